@@ -1,0 +1,1 @@
+#include "emulator/ppu/KPPU.h"

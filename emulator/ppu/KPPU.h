@@ -1,0 +1,384 @@
+// The picture unit: video memories, register state, everything derived from it for fast line
+// rendering, and the ring of four frame buffers. A plain record embedded in KMRD::System; it holds
+// pointers into itself, so it is never copied, and a state load must be followed by afterStateLoad.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KMRD {
+
+struct System;
+
+struct KPPU {
+    struct ScreenState;
+
+    // Layer line renderer: draws one layer (0-3 = BG1-BG4, 4 = sprites) of the current line.
+    using LayerRenderFn = void (*)(KPPU& ppu, ScreenState& screen, int layer);
+    // Line-range renderer: draws lines nRenderedLine .. nTargetLine - 1.
+    using RenderLinesFn = void (*)(KPPU& ppu);
+
+    struct LineRenderer {
+        LayerRenderFn function;
+        uint32_t id;
+    };
+
+    // One renderer known to the save-state format: a layer renderer or a line-range renderer.
+    struct RegistryEntry {
+        uint16_t key;
+        const void* function;
+        uint8_t lineRangeNumber; // 1-5, 0 for layer renderers
+        uint8_t rendererId;      // 0x01-0x2B, 0 for line-range renderers
+    };
+
+    struct SpriteRecord {
+        const uint8_t* pTiles;
+        uint16_t nTileOffset;
+        uint8_t nTile;
+        uint8_t nNameTable;
+        int16_t nX;
+        int16_t nRight;
+        uint8_t nY;
+        uint8_t nPalette;
+        uint8_t nDepth;
+        uint8_t bFlipH;
+        uint8_t nFlipV;
+        uint8_t nColumnStep;
+        uint8_t nRowFlip;
+        uint8_t bLarge;
+        uint8_t nWidth;
+        int8_t nHeight;
+        uint8_t nVisibleColumns;
+        uint8_t nColumns;
+    };
+
+    struct SpriteUnit {
+        uint8_t aOam[544];
+        uint8_t bOamLatchFull;
+        uint16_t nOamAddr;
+        uint16_t nOamIndex;
+        uint16_t nOamReload;
+        uint8_t nOamLatch[2];
+        uint8_t nObjSelLow;
+        uint8_t nObjSelSize;
+        uint32_t nObjNameBase;
+        uint32_t nObjNameStep;
+        uint8_t aObjSize[4];
+        uint8_t bOamPriorityRotate;
+        uint8_t nFirstSprite;
+        uint16_t nRangeOverLine;
+        uint16_t nTimeOverLine;
+        uint8_t aLineSpriteCount[239];
+        uint8_t aLineSprites[239][32];
+        uint8_t aLineDropCount[239];
+        uint8_t bSpriteListsDirty;
+        const uint16_t* apSpritePalette[128];
+        const uint16_t* apSpritePaletteMath[128];
+        SpriteRecord aSprite[128];
+    };
+
+    struct ScreenState {
+        uint16_t* pOut;
+        uint8_t* pAux;
+        uint8_t nLayerCount;
+        uint8_t nLayersReg;
+        uint8_t nLayersEff;
+        uint8_t nLayersAvail;
+        uint8_t nWindowLayers;
+        uint8_t nColourWindowSaved;
+        uint8_t nColourWindowMode;
+        uint8_t aDrawList[4];
+        uint8_t aRendererIndex[5];
+        LayerRenderFn apRenderer[5];
+        uint8_t aRendererId[5];
+        const uint16_t* apPalette[4];
+        int32_t nSpritePaletteShift;
+        uint8_t bSprites;
+        uint8_t nFirstLayer;
+        // Per BG1-BG4 and sprites: shape code, segment count, three {first, last} column pairs.
+        uint8_t aLayerWindow[5][8];
+        uint8_t aColourWindow[8];
+    };
+
+    struct LayerState {
+        uint16_t nHofs;
+        uint16_t nVofs;
+        int16_t nScrollX;
+        int16_t nScrollY;
+        uint16_t nHMask;
+        uint16_t nVMask;
+        uint16_t nMapBase;
+        uint8_t nScreenReg;
+        uint8_t nCharRegionShift;
+        uint16_t nCharBaseTile;
+        uint8_t nDepthLow;
+        uint8_t nDepthHigh;
+        uint8_t nBitDepthCode;
+        uint8_t nCharBase;
+        const uint8_t* pTiles8;
+        const uint8_t* pTiles4;
+        const uint8_t* pTiles2;
+        const uint8_t* pNonZero2;
+        const uint8_t* pNonZero4;
+        const uint8_t* pNonZero8;
+        const uint8_t* pTiles;
+        int32_t nPaletteCopyOffset;
+        const uint16_t* pPalette;
+        const uint16_t* apMapQuadrant[4];
+        const uint16_t* pBandRow;
+        uint16_t nBandY;
+        const uint16_t* pMapColumns;
+        uint8_t* pBandDepth;
+        uint16_t* pBandColour;
+        uint16_t nBandHeight;
+        int16_t nBandStep;
+        uint16_t nBandRemaining;
+    };
+
+    // Brightness and line width of a stretch of lines; the exporter applies them per stretch.
+    struct LineRun {
+        uint8_t nFirstLine;
+        uint8_t nWidthCode; // render state - 1: 0 = 256 pixels, 1 = 512 pixels
+        uint8_t nBrightness;
+    };
+
+    static constexpr int kFrameLines = 480;
+    static constexpr int kFrameLineBytes = 1024;
+    static constexpr int kMaxLineRuns = 239;
+
+    struct FrameBuffer {
+        // 256-pixel lines grow upward from pPixels, 512-pixel lines downward from pixel line 239
+        // (479 when interlaced), so a frame of any mix of widths never overlaps itself.
+        uint8_t aPixelArea[kFrameLines * kFrameLineBytes + 64];
+        uint16_t* pPixels; // first 32-byte boundary inside aPixelArea
+        uint8_t nVisibleLines;
+        uint8_t nLines256;
+        uint8_t nLines512;
+        uint8_t nRunCount; // newest run while rendering; terminator index once complete
+        LineRun aRuns[kMaxLineRuns];
+        uint8_t bComplete;
+    };
+
+    static constexpr size_t kVramSize = 0x10000;
+
+    // ---- 1. VRAM port and tile caches
+    uint8_t nVramIncOnHigh;
+    uint8_t nVramRemap;
+    uint16_t nVramAddr;
+    uint16_t nVramStepLow;
+    uint16_t nVramStepHigh;
+    uint16_t nVramReadLatch;
+    uint32_t nTileCacheNeed;
+    uint16_t aDirtyStart[3][8];
+    uint16_t aDirtyEnd[3][8];
+    uint8_t bTileCachesDirty;
+    uint8_t* pVram;
+    uint8_t* pTiles2bpp;
+    uint8_t* pTiles4bpp;
+    uint8_t* pTiles8bpp;
+    uint8_t aNonZero2bpp[4096];
+    uint8_t aNonZero4bpp[2048];
+    uint8_t aNonZero8bpp[1024];
+    uint8_t aVramStorage[4 * kVramSize + 64];
+
+    // ---- 2. Sprites
+    SpriteUnit sprites;
+
+    // ---- 3. Ownership and shared registers
+    System* pSystem;
+    uint8_t nPpu1OpenBus;
+    uint8_t nPpu2OpenBus;
+    uint16_t nVisibleLines;
+
+    // ---- 4. Screens (the sub screen first)
+    ScreenState subScreen;
+    ScreenState mainScreen;
+
+    // ---- 5. Window and layer masks
+    uint8_t aWindowShape[6];
+    uint32_t aRegionMask[5];
+    uint8_t bTitleFixedSpritePalette;
+
+    // ---- 6. Layers: BG1-BG4, then the sprite layer
+    LayerState layers[5];
+
+    // ---- 7. Frame bookkeeping
+    uint8_t bForcedBlank;
+    uint8_t nBrightness;
+    int16_t nTargetLine;
+    int16_t nRenderedLine;
+    uint8_t nLastRunLine;
+
+    // ---- 8. Frame ring
+    FrameBuffer aFrames[4];
+
+    // ---- 9. Frame and mode state
+    FrameBuffer* pCurFrame; // published to the display thread behind a full barrier
+    uint16_t* pNextLine256;
+    uint16_t* pNextLine512;
+    int32_t nLineStep;
+    uint8_t nBgModeReg;
+    uint8_t nBg3Priority;
+    uint8_t nBgMode;
+    uint8_t nRenderState;
+    uint8_t nMosaicReg;
+    uint8_t nMosaicSize;
+    uint8_t nMosaicStartLine;
+    uint8_t nScrollLatch;
+    int16_t nM7A, nM7B, nM7C, nM7D;
+    uint16_t nM7X, nM7Y;
+    int16_t nM7CentreX, nM7CentreY;
+    int32_t nMulResult;
+    uint8_t bMode7Changed;
+    uint8_t nM7FlipV, nM7FlipH, nM7Over;
+
+    // ---- 10. CGRAM: as written, then the maths copy (bit 15 clear) exactly 514 bytes before the
+    // no-maths copy (bit 15 set), so a layer switches copies with one added offset.
+    uint16_t nCgramAddr;
+    uint16_t aCgram[257];
+    uint16_t aCgramMath[257];
+    uint16_t aCgramNoMath[257];
+    uint16_t nBackdropFlag;
+    uint16_t nBackdrop;
+    int32_t nPaletteEventA;
+    int32_t nPaletteEventB;
+    int32_t bPaletteEventSeen;
+    uint16_t nBrightenLevel;
+    int16_t bDimEnable;
+    int32_t bTintEnable;
+    uint32_t nTintLevel;
+    uint16_t bPatchEnableA;
+    uint16_t bPatchEnableB;
+
+    // ---- 11. Window and colour-maths registers
+    uint32_t nWindowSel;
+    uint32_t nWindowSelDone;
+    uint16_t nWindowLogic;
+    uint16_t nWindowLogicDone;
+    uint8_t aWindowEdge[4];
+    uint8_t aWindowBound[4];
+    uint16_t nWindowCase;
+    uint8_t nWindowSwap;
+    uint8_t bMathActive;
+    uint8_t bSubScreenNeeded;
+    uint8_t bSubHasLayers;
+    uint8_t bAddSubScreen;
+    uint8_t bDirectColour;
+    uint8_t bAddSubScreenSaved;
+    uint8_t nMathLayersSaved;
+    uint8_t nMathReg;
+    uint8_t nMathHalf;
+    uint8_t nMathMode;
+    uint8_t bMathHalf;
+    uint8_t nMathLayers;
+    uint8_t bMathBackdrop;
+    uint8_t bMathCopies;
+    uint8_t bExtBg;
+    uint8_t bPseudoHires;
+    uint8_t bInterlace;
+
+    // ---- 12. Renderer selection and per-title state
+    RenderLinesFn pRenderLines;
+    uint8_t nRenderLinesId;
+    uint32_t nTitleMathState;
+    int32_t nTitleWatch;
+
+    // ================================================================ operations
+
+    // Power-on and state load (the picture-unit part of System::powerOn / afterStateLoad).
+    enum class StateSource { QuickSave, StateSaver };
+    static void powerOn(KPPU& k, System* owner, uint16_t visibleLines);
+    static void afterStateLoad(KPPU& k, StateSource source);
+
+    // Bus page ($2100-$21FF and the coprocessor window).
+    static uint16_t readIO(KPPU& k, uint32_t address);
+    static uint32_t writeIO(KPPU& k, uint32_t address, uint32_t value);
+
+    // Frame ring and lazy rendering.
+    static void renderPending(KPPU& k);
+    static void openLineRun(KPPU& k);
+    static void beginFrame(KPPU& k);
+    static void flushLines(KPPU& k);
+    // Width change: swaps the two write positions and records the width in a line run.
+    static void setRenderState(KPPU& k, uint8_t state);
+    // The brightness part of a $2100 write: opens a line run when the brightness changes.
+    static void applyBrightness(KPPU& k, uint8_t inidisp);
+    // Index of pCurFrame in aFrames.
+    static int currentFrameIndex(const KPPU& k);
+
+    // VRAM ports and tile caches.
+    static uint32_t translateVramAddress(const KPPU& k);
+    static uint32_t remapMode1(const KPPU& k);
+    static void writeVramDataLow(KPPU& k, uint32_t value);
+    static void writeVramDataHigh(KPPU& k, uint32_t value);
+    static void writeVramBlock(KPPU& k, const uint8_t* source, int count, int sourceStep,
+                               uint8_t& pendingHigh);
+    static void dmaWriteVramLow(KPPU& k, uint32_t newByte, uint32_t oldByte, uint32_t address);
+    static void dmaWriteVramHigh(KPPU& k, uint32_t newByte, uint32_t oldByte, uint32_t address);
+    static void flushTileCache2bpp(KPPU& k, int region);
+    static void flushTileCache4bpp(KPPU& k, int region);
+    static void flushTileCache8bpp(KPPU& k, int region);
+    // Marks every region of every bit depth dirty (used after a state load).
+    static void markAllTileCachesDirty(KPPU& k);
+
+    // Sprites.
+    static void reloadOamAddress(SpriteUnit& sprites);
+    static void decodeSprites(KPPU& k, int first, int end);
+    static void buildSpriteLines(SpriteUnit& sprites, int lines);
+
+    // Register decoding and render state.
+    static void updateWindows(KPPU& k);
+    static void setScreenBase(KPPU& k, int layer, uint32_t value);
+    static void setCharBase12(KPPU& k, uint32_t value);
+    static void setCharBase34(KPPU& k, uint32_t value);
+    static void setBGMode(KPPU& k, uint32_t value);
+    static void setObjectSelect(KPPU& k, uint32_t value);
+    static void setMosaic(KPPU& k, uint32_t value);
+    static void setLayerCharBase(KPPU& k, int layer, int base);
+    static void updateColourMath(KPPU& k);
+    static void selectLineRenderer(KPPU& k);
+    static void titleColourMathFix(KPPU& k);
+
+    // Line-range renderers.
+    static void renderLines4(KPPU& k);
+
+    // CGRAM.
+    static void writeCGRAMBlock(KPPU& k, const uint8_t* colours, int count);
+
+    // Register decoders that power-on, the frame start and the state-load rebuild call. They go
+    // through this table so the units that own them can be built and tested apart; the default
+    // entries do only what power-on needs.
+    struct Decoders {
+        void (*setCharBase12)(KPPU&, uint32_t);
+        void (*setCharBase34)(KPPU&, uint32_t);
+        void (*setBGMode)(KPPU&, uint32_t);
+        void (*setObjectSelect)(KPPU&, uint32_t);
+        void (*setMosaic)(KPPU&, uint32_t);
+        void (*setScreenBase)(KPPU&, int, uint32_t);
+        void (*updateWindows)(KPPU&);
+        void (*updateColourMath)(KPPU&);
+        void (*selectLineRenderer)(KPPU&);
+        void (*decodeSprites)(KPPU&, int, int);
+        void (*buildSpriteLines)(SpriteUnit&, int);
+    };
+    static Decoders s_decoders;
+    static const Decoders s_basicDecoders;
+
+    // Renderer tables and shared line work storage.
+    static const LineRenderer s_lineRenderers[256];
+    static const LayerRenderFn s_lineRenderersFast[256];
+    static const RegistryEntry s_rendererRegistry[48];
+    static RegistryEntry s_rendererRegistryByAddress[48];
+    static uint16_t s_subColourLines[480 * 512];
+    static uint8_t s_subDepthLines[480 * 512];
+    static uint8_t s_mainDepthLines[480 * 512];
+    static uint8_t s_windowMask[256];
+    static uint8_t s_fixedColourHistory[14400];
+};
+
+static_assert(offsetof(KPPU, aCgramNoMath) - offsetof(KPPU, aCgramMath) == 514,
+              "the two CGRAM copies must be exactly 514 bytes apart");
+static_assert(sizeof(KPPU::LineRun) == 3);
+static_assert(sizeof(KPPU::FrameBuffer::aRuns) == 239 * 3);
+
+} // namespace KMRD
