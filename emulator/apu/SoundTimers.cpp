@@ -1,0 +1,101 @@
+// The three sound-CPU timers. Instead of counting every tick, the unit plans the next timer step
+// as an event in main-CPU time (timerLines whole lines plus timerOffset), at which the timer clock
+// shows timerClock; the frame runner calls advanceTimers when that event is due.
+#include "emulator/apu/AudioUnit.h"
+
+namespace KMRD {
+
+namespace {
+
+constexpr uint32_t kFarAway = 0x7FFFFF;  // "no timer" distance in ticks
+// Bound on the overdue steps of one re-plan; only corrupt restored fields come near it.
+constexpr int kMaxOverdueSteps = 64;
+
+}  // namespace
+
+int64_t SoundCPU::plannedEventTime() const {
+    if (nextTimer == kNoTimer) return 0;
+    return static_cast<int64_t>(timerLines) * g_lineLength + timerOffset;
+}
+
+uint32_t SoundCPU::timerClockAt(int64_t t) const {
+    return timerClock + static_cast<uint32_t>(t * 256 / static_cast<int64_t>(s_timerRate));
+}
+
+void SoundCPU::syncTimers(int64_t t) {
+    const int64_t eventTime = cycles - t;
+    const int64_t rate = s_timerRate;
+    uint32_t clock = timerClock;
+    for (int overdue = 0;; ++overdue) {
+        uint32_t best = kFarAway;
+        uint8_t index = kNoTimer;
+        for (uint8_t i = 0; i < 3; ++i) {
+            const SoundTimer& timer = timers[i];
+            if (timer.period == 0) continue;
+            const uint32_t d = timer.base + timer.period - clock;
+            if (d <= kFarAway && best >= d) {
+                best = d;
+                index = i;
+            }
+        }
+        int64_t newEvent = static_cast<int64_t>(best) * rate / 256 + eventTime;
+        if (overdue == kMaxOverdueSteps && newEvent < 0) newEvent = 0;
+        if (newEvent >= 0) {
+            nextTimer = index;
+            timerClock = clock + best;
+            timerLines = static_cast<int16_t>(newEvent / g_lineLength);
+            timerOffset = static_cast<uint32_t>(newEvent % g_lineLength);
+            return;
+        }
+        if (index == kNoTimer) {
+            nextTimer = kNoTimer;
+            timerClock = clock + best;
+            return;
+        }
+        // The chosen step lies before the start of this line: count it now.
+        ram[0xFD + index] = (ram[0xFD + index] + 1) & 0x0F;
+        timers[index].base = clock + best + static_cast<uint32_t>(t * 256 / rate);
+        clock += best;
+    }
+}
+
+void SoundCPU::advanceTimers() {
+    if (nextTimer > 2) return;
+    const uint32_t clock = timerClock;
+    uint8_t current = nextTimer;
+    uint32_t best = 0;
+    // Each pass steps one timer due at this clock value; a stepped timer is next due a whole
+    // period later, so at most three passes run.
+    for (int pass = 0; pass < 3; ++pass) {
+        SoundTimer& timer = timers[current];
+        if (timer.period != 0) {
+            ram[0xFD + current] = (ram[0xFD + current] + 1) & 0x0F;
+            timer.base = clock;
+            best = timer.period;
+            nextTimer = current;
+        } else {
+            // A restored state may name a stopped timer: it does not step.
+            best = UINT32_MAX;
+            nextTimer = kNoTimer;
+        }
+        for (unsigned k = 1; k < 3; ++k) {
+            const uint8_t j = static_cast<uint8_t>((current + k) % 3);
+            const SoundTimer& other = timers[j];
+            if (other.period == 0) continue;
+            const uint32_t d = other.base + other.period - clock;
+            if (d < best) {
+                best = d;
+                nextTimer = j;
+            }
+        }
+        if (nextTimer == kNoTimer) return;  // nothing runs: no further event
+        if (best != 0) break;
+        current = nextTimer;
+    }
+    timerClock = clock + best;
+    const int64_t v = static_cast<int64_t>(best) * s_timerRate / 256 + timerOffset;
+    timerLines = static_cast<int16_t>(v / g_lineLength);
+    timerOffset = static_cast<uint32_t>(v - static_cast<int64_t>(timerLines) * g_lineLength);
+}
+
+}  // namespace KMRD
