@@ -360,6 +360,8 @@ struct KPPU {
         void (*selectLineRenderer)(KPPU&);
         void (*decodeSprites)(KPPU&, int, int);
         void (*buildSpriteLines)(SpriteUnit&, int);
+        RenderLinesFn initialLineRenderer; // line-range renderer 4
+        const LineRenderer* lineRenderers; // the 256-entry layer renderer table, or null
     };
     static Decoders s_decoders;
     static const Decoders s_basicDecoders;

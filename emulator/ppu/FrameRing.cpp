@@ -1,0 +1,127 @@
+// Lazy rendering into the ring of four frame buffers. The frame runner only moves nTargetLine on;
+// pending lines are drawn just before a register write changes how they look and at the end of
+// the visible frame. Each buffer records line runs of width and brightness for the exporter.
+#include <atomic>
+
+#include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/TitleSettings.h"
+
+namespace KMRD {
+
+namespace {
+
+// The newest run index never goes past this, so the terminator always fits.
+constexpr int kLastOpenableRun = KPPU::kMaxLineRuns - 2;
+
+} // namespace
+
+int KPPU::currentFrameIndex(const KPPU& k) {
+    for (int i = 0; i < 4; ++i)
+        if (k.pCurFrame == &k.aFrames[i]) return i;
+    return 0;
+}
+
+void KPPU::renderPending(KPPU& k) {
+    if (k.nRenderedLine != k.nTargetLine) k.pRenderLines(k);
+}
+
+void KPPU::openLineRun(KPPU& k) {
+    if (k.nLastRunLine == k.nRenderedLine) return;
+    k.nLastRunLine = static_cast<uint8_t>(k.nRenderedLine);
+    FrameBuffer& frame = *k.pCurFrame;
+    // A frame that changes on every line runs out of entries: the newest run then takes the change.
+    if (frame.nRunCount >= kLastOpenableRun) return;
+    ++frame.nRunCount;
+    frame.aRuns[frame.nRunCount] = {static_cast<uint8_t>(k.nRenderedLine),
+                                    static_cast<uint8_t>(k.nRenderState - 1), k.nBrightness};
+}
+
+void KPPU::beginFrame(KPPU& k) {
+    if (k.sprites.bSpriteListsDirty) {
+        s_decoders.buildSpriteLines(k.sprites, k.nVisibleLines);
+        k.sprites.bSpriteListsDirty = 0;
+    }
+    if (k.bTileCachesDirty) {
+        k.bTileCachesDirty = 0;
+        for (int region = 0; region < 8; ++region) {
+            if (k.nTileCacheNeed & (2u << (4 * region))) flushTileCache2bpp(k, region);
+            if (k.nTileCacheNeed & (4u << (4 * region))) flushTileCache4bpp(k, region);
+            if (k.nTileCacheNeed & (8u << (4 * region))) flushTileCache8bpp(k, region);
+        }
+    }
+
+    // Every write to the finished buffer, its complete flag included, is visible before the switch.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FrameBuffer* next = &k.aFrames[(currentFrameIndex(k) + 1) & 3];
+    std::atomic_ref<FrameBuffer*>(k.pCurFrame).store(next, std::memory_order_release);
+
+    FrameBuffer& frame = *next;
+    frame.nRunCount = 0;
+    frame.bComplete = 0;
+    k.nLastRunLine = 0;
+    k.nRenderedLine = 0;
+    frame.aRuns[0] = {0, static_cast<uint8_t>(k.nRenderState - 1), k.nBrightness};
+    frame.nVisibleLines = static_cast<uint8_t>(k.nVisibleLines);
+
+    k.pNextLine256 = frame.pPixels;
+    k.pNextLine512 = frame.pPixels + (k.bInterlace ? 479 : 239) * 512;
+    k.mainScreen.pOut = k.nRenderState == 1 ? k.pNextLine256 : k.pNextLine512;
+
+    s_decoders.selectLineRenderer(k);
+}
+
+void KPPU::flushLines(KPPU& k) {
+    k.nTargetLine = static_cast<int16_t>(k.nVisibleLines);
+    renderPending(k);
+    k.nTargetLine = 0;
+    k.nRenderedLine = 0;
+
+    FrameBuffer& frame = *k.pCurFrame;
+    frame.nLines256 = 0;
+    frame.nLines512 = 0;
+    ++frame.nRunCount;
+    frame.aRuns[frame.nRunCount].nFirstLine = static_cast<uint8_t>(k.nVisibleLines);
+    int counts[2] = {0, 0};
+    for (int i = 0; i < frame.nRunCount; ++i) {
+        const int lines = frame.aRuns[i + 1].nFirstLine - frame.aRuns[i].nFirstLine;
+        if (lines > 0) counts[frame.aRuns[i].nWidthCode & 1] += lines;
+    }
+    frame.nLines256 = static_cast<uint8_t>(counts[0]);
+    frame.nLines512 = static_cast<uint8_t>(counts[1]);
+    frame.bComplete = 1;
+
+    if (bMosaicStartLine) k.nMosaicStartLine = 0;
+}
+
+void KPPU::setRenderState(KPPU& k, uint8_t state) {
+    renderPending(k);
+    if (state == k.nRenderState) {
+        if (state == 1) k.pNextLine256 = k.mainScreen.pOut;
+        else k.pNextLine512 = k.mainScreen.pOut;
+        return;
+    }
+    if (state == 1) {
+        k.pNextLine512 = k.mainScreen.pOut;
+        k.mainScreen.pOut = k.pNextLine256;
+        k.nLineStep = 256;
+    } else {
+        k.pNextLine256 = k.mainScreen.pOut;
+        k.mainScreen.pOut = k.pNextLine512;
+        k.nLineStep = -512;
+    }
+    k.nRenderState = state;
+    openLineRun(k);
+    k.pCurFrame->aRuns[k.pCurFrame->nRunCount].nWidthCode = static_cast<uint8_t>(state - 1);
+}
+
+void KPPU::applyBrightness(KPPU& k, uint8_t inidisp) {
+    if (inidisp & 0x80) return;
+    const uint8_t brightness = inidisp & 15;
+    if (brightness == k.nBrightness) return;
+    renderPending(k);
+    openLineRun(k);
+    k.nBrightness = brightness;
+    k.pCurFrame->aRuns[k.pCurFrame->nRunCount].nBrightness = brightness;
+}
+
+} // namespace KMRD

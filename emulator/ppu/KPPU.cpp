@@ -1,1 +1,0 @@
-#include "emulator/ppu/KPPU.h"
