@@ -7,7 +7,7 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint32_t kFarAway = 0x7FFFFF;  // "no timer" distance in ticks
+constexpr int32_t kFarAway = 0x7FFFFF;  // "no timer" distance in ticks
 // Bound on the overdue steps of one re-plan; only corrupt restored fields come near it.
 constexpr int kMaxOverdueSteps = 64;
 
@@ -27,12 +27,14 @@ void SoundCPU::syncTimers(int64_t t) {
     const int64_t rate = s_timerRate;
     uint32_t clock = timerClock;
     for (int overdue = 0;; ++overdue) {
-        uint32_t best = kFarAway;
+        int32_t best = kFarAway;
         uint8_t index = kNoTimer;
         for (uint8_t i = 0; i < 3; ++i) {
             const SoundTimer& timer = timers[i];
             if (timer.period == 0) continue;
-            const uint32_t d = timer.base + timer.period - clock;
+            // Signed: a lowered target can put the next step before the planned clock value; it is
+            // then simply due earlier (or overdue), never lost.
+            const int32_t d = static_cast<int32_t>(timer.base + timer.period - clock);
             if (d <= kFarAway && best >= d) {
                 best = d;
                 index = i;
@@ -42,20 +44,20 @@ void SoundCPU::syncTimers(int64_t t) {
         if (overdue == kMaxOverdueSteps && newEvent < 0) newEvent = 0;
         if (newEvent >= 0) {
             nextTimer = index;
-            timerClock = clock + best;
+            timerClock = clock + static_cast<uint32_t>(best);
             timerLines = static_cast<int16_t>(newEvent / g_lineLength);
             timerOffset = static_cast<uint32_t>(newEvent % g_lineLength);
             return;
         }
         if (index == kNoTimer) {
             nextTimer = kNoTimer;
-            timerClock = clock + best;
+            timerClock = clock + static_cast<uint32_t>(best);
             return;
         }
         // The chosen step lies before the start of this line: count it now.
         ram[0xFD + index] = (ram[0xFD + index] + 1) & 0x0F;
-        timers[index].base = clock + best + static_cast<uint32_t>(t * 256 / rate);
-        clock += best;
+        timers[index].base = clock + static_cast<uint32_t>(best) + static_cast<uint32_t>(t * 256 / rate);
+        clock += static_cast<uint32_t>(best);
     }
 }
 
@@ -63,7 +65,7 @@ void SoundCPU::advanceTimers() {
     if (nextTimer > 2) return;
     const uint32_t clock = timerClock;
     uint8_t current = nextTimer;
-    uint32_t best = 0;
+    int64_t best = 0;
     // Each pass steps one timer due at this clock value; a stepped timer is next due a whole
     // period later, so at most three passes run.
     for (int pass = 0; pass < 3; ++pass) {
@@ -75,25 +77,26 @@ void SoundCPU::advanceTimers() {
             nextTimer = current;
         } else {
             // A restored state may name a stopped timer: it does not step.
-            best = UINT32_MAX;
+            best = INT64_MAX;
             nextTimer = kNoTimer;
         }
         for (unsigned k = 1; k < 3; ++k) {
             const uint8_t j = static_cast<uint8_t>((current + k) % 3);
             const SoundTimer& other = timers[j];
             if (other.period == 0) continue;
-            const uint32_t d = other.base + other.period - clock;
+            const int32_t d = static_cast<int32_t>(other.base + other.period - clock);
             if (d < best) {
                 best = d;
                 nextTimer = j;
             }
         }
         if (nextTimer == kNoTimer) return;  // nothing runs: no further event
-        if (best != 0) break;
+        if (best > 0) break;  // a timer due now (or overdue) steps in this same call
         current = nextTimer;
     }
-    timerClock = clock + best;
-    const int64_t v = static_cast<int64_t>(best) * s_timerRate / 256 + timerOffset;
+    if (best < 0) best = 0;
+    timerClock = clock + static_cast<uint32_t>(best);
+    const int64_t v = best * s_timerRate / 256 + timerOffset;
     timerLines = static_cast<int16_t>(v / g_lineLength);
     timerOffset = static_cast<uint32_t>(v - static_cast<int64_t>(timerLines) * g_lineLength);
 }
