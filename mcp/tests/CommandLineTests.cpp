@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mcp/CommandLine.h"
+
+using zund::tamsel::process::CommandWords;
+
+namespace {
+
+std::string show(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words)
+        text += "[" + word + "]";
+    return text;
+}
+
+TEST(CommandLine, Split) {
+    struct Case {
+        std::string commandLine;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"/bin/prog a  b", {"/bin/prog", "a", "b"}},
+        {"/bin/prog 'a b'", {"/bin/prog", "'a b'"}},
+        {"/bin/prog --x \"a b\"", {"/bin/prog", "--x", "\"a b\""}},
+        {" /bin/prog", {"", "/bin/prog"}},
+        {"/bin/prog a \t b\t", {"/bin/prog", "a", "b"}},
+        {"/bin/prog", {"/bin/prog"}},
+        {"", {}},
+        {"/bin/prog a\\ b", {"/bin/prog", "a\\ b"}},
+        {"/bin/prog 'a\\' b' c", {"/bin/prog", "'a\\' b'", "c"}},
+        {"/bin/prog 'unbalanced x", {"/bin/prog", "'unbalanced x"}},
+        {"/bin/prog \"unbalanced", {"/bin/prog", "\"unbalanced"}},
+        {"/bin/prog '", {"/bin/prog", "'"}},
+        {"/bin/prog \"a 'b\" c", {"/bin/prog", "\"a 'b\"", "c"}},
+        {"/bin/prog pre'a b' c", {"/bin/prog", "pre'a b'", "c"}},
+    };
+    for (const Case& c : cases) {
+        const CommandWords words(c.commandLine);
+        std::vector<std::string> actual;
+        for (size_t i = 0; i < words.count(); ++i)
+            actual.push_back(words.word(i));
+        EXPECT_EQ(actual, c.words) << "command line '" << c.commandLine << "' gave " << show(actual);
+        EXPECT_EQ(words.argv()[words.count()], nullptr);
+    }
+}
+
+TEST(CommandLine, PointersSurviveMove) {
+    CommandWords words("/bin/prog first second");
+    CommandWords moved(std::move(words));
+    ASSERT_EQ(moved.count(), 3u);
+    EXPECT_STREQ(moved.argv()[2], "second");
+}
+
+} // namespace
