@@ -27,17 +27,17 @@ void SoundCPU::writeIOPage(uint16_t address, uint8_t value) {
     case 0xFD:
     case 0xFE:
     case 0xFF:
-        return; // the counters are read-only
+        return;  // the counters are read-only
     default:
-        ram[address] = value; // $F2, $F8, $F9
+        ram[address] = value;  // $F2, $F8, $F9
         return;
     }
 }
 
 void SoundCPU::writeTarget(unsigned timer, uint8_t value) {
-    uint32_t target = ((value - 1u) & 0xFF) + 1; // 0 means 256
+    uint32_t target = ((value - 1u) & 0xFF) + 1;  // 0 means 256
     if (timer < 2) {
-        target *= 8; // timers 0 and 1 count at 8 kHz
+        target *= 8;  // timers 0 and 1 count at 8 kHz
     }
     SoundTimer& t = timers[timer];
     t.target = target;
@@ -77,4 +77,4 @@ void SoundCPU::writeControl(uint8_t value) {
     bootRomEnabled = (value >> 7) & 1;
 }
 
-} // namespace KMRD
+}  // namespace KMRD
