@@ -45,7 +45,7 @@ class DisplayDriver {
   virtual ~DisplayDriver() = default;
   // Opens the device read-write; the descriptor, or -1.
   virtual int open(const std::string& path) = 0;
-  // Sends a request with its argument words; the ioctl result (negative on failure).
+  // Sends a request with its argument words (at least three); the ioctl result (negative on failure).
   virtual long request(int descriptor, DisplayRequest request, DisplayWord* words) = 0;
   virtual void close(int descriptor) = 0;
 };

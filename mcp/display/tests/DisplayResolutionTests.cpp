@@ -204,7 +204,7 @@ TEST_F(DisplayResolution, InstalledControlServesTheProcessOperations) {
   stopDisplayWatchThread();
   installDisplayControlForTesting(nullptr);
 
-  EXPECT_EQ(&displayControl() == &control, false);
+  EXPECT_NE(&displayControl(), &control);
   EXPECT_EQ(driver.dimming(), 1);
   EXPECT_EQ(framebuffer.puts().size(), 1u);
   EXPECT_FALSE(driver.isOpen());
