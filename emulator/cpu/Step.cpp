@@ -1,0 +1,59 @@
+// The default instruction step, P unpacking and the interrupt entry sequences.
+
+#include "emulator/cpu/System.h"
+
+namespace KMRD {
+
+void CPU65816<System>::setP(uint8_t p) {
+    flagC = p & 1;
+    flagZ = (p >> 1) & 1;
+    flagI = (p >> 2) & 1;
+    flagD = (p >> 3) & 1;
+    flagX = (p >> 4) & 1;
+    flagM = (p >> 5) & 1;
+    flagV = (p >> 6) & 1;
+    flagN = (p >> 7) & 1;
+    pStale = 0;
+    pCache = flagE ? uint8_t(p | 0x30) : p;
+    if (System::s_load.acceleratorFitted) updateWidthMode();
+}
+
+void CPU65816<System>::step() {
+    if (halted) return;
+    System& sys = system();
+    const uint32_t pc = programCounter;
+    const uint32_t index = pageIndex(pc);
+    cycles += sys.pages.accessTime[index];
+    // The opcode is read as read8 reads it (CPU I/O side effects included) but never latched.
+    const uintptr_t entry = sys.pages.read[index];
+    const uint8_t opcode = isHostEntry(entry) ? hostBlock(entry)[pc & 0xFFF]
+                                              : sys.readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
+    programCounter = pc + 1;
+    (this->*s_opcodeDispatch[opcode])();
+}
+
+// Native mode pushes PBR, PC and P; emulation mode PC and P. Both then load the vector from bank 0.
+static void enterInterrupt(CPU65816<System>& cpu, InterruptVector nativeVector, InterruptVector emulationVector) {
+    System& sys = cpu.system();
+    const bool emulation = cpu.flagE != 0;
+    if (emulation)
+        cpu.push16(uint16_t(cpu.programCounter));
+    else
+        cpu.push24(cpu.programCounter);
+    const uint8_t p = cpu.getP();
+    cpu.openBus = p;
+    cpu.push8(p);
+    cpu.flagD = 0;
+    cpu.flagI = 1;
+    cpu.pStale = 1;
+    const uint16_t vector = sys.interruptVectors[emulation ? emulationVector : nativeVector];
+    cpu.cycles += 2 * sys.accessTime(vector);
+    cpu.programCounter = sys.read16(vector);
+    cpu.cycles += (emulation ? 1 : 2) * CPU65816<System>::internalCycle;
+}
+
+void CPU65816<System>::enterNmi() { enterInterrupt(*this, kVectorNativeNmi, kVectorEmulationNmi); }
+
+void CPU65816<System>::enterIrq() { enterInterrupt(*this, kVectorNativeIrq, kVectorEmulationIrq); }
+
+}  // namespace KMRD

@@ -1,0 +1,39 @@
+#pragma once
+// Recording fakes of the neighbour units' bus operations, for tests of the console core. Each unit's
+// fakes live in their own file so a real unit can replace them one file at a time.
+
+#include <cstdint>
+#include <vector>
+
+namespace KMRD::fakes {
+
+enum class Unit : uint8_t { PictureUnit, CpuIo, AcceleratorRegisters, CommandCoprocessor, Coprocessor7F40 };
+
+struct Access {
+    Unit unit;
+    bool write;
+    uint16_t address;
+    uint8_t value;  // the byte written, or the byte the fake returned
+    friend bool operator==(const Access&, const Access&) = default;
+};
+
+// What a fake read returns; the default gives 0.
+using ReadResponder = uint8_t (*)(Unit unit, uint16_t address);
+
+struct FakeLog {
+    static inline std::vector<Access> accesses;
+    static inline ReadResponder responder = nullptr;
+
+    static void reset() {
+        accesses.clear();
+        responder = nullptr;
+    }
+    static uint8_t read(Unit unit, uint16_t address) {
+        const uint8_t value = responder ? responder(unit, address) : 0;
+        accesses.push_back({unit, false, address, value});
+        return value;
+    }
+    static void write(Unit unit, uint16_t address, uint8_t value) { accesses.push_back({unit, true, address, value}); }
+};
+
+}  // namespace KMRD::fakes
