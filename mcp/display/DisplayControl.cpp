@@ -103,6 +103,8 @@ void DisplayControl::switchOutputBackOn(const std::unique_lock<std::mutex>&, Und
 }
 
 void DisplayControl::setDisplayResolution(const std::string& framebufferPath, std::int32_t displayMode) {
+  // Any number but 1 means 1280 x 720; keeping it as given would rewrite the geometry on every call.
+  if (displayMode != displayMode720x480) displayMode = displayMode1280x720;
   applyDisplayResolution(framebufferPath, displayMode, Query::ifUnknown);
 }
 

@@ -70,6 +70,15 @@ TEST_F(DisplayResolution, ModeAlreadySetOnlyChangesTheRequestedMode) {
   EXPECT_EQ(control.state().fbResolution, 1);
 }
 
+TEST_F(DisplayResolution, UnknownModeNumberMeans1280x720) {
+  DisplayControl control(driver, framebuffer);
+  control.setDisplayResolution(framebufferPath, 7);
+  control.setDisplayResolution(framebufferPath, -1);
+  EXPECT_TRUE(framebuffer.puts().empty());
+  EXPECT_EQ(control.state().fbResolution, 0);
+  EXPECT_EQ(control.state().requestedMode, 5);
+}
+
 TEST_F(DisplayResolution, QueryTellsTheTwoModesAndResetsAnyOtherGeometry) {
   struct Case {
     std::uint32_t width, height;
