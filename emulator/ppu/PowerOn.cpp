@@ -279,7 +279,7 @@ void KPPU::afterStateLoad(KPPU& k, StateSource source) {
     // Pointers into the record first: nothing below may follow a pointer from the stream.
     placeStorage(k);
     clampLoadedIndices(k);
-    for (int layer = 0; layer < 4; ++layer) ppu::setMapPointers(k, layer);
+    for (int layer = 0; layer < 5; ++layer) ppu::setMapPointers(k, layer);
     for (int sprite = 0; sprite < 128; ++sprite) ppu::setSpritePointers(k, sprite);
 
     // 1. CGRAM copies and colour maths.

@@ -1,0 +1,52 @@
+// Shared test support: an owner stand-in for the picture unit, a slow reference decoder of the tile
+// caches and a recording line-range renderer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "emulator/ppu/KPPU.h"
+
+namespace KMRD::test {
+
+// Stands in for the console record: the fields the picture unit reaches through its owner.
+struct PpuOwner {
+    uint8_t openBus;
+    uint8_t registerShadow[0x8000];
+    uint8_t workRam[0x20000];
+    int16_t currentLine;
+    KPPU ppu;
+};
+
+// A zero-filled owner with the picture unit powered on.
+std::unique_ptr<PpuOwner> makePoweredOn(uint16_t visibleLines = 224);
+
+// One pixel of a tile at the given depth (2, 4 or 8 bpp), decoded from the bit planes.
+int slowPixel(const uint8_t* vram, int bitsPerPixel, uint32_t tile, int row, int x);
+
+// The whole cache of one depth decoded pixel by pixel from VRAM.
+std::vector<uint8_t> slowCache(const uint8_t* vram, int bitsPerPixel);
+// Re-decodes, into an existing slow cache, the tile that holds one VRAM byte.
+void slowCacheTile(const uint8_t* vram, int bitsPerPixel, uint32_t address, std::vector<uint8_t>& cache);
+// Non-zero byte counts of blocks of the given size.
+std::vector<uint8_t> recount(const uint8_t* vram, int blockSize);
+
+// Recording line-range renderer: stamps each drawn line with its line number in its first pixel.
+struct RenderCall {
+    int from;
+    int to;
+};
+extern std::vector<RenderCall> g_renderCalls;
+void recordingRenderer(KPPU& k);
+
+// The picture unit with the recording renderer installed and the renderer choice disabled.
+struct FrameRingOwner {
+    KPPU::Decoders savedDecoders;
+    std::unique_ptr<PpuOwner> owner;
+    KPPU& ppu;
+    explicit FrameRingOwner(uint16_t visibleLines = 224);
+    ~FrameRingOwner();
+};
+
+} // namespace KMRD::test
