@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the display tests: temporary folders, framebuffer records and LZ4 picture fixtures.
+// Helpers shared by the display tests: temporary folders, framebuffer records and LZ4 picture fixtures.
 
 #include <gtest/gtest.h>
 #include <lz4.h>
