@@ -235,12 +235,16 @@ void KPPU::setLayerCharBase(KPPU& k, int layer, int base) {
     l.pNonZero8 = k.aNonZero8bpp + base * 128;
 }
 
-const KPPU::Decoders KPPU::s_basicDecoders = {
+namespace {
+constexpr KPPU::Decoders kBasicDecoders = {
     basicSetCharBase12, basicSetCharBase34, basicSetBGMode, basicSetObjectSelect, basicSetMosaic,
     basicSetScreenBase, basicNothing,       basicUpdateColourMath, basicNothing,
     basicDecodeSprites, basicBuildSpriteLines, basicRenderLines, nullptr,
 };
+} // namespace
 
-KPPU::Decoders KPPU::s_decoders = KPPU::s_basicDecoders;
+// Both are constant-initialised, so they are ready before any other static initialiser runs.
+const KPPU::Decoders KPPU::s_basicDecoders = kBasicDecoders;
+KPPU::Decoders KPPU::s_decoders = kBasicDecoders;
 
 } // namespace KMRD
