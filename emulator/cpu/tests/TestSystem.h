@@ -85,6 +85,13 @@ protected:
     }
     void TearDown() override { fakes::FakeLog::reset(); }
 
+    // Maps a generated image; the header lies where the mapping kind reads it.
+    void mapImage(uint8_t mappingKind = 20, uint32_t romSize = 1u << 20, HeaderFields header = {}) {
+        System::s_load.mappingKind = mappingKind;
+        image = makeImage(romSize, mappingKind == 20 ? 0x7FB0 : 0xFFB0, header);
+        ASSERT_EQ(sys->parseCartridgeHeader(image.data(), uint32_t(image.size())), 1);
+    }
+
     // Installs one handler in the process-wide table.
     static void install(uint8_t opcode, CPU65816<System>::Handler handler) {
         CPU65816<System>::s_opcodeDispatch[opcode] = handler;
@@ -92,6 +99,7 @@ protected:
 
     std::unique_ptr<System> sys;
     std::vector<uint8_t> cartridgeRam;
+    std::vector<uint8_t> image;
 };
 
 }  // namespace KMRD::test
