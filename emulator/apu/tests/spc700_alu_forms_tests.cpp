@@ -69,9 +69,10 @@ const Form kForms[] = {
 constexpr uint16_t kCode = 0x0800;
 constexpr uint16_t kResultAddress = 0x31;
 
-// Runs `operation form` with a and b and returns the result and psw.
-Outcome runForm(const std::string& operation, const Form& form, uint8_t a, uint8_t b, uint8_t psw) {
-    Machine machine;
+// Runs `operation form` with a and b and returns the result and psw. Every form sets the bytes it
+// reads, so one machine serves all runs.
+Outcome runForm(Machine& machine, const std::string& operation, const Form& form, uint8_t a, uint8_t b,
+                uint8_t psw) {
     SoundCPU& cpu = machine.cpu;
     Encoder program(kCode);
     const std::string pattern = operation + " " + form.operands;
@@ -164,10 +165,11 @@ class spc700_alu_forms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(spc700_alu_forms, agree_with_the_reference_in_every_addressing_form) {
     const std::string operation = GetParam();
+    Machine machine;
     for (const Operands& operands : operandCases()) {
         const Outcome expected = reference(operation, operands.a, operands.b, operands.psw);
         for (const Form& form : kForms) {
-            const Outcome actual = runForm(operation, form, operands.a, operands.b, operands.psw);
+            const Outcome actual = runForm(machine, operation, form, operands.a, operands.b, operands.psw);
             if (actual.result != expected.result || actual.psw != expected.psw) {
                 ADD_FAILURE() << operation << " " << form.operands << std::hex << " a=" << int(operands.a)
                               << " b=" << int(operands.b) << " psw=" << int(operands.psw) << ": result "

@@ -170,7 +170,8 @@ TEST_P(spc700_cycles_all_opcodes, advance_pc_by_length_and_cycles_by_count) {
             if (opcode == 0x1F) machine.pokeWord(uint16_t(kAbsolute + state.x), next);
             cpu.cycles = 0;
 
-            (cpu.*KMRD::SoundCPU::s_opcodeDispatch[opcode])();
+            const KMRD::SoundCPU::OpcodeHandler handler = KMRD::SoundCPU::s_opcodeDispatch[opcode];
+            (cpu.*handler)();
 
             const CycleCount& count = table[opcode];
             const bool taken = count.conditional && expectTaken(uint8_t(opcode), state);
