@@ -22,7 +22,10 @@
 // the I/O pages (1536) and those a case sets in `times`.
 //
 // Programs: loadFixture() maps an assembled mapping-kind-20 image and sets the power-on registers;
-// runUntilStop() steps until an instruction leaves the program address where it was (STP).
+// runUntilStop() steps until an instruction leaves the program address where it was (STP). Every
+// tests/fixtures/*.s is assembled with tests/fixtures/kind20.cfg (segments CODE, RODATA, HEADER at
+// $00:FFC0, VECTORS at $00:FFE0, FARCODE/FARDATA in bank $01) and its path arrives as
+// FIXTURE_<NAME>_BIN. The handlers a program needs must be installed first (install()).
 
 #include <cstdint>
 #include <initializer_list>
