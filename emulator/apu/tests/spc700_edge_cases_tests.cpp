@@ -109,6 +109,33 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_EQ(m2.cpu.psw & (N | C), N);
          EXPECT_EQ(m2.cpu.ram[0xFD], 0x00);
      }},
+    {"dp_dp_reads_source_then_destination",
+     [](Machine& m) {
+         // SBC $FD,$FD: the source read takes the counter (5) and clears it, the destination read
+         // then sees 0, so the result is 0 - 5; the write to $FD is ignored.
+         SoundCPU& cpu = m.cpu;
+         cpu.ram[0xFD] = 0x05;
+         cpu.psw = C;
+         Encoder program(kCode);
+         program.emit("SBC dp,dp", {0xFD, 0xFD});
+         runProgram(m, program, 1);
+         EXPECT_EQ(cpu.psw & (N | Z | C), N);
+         EXPECT_EQ(cpu.ram[0xFD], 0x00);
+     }},
+    {"timer_writes_see_the_cost_of_their_instruction",
+     [](Machine& m) {
+         // The instruction's cost is charged before its write: enabling timer 0 takes the clock
+         // value after the cost, one tick later than before it here.
+         SoundCPU& cpu = m.cpu;
+         const int32_t tick = int32_t(SoundCPU::s_timerRate / 256);
+         cpu.cycles = 10 * tick - 1000;
+         Encoder program(kCode);
+         program.emit("MOV dp,#imm", {0xF1, 0x01});
+         runProgram(m, program, 1);
+         ASSERT_GT(5 * SoundCPU::s_cycleCost, 1000);
+         EXPECT_EQ(cpu.timers[0].base, 10u);
+         EXPECT_NE(cpu.timers[0].period, 0u);
+     }},
     {"incw_ff_with_p_set_uses_0200",
      [](Machine& m) {
          SoundCPU& cpu = m.cpu;
