@@ -10,38 +10,48 @@ namespace {
 
 using Cpu = CPU65816<System>;
 
-// Reads the displacement byte (charged, not latched) and advances the program word past it.
-inline uint32_t fetchDisplacement(Cpu& cpu, int8_t& displacement) {
+// Reads the displacement byte (not latched) and advances the program word past it. On a host page
+// the access charge is left in `charge` for the caller to add with its own; a special page is
+// charged before its read, as the bus does.
+inline uint32_t fetchDisplacement(Cpu& cpu, int8_t& displacement, int32_t& charge) {
     System& sys = cpu.system();
     const uint32_t word = cpu.programCounter;
-    cpu.cycles += sys.accessTime(word);
-    const uintptr_t entry = sys.pages.read[pageIndex(word)];
-    displacement = int8_t(isHostEntry(entry) ? hostBlock(entry)[word & 0xFFF]
-                                             : sys.readSpecial(entry, uint8_t(word >> 16), uint16_t(word)));
-    const uint32_t advanced = word + 1;
-    cpu.programCounter = advanced;
-    return advanced;
+    const uint32_t index = pageIndex(word);
+    const uintptr_t entry = sys.pages.read[index];
+    charge = sys.pages.accessTime[index];
+    if (isHostEntry(entry)) [[likely]] {
+        displacement = int8_t(hostBlock(entry)[word & 0xFFF]);
+    } else {
+        cpu.cycles += charge;
+        charge = 0;
+        displacement = int8_t(sys.readSpecial(entry, uint8_t(word >> 16), uint16_t(word)));
+    }
+    return word + 1;
 }
 
-// Sets PC and PBR (bank and a zero carry byte) from the advanced word and the displacement.
-inline void takeBranch(Cpu& cpu, uint32_t advanced, uint16_t target) {
-    cpu.programCounter = (advanced & 0x00FF0000u) | target;
-    cpu.cycles += Cpu::internalCycle;
-}
+// PC and PBR (bank and a zero carry byte) from the advanced word and the target.
+inline uint32_t branchTarget(uint32_t advanced, uint16_t target) { return (advanced & 0x00FF0000u) | target; }
 
 // A restored state may carry the branch-skip flag: the first conditional branch after it falls
 // through once when it goes backwards (or to itself) or when its operand fetch ran past bank $FF.
 inline void conditionalBranch(Cpu& cpu, bool condition) {
     int8_t displacement;
-    const uint32_t advanced = fetchDisplacement(cpu, displacement);
+    int32_t charge;
+    const uint32_t advanced = fetchDisplacement(cpu, displacement, charge);
     const uint16_t next = uint16_t(advanced);
     const uint16_t target = uint16_t(next + displacement);
     System& sys = cpu.system();
     if (sys.branchSkip) [[unlikely]] {
         sys.branchSkip = 0;
-        if ((advanced >> 24) != 0 || target < next) return;
+        if ((advanced >> 24) != 0 || target < next) condition = false;
     }
-    if (condition) takeBranch(cpu, advanced, target);
+    if (condition) {
+        cpu.programCounter = branchTarget(advanced, target);
+        cpu.cycles += charge + Cpu::internalCycle;
+    } else {
+        cpu.programCounter = advanced;
+        cpu.cycles += charge;
+    }
 }
 
 }  // namespace
@@ -57,15 +67,17 @@ void CPU65816<System>::doF0() { conditionalBranch(*this, flagZ != 0); }  // BEQ
 
 void CPU65816<System>::do80() {  // BRA: never consults the branch-skip flag
     int8_t displacement;
-    const uint32_t advanced = fetchDisplacement(*this, displacement);
-    takeBranch(*this, advanced, uint16_t(uint16_t(advanced) + displacement));
+    int32_t charge;
+    const uint32_t advanced = fetchDisplacement(*this, displacement, charge);
+    programCounter = branchTarget(advanced, uint16_t(uint16_t(advanced) + displacement));
+    cycles += charge + internalCycle;
 }
 
 void CPU65816<System>::do82() {  // BRL: the internal operation is charged before the operand
     cycles += internalCycle;
     const uint16_t displacement = fetch16();
     const uint32_t advanced = programCounter;
-    programCounter = (advanced & 0x00FF0000u) | uint16_t(advanced + displacement);
+    programCounter = branchTarget(advanced, uint16_t(advanced + displacement));
 }
 
 }  // namespace KMRD
