@@ -10,8 +10,6 @@
 
 namespace KMRD::soundcpu {
 
-using Cpu = SoundCPU;
-
 // MOV dp,#imm of titles 4363-4365 arms the port-clear countdown with this value; the step clamps to it.
 inline constexpr uint32_t kPortClearCountdownStart = 38;
 
@@ -35,7 +33,7 @@ inline uint16_t fetchWord(SoundCPU& cpu) {
 
 // $0000 or $0100, chosen by P.
 inline uint16_t directPage(const SoundCPU& cpu) {
-    return uint16_t((cpu.psw & Cpu::kFlagP) << 3);
+    return uint16_t((cpu.psw & SoundCPU::kFlagP) << 3);
 }
 
 // A word in memory: the high byte comes from the next 16-bit address, never wrapping in the page.
@@ -125,13 +123,13 @@ inline void setFlag(SoundCPU& cpu, uint8_t flag, bool set) {
 }
 
 inline void setNZ(SoundCPU& cpu, uint8_t value) {
-    cpu.psw = uint8_t((cpu.psw & ~(Cpu::kFlagN | Cpu::kFlagZ)) | (value & Cpu::kFlagN) |
-                      (value == 0 ? Cpu::kFlagZ : 0));
+    cpu.psw = uint8_t((cpu.psw & ~(SoundCPU::kFlagN | SoundCPU::kFlagZ)) | (value & SoundCPU::kFlagN) |
+                      (value == 0 ? SoundCPU::kFlagZ : 0));
 }
 
 inline void setNZ16(SoundCPU& cpu, uint16_t value) {
-    cpu.psw = uint8_t((cpu.psw & ~(Cpu::kFlagN | Cpu::kFlagZ)) | ((value >> 8) & Cpu::kFlagN) |
-                      (value == 0 ? Cpu::kFlagZ : 0));
+    cpu.psw = uint8_t((cpu.psw & ~(SoundCPU::kFlagN | SoundCPU::kFlagZ)) | ((value >> 8) & SoundCPU::kFlagN) |
+                      (value == 0 ? SoundCPU::kFlagZ : 0));
 }
 
 // A relative branch: the displacement is read in any case, the extra cycles are charged when taken.
@@ -243,7 +241,7 @@ template <uint8_t Opcode, Register R, Mode M> inline void compareRegister(SoundC
 // Shifts and rotates; C is the bit shifted out.
 struct AslOperation {
     static uint8_t apply(SoundCPU& cpu, uint8_t value) {
-        setFlag(cpu, Cpu::kFlagC, value & 0x80);
+        setFlag(cpu, SoundCPU::kFlagC, value & 0x80);
         const uint8_t result = uint8_t(value << 1);
         setNZ(cpu, result);
         return result;
@@ -252,8 +250,8 @@ struct AslOperation {
 
 struct RolOperation {
     static uint8_t apply(SoundCPU& cpu, uint8_t value) {
-        const uint8_t carryIn = cpu.psw & Cpu::kFlagC;
-        setFlag(cpu, Cpu::kFlagC, value & 0x80);
+        const uint8_t carryIn = cpu.psw & SoundCPU::kFlagC;
+        setFlag(cpu, SoundCPU::kFlagC, value & 0x80);
         const uint8_t result = uint8_t(value << 1 | carryIn);
         setNZ(cpu, result);
         return result;
@@ -262,7 +260,7 @@ struct RolOperation {
 
 struct LsrOperation {
     static uint8_t apply(SoundCPU& cpu, uint8_t value) {
-        setFlag(cpu, Cpu::kFlagC, value & 0x01);
+        setFlag(cpu, SoundCPU::kFlagC, value & 0x01);
         const uint8_t result = uint8_t(value >> 1);
         setNZ(cpu, result);
         return result;
@@ -271,8 +269,8 @@ struct LsrOperation {
 
 struct RorOperation {
     static uint8_t apply(SoundCPU& cpu, uint8_t value) {
-        const uint8_t carryIn = uint8_t((cpu.psw & Cpu::kFlagC) << 7);
-        setFlag(cpu, Cpu::kFlagC, value & 0x01);
+        const uint8_t carryIn = uint8_t((cpu.psw & SoundCPU::kFlagC) << 7);
+        setFlag(cpu, SoundCPU::kFlagC, value & 0x01);
         const uint8_t result = uint8_t(value >> 1 | carryIn);
         setNZ(cpu, result);
         return result;

@@ -18,7 +18,7 @@ template <uint8_t Opcode> inline void setOrClearBit(SoundCPU& cpu) {
 }
 
 inline bool carry(const SoundCPU& cpu) {
-    return cpu.psw & Cpu::kFlagC;
+    return cpu.psw & SoundCPU::kFlagC;
 }
 
 // The operand word of a mem.bit instruction: the address (P has no effect) and the bit mask.
@@ -41,13 +41,13 @@ inline bool readBit(SoundCPU& cpu, const BitOperand& operand) {
 template <uint8_t Opcode, bool Inverted> inline void orBit(SoundCPU& cpu) {
     charge<Opcode>(cpu);
     const BitOperand operand = fetchBitOperand(cpu);
-    if (!carry(cpu)) setFlag(cpu, Cpu::kFlagC, readBit(cpu, operand) != Inverted);
+    if (!carry(cpu)) setFlag(cpu, SoundCPU::kFlagC, readBit(cpu, operand) != Inverted);
 }
 
 template <uint8_t Opcode, bool Inverted> inline void andBit(SoundCPU& cpu) {
     charge<Opcode>(cpu);
     const BitOperand operand = fetchBitOperand(cpu);
-    if (carry(cpu)) setFlag(cpu, Cpu::kFlagC, readBit(cpu, operand) != Inverted);
+    if (carry(cpu)) setFlag(cpu, SoundCPU::kFlagC, readBit(cpu, operand) != Inverted);
 }
 
 // TSET1 / TCLR1 !abs: flags from A - value, the value as read before the change.
