@@ -78,12 +78,18 @@ void CpuHarness::prepareCase(const CpuCase& c) {
         keptUnmapped_.push_back(index);
         sys->pages.read[index] = sys->pages.write[index] = kPageUnmapped;
     }
+    for (uint32_t address : c.fresh) {
+        const uint32_t index = pageIndex(address);
+        sys->pages.read[index] = sys->pages.write[index] = kPageUnmapped;
+        hostByte(address);
+    }
     for (const PageTime& t : c.times) sys->pages.accessTime[pageIndex(t.address)] = t.time;
     for (size_t i = 0; i < c.code.size(); ++i) poke(c.before.pc + uint32_t(i), c.code[i]);
     for (const MemoryByte& m : c.memory) poke(m.address, m.value);
     for (const MemoryByte& m : c.expectMemory) hostByte(m.address);  // a write target must exist
     setRegisters(*sys, c.before);
     sys->dmaActive = c.dmaActive;
+    if (c.setup) c.setup(*sys);
     sys->cycles = 0;
 }
 
@@ -101,6 +107,10 @@ std::string CpuHarness::describe(const CpuCase& c) {
     if (!c.unmapped.empty()) {
         text += "\n  unmapped:";
         for (uint32_t u : c.unmapped) text += " " + hex(u & 0xFFF000, 6);
+    }
+    if (!c.fresh.empty()) {
+        text += "\n  own blocks:";
+        for (uint32_t f : c.fresh) text += " " + hex(f & 0xFFF000, 6);
     }
     if (c.dmaActive) text += "\n  DMA active";
     return text;

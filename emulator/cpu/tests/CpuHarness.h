@@ -82,6 +82,8 @@ struct CpuCase {
     std::vector<MemoryByte> memory;
     std::vector<PageTime> times;
     std::vector<uint32_t> unmapped;  // pages (any address in them) that stay unmapped
+    std::vector<uint32_t> fresh;     // pages that get a zeroed host block of their own, even if mapped
+    void (*setup)(System&) = nullptr;  // last preparation before the step (special pages, RAM masks)
     uint8_t dmaActive = 0;
     CpuExpected after;
     std::vector<MemoryByte> expectMemory;
