@@ -11,6 +11,6 @@ void Coprocessor7F40::write8(uint16_t address, uint8_t value) {
     fakes::FakeLog::write(fakes::Unit::Coprocessor7F40, address, value);
 }
 
-void Coprocessor7F40::runProgram() {}
+void Coprocessor7F40::runProgram() { fakes::FakeLog::call("Coprocessor7F40::runProgram()"); }
 
 }  // namespace KMRD

@@ -3,6 +3,7 @@
 // fakes live in their own file so a real unit can replace them one file at a time.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace KMRD::fakes {
@@ -23,11 +24,18 @@ using ReadResponder = uint8_t (*)(Unit unit, uint16_t address);
 struct FakeLog {
     static inline std::vector<Access> accesses;
     static inline ReadResponder responder = nullptr;
+    // Other operations of the neighbours, in call order, as "unit::operation(arguments)".
+    static inline std::vector<std::string> calls;
+    // What the fakes of operations with a status result return (HDMA: channel still active).
+    static inline int callResult = 1;
 
     static void reset() {
         accesses.clear();
         responder = nullptr;
+        calls.clear();
+        callResult = 1;
     }
+    static void call(std::string text) { calls.push_back(std::move(text)); }
     static uint8_t read(Unit unit, uint16_t address) {
         const uint8_t value = responder ? responder(unit, address) : 0;
         accesses.push_back({unit, false, address, value});
