@@ -110,6 +110,9 @@ void SoundDSP::run(uint32_t step) {
     sampleClock += step;
     uint32_t frames = sampleClock >> 16;
     sampleClock &= 0xFFFF;
+    // Loading the reader's index orders the reuse of ring slots after the audio thread's reads of
+    // them (the ring itself has no overrun guard: the reader is never waited for).
+    (void)loadRingRead();
     // Without voice generation every due frame is silent.
     uint32_t write = ringWrite;
     while (frames != 0) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -142,7 +143,11 @@ TEST_F(OutputDevice, SoundEffectsLoadPlayAndRejectBadFiles) {
     std::remove(corrupt.c_str());
 }
 
-// 2 s of a 1 kHz sine produced at 32,000 frames/s against SDL's disk driver.
+// 2 s of a 1 kHz sine produced at 32,000 frames per second against SDL's disk driver. The disk
+// driver paces itself with plain sleeps, which on this kind of machine run 2-5 % slow, more than
+// the rate control is meant to absorb (1.5 %); so the producer keeps 32,000 frames/s of the
+// device's own clock, read from the size of the file it records, as a real sound card's clock
+// would be. The test then checks the chain (start-up, rate control, resampling, recording).
 TEST_F(OutputDevice, EndToEndOnDiskDriver) {
     const std::string path = tempPath("disk.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -153,12 +158,19 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
     constexpr double kAmplitude = 12000.0;
     std::atomic<bool> stop{false};
     SoundDSP& dsp = unit->dsp;
+    auto deviceFrames = [&] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path, error);
+        return error ? uint64_t{0} : static_cast<uint64_t>(bytes / 4);
+    };
+    const uint64_t firstFrame = deviceFrames();
     const auto begin = std::chrono::steady_clock::now();
     std::thread producer([&] {
         uint64_t produced = 0;
         while (!stop.load()) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            const uint64_t due = static_cast<uint64_t>(elapsed * 32000.0);
+            // One device buffer ahead of what the device has recorded.
+            const uint64_t due = deviceFrames() - firstFrame + AudioOutput::kDeviceSamples;
+            (void)dsp.loadRingRead();  // as the DSP does: slot reuse ordered after the reader
             uint16_t write = dsp.loadRingWrite();
             for (; produced < due; ++produced) {
                 const int16_t v =
