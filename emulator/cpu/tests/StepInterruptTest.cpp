@@ -72,6 +72,15 @@ TEST_F(Step, OneByteInstructionAtTheBankEndContinuesInTheNextBank) {
     EXPECT_EQ(sys->cycles, 2 * kAccessSlow);
 }
 
+TEST_F(Step, RunsThroughTheStepSlot) {
+    sys->stepFunction = &CPU65816<System>::step;
+    sys->workRam[0x20] = 0x42;
+    sys->programCounter = 0x7E0020;
+    (sys.get()->*sys->stepFunction)();
+    EXPECT_EQ(sys->workByte, 0x42);
+    EXPECT_EQ(sys->programCounter, 0x7E0021u);
+}
+
 TEST_F(Step, ChargesTheOpcodePageFromTheTable) {
     sys->pages.accessTime[0x7E0] = 1234;
     sys->workRam[0x10] = 0x42;
