@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
     if (!zund::tamsel::applyStackLimit(argv)) return 1;
-    zund::tamsel::Mcp mcp(zund::tamsel::readSettings(argc, argv));
+    zund::tamsel::Mcp::run(zund::tamsel::readSettings(argc, argv));
     return 0;
 }

@@ -1,0 +1,138 @@
+#pragma once
+// A scripted child for the state-machine scenarios. Its script comes from the environment:
+// MCP_FAKE_<NAME>_<instance> for one start of the program, else MCP_FAKE_<NAME> for every start.
+// Every step is logged as "<name><instance> <step> @<monotonic ns>" to MCP_FAKE_DIR/log. Steps, separated by ';':
+//   wait            read one count from the wait descriptor (skipped without one)
+//   start, finish   write 1 to the start / finish descriptor
+//   command=TEXT    write TEXT ('|' for line feeds) to the command file
+//   cue=NAME        wait until the file MCP_FAKE_DIR/cue.NAME exists
+//   sleep=MS        sleep
+//   unblock         unblock SIGINT, SIGTERM and SIGQUIT (games start with them blocked)
+//   ignoreterm      ignore SIGTERM
+//   exit=N          exit with status N
+//   signal=N        end by signal N
+// At the end of the script the child waits until it is stopped.
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <ctime>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mcp_fake {
+
+struct FakeChild {
+    std::string name;
+    int instance = 0;
+    int waitFd = -1;
+    int startFd = -1;
+    int finishFd = -1;
+    std::string commandFile;
+    std::string directory;
+
+    void log(const std::string& text) const {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long at = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+        const std::string line = name + std::to_string(instance) + " " + text + " @" + std::to_string(at) + "\n";
+        const int file = open((directory + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (file < 0) return;
+        [[maybe_unused]] ssize_t written = write(file, line.data(), line.size());
+        close(file);
+    }
+
+    // The number of this start of the program: 1, 2, ... in the order the starts happened.
+    void claimInstance() {
+        const char* dir = std::getenv("MCP_FAKE_DIR");
+        directory = dir != nullptr ? dir : "/tmp";
+        for (instance = 1;; ++instance) {
+            const std::string claim = directory + "/" + name + "." + std::to_string(instance);
+            const int file = open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (file >= 0) {
+                close(file);
+                return;
+            }
+        }
+    }
+
+    std::string script(const char* fallback) const {
+        std::string upper;
+        for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+        const std::string variable = "MCP_FAKE_" + upper;
+        if (const char* one = std::getenv((variable + "_" + std::to_string(instance)).c_str())) return one;
+        if (const char* every = std::getenv(variable.c_str())) return every;
+        return fallback;
+    }
+
+    void step(const std::string& item) {
+        const size_t equals = item.find('=');
+        const std::string word = item.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
+        if (word == "wait") {
+            if (waitFd < 0) return;
+            eventfd_t count = 0;
+            eventfd_read(waitFd, &count);
+            log("wait");
+        } else if (word == "start" || word == "finish") {
+            eventfd_write(word == "start" ? startFd : finishFd, 1);
+            log(word);
+        } else if (word == "command") {
+            std::string text = value;
+            for (char& c : text) c = c == '|' ? '\n' : c;
+            const int file = open(commandFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (file >= 0) {
+                [[maybe_unused]] ssize_t written = write(file, text.data(), text.size());
+                close(file);
+            }
+            log("command");
+        } else if (word == "cue") {
+            struct stat info;
+            while (stat((directory + "/cue." + value).c_str(), &info) != 0) usleep(2000);
+            log("cue " + value);
+        } else if (word == "sleep") {
+            usleep(useconds_t(std::atoi(value.c_str())) * 1000);
+        } else if (word == "unblock") {
+            sigset_t signals;
+            sigemptyset(&signals);
+            sigaddset(&signals, SIGINT);
+            sigaddset(&signals, SIGTERM);
+            sigaddset(&signals, SIGQUIT);
+            sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+        } else if (word == "ignoreterm") {
+            signal(SIGTERM, SIG_IGN);
+        } else if (word == "exit") {
+            log("exit " + value);
+            _exit(std::atoi(value.c_str()));
+        } else if (word == "signal") {
+            const int number = std::atoi(value.c_str());
+            log("signal " + value);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(number, SIG_DFL);
+            sigset_t signals;
+            sigemptyset(&signals);
+            sigaddset(&signals, number);
+            sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+            raise(number);
+        }
+    }
+
+    [[noreturn]] void run(const std::string& steps) {
+        log("started");
+        size_t at = 0;
+        while (at <= steps.size()) {
+            const size_t end = std::min(steps.find(';', at), steps.size());
+            if (end > at) step(steps.substr(at, end - at));
+            at = end + 1;
+        }
+        for (;;) pause();
+    }
+};
+
+} // namespace mcp_fake

@@ -1,0 +1,119 @@
+// Idle timers (dimming and automatic shutdown) and the power switch.
+#include <filesystem>
+#include <fstream>
+
+#include "Scenario.h"
+
+namespace zund::tamsel::testing {
+namespace {
+
+using idle = Scenario;
+using power = Scenario;
+
+int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void makeSaveData(const std::string& directory) {
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory + "/slot1.srm") << "save";
+}
+
+TEST_F(idle, DimsAfterTheDelayAndAKeyUndimsAndRearmsBothDeadlines) {
+    config["DefaultDimmingDelay"] = "1";
+    config["DefaultAutoShutdownDelay"] = "2";
+    start();
+    ASSERT_TRUE(waitForState(14)) << visitedStates();
+    // prepareDisplay and the title database switch dimming off first.
+    ASSERT_TRUE(waitUntil([&] { return !dimmingRequests().empty() && dimmingRequests().back() == 1; },
+                          std::chrono::seconds(3)));
+    const size_t dimmedRequests = dimmingRequests().size();
+
+    pushAxis(SDL_CONTROLLER_AXIS_RIGHTY, 30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(dimmingRequests().size(), dimmedRequests) << "right-stick motion woke the screen";
+
+    const int64_t keyTime = steadyNanoseconds();
+    pushKey(SDL_KEYDOWN, SDLK_a);
+    ASSERT_TRUE(waitUntil([&] { return dimmingRequests().size() > dimmedRequests; }, std::chrono::seconds(1)));
+    EXPECT_EQ(dimmingRequests().back(), 0u);
+
+    // Without the re-arm the 2 s shutdown deadline from the start would fire about 1 s from now.
+    ASSERT_TRUE(waitForEnd(std::chrono::seconds(5))) << visitedStates();
+    EXPECT_GE(lastVisit(16).at - keyTime, 1'900'000'000);
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 16 3");
+    EXPECT_EQ(readText("state"), "\nauto\n");
+}
+
+TEST_F(idle, AutoShutdownWhileAGameRunsMovesTheVolatileSaves) {
+    config["DefaultAutoShutdownDelay"] = "2"; // leaves time to reach the game first
+    makeSaveData(path("saves"));
+    menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
+    gameScript("unblock;wait");
+    start();
+    ASSERT_TRUE(waitForEnd(std::chrono::seconds(5))) << visitedStates();
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 23 3");
+    EXPECT_EQ(readText("state"), "AB-12\nauto\n");
+    EXPECT_TRUE(std::filesystem::exists(path("saves.backup/slot1.srm")));
+    EXPECT_FALSE(std::filesystem::exists(path("saves")));
+    EXPECT_EQ(powerOff.count.load(), 1);
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
+struct PowerCase {
+    const char* name;
+    bool keyUp; // the switch's key-up event, else the held key released in the keyboard state
+};
+
+class power_switch : public Scenario, public ::testing::WithParamInterface<PowerCase> {};
+
+TEST_P(power_switch, TurnedOffWhileTheMenuRunsShutsDownNormally) {
+    makeSaveData(path("saves"));
+    start();
+    ASSERT_TRUE(waitForState(14)) << visitedStates();
+    ASSERT_TRUE(waitForLog("menu1 started"));
+    if (GetParam().keyUp)
+        pushKey(SDL_KEYUP, SDLK_POWER);
+    else
+        powerSwitch.on = false;
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 16 3") << GetParam().name;
+    EXPECT_EQ(readText("state"), "\nnormal\n");
+    EXPECT_TRUE(std::filesystem::exists(path("saves/slot1.srm"))) << "saves moved on a normal shutdown";
+    EXPECT_FALSE(std::filesystem::exists(path("saves.backup")));
+    EXPECT_EQ(powerOff.count.load(), 1);
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, power_switch,
+                         ::testing::Values(PowerCase{"key-up", true}, PowerCase{"key state", false}),
+                         [](const auto& info) { return info.param.keyUp ? "KeyUp" : "KeyState"; });
+
+TEST_F(power, KeyDownOfThePowerKeyDuringAGameIsIgnored) {
+    menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
+    gameScript("unblock;wait");
+    start();
+    ASSERT_TRUE(waitForState(21)) << visitedStates();
+    ASSERT_TRUE(waitForLog("game1 wait"));
+    pushKey(SDL_KEYDOWN, SDLK_POWER);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(visits().back().state, 21);
+    pushKey(SDL_KEYUP, SDLK_POWER);
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 23 3");
+    EXPECT_EQ(readText("state"), "AB-12\nnormal\n");
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
+} // namespace
+} // namespace zund::tamsel::testing

@@ -1,0 +1,107 @@
+#pragma once
+// One run of tamsel-mcp's state machine inside the test process: a fixture configuration, a two-title
+// games folder, fake menu and game programs, fake display devices, a fake power switch and power-off,
+// a temporary serial marker file and a shortened clock. The machine runs on its own thread as
+// `tamsel-mcp --no-daemon --config <fixture>` would; the test pushes SDL events and turns the switch.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeSteps.h"
+#include "mcp/Mcp.h"
+#include "mcp/McpPlatform.h"
+#include "mcp/display/Display.h"
+#include "mcp/platform/DisplayDriver.h"
+#include "mcp/platform/FramebufferDevice.h"
+
+namespace zund::tamsel::testing {
+
+// What the machine looked like when it entered a state.
+struct Visit {
+    int32_t state;
+    int32_t returnCode;
+    std::string errorImage;
+    bool dimmed;
+    int64_t at; // steady clock, ns (the monotonic clock of the fake children's log)
+};
+
+class Scenario : public ::testing::Test {
+protected:
+    static constexpr double kTimeScale = 0.05; // 20 s -> 1 s, 10 s -> 0.5 s, 5 s -> 0.25 s, 2 s -> 0.1 s
+
+    Scenario();
+    ~Scenario() override;
+
+    // Configuration keys replaced before start() (group "X-TAMSEL Settings").
+    std::map<std::string, std::string> config;
+    std::vector<std::string> extraOptions; // e.g. "--single-child"
+    double timeScale = kTimeScale;
+
+    // Scripts of the fake programs (see tests/bin/FakeChild.h); instance 0 means every start.
+    void menuScript(const std::string& script, int instance = 0);
+    void gameScript(const std::string& script, int instance = 0);
+    // A start-game command for title AB-12 as the menu writes it.
+    static std::string startGameCommand();
+
+    void start();
+    // Waits until the machine has entered state the given number of times; false on time-out.
+    bool waitForState(int32_t state, int occurrence = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits until run() has returned (state 1); false on time-out.
+    bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::vector<Visit> visits() const;
+    std::string visitedStates() const; // "2 8 9 ..." without the final 1
+    // The last visit of a state.
+    Visit lastVisit(int32_t state) const;
+
+    void pushKey(Uint32 type, SDL_Keycode key);
+    void pushQuit();
+    void pushAxis(Uint8 axis, Sint16 value);
+    void cue(const std::string& name); // lets a fake child waiting on "cue=name" go on
+
+    std::string path(const std::string& name) const { return directory_ + "/" + name; }
+    std::string readText(const std::string& name) const;
+    std::string fakeLog() const { return readText("log"); }
+    // Monotonic time of the first log line that begins with entry ("menu1 start"); -1 when absent.
+    int64_t logTime(const std::string& entry) const;
+    // Waits until a fake child has logged the entry; false on time-out.
+    bool waitForLog(const std::string& entry, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Live or zombie children of this process whose program name begins with the given text.
+    int childrenNamed(const std::string& name) const;
+    std::vector<int> zombieChildren() const;
+    // The value of TITLE_RETURN_CODE in the menu data file.
+    std::string menuDataReturnCode() const;
+    // 0x111 requests of the display driver, as their values (1 on, 0 off).
+    std::vector<unsigned long> dimmingRequests() const;
+
+    platform::FakePowerSwitch powerSwitch;
+    platform::FakePowerOff powerOff;
+    platform::FakeDisplayDriver displayDriver;
+    platform::FakeFramebufferDevice framebuffer;
+
+private:
+    void writeFixture();
+
+    std::string directory_;
+    std::unique_ptr<DisplayControl> display_;
+    std::unique_ptr<platform::SerialMarker> serialMarker_;
+    std::unique_ptr<platform::Clock> clock_;
+    FakeSteps steps_;
+    std::unique_ptr<McpPlatform> platform_;
+    std::thread machine_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Visit> visits_;
+    bool ended_ = false;
+};
+
+} // namespace zund::tamsel::testing
