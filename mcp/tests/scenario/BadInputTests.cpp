@@ -1,4 +1,5 @@
 // Unusable commands, menus that crash or cannot start, and the single-child mode.
+#include <filesystem>
 #include <fstream>
 
 #include "Scenario.h"
@@ -21,6 +22,7 @@ TEST_P(bad_command, LeadsToTheMenuResetPathAndTheResetKeyRestartsTheMenu) {
     EXPECT_EQ(lastVisit(6).errorImage, path("error-unknown.picture"));
     pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
     ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
+    EXPECT_TRUE(std::filesystem::exists(path("menu-reset-ran")));
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 6 13 14");
     EXPECT_TRUE(zombieChildren().empty());
 }
@@ -30,6 +32,27 @@ INSTANTIATE_TEST_SUITE_P(Commands, bad_command,
                                            CommandCase{"incomplete", "command=start-game|title_id=AB-12"},
                                            CommandCase{"empty", "|"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using command = Scenario;
+
+TEST_F(command, FactoryResetRunsItsProgramAndShutsDown) {
+    menuScript("command=command=factory-reset;start;finish;exit=0", 1);
+    start();
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 17 3");
+    EXPECT_TRUE(std::filesystem::exists(path("factory-reset-ran")));
+    EXPECT_EQ(powerOff.count.load(), 1);
+}
+
+TEST_F(command, ProductionTestMenuCommandStartsTheTestMenu) {
+    menuScript("command=command=start-production-diagmenu;start;finish;exit=0", 1);
+    menuScript("exit=0", 2);
+    start();
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 11 12 3");
+    EXPECT_NE(fakeLog().find("menu2 exit 0"), std::string::npos);
+    EXPECT_TRUE(zombieChildren().empty());
+}
 
 using menu_crash = Scenario;
 

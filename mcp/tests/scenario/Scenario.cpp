@@ -128,8 +128,8 @@ void Scenario::writeFixture() {
     writeText(path("lang.default"), "en_US.UTF-8\n");
     writeText(path("menu.desktop"), "[Desktop Entry]\nExec=" + programPath("fake_menu") + "\nPath=" + path("menu") + "\n");
     writeText(path("testmenu.desktop"), "[Desktop Entry]\nExec=" + programPath("fake_menu") + " --test-menu\n");
-    writeText(path("factoryreset.desktop"), "[Desktop Entry]\nExec=/bin/true\n");
-    writeText(path("menureset.desktop"), "[Desktop Entry]\nExec=/bin/true\n");
+    writeText(path("factoryreset.desktop"), "[Desktop Entry]\nExec=/usr/bin/touch " + path("factory-reset-ran") + "\n");
+    writeText(path("menureset.desktop"), "[Desktop Entry]\nExec=/usr/bin/touch " + path("menu-reset-ran") + "\n");
     for (const char* id : {"AB-12", "CD-34"}) {
         const std::string dir = path("games/") + id;
         std::filesystem::create_directories(dir);
