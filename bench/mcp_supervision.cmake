@@ -1,0 +1,2 @@
+add_executable(bench_mcp_supervision ${CMAKE_CURRENT_LIST_DIR}/mcp_supervision.cpp)
+target_link_libraries(bench_mcp_supervision PRIVATE tamsel_mcp_core benchmark::benchmark_main)
