@@ -75,12 +75,14 @@ float AudioOutput::nextRate(int32_t average) const {
     return rate;
 }
 
-uint32_t AudioOutput::resampleStep(uint32_t frames, float rate, uint32_t waitingFrames, uint32_t& consumed) {
+uint32_t AudioOutput::resampleStep(uint32_t frames, float rate, uint32_t waitingFrames, uint32_t& consumed,
+                                   uint32_t* taken) {
     consumed = 0;
     if (frames == 0) return 0;
     const uint32_t wanted = static_cast<uint32_t>(static_cast<float>(frames) / rate) + kMarginFrames;
-    const uint32_t taken = std::min(wanted, waitingFrames);
-    if (taken > kMarginFrames - 1) consumed = (taken - kMarginFrames) << 14;
+    const uint32_t window = std::min(wanted, waitingFrames);
+    if (taken != nullptr) *taken = window;
+    if (window > kMarginFrames - 1) consumed = (window - kMarginFrames) << 14;
     uint32_t step = consumed / frames;
     if (step == 0) {
         consumed = 0;
@@ -152,14 +154,14 @@ void SDLCALL AudioOutput::callback(void* userdata, Uint8* stream, int length) {
             out.rate = out.nextRate(out.historyAverage);
 
             uint32_t consumed = 0;
-            const uint32_t step = resampleStep(frames, out.rate, waiting / 2, consumed);
+            uint32_t taken = 0;
+            const uint32_t step = resampleStep(frames, out.rate, waiting / 2, consumed, &taken);
             if (step == 0) {
                 silent = true;
             } else if (step == kUnit) {
                 // Exactly one ring frame per output frame: a plain copy, 16 frames into the window.
                 out.readRing(mix, frames * 2, 32);
             } else {
-                const uint32_t taken = std::min(static_cast<uint32_t>(frames / out.rate) + kMarginFrames, waiting / 2);
                 out.readRing(out.scratch, taken * 2, 0);
                 const int16_t* const s = out.scratch;
                 for (uint32_t k = 0; k < frames; ++k) {

@@ -77,8 +77,10 @@ struct AudioOutput {
     float nextRate(int32_t average) const;
 
     // The 18.14 step for F output frames with W frames waiting; consumed is set to the ring
-    // frames (18.14) the call takes. An odd step is rounded up. 0 = not enough waiting.
-    static uint32_t resampleStep(uint32_t frames, float rate, uint32_t waitingFrames, uint32_t& consumed);
+    // frames (18.14) the call takes, taken (when given) to the frames it looks at, margin
+    // included. An odd step is rounded up. 0 = not enough waiting.
+    static uint32_t resampleStep(uint32_t frames, float rate, uint32_t waitingFrames, uint32_t& consumed,
+                                 uint32_t* taken = nullptr);
 };
 
 // Loads a WAV file into the record, converted to the device format, and appends it to the effect
