@@ -3,9 +3,6 @@
 #include "base/ForbiddenAllocator.h"
 #include "base/MallocAllocator.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace zund {
 
 namespace {
@@ -20,43 +17,16 @@ template <class T> union Immortal {
 constinit Immortal<MallocAllocator> g_staticMalloc;
 constinit Immortal<ForbiddenAllocator> g_staticForbidden;
 
-// The first word of a polymorphic object is its virtual table pointer (Itanium C++ ABI). An allocator whose
-// table is MallocAllocator's has MallocAllocator's own Allocate and Free entries.
-inline const void* VirtualTableOf(const Allocator* allocator) {
-    const void* table;
-    std::memcpy(&table, static_cast<const void*>(allocator), sizeof table);
-    return table;
-}
-
-inline bool IsMallocAllocator(const Allocator* allocator) {
-    return VirtualTableOf(allocator) == VirtualTableOf(&g_staticMalloc.object);
-}
-
 } // namespace
+
+namespace detail {
+constinit Allocator* const g_staticMallocAllocator = &g_staticMalloc.object;
+} // namespace detail
 
 constinit Allocator* g_defaultAllocator = &g_staticMalloc.object;
 constinit Allocator* g_globalAllocator = nullptr;
 
 MallocAllocator& StaticMallocAllocator() { return g_staticMalloc.object; }
 ForbiddenAllocator& StaticForbiddenAllocator() { return g_staticForbidden.object; }
-
-void* Allocator::Allocate(Allocator* allocator, std::uint32_t size, std::uint32_t alignment,
-                          std::uint32_t flags) {
-    if (IsMallocAllocator(allocator)) {
-        return MallocAllocator::AllocateAligned(size, alignment);
-    }
-    return allocator->Allocate(size, alignment, flags);
-}
-
-void Allocator::Free(Allocator* allocator, void* block) {
-    if (block == nullptr) {
-        return;
-    }
-    if (IsMallocAllocator(allocator)) {
-        std::free(block);
-        return;
-    }
-    allocator->Free(block);
-}
 
 } // namespace zund

@@ -11,9 +11,6 @@ public:
     constexpr MallocAllocator() = default;
     void* Allocate(std::uint32_t size, std::uint32_t alignment, std::uint32_t flags) override;
     void Free(void* block) override;
-
-    // The shared path of Allocate and of the entry point's direct call.
-    static void* AllocateAligned(std::uint32_t size, std::uint32_t alignment);
 };
 
 } // namespace zund

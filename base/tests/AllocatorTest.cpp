@@ -54,8 +54,10 @@ TEST(ForbiddenAllocatorTest, RefusesEverySize) {
         EXPECT_EQ(allocator.Allocate(size, 0, 0), nullptr) << "size " << size;
         EXPECT_EQ(Allocator::Allocate(&allocator, size, 16, 0), nullptr) << "size " << size;
     }
-    int notFromIt = 0;
-    Allocator::Free(&allocator, &notFromIt);
+    // Free must leave the block alone: freeing it here afterwards would otherwise be a double free.
+    void* block = std::malloc(16);
+    Allocator::Free(&allocator, block);
+    std::free(block);
 }
 
 // Counts its calls and serves from malloc: the entry points must not take the direct malloc path for a

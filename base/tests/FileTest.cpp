@@ -289,30 +289,44 @@ TEST_F(FileTest, WriteDeliversEveryByteThroughInterruptions) {
     for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<unsigned char>(i * 7 + i / 251);
     }
-    std::vector<unsigned char> received;
-    std::thread reader([&] {
-        const int descriptor = open(path.c_str(), O_RDONLY);
-        unsigned char chunk[16384];
-        ssize_t count;
-        while ((count = read(descriptor, chunk, sizeof chunk)) != 0) {
-            if (count > 0) {
-                received.insert(received.end(), chunk, chunk + count);
-                usleep(200);
-            }
-        }
-        close(descriptor);
-    });
+    // The read end is opened first (without blocking), so the writer's open neither waits nor can be
+    // interrupted; the reader then reads it blocking, slowly enough for the pipe to fill.
+    const int readDescriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readDescriptor, 0);
+    fcntl(readDescriptor, F_SETFL, fcntl(readDescriptor, F_GETFL) & ~O_NONBLOCK);
 
+    std::atomic<bool> opened{false};
     std::atomic<bool> done{false};
+    Result openResult = kResultGenericFailure;
     Result result = kResultGenericFailure;
     std::uint32_t written = 0;
     std::thread writer([&] {
         File file;
-        if (file.Open(path.c_str(), kFileAccessWrite, kOpenExisting) == kResultSuccess) {
+        openResult = file.Open(path.c_str(), kFileAccessWrite, kOpenExisting);
+        opened = true;
+        if (openResult == kResultSuccess) {
             result = file.Write(data.data(), static_cast<std::uint32_t>(data.size()), &written);
         }
+        file.Close();
         done = true;
     });
+    std::vector<unsigned char> received;
+    std::thread reader([&] {
+        unsigned char chunk[16384];
+        ssize_t count;
+        while ((count = read(readDescriptor, chunk, sizeof chunk)) != 0) {
+            if (count > 0) {
+                received.insert(received.end(), chunk, chunk + count);
+                usleep(200);
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+        close(readDescriptor);
+    });
+    while (!opened) {
+        usleep(100);
+    }
     const pthread_t writerHandle = writer.native_handle();
     while (!done) {
         pthread_kill(writerHandle, SIGUSR1);
@@ -322,6 +336,7 @@ TEST_F(FileTest, WriteDeliversEveryByteThroughInterruptions) {
     reader.join();
     sigaction(SIGUSR1, &previous, nullptr);
 
+    ASSERT_EQ(openResult, kResultSuccess);
     EXPECT_EQ(result, kResultSuccess);
     EXPECT_EQ(written, data.size());
     EXPECT_TRUE(received == data) << "received " << received.size() << " bytes";
