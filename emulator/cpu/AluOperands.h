@@ -1,0 +1,75 @@
+#pragma once
+// Operand reads and the read-modify-write sequence shared by the arithmetic, compare, logical,
+// bit-test, shift, rotate, increment and decrement handlers. Everything here is inline over the
+// in-line bus paths of Addressing.h and System.h, so the handlers make no call on host pages.
+
+#include <cstdint>
+
+#include "emulator/cpu/Addressing.h"
+
+namespace KMRD::alu {
+
+// ---- immediates whose length follows a register width: w x the first byte's page, only the
+// 16-bit PC advances (PBR stays), nothing is latched.
+
+inline uint8_t immediate8(CPU& cpu) {
+    System& sys = cpu.system();
+    const uint32_t pc = cpu.programCounter;
+    cpu.cycles += sys.accessTime(pc);
+    const uint8_t value = sys.read8(uint8_t(pc >> 16), uint16_t(pc));
+    cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 1);
+    return value;
+}
+
+// The high byte comes from the 24-bit successor, so an operand at $xx:FFFF reads $xx+1:0000.
+inline uint16_t immediate16(CPU& cpu) {
+    System& sys = cpu.system();
+    const uint32_t pc = cpu.programCounter;
+    cpu.cycles += 2 * sys.accessTime(pc);
+    const uint16_t value = sys.read16(pc);
+    cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 2);
+    return value;
+}
+
+// ---- direct page with the read-modify-write's internal operation folded into the penalty:
+// the operand (latched), then the direct-page indexed penalty, both before the data read.
+inline uint32_t directWithInternal(CPU& cpu) {
+    const uint8_t d = cpu.fetch8Latch();
+    cpu.cycles += cpu.directIndexedPenalty;
+    return uint16_t(cpu.d + d);
+}
+
+// ---- read-modify-write
+
+// Where a memory form charges its own internal operation.
+enum class Internal : uint8_t { None, BeforeRead, AfterWrite };
+
+// One read and one write of every data byte, low byte first, no dummy access in any mode. The
+// read is charged before it is made; the write charges itself (nothing while DMA runs). Op gives
+// the new value and sets the flags:
+//     static uint8_t apply8(CPU&, uint8_t old);  static uint16_t apply16(CPU&, uint16_t old);
+template <class Op>
+inline void readModifyWrite(CPU& cpu, uint32_t address24, Internal internal) {
+    if (internal == Internal::BeforeRead) cpu.cycles += CPU::internalCycle;
+    if (cpu.accumulatorIs8()) {
+        const uint8_t result = Op::apply8(cpu, addressing::readData8(cpu, address24));
+        addressing::writeData8(cpu, address24, result);
+    } else {
+        const uint16_t result = Op::apply16(cpu, addressing::readData16(cpu, address24));
+        addressing::writeData16(cpu, address24, result);
+    }
+    if (internal == Internal::AfterWrite) cpu.cycles += CPU::internalCycle;
+}
+
+// The accumulator form of the same operation: one internal operation, then A (its low byte at
+// 8 bits; B keeps its value).
+template <class Op>
+inline void accumulatorModify(CPU& cpu) {
+    cpu.cycles += CPU::internalCycle;
+    if (cpu.accumulatorIs8())
+        cpu.a = uint16_t((cpu.a & 0xFF00) | Op::apply8(cpu, uint8_t(cpu.a)));
+    else
+        cpu.a = Op::apply16(cpu, cpu.a);
+}
+
+}  // namespace KMRD::alu

@@ -1,0 +1,155 @@
+// AND, ORA and EOR: the 45 default handlers and the tails andA, oraA and eorA. Every form reads
+// its data through the in-line bus path of Addressing.h; the tails are that same path behind a
+// call, so the handlers that end in a tail and those that carry it in line cannot differ.
+
+#include "emulator/cpu/AluOperands.h"
+
+namespace KMRD {
+
+namespace {
+
+using addressing::Latch;
+using addressing::PenaltyOrder;
+
+enum class Operation : uint8_t { And, Or, ExclusiveOr };
+
+template <Operation op>
+inline uint16_t combine(uint16_t a, uint16_t m) {
+    if constexpr (op == Operation::And)
+        return a & m;
+    else if constexpr (op == Operation::Or)
+        return a | m;
+    else
+        return a ^ m;
+}
+
+// N and Z from the result at its width; C and V are never touched.
+template <Operation op>
+inline void apply8(CPU& cpu, uint8_t m) {
+    const uint8_t r = uint8_t(combine<op>(cpu.a, m));
+    cpu.a = uint16_t((cpu.a & 0xFF00) | r);
+    cpu.flagN = r >> 7;
+    cpu.flagZ = r == 0;
+    cpu.pStale = 1;
+}
+
+template <Operation op>
+inline void apply16(CPU& cpu, uint16_t m) {
+    const uint16_t r = combine<op>(cpu.a, m);
+    cpu.a = r;
+    cpu.flagN = uint8_t(r >> 15);
+    cpu.flagZ = r == 0;
+    cpu.pStale = 1;
+}
+
+template <Operation op>
+inline void immediate(CPU& cpu) {
+    if (cpu.accumulatorIs8())
+        apply8<op>(cpu, alu::immediate8(cpu));
+    else
+        apply16<op>(cpu, alu::immediate16(cpu));
+}
+
+template <Operation op>
+inline void fromMemory(CPU& cpu, uint32_t address24) {
+    if (cpu.accumulatorIs8())
+        apply8<op>(cpu, addressing::readData8(cpu, address24));
+    else
+        apply16<op>(cpu, addressing::readData16(cpu, address24));
+}
+
+constexpr Operation kAnd = Operation::And;
+constexpr Operation kOr = Operation::Or;
+constexpr Operation kXor = Operation::ExclusiveOr;
+
+}  // namespace
+
+void CPU65816<System>::andA(uint32_t address24) { fromMemory<kAnd>(*this, address24); }
+void CPU65816<System>::oraA(uint32_t address24) { fromMemory<kOr>(*this, address24); }
+void CPU65816<System>::eorA(uint32_t address24) { fromMemory<kXor>(*this, address24); }
+
+// ---- immediate and direct
+void CPU65816<System>::do29() { immediate<kAnd>(*this); }
+void CPU65816<System>::do09() { immediate<kOr>(*this); }
+void CPU65816<System>::do49() { immediate<kXor>(*this); }
+void CPU65816<System>::do25() { fromMemory<kAnd>(*this, addressing::direct(*this, Latch::Yes)); }
+void CPU65816<System>::do05() { fromMemory<kOr>(*this, addressing::direct(*this, Latch::Yes)); }
+void CPU65816<System>::do45() { fromMemory<kXor>(*this, addressing::direct(*this, Latch::Yes)); }
+
+// ---- direct indexed: the penalty follows the operand; AND d,x leaves the open-bus byte alone.
+void CPU65816<System>::do35() {
+    fromMemory<kAnd>(*this, addressing::directIndexed(*this, x, Latch::No, PenaltyOrder::AfterOperand));
+}
+void CPU65816<System>::do15() {
+    fromMemory<kOr>(*this, addressing::directIndexed(*this, x, Latch::Yes, PenaltyOrder::AfterOperand));
+}
+void CPU65816<System>::do55() {
+    fromMemory<kXor>(*this, addressing::directIndexed(*this, x, Latch::Yes, PenaltyOrder::AfterOperand));
+}
+
+// ---- stack relative
+void CPU65816<System>::do23() { andA(addrStackRelative()); }
+void CPU65816<System>::do03() { oraA(addrStackRelative()); }
+void CPU65816<System>::do43() { eorA(addrStackRelative()); }
+
+// ---- direct indirect. ORA (d) keeps the operand byte in the open-bus byte and charges the
+// direct-page penalty after the pointer read.
+void CPU65816<System>::do32() { andA(addrDirectIndirect()); }
+void CPU65816<System>::do12() {
+    fromMemory<kOr>(*this, addressing::directIndirectPenaltyLast(*this, Latch::Yes, Latch::No));
+}
+void CPU65816<System>::do52() { eorA(addrDirectIndirect()); }
+
+// ---- direct indexed indirect
+void CPU65816<System>::do21() { andA(addrDirectXIndirect()); }
+void CPU65816<System>::do01() { oraA(addrDirectXIndirect()); }
+void CPU65816<System>::do41() { eorA(addrDirectXIndirect()); }
+
+// ---- direct indirect indexed
+void CPU65816<System>::do31() { andA(addrDirectIndirectY()); }
+void CPU65816<System>::do11() { oraA(addrDirectIndirectY()); }
+void CPU65816<System>::do51() { eorA(addrDirectIndirectY()); }
+
+// ---- direct indirect long. ORA [d] charges the direct-page penalty after the pointer read.
+void CPU65816<System>::do27() { andA(addrDirectIndirectLong()); }
+void CPU65816<System>::do07() {
+    fromMemory<kOr>(*this, addressing::directIndirectLongPenaltyLast(*this, Latch::Yes, Latch::Yes));
+}
+void CPU65816<System>::do47() { eorA(addrDirectIndirectLong()); }
+
+// ---- direct indirect long indexed
+void CPU65816<System>::do37() { andA(addrDirectIndirectLongY()); }
+void CPU65816<System>::do17() { oraA(addrDirectIndirectLongY()); }
+void CPU65816<System>::do57() { eorA(addrDirectIndirectLongY()); }
+
+// ---- stack relative indirect indexed
+void CPU65816<System>::do33() { andA(addrStackRelativeIndirectY()); }
+void CPU65816<System>::do13() { oraA(addrStackRelativeIndirectY()); }
+void CPU65816<System>::do53() { eorA(addrStackRelativeIndirectY()); }
+
+// ---- absolute
+void CPU65816<System>::do2D() { fromMemory<kAnd>(*this, addressing::absolute(*this, Latch::Yes)); }
+void CPU65816<System>::do0D() { fromMemory<kOr>(*this, addressing::absolute(*this, Latch::Yes)); }
+void CPU65816<System>::do4D() { fromMemory<kXor>(*this, addressing::absolute(*this, Latch::Yes)); }
+
+// ---- absolute indexed
+void CPU65816<System>::do3D() { fromMemory<kAnd>(*this, addressing::absoluteIndexed(*this, x, Latch::Yes)); }
+void CPU65816<System>::do1D() { fromMemory<kOr>(*this, addressing::absoluteIndexed(*this, x, Latch::Yes)); }
+void CPU65816<System>::do5D() { fromMemory<kXor>(*this, addressing::absoluteIndexed(*this, x, Latch::Yes)); }
+void CPU65816<System>::do39() { andA(addressing::absoluteIndexed(*this, y, Latch::Yes)); }
+void CPU65816<System>::do19() { fromMemory<kOr>(*this, addressing::absoluteIndexed(*this, y, Latch::Yes)); }
+void CPU65816<System>::do59() { fromMemory<kXor>(*this, addressing::absoluteIndexed(*this, y, Latch::Yes)); }
+
+// ---- absolute long
+void CPU65816<System>::do2F() { fromMemory<kAnd>(*this, addressing::absoluteLong(*this, Latch::Yes)); }
+void CPU65816<System>::do0F() { fromMemory<kOr>(*this, addressing::absoluteLong(*this, Latch::Yes)); }
+void CPU65816<System>::do4F() { fromMemory<kXor>(*this, addressing::absoluteLong(*this, Latch::Yes)); }
+void CPU65816<System>::do3F() {
+    fromMemory<kAnd>(*this, addressing::absoluteLongIndexed(*this, x, Latch::Yes));
+}
+void CPU65816<System>::do1F() {
+    fromMemory<kOr>(*this, addressing::absoluteLongIndexed(*this, x, Latch::Yes));
+}
+void CPU65816<System>::do5F() { eorA(addressing::absoluteLongIndexed(*this, x, Latch::Yes)); }
+
+}  // namespace KMRD

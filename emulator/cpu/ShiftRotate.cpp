@@ -1,0 +1,125 @@
+// ASL, LSR, ROL and ROR: the 20 default shift and rotate handlers. The memory forms are one
+// read-modify-write each (AluOperands.h); they differ only in where the internal operation falls.
+
+#include "emulator/cpu/AluOperands.h"
+
+namespace KMRD {
+
+namespace {
+
+using addressing::Latch;
+using addressing::PenaltyOrder;
+using alu::Internal;
+
+inline uint8_t result8(CPU& cpu, uint8_t r) {
+    cpu.flagN = r >> 7;
+    cpu.flagZ = r == 0;
+    cpu.pStale = 1;
+    return r;
+}
+
+inline uint16_t result16(CPU& cpu, uint16_t r) {
+    cpu.flagN = uint8_t(r >> 15);
+    cpu.flagZ = r == 0;
+    cpu.pStale = 1;
+    return r;
+}
+
+struct ShiftLeft {
+    static uint8_t apply8(CPU& cpu, uint8_t v) {
+        cpu.flagC = v >> 7;
+        return result8(cpu, uint8_t(v << 1));
+    }
+    static uint16_t apply16(CPU& cpu, uint16_t v) {
+        cpu.flagC = uint8_t(v >> 15);
+        return result16(cpu, uint16_t(v << 1));
+    }
+};
+
+// LSR always clears N: a zero enters the top bit.
+struct ShiftRight {
+    static uint8_t apply8(CPU& cpu, uint8_t v) {
+        cpu.flagC = v & 1;
+        return result8(cpu, uint8_t(v >> 1));
+    }
+    static uint16_t apply16(CPU& cpu, uint16_t v) {
+        cpu.flagC = v & 1;
+        return result16(cpu, uint16_t(v >> 1));
+    }
+};
+
+struct RotateLeft {
+    static uint8_t apply8(CPU& cpu, uint8_t v) {
+        const uint8_t carryIn = cpu.flagC;
+        cpu.flagC = v >> 7;
+        return result8(cpu, uint8_t(v << 1 | carryIn));
+    }
+    static uint16_t apply16(CPU& cpu, uint16_t v) {
+        const uint8_t carryIn = cpu.flagC;
+        cpu.flagC = uint8_t(v >> 15);
+        return result16(cpu, uint16_t(v << 1 | carryIn));
+    }
+};
+
+// ROR puts the old C into the top bit, so N is the old C.
+struct RotateRight {
+    static uint8_t apply8(CPU& cpu, uint8_t v) {
+        const uint8_t carryIn = cpu.flagC;
+        cpu.flagC = v & 1;
+        return result8(cpu, uint8_t(v >> 1 | carryIn << 7));
+    }
+    static uint16_t apply16(CPU& cpu, uint16_t v) {
+        const uint16_t carryIn = cpu.flagC;
+        cpu.flagC = v & 1;
+        return result16(cpu, uint16_t(v >> 1 | carryIn << 15));
+    }
+};
+
+inline uint32_t directIndexedX(CPU& cpu) {
+    return addressing::directIndexed(cpu, cpu.x, Latch::Yes, PenaltyOrder::BeforeOperand);
+}
+
+}  // namespace
+
+// ---- accumulator
+void CPU65816<System>::do0A() { alu::accumulatorModify<ShiftLeft>(*this); }
+void CPU65816<System>::do4A() { alu::accumulatorModify<ShiftRight>(*this); }
+void CPU65816<System>::do2A() { alu::accumulatorModify<RotateLeft>(*this); }
+void CPU65816<System>::do6A() { alu::accumulatorModify<RotateRight>(*this); }
+
+// ---- direct: the internal operation is inside the direct-page indexed penalty, before the read
+// (ROL d charges the same two amounts separately, which no access can tell apart).
+void CPU65816<System>::do06() { alu::readModifyWrite<ShiftLeft>(*this, alu::directWithInternal(*this), Internal::None); }
+void CPU65816<System>::do46() { alu::readModifyWrite<ShiftRight>(*this, alu::directWithInternal(*this), Internal::None); }
+void CPU65816<System>::do26() { alu::readModifyWrite<RotateLeft>(*this, alu::directWithInternal(*this), Internal::None); }
+void CPU65816<System>::do66() {
+    alu::readModifyWrite<RotateRight>(*this, alu::directWithInternal(*this), Internal::None);
+}
+
+// ---- direct indexed: the internal operation after the write
+void CPU65816<System>::do16() { alu::readModifyWrite<ShiftLeft>(*this, directIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do56() { alu::readModifyWrite<ShiftRight>(*this, directIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do36() { alu::readModifyWrite<RotateLeft>(*this, directIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do76() { alu::readModifyWrite<RotateRight>(*this, directIndexedX(*this), Internal::AfterWrite); }
+
+// ---- absolute: ASL, LSR and ROL charge the internal operation after the write, ROR before the read
+void CPU65816<System>::do0E() {
+    alu::readModifyWrite<ShiftLeft>(*this, addressing::absolute(*this, Latch::Yes), Internal::AfterWrite);
+}
+void CPU65816<System>::do4E() {
+    alu::readModifyWrite<ShiftRight>(*this, addressing::absolute(*this, Latch::Yes), Internal::AfterWrite);
+}
+void CPU65816<System>::do2E() {
+    alu::readModifyWrite<RotateLeft>(*this, addressing::absolute(*this, Latch::Yes), Internal::AfterWrite);
+}
+void CPU65816<System>::do6E() {
+    alu::readModifyWrite<RotateRight>(*this, addressing::absolute(*this, Latch::Yes), Internal::BeforeRead);
+}
+
+// ---- absolute indexed: a second internal operation only when the index leaves the data bank
+void CPU65816<System>::do1E() { alu::readModifyWrite<ShiftLeft>(*this, addrAbsoluteX(), Internal::AfterWrite); }
+void CPU65816<System>::do5E() { alu::readModifyWrite<ShiftRight>(*this, addrAbsoluteX(), Internal::AfterWrite); }
+void CPU65816<System>::do3E() { alu::readModifyWrite<RotateLeft>(*this, addrAbsoluteX(), Internal::AfterWrite); }
+void CPU65816<System>::do7E() { alu::readModifyWrite<RotateRight>(*this, addrAbsoluteX(), Internal::AfterWrite); }
+
+}  // namespace KMRD
