@@ -4,6 +4,7 @@
 // fetch that runs past $xx:FFFF carries into the bank. JMP a puts such a carry back; JSR does not.
 
 #include "emulator/cpu/FlagsResult.h"
+#include "emulator/cpu/StackTransferHost.h"
 #include "emulator/cpu/System.h"
 
 namespace KMRD {
@@ -69,6 +70,17 @@ void CPU65816<System>::doDC() {  // JML [a]: the three pointer bytes wrap inside
 }
 
 void CPU65816<System>::do20() {  // JSR a: pushes the address of its last operand byte
+    System& sys = system();
+    const uint32_t pc = programCounter;
+    if (const uint8_t* operand = hostWord(sys, pc)) [[likely]] {
+        const uint16_t target = uint16_t(operand[0] | operand[1] << 8);
+        int32_t charge = 2 * sys.accessTime(pc) + internalCycle;
+        if (pushWordHost(*this, uint16_t(pc + 1), charge)) [[likely]] {
+            programCounter = withPc(pc + 2, target);
+            cycles += charge;
+            return;
+        }
+    }
     const uint16_t target = fetch16();
     const uint32_t advanced = programCounter;
     push16(uint16_t(advanced - 1));
@@ -97,7 +109,14 @@ void CPU65816<System>::do22() {  // JSL al
 // the opcode fetch carried past $FFFF. Also called directly by per-title hooks.
 void CPU65816<System>::returnFromSubroutine() {
     const uint32_t word = programCounter - 1;
-    const uint16_t address = pull16();
+    uint16_t address;
+    int32_t charge = 3 * internalCycle;
+    if (pullWordHost(*this, address, charge)) [[likely]] {
+        programCounter = withPc(word, uint16_t(address + 1));
+        cycles += charge;
+        return;
+    }
+    address = pull16();
     programCounter = withPc(word, uint16_t(address + 1));
     cycles += 3 * internalCycle;
 }
