@@ -45,10 +45,8 @@ class OpcodeSweep : public CpuHarness {};
 
 TEST_F(OpcodeSweep, EveryEntryIsSetAndFixedLengthsAdvanceThePc) {
     installDefaultHandlers();
-    const std::string missing = missingDefaultHandlers();
     for (int opcode = 0; opcode < 256; ++opcode) {
-        if (!kDefaultHandlers[opcode]) continue;
-        EXPECT_TRUE(CPU::s_opcodeDispatch[opcode] == kDefaultHandlers[opcode]) << "opcode " << opcode;
+        ASSERT_TRUE(CPU::s_opcodeDispatch[opcode] != nullptr) << "opcode " << opcode;
         const char kind = kLengths[opcode];
         if (kind == 'F') continue;
         struct Width {
@@ -77,7 +75,6 @@ TEST_F(OpcodeSweep, EveryEntryIsSetAndFixedLengthsAdvanceThePc) {
                 << "opcode $" << std::hex << opcode << " with P=$" << int(width.p);
         }
     }
-    if (!missing.empty()) GTEST_SKIP() << "default handlers not written yet, not checked: " << missing;
 }
 
 }  // namespace

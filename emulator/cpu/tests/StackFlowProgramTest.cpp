@@ -119,8 +119,6 @@ uint32_t fibonacci(uint32_t n, uint32_t& calls) {
 uint8_t patternByte(uint32_t i) { return uint8_t(i * 37 + 11 + (i >> 3)); }
 
 TEST_F(StackFlowPrograms, CallsFixture) {
-    const std::string missing = missingDefaultHandlers();
-    if (!missing.empty()) GTEST_SKIP() << "default handlers not written yet: " << missing;
     ASSERT_TRUE(loadFixture(FIXTURE_CALLS_BIN));
     ASSERT_GE(runToStp(2'000'000), 0) << "no STP reached; stopped at $" << std::hex << sys->programCounter;
 
