@@ -10,6 +10,7 @@
 #include <array>
 
 #include "emulator/cpu/tests/CpuHarness.h"
+#include "emulator/stubs/ScriptedController.h"
 
 namespace KMRD::test {
 namespace {
@@ -587,25 +588,26 @@ TEST_F(LoadStoreTable, WorkedExamples) {
 
 // ---- special pages
 
-uint8_t ioResponder(fakes::Unit, uint16_t address) { return uint8_t(address & 0xFF ^ 0x5A); }
-
 TEST_F(LoadStoreTable, SixteenBitLoadOfCpuIoReadsLowThenHigh) {
-    fakes::FakeLog::responder = ioResponder;
-    using fakes::Access;
-    using fakes::Unit;
+    fakes::ScriptedController pad;
+    pad.padWords[0] = 0x2143;
+    KMRDEmu emu{};
+    emu.controller = &pad;
+    KMRDEmu::s_instance = &emu;
     runCase({.name = "16-bit LDA $4218",
              .before = {.dbr = 0x00, .p = kAll16},
              .code = {0xAD, 0x18, 0x42},
-             .after = {.a = uint16_t((0x19 ^ 0x5A) << 8 | (0x18 ^ 0x5A)), .openBus = 0x42},
-             .cycles = 2048 + 4096 + 2 * 1536,
-             .accesses = std::vector<Access>{{Unit::CpuIo, false, 0x4218, 0x18 ^ 0x5A},
-                                             {Unit::CpuIo, false, 0x4219, 0x19 ^ 0x5A}}});
-    runCase({.name = "8-bit LDA d of $4210 through D = $4200",
+             .after = {.a = 0x2143, .openBus = 0x42},
+             .cycles = 2048 + 4096 + 2 * 1536});
+    KMRDEmu::s_instance = nullptr;
+    EXPECT_EQ(pad.calls, (std::vector<std::string>{"readAutoPortLow(0)", "readAutoPortHigh(0)"}));
+
+    runCase({.name = "8-bit LDA d of $4214 through D = $4200",
              .before = {.d = 0x4200, .p = kM8},
-             .code = {0xA5, 0x10},
-             .after = {.a = uint16_t(0x10 ^ 0x5A), .p = kM8, .openBus = 0x10},
-             .cycles = 2048 + 2048 + 1536,
-             .accesses = std::vector<Access>{{Unit::CpuIo, false, 0x4210, 0x10 ^ 0x5A}}});
+             .code = {0xA5, 0x14},
+             .setup = [](System& s) { s.quotient = 0x12F4; },
+             .after = {.a = 0x00F4, .p = kM8 | kFlagN, .openBus = 0x14},
+             .cycles = 2048 + 2048 + 1536});
 }
 
 TEST_F(LoadStoreTable, SixteenBitStoresToIoPortsWriteLowThenHigh) {
@@ -617,12 +619,15 @@ TEST_F(LoadStoreTable, SixteenBitStoresToIoPortsWriteLowThenHigh) {
              .after = {},
              .cycles = 2048 + 4096 + 2 * 1536,
              .accesses = std::vector<Access>{{Unit::PictureUnit, true, 0x2118, 0}, {Unit::PictureUnit, true, 0x2119, 0}}});
+    // $4202 first (the multiplicand), then $4203, which multiplies.
     runCase({.name = "16-bit STA $4202",
              .before = {.a = 0x0807, .dbr = 0x00, .p = kAll16},
              .code = {0x8D, 0x02, 0x42},
              .after = {.openBus = 0x42},
-             .cycles = 2048 + 4096 + 2 * 1536,
-             .accesses = std::vector<Access>{{Unit::CpuIo, true, 0x4202, 0x07}, {Unit::CpuIo, true, 0x4203, 0x08}}});
+             .cycles = 2048 + 4096 + 2 * 1536});
+    EXPECT_EQ(sys->multiplicand, 0x07);
+    EXPECT_EQ(sys->multiplier, 0x08);
+    EXPECT_EQ(sys->productOrRemainder, 0x38);
 }
 
 void mapCartridgeRam(System& sys) {
