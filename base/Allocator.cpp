@@ -26,7 +26,11 @@ constinit Allocator* const g_staticMallocAllocator = &g_staticMalloc.object;
 constinit Allocator* g_defaultAllocator = &g_staticMalloc.object;
 constinit Allocator* g_globalAllocator = nullptr;
 
-MallocAllocator& StaticMallocAllocator() { return g_staticMalloc.object; }
-ForbiddenAllocator& StaticForbiddenAllocator() { return g_staticForbidden.object; }
+MallocAllocator& StaticMallocAllocator() {
+    return g_staticMalloc.object;
+}
+ForbiddenAllocator& StaticForbiddenAllocator() {
+    return g_staticForbidden.object;
+}
 
 } // namespace zund

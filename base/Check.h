@@ -6,12 +6,12 @@
 // Evaluates an expression yielding a zund::Result; on failure logs where it failed (no line feed, so a
 // caller's own message can follow on the same line) and returns the code unchanged from the enclosing
 // function. Informational successes (0x10005, 0x10006) continue.
-#define ZUND_CHECK(expression)                                                                             \
-    do {                                                                                                   \
-        const ::zund::Result zundCheckResult_ = (expression);                                              \
-        if (::zund::IsFailure(zundCheckResult_)) {                                                         \
-            ::zund::Log("Result %08x at %s(%d): %s failed! ", zundCheckResult_, __FILE__, __LINE__,         \
-                        #expression);                                                                      \
-            return zundCheckResult_;                                                                       \
-        }                                                                                                  \
+#define ZUND_CHECK(expression)                                                                               \
+    do {                                                                                                     \
+        const ::zund::Result zundCheckResult_ = (expression);                                                \
+        if (::zund::IsFailure(zundCheckResult_)) {                                                           \
+            ::zund::Log("Result %08x at %s(%d): %s failed! ", zundCheckResult_, __FILE__, __LINE__,          \
+                        #expression);                                                                        \
+            return zundCheckResult_;                                                                         \
+        }                                                                                                    \
     } while (0)

@@ -7,7 +7,7 @@ namespace zund {
 
 namespace {
 
-constexpr const char* kColourTerminals[] = {"xterm", "xterm-color", "xterm-256color",
+constexpr const char* kColourTerminals[] = {"xterm",  "xterm-color",     "xterm-256color",
                                             "screen", "screen-256color", "linux"};
 
 // Written only by the library start, before other threads exist.
@@ -27,8 +27,12 @@ bool IsColourTerminalName(const char* term) {
     return false;
 }
 
-void DetectConsoleColours() { g_consoleColours = IsColourTerminalName(std::getenv("TERM")); }
+void DetectConsoleColours() {
+    g_consoleColours = IsColourTerminalName(std::getenv("TERM"));
+}
 
-bool ConsoleColoursEnabled() { return g_consoleColours; }
+bool ConsoleColoursEnabled() {
+    return g_consoleColours;
+}
 
 } // namespace zund

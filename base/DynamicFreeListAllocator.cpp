@@ -4,7 +4,9 @@
 
 namespace zund {
 
-DynamicFreeListAllocator::~DynamicFreeListAllocator() { ReleaseAll(); }
+DynamicFreeListAllocator::~DynamicFreeListAllocator() {
+    ReleaseAll();
+}
 
 Result DynamicFreeListAllocator::Initialize(Allocator* parent, std::uint32_t elementSize,
                                             std::uint32_t elementsPerChunk) {

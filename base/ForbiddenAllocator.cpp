@@ -2,7 +2,9 @@
 
 namespace zund {
 
-void* ForbiddenAllocator::Allocate(std::uint32_t, std::uint32_t, std::uint32_t) { return nullptr; }
+void* ForbiddenAllocator::Allocate(std::uint32_t, std::uint32_t, std::uint32_t) {
+    return nullptr;
+}
 
 void ForbiddenAllocator::Free(void*) {}
 

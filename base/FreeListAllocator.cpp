@@ -13,7 +13,9 @@ inline void* LoadLink(const void* element) {
     return next;
 }
 
-inline void StoreLink(void* element, void* next) { std::memcpy(element, &next, sizeof next); }
+inline void StoreLink(void* element, void* next) {
+    std::memcpy(element, &next, sizeof next);
+}
 
 } // namespace
 
@@ -23,7 +25,8 @@ FreeListAllocator::~FreeListAllocator() {
     }
 }
 
-Result FreeListAllocator::Initialize(Allocator* parent, std::uint32_t elementSize, std::uint32_t elementCount) {
+Result FreeListAllocator::Initialize(Allocator* parent, std::uint32_t elementSize,
+                                     std::uint32_t elementCount) {
     if (block_ != nullptr || elementSize < sizeof(void*) || elementCount == 0) {
         return kResultInvalidArgument;
     }

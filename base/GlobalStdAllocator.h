@@ -26,8 +26,8 @@ public:
         }
         // 0 asks for the allocator's default alignment; over-aligned types ask for their own.
         constexpr std::uint32_t alignment = alignof(T) > alignof(std::max_align_t) ? alignof(T) : 0;
-        void* block = zund::Allocator::Allocate(allocator, static_cast<std::uint32_t>(count * sizeof(T)),
-                                                alignment, 0);
+        void* block =
+            zund::Allocator::Allocate(allocator, static_cast<std::uint32_t>(count * sizeof(T)), alignment, 0);
         if (block == nullptr) {
             AbortStdAllocation(count, sizeof(T));
         }

@@ -32,9 +32,13 @@ void EnableLogLock() {
     g_logLock = lock;
 }
 
-void DisableLogLock() { g_logLock = nullptr; }
+void DisableLogLock() {
+    g_logLock = nullptr;
+}
 
-SpinLock* LogLockPointer() { return g_logLock; }
+SpinLock* LogLockPointer() {
+    return g_logLock;
+}
 
 std::int32_t Log(const char* format, ...) {
     va_list arguments;

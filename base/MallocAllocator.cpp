@@ -8,6 +8,8 @@ void* MallocAllocator::Allocate(std::uint32_t size, std::uint32_t alignment, std
     return detail::MallocAligned(size, alignment);
 }
 
-void MallocAllocator::Free(void* block) { std::free(block); }
+void MallocAllocator::Free(void* block) {
+    std::free(block);
+}
 
 } // namespace zund

@@ -30,7 +30,11 @@ inline constexpr Result kResultDirectoryNotEmpty = 0x80010009;
 inline constexpr Result kResultIoError = 0x8001000A;
 
 // Decided on the two top bits only: informational successes such as 0x10006 are not failures.
-inline constexpr bool IsFailure(Result result) { return (result & 0xC0000000u) != 0; }
-inline constexpr bool IsSuccess(Result result) { return !IsFailure(result); }
+inline constexpr bool IsFailure(Result result) {
+    return (result & 0xC0000000u) != 0;
+}
+inline constexpr bool IsSuccess(Result result) {
+    return !IsFailure(result);
+}
 
 } // namespace zund

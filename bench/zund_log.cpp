@@ -47,8 +47,12 @@ void LogToNull(benchmark::State& state, bool holdLock) {
     }
 }
 
-void BM_LogShortMessageWhileLockHeld(benchmark::State& state) { LogToNull(state, true); }
-void BM_LogLongMessage(benchmark::State& state) { LogToNull(state, false); }
+void BM_LogShortMessageWhileLockHeld(benchmark::State& state) {
+    LogToNull(state, true);
+}
+void BM_LogLongMessage(benchmark::State& state) {
+    LogToNull(state, false);
+}
 
 } // namespace
 

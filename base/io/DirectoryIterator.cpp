@@ -8,7 +8,9 @@
 
 namespace zund::io {
 
-DirectoryIterator::~DirectoryIterator() { Close(); }
+DirectoryIterator::~DirectoryIterator() {
+    Close();
+}
 
 Result DirectoryIterator::Open(const char* path, DirectoryEntry* first) {
     if (listing_ != nullptr) {

@@ -43,7 +43,9 @@ int DispositionFlags(std::uint32_t disposition) {
 
 } // namespace
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 Result File::ResultFromErrno() {
     lastError_ = errno;
@@ -68,7 +70,9 @@ Result File::Open(const char* path, std::uint32_t access, std::uint32_t disposit
     return Succeeded();
 }
 
-bool File::IsOpen() { return descriptor_ != -1; }
+bool File::IsOpen() {
+    return descriptor_ != -1;
+}
 
 Result File::Close() {
     if (descriptor_ == -1) {
@@ -134,7 +138,8 @@ Result File::Write(const void* data, std::uint32_t size, std::uint32_t* bytesWri
     return Succeeded();
 }
 
-Result File::WriteAt(const void* data, std::uint32_t size, std::uint64_t offset, std::uint32_t* bytesWritten) {
+Result File::WriteAt(const void* data, std::uint32_t size, std::uint64_t offset,
+                     std::uint32_t* bytesWritten) {
     *bytesWritten = 0;
     if (size == 0) {
         return kResultSuccess;

@@ -19,7 +19,8 @@ public:
     virtual bool IsOpen() = 0;
     virtual Result Close() = 0;
     virtual Result Read(void* buffer, std::uint32_t size, std::uint32_t* bytesRead) = 0;
-    virtual Result ReadAt(void* buffer, std::uint32_t size, std::uint64_t offset, std::uint32_t* bytesRead) = 0;
+    virtual Result ReadAt(void* buffer, std::uint32_t size, std::uint64_t offset,
+                          std::uint32_t* bytesRead) = 0;
     virtual Result Write(const void* data, std::uint32_t size, std::uint32_t* bytesWritten) = 0;
     virtual Result WriteAt(const void* data, std::uint32_t size, std::uint64_t offset,
                            std::uint32_t* bytesWritten) = 0;

@@ -66,6 +66,8 @@ Result ResultFromErrorNumber(int errorNumber) {
     return kErrnoTable[index];
 }
 
-Result ResultFromErrno() { return ResultFromErrorNumber(errno); }
+Result ResultFromErrno() {
+    return ResultFromErrorNumber(errno);
+}
 
 } // namespace zund::io

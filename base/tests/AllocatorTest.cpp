@@ -25,7 +25,8 @@ TEST(MallocAllocatorTest, AlignmentsAreRaisedAndHonoured) {
         for (int path = 0; path < 2; ++path) {
             void* block = path == 0 ? allocator.Allocate(24, row.alignment, 0)
                                     : Allocator::Allocate(&allocator, 24, row.alignment, 0);
-            ASSERT_NE(block, nullptr) << "alignment " << row.alignment << (path ? " entry point" : " virtual");
+            ASSERT_NE(block, nullptr)
+                << "alignment " << row.alignment << (path ? " entry point" : " virtual");
             EXPECT_TRUE(IsAligned(block, row.atLeast))
                 << "alignment " << row.alignment << " gave " << block << (path ? " entry point" : " virtual");
             std::memset(block, 0xA5, 24);
@@ -38,7 +39,8 @@ TEST(MallocAllocatorTest, NonPowerOfTwoAlignmentGivesNull) {
     for (std::uint32_t alignment : {12u, 24u, 100u}) {
         EXPECT_EQ(Allocator::Allocate(zund::g_defaultAllocator, 16, alignment, 0), nullptr)
             << "alignment " << alignment;
-        EXPECT_EQ(zund::StaticMallocAllocator().Allocate(16, alignment, 0), nullptr) << "alignment " << alignment;
+        EXPECT_EQ(zund::StaticMallocAllocator().Allocate(16, alignment, 0), nullptr)
+            << "alignment " << alignment;
     }
 }
 

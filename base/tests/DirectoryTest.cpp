@@ -162,8 +162,8 @@ TEST_F(DirectoryTest, IteratorListsDotEntriesAndEnds) {
     EXPECT_EQ(iterator.Next(&entry), kResultEndOfEnumeration);
     EXPECT_EQ(iterator.Close(), kResultSuccess);
     EXPECT_EQ(iterator.Close(), kResultSuccess);
-    const std::map<std::string, int> expected = {{".", 0},    {"..", 0},      {"file", 1},
-                                                 {"sub", 0},  {"to-sub", 0},  {"to-file", 1}};
+    const std::map<std::string, int> expected = {{".", 0},   {"..", 0},     {"file", 1},
+                                                 {"sub", 0}, {"to-sub", 0}, {"to-file", 1}};
     EXPECT_EQ(listed, expected);
 }
 
@@ -196,10 +196,8 @@ TEST_F(DirectoryTest, IteratorRefusesPathsAndReportsMissingOrFiles) {
     };
     const Row rows[] = {
         {std::string(255, 'p'), kResultNotFound}, // fits the path buffer, but does not exist
-        {std::string(256, 'p'), kResultOutOfMemory},
-        {std::string(1000, 'p'), kResultOutOfMemory},
-        {directory_ / "missing", kResultNotFound},
-        {file, kResultNotDirectory},
+        {std::string(256, 'p'), kResultOutOfMemory}, {std::string(1000, 'p'), kResultOutOfMemory},
+        {directory_ / "missing", kResultNotFound},   {file, kResultNotDirectory},
     };
     for (const Row& row : rows) {
         DirectoryIterator iterator;

@@ -61,7 +61,8 @@ TEST(DirectoryTreeTest, TreeBuiltWithFileMatchesTheFileSystemView) {
                 root + "/level1_" + std::to_string(top) + "/level2_" + std::to_string(middle) + "/level3/";
             ASSERT_EQ(CreateDirectories(path.c_str()), kResultSuccess) << path;
             directories.push_back(path);
-            directories.push_back(root + "/level1_" + std::to_string(top) + "/level2_" + std::to_string(middle));
+            directories.push_back(root + "/level1_" + std::to_string(top) + "/level2_" +
+                                  std::to_string(middle));
         }
         directories.push_back(root + "/level1_" + std::to_string(top));
     }

@@ -74,7 +74,8 @@ TEST(DynamicFreeListAllocatorTest, ForeignPointerIsIgnored) {
         void* next = pool.Allocate(16, 0, 0);
         EXPECT_NE(next, static_cast<void*>(foreign)) << "allocation " << i;
         EXPECT_NE(next, static_cast<void*>(foreign + 16)) << "allocation " << i;
-        EXPECT_TRUE(handedOut.insert(next).second) << "allocation " << i << " handed out " << next << " twice";
+        EXPECT_TRUE(handedOut.insert(next).second)
+            << "allocation " << i << " handed out " << next << " twice";
     }
     EXPECT_EQ(pool.ChunkCount(), 3u);
 }
@@ -86,7 +87,7 @@ TEST(DynamicFreeListAllocatorTest, FullOlderCurrentChunkAddsANewChunkWhileTheNew
     pool.Allocate(16, 0, 0);
     pool.Allocate(16, 0, 0); // chunk 2 (newest, current)
     pool.Free(a);
-    void* d = pool.Allocate(16, 0, 0); // fills chunk 2
+    void* d = pool.Allocate(16, 0, 0);     // fills chunk 2
     EXPECT_EQ(pool.Allocate(16, 0, 0), a); // walk: chunk 1 becomes current, gives a's slot back
     zund::FreeListAllocator* newest = pool.Head();
     EXPECT_NE(pool.Current(), newest);

@@ -66,11 +66,13 @@ TEST_F(FileTest, AccessBitsChooseTheMode) {
     for (const Row& row : rows) {
         const std::string path = WriteFixture("access", "data");
         File file;
-        ASSERT_EQ(file.Open(path.c_str(), row.access, kOpenExisting), kResultSuccess) << "access " << row.access;
+        ASSERT_EQ(file.Open(path.c_str(), row.access, kOpenExisting), kResultSuccess)
+            << "access " << row.access;
         char buffer[4];
         std::uint32_t count = 0;
         const Result read = file.Read(buffer, sizeof buffer, &count);
-        EXPECT_EQ(read == kResultSuccess, row.canRead) << "access " << row.access << " read " << std::hex << read;
+        EXPECT_EQ(read == kResultSuccess, row.canRead)
+            << "access " << row.access << " read " << std::hex << read;
         const Result write = file.Write("x", 1, &count);
         EXPECT_EQ(write == kResultSuccess, row.canWrite)
             << "access " << row.access << " write " << std::hex << write;
@@ -86,8 +88,8 @@ TEST_F(FileTest, DispositionsOnExistingAndMissingFiles) {
         std::uint32_t disposition;
         bool exists;
         bool opens;
-        Result failure;   // when it does not open
-        int lastError;    // when it does not open
+        Result failure;    // when it does not open
+        int lastError;     // when it does not open
         std::string after; // contents afterwards ("-" when there is no file)
     };
     const Row rows[] = {
@@ -199,8 +201,8 @@ TEST_F(FileTest, SeekTellAndPositionedTransfers) {
         std::uint64_t position;
     };
     const Row rows[] = {
-        {3, kSeekFromStart, kResultSuccess, 3},  {2, kSeekFromCurrent, kResultSuccess, 5},
-        {-1, kSeekFromEnd, kResultSuccess, 9},   {-1, kSeekFromStart, kResultInvalidArgument, 0},
+        {3, kSeekFromStart, kResultSuccess, 3},     {2, kSeekFromCurrent, kResultSuccess, 5},
+        {-1, kSeekFromEnd, kResultSuccess, 9},      {-1, kSeekFromStart, kResultInvalidArgument, 0},
         {100, kSeekFromStart, kResultSuccess, 100}, {0, 9, kResultInvalidArgument, 0},
     };
     for (const Row& row : rows) {
@@ -278,11 +280,11 @@ void IgnoreSignal(int) {}
 TEST_F(FileTest, WriteDeliversEveryByteThroughInterruptions) {
     const std::string path = directory_ / "pipe";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = IgnoreSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    struct sigaction previous{};
+    struct sigaction previous {};
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
     std::vector<unsigned char> data(1 << 20);

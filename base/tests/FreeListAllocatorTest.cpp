@@ -68,7 +68,7 @@ TEST(FreeListAllocatorTest, RefusedInitializationsAllocateNothing) {
         zund::Result expected;
     };
     const Row rows[] = {
-        {0x10000, 0x10000, zund::kResultOutOfMemory},     // 2^32 bytes does not fit 32 bits
+        {0x10000, 0x10000, zund::kResultOutOfMemory}, // 2^32 bytes does not fit 32 bits
         {0xFFFFFFFF, 2, zund::kResultOutOfMemory},
         {sizeof(void*) - 1, 4, zund::kResultInvalidArgument}, // too small for the link
         {16, 0, zund::kResultInvalidArgument},

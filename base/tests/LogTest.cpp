@@ -1,5 +1,5 @@
-#include "base/ConsoleColour.h"
 #include "base/Log.h"
+#include "base/ConsoleColour.h"
 #include "base/Result.h"
 
 #include <gtest/gtest.h>
@@ -122,13 +122,14 @@ TEST_F(LogTest, LongMessageWithoutTheLibraryStartIsWrittenUnlocked) {
 
 TEST_F(LogTest, EncodingErrorWritesNothing) {
     const wchar_t text[] = {static_cast<wchar_t>(0x400), 0};
-    EXPECT_EQ(WriteLog(file_, 0, "before %ls after", text), static_cast<std::int32_t>(kResultInvalidArgument));
+    EXPECT_EQ(WriteLog(file_, 0, "before %ls after", text),
+              static_cast<std::int32_t>(kResultInvalidArgument));
     EXPECT_EQ(ReadAll(file_), "");
 }
 
 // 50 strings and 50 numbers, 2,000 characters in all: the second formatting pass must see the same arguments.
-template <size_t... I> std::pair<std::int32_t, std::string> LogHundredArguments(std::FILE* file,
-                                                                               std::index_sequence<I...>) {
+template <size_t... I>
+std::pair<std::int32_t, std::string> LogHundredArguments(std::FILE* file, std::index_sequence<I...>) {
     std::string strings[sizeof...(I)];
     int numbers[sizeof...(I)];
     for (size_t i = 0; i < sizeof...(I); ++i) {
@@ -176,9 +177,9 @@ TEST_F(LogTest, LogWritesToStandardOutputWithoutColour) {
 
 TEST(ConsoleColourTest, TerminalNamesAreComparedExactly) {
     const std::pair<const char*, bool> rows[] = {
-        {"xterm", true},   {"xterm-color", true},      {"xterm-256color", true}, {"screen", true},
-        {"screen-256color", true}, {"linux", true},    {"XTERM", false},         {"xterm-kitty", false},
-        {"vt100", false},  {"", false},                {"dumb", false},          {nullptr, false},
+        {"xterm", true},           {"xterm-color", true}, {"xterm-256color", true}, {"screen", true},
+        {"screen-256color", true}, {"linux", true},       {"XTERM", false},         {"xterm-kitty", false},
+        {"vt100", false},          {"", false},           {"dumb", false},          {nullptr, false},
     };
     for (const auto& [name, expected] : rows) {
         EXPECT_EQ(zund::IsColourTerminalName(name), expected) << (name ? name : "(unset)");
@@ -257,12 +258,12 @@ TEST(ConsoleColourTest, ColourWrapsTextOnlyOnAKnownTerminal) {
             output = ReadAll(file);
             std::fclose(file);
         }
-        const std::string expected = row.coloured ? std::string(zund::kConsoleColourSequences[row.colour]) +
-                                                        "alert 7\33[0m"
-                                                  : "alert 7";
+        const std::string expected =
+            row.coloured ? std::string(zund::kConsoleColourSequences[row.colour]) + "alert 7\33[0m"
+                         : "alert 7";
         EXPECT_EQ(result, 7);
-        EXPECT_EQ(output, expected) << "TERM " << (row.term ? row.term : "(unset)") << " colour " << row.colour
-                                    << (row.stream == Stream::File ? " file" : " terminal");
+        EXPECT_EQ(output, expected) << "TERM " << (row.term ? row.term : "(unset)") << " colour "
+                                    << row.colour << (row.stream == Stream::File ? " file" : " terminal");
     }
     if (saved) {
         setenv("TERM", saved->c_str(), 1);

@@ -1,5 +1,5 @@
-#include "base/Check.h"
 #include "base/Result.h"
+#include "base/Check.h"
 #include "base/io/ResultFromErrno.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ TEST(ResultTest, CheckLogsAndReturnsFailuresAndLetsSuccessesPass) {
         Result inner;
         bool fails;
     };
-    const Row rows[] = {{0, false},          {0x10005, false},    {0x10006, false},
-                        {0x3FFFFFFF, false}, {0x80000008, true},  {0x40000000, true}};
+    const Row rows[] = {{0, false},          {0x10005, false},   {0x10006, false},
+                        {0x3FFFFFFF, false}, {0x80000008, true}, {0x40000000, true}};
     for (const Row& row : rows) {
         int line = 0;
         bool reachedEnd = false;

@@ -20,9 +20,13 @@ inline void Count() {
 namespace zund::testing {
 
 #if defined(CONSOLE_SANITIZED_BUILD)
-bool MallocCounterAvailable() { return false; }
+bool MallocCounterAvailable() {
+    return false;
+}
 #else
-bool MallocCounterAvailable() { return true; }
+bool MallocCounterAvailable() {
+    return true;
+}
 #endif
 
 void StartCountingMallocs() {
@@ -84,6 +88,8 @@ int posix_memalign(void** block, size_t alignment, size_t size) {
     return 0;
 }
 
-void free(void* block) { __libc_free(block); }
+void free(void* block) {
+    __libc_free(block);
+}
 }
 #endif
