@@ -3,7 +3,7 @@
 //   --print-stack     "child <soft stack limit>" on standard output
 //   --stdout TEXT / --stderr TEXT   write TEXT to standard output / error
 //   --ignore-term     ignore SIGTERM
-//   --grandchild FILE fork a SIGTERM-ignoring grandchild that sleeps; its pid goes to FILE
+//   --grandchild FILE fork a SIGTERM-ignoring grandchild that sleeps 30 s; its pid goes to FILE
 //   --write-fd N      add 1 to eventfd N
 //   --sleep MS        sleep MS milliseconds
 //   --exit N          exit with status N
