@@ -1,0 +1,2 @@
+add_executable(bench_mcp_child_poll ${CMAKE_CURRENT_LIST_DIR}/mcp_child_poll.cpp)
+target_link_libraries(bench_mcp_child_poll PRIVATE tamsel_mcp_core benchmark::benchmark_main)
