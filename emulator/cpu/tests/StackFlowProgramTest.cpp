@@ -43,6 +43,8 @@ protected:
                 return -1;
             }
             sys->step();
+            // Without the event machine nothing wraps the counter at line ends; keep it in range.
+            if (sys->cycles > (1 << 30)) sys->cycles = 0;
         }
         return -1;
     }
