@@ -57,12 +57,12 @@ struct CpuRegisters {
 
 // Expected registers; an empty field must equal its value before the step.
 struct CpuExpected {
-    std::optional<uint16_t> a, x, y, d, s;
-    std::optional<uint8_t> dbr;
-    std::optional<uint32_t> pc;  // empty: PBR:PC after the code bytes (24-bit)
-    std::optional<uint8_t> p;
-    std::optional<uint8_t> e;
-    std::optional<uint8_t> openBus;
+    std::optional<uint16_t> a{}, x{}, y{}, d{}, s{};
+    std::optional<uint8_t> dbr{};
+    std::optional<uint32_t> pc{};  // empty: PBR:PC after the code bytes (24-bit)
+    std::optional<uint8_t> p{};
+    std::optional<uint8_t> e{};
+    std::optional<uint8_t> openBus{};
 };
 
 struct MemoryByte {
@@ -77,19 +77,19 @@ struct PageTime {
 
 struct CpuCase {
     const char* name = "";
-    CpuRegisters before;
-    std::vector<uint8_t> code;  // opcode and operand bytes, placed at before.pc (24-bit successor)
-    std::vector<MemoryByte> memory;
-    std::vector<PageTime> times;
-    std::vector<uint32_t> unmapped;  // pages (any address in them) that stay unmapped
-    std::vector<uint32_t> fresh;     // pages that get a zeroed host block of their own, even if mapped
+    CpuRegisters before{};
+    std::vector<uint8_t> code{};  // opcode and operand bytes, placed at before.pc (24-bit successor)
+    std::vector<MemoryByte> memory{};
+    std::vector<PageTime> times{};
+    std::vector<uint32_t> unmapped{};  // pages (any address in them) that stay unmapped
+    std::vector<uint32_t> fresh{};   // pages that get a zeroed host block of their own, even if mapped
     void (*setup)(System&) = nullptr;  // last preparation before the step (special pages, RAM masks)
     uint8_t dmaActive = 0;
-    CpuExpected after;
-    std::vector<MemoryByte> expectMemory;
+    CpuExpected after{};
+    std::vector<MemoryByte> expectMemory{};
     int32_t cycles = 0;  // whole step, opcode fetch included
     // The neighbour-unit accesses the step makes, in order (checked when given).
-    std::optional<std::vector<fakes::Access>> accesses;
+    std::optional<std::vector<fakes::Access>> accesses{};
 };
 
 struct StopResult {
