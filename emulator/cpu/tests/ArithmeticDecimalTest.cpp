@@ -104,7 +104,7 @@ protected:
                         sys->programCounter == c.before.pc + c.code.size() &&
                         sys->openBus == c.after.openBus.value_or(c.before.openBus);
         if (!ok) ADD_FAILURE() << describe(c) << "\n  expected A=" << std::hex << *c.after.a << " P=" << int(*c.after.p)
-                               << std::dec << " cycles=" << c.cycles << "\n" << describeActual(*sys, sys->cycles);
+                               << " open bus=" << int(c.after.openBus.value_or(c.before.openBus)) << std::dec << " cycles=" << c.cycles << "\n" << describeActual(*sys, sys->cycles);
     }
 
     // Runs one of the four members on the CPU and returns A (at the width) and the flags.
