@@ -8,6 +8,9 @@
 
 namespace KMRD {
 
+// The six-frame line history that the line event marks (the picture unit's own table).
+uint8_t KPPU::s_fixedColourHistory[14400];
+
 uint16_t KPPU::readIO(KPPU&, uint32_t address) { return fakes::FakeLog::read(fakes::Unit::PictureUnit, uint16_t(address)); }
 
 uint32_t KPPU::writeIO(KPPU&, uint32_t address, uint32_t value) {

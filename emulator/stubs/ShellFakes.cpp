@@ -1,5 +1,5 @@
-// Recording fakes of the shell's pad functions; tests give the emulator object a controller of
-// their own through KMRDEmu::s_instance.
+// Fakes of the shell's pad functions; tests give the emulator object a controller of their own
+// through KMRDEmu::s_instance (ScriptedController.h is a ready one).
 
 #include <string>
 
@@ -8,12 +8,14 @@
 
 void RavikInput::ReadPad(int pad) { KMRD::fakes::FakeLog::call("RavikInput::ReadPad(" + std::to_string(pad) + ")"); }
 
+// Port 2 through the controller's port-2 operations, as the shell does for a controller of
+// another class.
 uint8_t readPort2Low() {
-    KMRD::fakes::FakeLog::call("readPort2Low()");
-    return uint8_t(KMRD::fakes::FakeLog::callResult);
+    KMRDEmu* emu = KMRDEmu::s_instance;
+    return emu && emu->controller ? emu->controller->readAutoPortLow(1) : 0;
 }
 
 uint8_t readPort2High() {
-    KMRD::fakes::FakeLog::call("readPort2High()");
-    return uint8_t(KMRD::fakes::FakeLog::callResult);
+    KMRDEmu* emu = KMRDEmu::s_instance;
+    return emu && emu->controller ? emu->controller->readAutoPortHigh(1) : 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/cpu/tests/TestSystem.h"
+#include "emulator/stubs/ScriptedController.h"
 
 namespace KMRD::test {
 namespace {
@@ -103,17 +104,31 @@ TEST_F(Bus, ReadsOfUnmappedPagesGiveTheOpenBusByteAndLatchNothing) {
 }
 
 TEST_F(Bus, IoPagesCallTheUnitOncePerByteLowFirst) {
+    // The CPU I/O page: $4218/$4219 read port 1 through the controller, low byte first; a 16-bit
+    // write to $4202 sets the multiplicand and then, through $4203, multiplies.
+    fakes::ScriptedController pad;
+    pad.padWords[0] = 0x2143;
+    KMRDEmu emu{};
+    emu.controller = &pad;
+    KMRDEmu::s_instance = &emu;
+    EXPECT_EQ(sys->read16(0x804218), uint16_t(0x2143));
+    sys->write16(0x004202, 0x0807);
+    KMRDEmu::s_instance = nullptr;
+    EXPECT_EQ(pad.calls, (std::vector<std::string>{"readAutoPortLow(0)", "readAutoPortHigh(0)"}));
+    EXPECT_EQ(sys->productOrRemainder, 0x38);
+    EXPECT_EQ(sys->cycles, 2 * kAccessFast);
+
+    // The picture unit's page goes to its fake the same way.
     FakeLog::responder = [](Unit, uint16_t address) { return uint8_t(address >> 4); };
-    EXPECT_EQ(sys->read16(0x804218), uint16_t(0x21 | 0x21 << 8));
-    sys->write16(0x00420B, 0x0201);
+    EXPECT_EQ(sys->read16(0x80213E), uint16_t(0x13 | 0x13 << 8));
+    sys->write16(0x002118, 0x0201);
     const std::vector<Access> expected = {
-        {Unit::CpuIo, false, 0x4218, 0x21},
-        {Unit::CpuIo, false, 0x4219, 0x21},
-        {Unit::CpuIo, true, 0x420B, 0x01},
-        {Unit::CpuIo, true, 0x420C, 0x02},
+        {Unit::PictureUnit, false, 0x213E, 0x13},
+        {Unit::PictureUnit, false, 0x213F, 0x13},
+        {Unit::PictureUnit, true, 0x2118, 0x01},
+        {Unit::PictureUnit, true, 0x2119, 0x02},
     };
     EXPECT_EQ(FakeLog::accesses, expected);
-    EXPECT_EQ(sys->cycles, 2 * kAccessFast);
 }
 
 TEST_F(Bus, CartridgeRamWritesUpdateTheRecord) {

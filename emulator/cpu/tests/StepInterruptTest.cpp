@@ -46,16 +46,25 @@ TEST_F(Step, HaltedCpuDoesNothing) {
 }
 
 TEST_F(Step, OpcodeFromTheCpuIoPageGoesThroughTheRegisterRead) {
-    FakeLog::responder = [](Unit, uint16_t) { return uint8_t(0xAD); };
-    sys->openBus = 0x11;
+    // $4210 reads vblank | (open bus & $70) | version = $80 | $20 | $0D = $AD and clears vblank.
+    sys->vblankFlag = 1;
+    sys->versionBytes[2] = 0x0D;
+    sys->openBus = 0x2F;
     sys->programCounter = 0x004210;
     sys->step();
-    ASSERT_EQ(FakeLog::accesses.size(), 1u);
-    EXPECT_EQ(FakeLog::accesses[0], (fakes::Access{Unit::CpuIo, false, 0x4210, 0xAD}));
     EXPECT_EQ(sys->workByte, 0xAD);
+    EXPECT_EQ(sys->vblankFlag, 0);
     EXPECT_EQ(sys->cycles, kAccessFast);
-    EXPECT_EQ(sys->openBus, 0x11);  // the opcode is not latched
+    EXPECT_EQ(sys->openBus, 0x2F);  // the opcode is not latched
     EXPECT_EQ(sys->programCounter, 0x004211u);
+
+    // $4000-$41FF add one internal operation to the fetch; an unused address gives open bus.
+    sys->openBus = 0x42;
+    sys->cycles = 0;
+    sys->programCounter = 0x004123;
+    sys->step();
+    EXPECT_EQ(sys->workByte, 0x42);
+    EXPECT_EQ(sys->cycles, kAccessFast + CPU::internalCycle);
 }
 
 TEST_F(Step, OneByteInstructionAtTheBankEndContinuesInTheNextBank) {

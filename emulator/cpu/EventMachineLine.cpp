@@ -1,0 +1,236 @@
+// The scanline event machine: a small chain of events per line (refresh stall, HDMA, end of line,
+// with the H-timer IRQ and the sound timer spliced in), the end-of-line work that counts lines,
+// opens vblank and starts frames, and the re-plan after a timer or enable write.
+
+#include "emulator/coprocessors/RZP.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/KMRDEmu.h"
+
+namespace KMRD {
+
+// Frames counted at each frame wrap; selects the slot of the six-frame line history.
+extern uint32_t g_lineHistoryFrame;
+uint32_t g_lineHistoryFrame = 0;
+
+namespace {
+
+constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
+constexpr uint8_t kSourceNmi = 0x80, kSourceVTimer = 0x40, kSourceHTimer = 0x20;
+constexpr int kHistoryLines = 240, kHistoryRecordBytes = 10, kHistoryFrames = 6;
+
+// The title whose vblank opens one line early.
+constexpr uint16_t kEarlyVblankTitle = 4127;
+
+// Splices the sound-CPU timer in front of the pending event when it is due first (a tie goes to
+// the sound timer).
+void insertSoundTimer(System& sys) {
+    const SoundCPU& sound = sys.audio.cpu;
+    if (sound.timerLines == 0 && sound.nextTimer <= 2 && int32_t(sound.timerOffset) <= sys.eventTarget) {
+        sys.eventNext[SoundTimer] = sys.eventKind;
+        sys.eventKind = SoundTimer;
+        sys.eventTarget = int32_t(sound.timerOffset);
+    }
+}
+
+void unlinkHTimer(System& sys) {
+    if (sys.eventNext[sys.hTimerPredecessor] == HTimer) sys.eventNext[sys.hTimerPredecessor] = sys.eventNext[HTimer];
+}
+
+// Links HTimer between the two base events around its position.
+void linkHTimer(System& sys) {
+    unlinkHTimer(sys);
+    const int32_t position = sys.eventPosition[HTimer];
+    if (position < sys.eventPosition[Refresh]) {
+        sys.hTimerPredecessor = EndOfLine;
+        sys.eventNext[HTimer] = Refresh;
+    } else if (position < sys.eventPosition[Hdma]) {
+        sys.hTimerPredecessor = Refresh;
+        sys.eventNext[HTimer] = Hdma;
+    } else {
+        sys.hTimerPredecessor = Hdma;
+        sys.eventNext[HTimer] = EndOfLine;
+    }
+    sys.eventNext[sys.hTimerPredecessor] = HTimer;
+}
+
+// A timer IRQ: pending now; entered after one more instruction, or at the next tick when the CPU
+// waits in WAI (which it then leaves).
+void raiseTimerIrq(System& sys, uint8_t source) {
+    sys.irqSources |= source;
+    sys.interruptFlags |= kIrqPending;
+    if (sys.waitHalted) {
+        sys.waitHalted = 0;
+        sys.programCounter += 1;
+        sys.irqDelay = 0;
+    } else {
+        sys.irqDelay = 1;
+    }
+}
+
+bool vTimerInFrame(const System& sys) { return sys.vTimer < uint32_t(System::s_linesPerFrame); }
+
+void hdmaEvent(System& sys) {
+    if (sys.currentLine > sys.ppu.nVisibleLines || sys.hdmaActiveMask == 0) return;
+    sys.dmaActive = 1;
+    sys.cycles += 3 * CPU::internalCycle;
+    for (int n = 0; n < 8; ++n) {
+        const uint8_t bit = uint8_t(1 << n);
+        if (!(sys.hdmaActiveMask & bit)) continue;
+        if (sys.doHDMA_(n) == 0) {
+            sys.hdmaActiveMask &= uint8_t(~bit);
+            sys.hdmaDoneMask |= bit;
+        }
+    }
+    sys.dmaActive = 0;
+}
+
+void hTimerEvent(System& sys) {
+    if (!sys.hTimerIrqEnable) return;
+    sys.cycles = sys.eventPosition[HTimer];
+    raiseTimerIrq(sys, kSourceHTimer);
+    // With the V timer it fires once a frame: the line start links it again on the IRQ line.
+    if (sys.vTimerIrqEnable) unlinkHTimer(sys);
+}
+
+// Restarts the frame's HDMA from every active channel's table start.
+void frameWrap(System& sys) {
+    sys.eventPosition[EndOfLine] = System::s_lineLength;
+    sys.eventPosition[Refresh] = System::s_refreshPosition;
+    sys.eventPosition[Hdma] = System::s_hblankPosition;
+    ++g_lineHistoryFrame;
+    sys.currentLine = int16_t(sys.currentLine - System::s_linesPerFrame);
+    sys.irqSources &= uint8_t(~kSourceNmi);
+    sys.hdmaActiveMask = sys.hdmaEnable;
+    sys.fieldParity ^= 1;
+    sys.hdmaDoneMask = 0;
+    sys.dmaActive = 1;
+    if (sys.hdmaEnable) sys.cycles += 3 * CPU::internalCycle;
+    for (int n = 0; n < 8; ++n) {
+        System::DmaChannel& ch = sys.dmaChannels[n];
+        ch.source = nullptr;
+        ch.transferPending = 0;
+        ch.repeat = 0;
+        const uint8_t bit = uint8_t(1 << n);
+        if (!(sys.hdmaActiveMask & bit)) continue;
+        ch.lineCounter = 0;
+        ch.tableAddress = ch.aAddress;
+        if (sys.fetchHDMAEntry(ch) == 0) {
+            sys.hdmaActiveMask &= uint8_t(~bit);
+            sys.hdmaDoneMask |= bit;
+        }
+    }
+    sys.dmaActive = 0;
+}
+
+void startVblank(System& sys) {
+    if (!sys.ppu.bForcedBlank) KPPU::reloadOamAddress(sys.ppu.sprites);
+    sys.vblankFlag = 1;
+    sys.hdmaActiveMask = 0;
+    if (sys.nmiEnable) {
+        sys.nmiDelay = 4;
+        sys.irqSources |= kSourceNmi;
+        sys.interruptFlags |= kNmiPending;
+    }
+    KPPU::flushLines(sys.ppu);
+    sys.frameDone = 1;
+}
+
+void endOfLine(System& sys) {
+    const int32_t lineLength = System::s_lineLength;
+    if (System::s_load.graphicsCoprocessorFitted) RZP::runSlice();
+    sys.cycles -= lineLength;
+    sys.audio.cpu.cycles -= lineLength;
+    sys.now = sys.cycles;
+    int16_t& linesToSkip = sys.audio.cpu.timerLines;
+    if (linesToSkip > 0) --linesToSkip;
+    if (linesToSkip < 0) linesToSkip = 0;
+
+    sys.currentLine = int16_t(sys.currentLine + 1);
+    if (System::s_load.acceleratorFitted) sys.kx1.cycles -= lineLength;
+    const int32_t visible = sys.ppu.nVisibleLines;
+    const int32_t line = sys.currentLine;
+    if (line <= visible) {
+        sys.ppu.nTargetLine = int16_t(line);
+        if (System::s_load.lineHistoryOption && line < kHistoryLines) {
+            const uint32_t record = uint32_t(line) * kHistoryFrames + g_lineHistoryFrame % kHistoryFrames;
+            KPPU::s_fixedColourHistory[record * kHistoryRecordBytes + 3] = 0;
+        }
+    }
+    if (line >= System::s_linesPerFrame) frameWrap(sys);
+
+    if (sys.vTimerIrqEnable) {
+        if (sys.hTimerIrqEnable) {
+            if (sys.currentLine == sys.irqLine && vTimerInFrame(sys)) linkHTimer(sys);
+        } else if (sys.currentLine == int32_t(sys.vTimer)) {
+            sys.cycles = 0;
+            if (System::s_load.acceleratorFitted) sys.kx1.cycles = 0;
+            raiseTimerIrq(sys, kSourceVTimer);
+        }
+    }
+
+    const int32_t vblankLine = System::s_load.titleNumber == kEarlyVblankTitle ? visible : visible + 1;
+    if (sys.currentLine == vblankLine) {
+        startVblank(sys);
+    } else if (sys.currentLine == visible + System::s_autoJoypadLineOffset) {
+        if (KMRDEmu::s_instance && KMRDEmu::s_instance->controller) KMRDEmu::s_instance->controller->startAutoPortRead();
+    } else if (sys.currentLine == 1) {
+        sys.vblankFlag = 0;
+        sys.interruptFlags &= uint8_t(~kNmiPending);  // an NMI not entered by now is dropped
+        KPPU::beginFrame(sys.ppu);
+        ++sys.frameNumber;
+    }
+
+    sys.audio.dsp.run(SoundDSP::s_lineStep);
+}
+
+}  // namespace
+
+void System::checkEvents() {
+    if (cycles >= eventTarget) lineEvent();
+    now = cycles;
+}
+
+void System::lineEvent() {
+    if (eventKind >= kEventKindCount) eventKind = EndOfLine;  // only a corrupt restored state
+    switch (eventKind) {
+        case Refresh: cycles += s_refreshCost; break;
+        case Hdma: hdmaEvent(*this); break;
+        case EndOfLine: endOfLine(*this); break;
+        case HTimer: hTimerEvent(*this); break;
+        case SoundTimer: audio.cpu.advanceTimers(); break;
+        default: break;
+    }
+    const int32_t next = eventNext[eventKind];
+    eventKind = uint16_t(next >= 0 && next < kEventKindCount ? next : EndOfLine);
+    eventTarget = eventPosition[eventKind];
+    insertSoundTimer(*this);
+}
+
+void System::replanEvents() {
+    if (now < eventPosition[Refresh])
+        eventKind = Refresh;
+    else if (now < eventPosition[Hdma])
+        eventKind = Hdma;
+    else
+        eventKind = EndOfLine;
+    eventTarget = eventPosition[eventKind];
+
+    unlinkHTimer(*this);
+    if (hTimerIrqEnable) {
+        eventPosition[HTimer] = hIrqPosition;
+        const bool thisLine = currentLine == irqLine && vTimerInFrame(*this) && hIrqPosition > now;
+        if (!vTimerIrqEnable || thisLine) {
+            linkHTimer(*this);
+            // The base event just chosen follows the H-timer slot: the timer is due before it
+            // (or already past) in this line, so it becomes the pending event.
+            if (eventKind == eventNext[HTimer]) {
+                eventKind = HTimer;
+                eventTarget = hIrqPosition;
+            }
+        }
+    }
+    insertSoundTimer(*this);
+    if (!hTimerIrqEnable && !vTimerIrqEnable) irqSources &= uint8_t(~(kSourceVTimer | kSourceHTimer));
+}
+
+}  // namespace KMRD
