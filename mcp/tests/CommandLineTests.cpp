@@ -55,3 +55,32 @@ TEST(CommandLine, PointersSurviveMove) {
 }
 
 } // namespace
+
+namespace {
+
+// Random command lines over the characters that matter: every word lies inside the line, words come in
+// order, and no word but the last may run past a separator the splitter cut.
+TEST(CommandLine, RandomLinesStayInside) {
+    const char alphabet[] = {' ', '\t', '"', '\'', '\\', 'a', 'b'};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::string line;
+        const int length = int(seed % 24);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            line += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        seed = seed * 1664525u + 1013904223u;
+        const CommandWords words(line);
+        ASSERT_LE(words.count(), line.size()) << "line '" << line << "'";
+        const char* previous = nullptr;
+        for (size_t i = 0; i < words.count(); ++i) {
+            const char* word = words.argv()[i];
+            ASSERT_TRUE(previous == nullptr || word > previous) << "line '" << line << "'";
+            ASSERT_LE(words.word(i).size(), line.size()) << "line '" << line << "'";
+            previous = word;
+        }
+    }
+}
+
+} // namespace

@@ -160,6 +160,24 @@ TEST(DesktopFile, VeryLongLinesAndBinaryNoise) {
     EXPECT_EQ(file.get("Desktop Entry.Name"), "after");
 }
 
+// Random files over the characters the grammar cares about: reading never fails or reads out of bounds.
+TEST(DesktopFile, RandomFilesParse) {
+    const char alphabet[] = {'[', ']', '=', ' ', '#', '\n', '\r', '\t', 'A', 'z', '-', '.', '@', '_', '\0'};
+    mcp_test::TemporaryDirectory directory;
+    uint32_t seed = 99;
+    size_t keys = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::string content = round % 2 ? "[Desktop Entry]\n" : "";
+        for (int i = 0; i < 200; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            content += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        keys +=
+            DesktopFile::load(directory.write("random.desktop", content), Locale{"A", "z", "", ""}).size();
+    }
+    EXPECT_GT(keys, 0u) << "some random lines are keys";
+}
+
 struct LocaleCase {
     std::string text;
     Locale expected;

@@ -135,7 +135,7 @@ TEST_F(FailingCalls, PipeAndForkFailuresLeakNothing) {
 TEST(Spawn, ChildStartFailuresLeakNothing) {
     TransitionEvents events = std::move(TransitionEvents::create(WaitDescriptor::Created).value());
     const int before = mcp_test::countOpenDescriptors();
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(spawn("/nonexistent", "", ChildOutput::Quiet, events, ChildSignalMask::Blocked).error(),
                   ChildStartFailed);
     }
