@@ -10,6 +10,7 @@
 // byte tells which was latched.
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -167,5 +168,60 @@ inline CpuCase buildCase(const OpcodeRow& row, bool wide, uint8_t p, uint16_t a,
     c.after.p = outcome.p;
     return c;
 }
+
+// Runs layout cases on one System: building a fresh System per row (as runCase does) costs far more
+// than the step, and every layout row sets all the state it depends on (registers, page times,
+// code, pointers and data), so rows can share one. Checks everything runCase checks except the unit
+// accesses, which layout rows do not use.
+class AluHarness : public CpuHarness {
+protected:
+    void runLayoutCases(const std::vector<CpuCase>& cases) {
+        int failures = 0;
+        for (const CpuCase& c : cases) {
+            if (!runLayoutCase(c) && ++failures >= 20) {
+                ADD_FAILURE() << "stopping after 20 failing rows";
+                return;
+            }
+        }
+    }
+
+    bool runLayoutCase(const CpuCase& c) {
+        for (const PageTime& t : c.times) sys->pages.accessTime[pageIndex(t.address)] = t.time;
+        for (size_t i = 0; i < c.code.size(); ++i) poke(c.before.pc + uint32_t(i), c.code[i]);
+        for (const MemoryByte& m : c.memory) poke(m.address, m.value);
+        setRegisters(*sys, c.before);
+        sys->dmaActive = 0;
+        sys->cycles = 0;
+        sys->step();
+        std::string mismatches;
+        auto check = [&](const char* what, uint32_t actual, uint32_t expected) {
+            if (actual == expected) return;
+            char text[96];
+            std::snprintf(text, sizeof text, "\n  %s: expected %X, actual %X", what, expected, actual);
+            mismatches += text;
+        };
+        const CpuRegisters& b = c.before;
+        const CpuExpected& e = c.after;
+        check("A", sys->a, e.a.value_or(b.a));
+        check("X", sys->x, e.x.value_or(b.x));
+        check("Y", sys->y, e.y.value_or(b.y));
+        check("D", sys->d, e.d.value_or(b.d));
+        check("S", sys->s, e.s.value_or(b.s));
+        check("DBR", sys->dbr, e.dbr.value_or(b.dbr));
+        check("PBR:PC", sys->programCounter, e.pc.value_or((b.pc + uint32_t(c.code.size())) & 0xFFFFFF));
+        check("P", sys->getP(), e.p.value_or(b.e ? uint8_t(b.p | 0x30) : b.p));
+        check("E", sys->flagE, e.e.value_or(b.e));
+        check("open bus", sys->openBus, e.openBus.value_or(b.openBus));
+        if (sys->cycles != c.cycles)
+            mismatches += "\n  cycles: expected " + std::to_string(c.cycles) + ", actual " + std::to_string(sys->cycles);
+        for (const MemoryByte& m : c.expectMemory) check("memory byte", peek(m.address), m.value);
+        // Poison what this row placed, so a later row that reads the wrong address cannot find it.
+        for (const MemoryByte& m : c.memory) poke(m.address, 0xCC);
+        for (const MemoryByte& m : c.expectMemory) poke(m.address, 0xCC);
+        if (mismatches.empty()) return true;
+        ADD_FAILURE() << describe(c) << "\n" << describeActual(*sys, sys->cycles) << mismatches;
+        return false;
+    }
+};
 
 }  // namespace KMRD::test::alu

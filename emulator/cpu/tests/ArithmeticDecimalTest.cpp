@@ -89,24 +89,8 @@ Result referenceSubtract(uint32_t a, uint32_t m, int c, bool decimal, int bits) 
 
 enum class Op : uint8_t { Adc, Sbc };
 
-class Arithmetic : public CpuHarness {
+class Arithmetic : public AluHarness {
 protected:
-    // One step of a layout case on the current System (no fresh System per sample, which would make
-    // thousands of samples slow): checks A, P, the program address, the open-bus byte and cycles.
-    void quickRun(const CpuCase& c) {
-        for (const PageTime& t : c.times) sys->pages.accessTime[pageIndex(t.address)] = t.time;
-        for (size_t i = 0; i < c.code.size(); ++i) poke(c.before.pc + uint32_t(i), c.code[i]);
-        for (const MemoryByte& m : c.memory) poke(m.address, m.value);
-        setRegisters(*sys, c.before);
-        sys->cycles = 0;
-        sys->step();
-        const bool ok = sys->a == *c.after.a && sys->getP() == *c.after.p && sys->cycles == c.cycles &&
-                        sys->programCounter == c.before.pc + c.code.size() &&
-                        sys->openBus == c.after.openBus.value_or(c.before.openBus);
-        if (!ok) ADD_FAILURE() << describe(c) << "\n  expected A=" << std::hex << *c.after.a << " P=" << int(*c.after.p)
-                               << " open bus=" << int(c.after.openBus.value_or(c.before.openBus)) << std::dec << " cycles=" << c.cycles << "\n" << describeActual(*sys, sys->cycles);
-    }
-
     // Runs one of the four members on the CPU and returns A (at the width) and the flags.
     Result member(Op op, int bits, uint32_t a, uint32_t m, int c, bool decimal, uint16_t aBefore = 0) {
         sys->a = aBefore;
@@ -285,7 +269,7 @@ TEST_F(Arithmetic, EveryOpcodeAgreesWithTheMembers) {
                         // Every sample of a row expects the same charges: the binary row's.
                         cases.push_back(buildCase(row, wide, pBefore, aBefore, m, {aAfter, p}));
                     }
-            for (const CpuCase& c : cases) quickRun(c);
+            runLayoutCases(cases);
         }
     }
 }

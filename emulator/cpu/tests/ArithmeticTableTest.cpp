@@ -10,7 +10,7 @@ namespace {
 
 using namespace alu;
 
-class ArithmeticTable : public CpuHarness {};
+class ArithmeticTable : public AluHarness {};
 
 const std::vector<OpcodeRow>& adcRows() {
     static const std::vector<OpcodeRow> rows = {
@@ -94,7 +94,7 @@ TEST_F(ArithmeticTable, AddWithCarry) {
     // 8 bits: $F0 + $20 + C = $111 -> $11 with C, B kept. 16 bits: $7FF0 + $0020 + C = $8011, V and N.
     addRows(cases, adcRows(), kM8 | kFlagC, 0x12F0, 0x20, {0x1211, kM8 | kFlagC}, kFlagC, 0x7FF0, 0x0020,
             {0x8011, kFlagV | kFlagN});
-    runCases(cases);
+    runLayoutCases(cases);
 }
 
 TEST_F(ArithmeticTable, SubtractWithCarry) {
@@ -103,7 +103,7 @@ TEST_F(ArithmeticTable, SubtractWithCarry) {
     // 8 bits: $10 - $20 = $F0 with a borrow. 16 bits: $8000 - $0001 = $7FFF, no borrow, V.
     addRows(cases, sbcRows(), kM8 | kFlagC, 0x1210, 0x20, {0x12F0, kM8 | kFlagN}, kFlagC, 0x8000, 0x0001,
             {0x7FFF, kFlagC | kFlagV});
-    runCases(cases);
+    runLayoutCases(cases);
 }
 
 TEST_F(ArithmeticTable, CompareAccumulator) {
@@ -112,7 +112,7 @@ TEST_F(ArithmeticTable, CompareAccumulator) {
     // V must survive; the register is unchanged. 8 bits: $40 vs $41 -> borrow, N. 16 bits: equal.
     addRows(cases, cmpRows(), kM8 | kFlagV | kFlagC, 0x1240, 0x41, {0x1240, kM8 | kFlagV | kFlagN}, kFlagV, 0x8000,
             0x8000, {0x8000, kFlagV | kFlagC | kFlagZ});
-    runCases(cases);
+    runLayoutCases(cases);
 }
 
 TEST_F(ArithmeticTable, CompareIndex) {
@@ -133,7 +133,7 @@ TEST_F(ArithmeticTable, CompareIndex) {
             cases.push_back(buildCase(row, true, kFlagN, 0x4444, 0x0001, {0x4444, kFlagC}, x16, y16));
         }
     }
-    runCases(cases);
+    runLayoutCases(cases);
 }
 
 TEST_F(ArithmeticTable, EdgeCases) {
