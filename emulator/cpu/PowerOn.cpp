@@ -1,0 +1,248 @@
+// Power-on: the whole console to its power-on state, and the instruction set of the loaded title
+// (dispatch table and step slot) installed. Runs at every load and every reset command.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "emulator/coprocessors/CommandCoprocessor.h"
+#include "emulator/coprocessors/RZP.h"
+#include "emulator/cpu/System.h"
+#include "emulator/cpu/TitleTable.h"
+
+namespace KMRD {
+
+namespace {
+
+// The 256 default handlers, indexed by opcode.
+#define KMRD_DEFAULT_HANDLER(op) &CPU65816<System>::do##op,
+constexpr CpuHandler kDefaultHandlers[256] = {KMRD_FOR_EACH_OPCODE(KMRD_DEFAULT_HANDLER)};
+#undef KMRD_DEFAULT_HANDLER
+
+constexpr uint8_t kVersionBytes[3] = {1, 3, 2};
+constexpr uint8_t kBankRegisterValues[6] = {0, 0, 0, 1, 2, 3};  // $4800, $4801, $4804-$4807
+
+constexpr uint32_t kMirrorSource = 2u << 20;  // the first 2 MiB of the image
+constexpr uint32_t kGraphicsViewSize = 6u << 20;
+constexpr uint32_t kHalfBank = 0x8000;
+
+// The graphics coprocessor's view of the ROM: the image's first 2 MiB, then from 2 MiB to 6 MiB
+// each 32 KiB block of it twice, filling both halves of a 64 KiB bank. Built apart from the loaded
+// image, which holds only the ROM.
+std::unique_ptr<uint8_t[]> g_graphicsRomView;
+
+const uint8_t* buildGraphicsRomView(const uint8_t* rom, uint32_t romSize) {
+    g_graphicsRomView = std::make_unique<uint8_t[]>(kGraphicsViewSize);
+    uint8_t* view = g_graphicsRomView.get();
+    std::memset(view, 0, kGraphicsViewSize);
+    std::memcpy(view, rom, std::min(romSize, kMirrorSource));
+    for (uint32_t block = 0; block < kMirrorSource / kHalfBank; ++block) {
+        uint8_t* bank = view + kMirrorSource + block * 2 * kHalfBank;
+        std::memcpy(bank, view + block * kHalfBank, kHalfBank);
+        std::memcpy(bank + kHalfBank, view + block * kHalfBank, kHalfBank);
+    }
+    return view;
+}
+
+int32_t graphicsBudget(const TitleRow* row) {
+    const int32_t base = row && row->graphicsBudget ? row->graphicsBudget : kGraphicsBudgetDefault;
+    float factor = System::s_load.graphicsClockFactor;
+    // A factor the i32 budget cannot hold, or that stops the coprocessor, is refused.
+    if (!std::isfinite(factor) || factor <= 0.0f || factor > 16.0f) {
+        std::fprintf(stderr, "Graphics coprocessor clock factor %g refused; using 1.0\n", double(factor));
+        factor = 1.0f;
+    }
+    return int32_t(float(base) * factor);
+}
+
+void powerOnCpuIo(System& sys) {
+    sys.hdmaEnable = sys.hdmaActiveMask = 0;
+    sys.nmiEnable = sys.vTimerIrqEnable = sys.hTimerIrqEnable = sys.autoJoypadEnable = 0;
+    sys.hTimer = sys.vTimer = 0;
+    sys.updateIrqPosition();
+    sys.ioPort = 0xFF;
+    sys.currentLine = 0;
+    sys.dividend = 0;
+    sys.divisor = 0;
+    sys.quotient = 0;
+    sys.multiplicand = sys.multiplier = 0;
+    sys.productOrRemainder = 0;
+    sys.vblankFlag = 0;
+    sys.fieldParity = 0;
+    std::memcpy(sys.versionBytes, kVersionBytes, sizeof kVersionBytes);
+    // Stored only: the page tables are not remapped.
+    std::memcpy(sys.bankRegisters, kBankRegisterValues, sizeof kBankRegisterValues);
+    sys.latchedH = sys.latchedV = 0;
+    sys.latchToggleH = sys.latchToggleV = 0;
+    sys.counterLatched = 0;
+}
+
+void powerOnDmaChannels(System& sys, uint16_t title) {
+    const TitleRow* row = findTitleRow(title);
+    const uint32_t pointerReset = row && (row->settings & kDmaPointerResetOff) ? 0 : 1;
+    // Direction, transfer mode and control byte keep what the game last wrote.
+    for (System::DmaChannel& ch : sys.dmaChannels) {
+        ch.aAddress = 0xFFFF;
+        ch.aBank = 0xFF;
+        ch.byteCount = 0xFFFF;
+        ch.indirectBank = 0xFF;
+        ch.tableAddress = 0xFFFF;
+        ch.step = 0;
+        ch.bAddress = 0xFF;
+        ch.reserved = 0xFFFF;
+        ch.indirectAddress = 0xFFFF;
+        ch.source = nullptr;
+        ch.indirect = 0;
+        ch.repeat = 0x80;
+        ch.lineCounter = 0;
+        ch.transferPending = 0;
+        ch.refreshSourceOnWrite = pointerReset;
+    }
+}
+
+void powerOnInterruptState(System& sys) {
+    sys.interruptFlags = 0;
+    sys.irqSources = 0;
+    sys.nmiDelay = sys.irqDelay = 0;
+    sys.waitHalted = 0;
+}
+
+void powerOnEventChain(System& sys) {
+    sys.eventPosition[Refresh] = System::s_refreshPosition;
+    sys.eventPosition[Hdma] = System::s_hblankPosition;
+    sys.eventPosition[EndOfLine] = System::s_lineLength;
+    sys.eventNext[Refresh] = Hdma;
+    sys.eventNext[Hdma] = EndOfLine;
+    sys.eventNext[EndOfLine] = Refresh;
+    sys.currentLine = 0;
+    sys.fieldParity = 0;
+    sys.vblankFlag = 0;
+    sys.frameDone = 0;
+    sys.dmaActive = 0;
+    powerOnInterruptState(sys);
+    sys.interruptHoldOff = 0;
+}
+
+void installInstructionSet(System& sys, uint16_t title) {
+    const TitleRow* row = findTitleRow(title);
+    const CpuHandler defaultStep = static_cast<CpuHandler>(&CPU65816<System>::step);
+    sys.stepFunction = row && row->ownStep ? titleStep(title, defaultStep) : defaultStep;
+    for (int opcode = 0; opcode < 256; ++opcode) CPU65816<System>::s_opcodeDispatch[opcode] = kDefaultHandlers[opcode];
+    if (!row) return;
+    for (int i = 0; i < row->variantCount; ++i) {
+        const uint8_t opcode = row->opcodes[i];
+        CPU65816<System>::s_opcodeDispatch[opcode] = titleVariant(title, opcode, kDefaultHandlers[opcode]);
+    }
+}
+
+}  // namespace
+
+void System::powerOn() {
+    const uint16_t title = s_load.titleNumber;
+    const TitleRow* row = findTitleRow(title);
+
+    // 1. Vectors, the pending event, frame and bus state.
+    interruptVectors[kVectorReset] = 0xFFFC;
+    interruptVectors[kVectorNativeNmi] = 0xFFEA;
+    interruptVectors[kVectorNativeIrq] = 0xFFEE;
+    interruptVectors[kVectorEmulationNmi] = 0xFFFA;
+    interruptVectors[kVectorEmulationIrq] = 0xFFFE;
+    eventTarget = s_hblankPosition;
+    eventKind = Hdma;
+    frameNumber = 0;
+    dmaActive = 0;
+    frameDone = 0;
+    cycles = 0;
+    openBus = 0;
+    last4016 = last4200 = last4201 = 0;
+    now = -1;
+
+    // 2. Picture unit. Its power-on zero-fills the record, so the colours one title keeps are
+    // carried across it.
+    const bool keepCgram = row && (row->settings & kCgramKept);
+    uint16_t keptColours[255];
+    if (keepCgram) std::memcpy(keptColours, &ppu.aCgram[1], sizeof keptColours);
+    KPPU::powerOn(ppu, this, uint16_t(s_visibleLines));
+    if (keepCgram) {
+        std::memcpy(&ppu.aCgram[1], keptColours, sizeof keptColours);
+        for (int i = 0; i < 257; ++i) {
+            ppu.aCgramMath[i] = ppu.aCgram[i] & 0x7FFF;
+            ppu.aCgramNoMath[i] = ppu.aCgram[i] | 0x8000;
+        }
+        ppu.nBackdropFlag = 0x8000;
+        ppu.nBackdrop = uint16_t(ppu.aCgramMath[0] | 0x8000);
+    }
+    if (row && (row->settings & kColourMathFixCleared)) ppu.nTitleMathState = 0;
+
+    // 3. Sound unit.
+    audio.cpu.reset();
+
+    // 4. Command coprocessor.
+    g_commandCoprocessor.status[0] = g_commandCoprocessor.status[1] = 1;
+    std::memset(g_commandCoprocessor.parameters, 0, sizeof g_commandCoprocessor.parameters);
+
+    // 5. Accelerator, fitted or not.
+    KX1_CPU65816<KX1Core>::reset(kx1);
+
+    // 6. CPU I/O state.
+    powerOnCpuIo(*this);
+    sramWritten = 0;
+    sramLowest = 0xFFFF;
+    sramHighest = 0;
+    sramWriteCount = 0;
+    sramReserved = 0;
+
+    // 7. Graphics coprocessor.
+    if (romImage && s_load.graphicsCoprocessorFitted) {
+        if (!g_rzp.romView) {
+            g_rzp.romView = buildGraphicsRomView(romImage, romSize);
+            g_rzp.cartridgeRam = cartridgeRam;
+        }
+        g_rzp.cycleBudget = graphicsBudget(row);
+        g_rzp.flagA = row && (row->settings & kGraphicsFlagA) ? 1 : 0;
+        g_rzp.flagB = row && (row->settings & kGraphicsFlagB) ? 1 : 0;
+        std::memset(g_rzp.runState, 0, sizeof g_rzp.runState);
+        g_rzp.reset();
+    }
+
+    // 8. Write record, interrupt hold, event chain.
+    sramWritten = 0;
+    sramLowest = 0xFFFF;
+    sramHighest = 0;
+    sramWriteCount = 0;
+    sramReserved = 0;
+    powerOnEventChain(*this);
+
+    // 9-10. Step slot and dispatch table.
+    installInstructionSet(*this, title);
+
+    // 11. Main CPU registers. A halt left by STP or a restored state ends with the power-on.
+    halted = 0;
+    branchSkip = 0;
+    dbr = 0;
+    d = 0;
+    directPenalty = 0;
+    directIndexedPenalty = internalCycle;
+    a = x = y = 0;
+    s = 0x01FF;
+    flagE = 1;
+    setP(0x34);
+    if (s_load.acceleratorFitted) updateWidthMode();
+    programCounter = read16(interruptVectors[kVectorReset]);
+    cycles = 0;
+    openBus = 0;
+
+    // 12. The second pass of the reset sequence.
+    titleHooks.hookByte = 0;
+    titleHooks.hookWords[0] = titleHooks.hookWords[1] = 0xFF;
+    powerOnInterruptState(*this);
+    audio.cpu.reset();
+    powerOnCpuIo(*this);
+    powerOnDmaChannels(*this, title);
+    now = -1;
+    titleHooks.hookFlag = 1;
+}
+
+}  // namespace KMRD

@@ -1,0 +1,132 @@
+#pragma once
+// The pass every run loop repeats until the frame is done, and the inline steps it is built from:
+// sound-CPU catch-up, interrupt countdowns, one main-CPU instruction, the cartridge processor's
+// turn, the event check. The loop variants differ only in the cartridge processor's turn.
+
+#include <cstdint>
+
+#include "emulator/apu/SoundCpuAddressing.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/KMRDEmu.h"
+
+namespace KMRD {
+
+// The accelerator's opcode handlers, indexed by width mode x 256 + opcode. Each runs one
+// instruction and adds its cost beyond the opcode fetch to the accelerator's cycle counter. The
+// accelerator unit defines the table.
+using KX1OpcodeHandler = void (*)(KX1&);
+extern const KX1OpcodeHandler g_kx1OpcodeHandlers[1024];
+
+namespace runloop {
+
+constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
+constexpr uint8_t kSourceAccelerator = 0x10;
+constexpr uint8_t kAcceleratorRequests[2] = {0x80, 0x20};
+
+// One sound-CPU instruction, as System::runSMP runs it (the frame runner's copy, through the first
+// dispatch table).
+inline void stepSound(SoundCPU& cpu, AudioUnit& audio) {
+    if (uint16_t(SoundCPU::s_titleNumber - 4363) < 3) {
+        uint32_t& countdown = audio.portClearCountdown;
+        if (countdown > soundcpu::kPortClearCountdownStart)
+            countdown = soundcpu::kPortClearCountdownStart;
+        else if (countdown != 0)
+            --countdown;
+    }
+    const uint8_t opcode = cpu.read8(cpu.pc++);
+    (cpu.*SoundCPU::s_opcodeDispatch[opcode])();
+}
+
+// Keeps the sound CPU strictly ahead of the main CPU.
+inline void catchUpSound(System& sys) {
+    SoundCPU& cpu = sys.audio.cpu;
+    while (cpu.cycles <= sys.cycles) stepSound(cpu, sys.audio);
+}
+
+// The opcode byte the accelerator fetches at bank:pc through its own page table.
+inline uint8_t fetchAcceleratorOpcode(KX1& k, uint8_t bank, uint16_t pc, uintptr_t entry) {
+    if (isHostEntry(entry)) return hostBlock(entry)[pc & 0xFFF];
+    switch (entry) {
+        case kPagePictureIo: return pc >= 0x2200 ? k.readRegister(pc) : k.openBus;
+        case kPageAcceleratorIram: return (pc & 0xFFF) < 0x800 && k.iram ? k.iram[pc & 0xFFF] : k.openBus;
+        case kPageCartRam256KWindow: {
+            const System* sys = KMRDEmu::s_system;
+            if (!sys || !sys->cartridgeRam) return k.openBus;
+            return sys->cartridgeRam[((uint32_t(bank & 3) << 16) | pc) & k.cartridgeRamMask];
+        }
+        case kPageReserved: return k.readBitmap(uint32_t(bank) << 16 | pc);
+        case kPageAcceleratorRamWindow: return k.readBwramWindow(uint32_t(bank) << 16 | pc);
+        default: return k.openBus;
+    }
+}
+
+// One accelerator instruction, or nothing while $2200 halts it.
+inline void stepAccelerator(KX1& k) {
+    if (k.haltedBy2200) return;
+    const uint8_t bank = k.programBank;
+    const uint16_t pc = k.programCounter;
+    const uint32_t index = pageIndex(bank, pc);
+    k.cycles += k.pages.accessTime[index];
+    const uint8_t opcode = fetchAcceleratorOpcode(k, bank, pc, k.pages.read[index]);
+    // The program address steps as one 24-bit value, as the main CPU's does.
+    const uint32_t next = ((uint32_t(bank) << 16) | pc) + 1;
+    k.programCounter = uint16_t(next);
+    k.programBank = uint8_t(next >> 16);
+    g_kx1OpcodeHandlers[(k.widthMode & 3u) * 256u + opcode](k);
+}
+
+// The accelerator's IRQ requests to the main CPU ($2201 enable, $2209/$2236 request; bit 7 first).
+inline void raiseAcceleratorRequests(System& sys) {
+    const KX1& k = sys.kx1;
+    for (const uint8_t bit : kAcceleratorRequests) {
+        if (!(k.mainInterruptEnable & k.mainInterruptRequest & bit) || (sys.interruptFlags & kIrqPending)) continue;
+        sys.interruptFlags |= kIrqPending;
+        sys.irqSources |= kSourceAccelerator;
+        if (sys.waitHalted) {
+            sys.waitHalted = 0;
+            sys.programCounter += 1;
+            sys.irqDelay = 0;
+        } else {
+            sys.irqDelay = 1;
+        }
+    }
+}
+
+// The accelerator's turn after a main-CPU instruction: its interrupt countdowns, then up to
+// `limit` instructions while it is not ahead (limit < 0: until it is ahead), then its requests.
+inline void interleaveAccelerator(System& sys, int32_t limit) {
+    sys.tickKX1Interrupts();
+    KX1& k = sys.kx1;
+    if (!k.haltedBy2200) {
+        for (int32_t n = 0; k.cycles <= sys.cycles && (limit < 0 || n < limit); ++n) stepAccelerator(k);
+    }
+    raiseAcceleratorRequests(sys);
+}
+
+// One main-CPU instruction through the step slot; the default step is called directly.
+inline void stepMain(System& sys) {
+    const CPU::Handler slot = sys.stepFunction;
+    if (slot == static_cast<CPU::Handler>(&CPU::step) || !slot)
+        sys.CPU::step();
+    else
+        (sys.*slot)();
+}
+
+// Passes until the frame-done flag is set. A halted CPU (STP, or a restored state) charges
+// nothing, so the counter is moved to the event target: events and the frame end still come.
+template <class Interleave>
+inline void runPasses(System& sys, Interleave interleave) {
+    for (;;) {
+        catchUpSound(sys);
+        if (sys.interruptFlags) sys.tickInterrupts();
+        stepMain(sys);
+        if (sys.halted && sys.cycles < sys.eventTarget) sys.cycles = sys.eventTarget;
+        interleave(sys);
+        sys.checkEvents();
+        if (sys.frameDone) return;
+    }
+}
+
+}  // namespace runloop
+
+}  // namespace KMRD

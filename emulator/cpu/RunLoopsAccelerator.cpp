@@ -1,0 +1,45 @@
+// The run loops with the accelerator, and the accelerator's interrupt countdowns.
+
+#include "emulator/cpu/RunLoops.h"
+
+namespace KMRD {
+
+namespace {
+constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
+constexpr uint8_t kOneShotSource = 0x80;
+}  // namespace
+
+void System::tickKX1Interrupts() {
+    KX1& k = kx1;
+    if (k.interruptFlags & kNmiPending) {
+        // "Reaches 0" also covers a restored countdown that was already 0 or below.
+        if (--k.nmiDelay <= 0) {
+            k.interruptFlags &= uint8_t(~kNmiPending);
+            KX1_CPU65816<KX1Core>::enterNmi(k);
+        }
+    }
+    if (!(k.interruptFlags & kIrqPending)) return;
+    if (k.irqDelay > 0) {
+        // An IRQ kept off by the I flag waits with the countdown at 1.
+        if (--k.irqDelay == 0 && k.flagI) k.irqDelay = 1;
+        return;
+    }
+    if (k.irqSources == 0) {
+        k.interruptFlags &= uint8_t(~kIrqPending);
+    } else if (!k.flagI) {
+        KX1_CPU65816<KX1Core>::enterIrq(k);
+        k.irqSources &= uint8_t(~kOneShotSource);
+    }
+}
+
+void System::runLoopKX1() {
+    const int32_t limit = s_load.acceleratorStepLimit;
+    runloop::runPasses(*this, [limit](System& sys) { runloop::interleaveAccelerator(sys, limit); });
+}
+
+// Title 4382: the accelerator catches up fully after every main-CPU instruction.
+void System::runLoopTitle4382() {
+    runloop::runPasses(*this, [](System& sys) { runloop::interleaveAccelerator(sys, -1); });
+}
+
+}  // namespace KMRD
