@@ -216,6 +216,27 @@ bool CpuHarness::loadFixture(const char* path) {
     return true;
 }
 
+// Every load and store handler under its opcode, as power-on installs the defaults.
+void installLoadStoreHandlers() {
+    struct Entry {
+        uint8_t opcode;
+        CPU::Handler handler;
+    };
+    static const Entry entries[] = {
+        {0xA9, &CPU::doA9}, {0xA2, &CPU::doA2}, {0xA0, &CPU::doA0}, {0xA5, &CPU::doA5}, {0xA6, &CPU::doA6},
+        {0xA4, &CPU::doA4}, {0xB5, &CPU::doB5}, {0xB4, &CPU::doB4}, {0xB6, &CPU::doB6}, {0xAD, &CPU::doAD},
+        {0xAE, &CPU::doAE}, {0xAC, &CPU::doAC}, {0xBD, &CPU::doBD}, {0xB9, &CPU::doB9}, {0xBE, &CPU::doBE},
+        {0xBC, &CPU::doBC}, {0xAF, &CPU::doAF}, {0xBF, &CPU::doBF}, {0xB2, &CPU::doB2}, {0xB1, &CPU::doB1},
+        {0xA1, &CPU::doA1}, {0xA7, &CPU::doA7}, {0xB7, &CPU::doB7}, {0xA3, &CPU::doA3}, {0xB3, &CPU::doB3},
+        {0x85, &CPU::do85}, {0x95, &CPU::do95}, {0x8D, &CPU::do8D}, {0x9D, &CPU::do9D}, {0x99, &CPU::do99},
+        {0x8F, &CPU::do8F}, {0x9F, &CPU::do9F}, {0x92, &CPU::do92}, {0x81, &CPU::do81}, {0x91, &CPU::do91},
+        {0x87, &CPU::do87}, {0x97, &CPU::do97}, {0x83, &CPU::do83}, {0x93, &CPU::do93}, {0x86, &CPU::do86},
+        {0x96, &CPU::do96}, {0x8E, &CPU::do8E}, {0x84, &CPU::do84}, {0x94, &CPU::do94}, {0x8C, &CPU::do8C},
+        {0x64, &CPU::do64}, {0x74, &CPU::do74}, {0x9C, &CPU::do9C}, {0x9E, &CPU::do9E},
+    };
+    for (const Entry& e : entries) CPU::s_opcodeDispatch[e.opcode] = e.handler;
+}
+
 StopResult CpuHarness::runUntilStop(int maxSteps) {
     StopResult result;
     for (; result.steps < maxSteps; ++result.steps) {

@@ -99,6 +99,9 @@ struct StopResult {
     std::string error;  // set when a step met an empty dispatch entry
 };
 
+// Installs the 49 default load and store handlers (LDA/LDX/LDY/STA/STX/STY/STZ) in their slots.
+void installLoadStoreHandlers();
+
 class CpuHarness : public SystemTest {
 protected:
     void SetUp() override;

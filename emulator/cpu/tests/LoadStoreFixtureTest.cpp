@@ -7,8 +7,6 @@
 
 namespace KMRD::test {
 
-void installLoadStoreHandlers();  // LoadStoreTableTest.cpp
-
 namespace {
 
 uint8_t patternByte(uint32_t i) { return uint8_t(i * 73 + 41 + (i >> 3)); }

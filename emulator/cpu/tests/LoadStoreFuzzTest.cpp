@@ -9,11 +9,9 @@
 #include <random>
 #include <string>
 
-#include "emulator/cpu/tests/TestSystem.h"
+#include "emulator/cpu/tests/CpuHarness.h"
 
 namespace KMRD::test {
-
-void installLoadStoreHandlers();  // LoadStoreTableTest.cpp
 
 namespace {
 
