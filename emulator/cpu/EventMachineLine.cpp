@@ -36,10 +36,13 @@ void unlinkHTimer(System& sys) {
     if (sys.eventNext[sys.hTimerPredecessor] == HTimer) sys.eventNext[sys.hTimerPredecessor] = sys.eventNext[HTimer];
 }
 
-// Links HTimer between the two base events around its position.
-void linkHTimer(System& sys) {
+// Links HTimer between the two base events around its position. A position at or past the line
+// end (H timer values above the last dot) is never reached and stays unlinked, so the line still
+// ends at L.
+bool linkHTimer(System& sys) {
     unlinkHTimer(sys);
     const int32_t position = sys.eventPosition[HTimer];
+    if (position >= sys.eventPosition[EndOfLine]) return false;
     if (position < sys.eventPosition[Refresh]) {
         sys.hTimerPredecessor = EndOfLine;
         sys.eventNext[HTimer] = Refresh;
@@ -51,6 +54,7 @@ void linkHTimer(System& sys) {
         sys.eventNext[HTimer] = EndOfLine;
     }
     sys.eventNext[sys.hTimerPredecessor] = HTimer;
+    return true;
 }
 
 // A timer IRQ: pending now; entered after one more instruction, or at the next tick when the CPU
@@ -219,8 +223,7 @@ void System::replanEvents() {
     if (hTimerIrqEnable) {
         eventPosition[HTimer] = hIrqPosition;
         const bool thisLine = currentLine == irqLine && vTimerInFrame(*this) && hIrqPosition > now;
-        if (!vTimerIrqEnable || thisLine) {
-            linkHTimer(*this);
+        if ((!vTimerIrqEnable || thisLine) && linkHTimer(*this)) {
             // The base event just chosen follows the H-timer slot: the timer is due before it
             // (or already past) in this line, so it becomes the pending event.
             if (eventKind == eventNext[HTimer]) {

@@ -288,6 +288,23 @@ TEST_F(EventsIrq, VTimerBeyondTheFrameNeverFires) {
     }
 }
 
+TEST_F(EventsIrq, HTimerPastTheLastDotNeverFiresAndLinesKeepTheirLength) {
+    // H timer 400 lies past the line end: no IRQ, and no line grows to reach it.
+    sys->write8(0, 0x4207, 400 & 0xFF);
+    sys->write8(0, 0x4208, 1);
+    ASSERT_GE(sys->hIrqPosition, System::s_lineLength);
+    for (uint8_t enables : {0x10, 0x30}) {
+        sys->write8(0, 0x4200, enables);
+        for (const Fired& fired : runLines(2 * 262)) {
+            ASSERT_NE(fired.kind, HTimer) << "enables " << int(enables);
+            if (fired.kind == EndOfLine) {
+                ASSERT_EQ(fired.position, System::s_lineLength);
+            }
+        }
+        EXPECT_EQ(sys->irqSources & 0x60, 0);
+    }
+}
+
 TEST_F(EventsIrq, EnablingTheHTimerMidLine) {
     // H only, enabled before its position in the line: it fires in this line.
     sys->write8(0, 0x4207, 50);
