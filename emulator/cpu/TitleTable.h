@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "emulator/cpu/CPU65816.h"
+#include "emulator/cpu/System.h"
 
 namespace KMRD {
 

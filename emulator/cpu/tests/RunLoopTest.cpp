@@ -1,0 +1,317 @@
+// The run-loop pass and its parts with the recording fakes and the real sound CPU: sound catch-up,
+// events one per pass, the accelerator's interleaving, requests and interrupt countdowns, the
+// accelerator step, the $7F40 loop, a halted main CPU, and the sound-CPU step.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "emulator/cpu/RunLoops.h"
+#include "emulator/cpu/tests/TestSystem.h"
+#include "emulator/stubs/StandIns.h"
+
+namespace KMRD::test {
+namespace {
+
+// A main-CPU instruction of a fixed cost that records where the sound CPU stood when it ran.
+struct CostlyOp : CPU {
+    // Installed in the step slot: records the two counters before the default step.
+    void recordingStep() {
+        soundAtStep.push_back(system().audio.cpu.cycles);
+        mainAtStep.push_back(cycles);
+        CPU::step();
+    }
+    void run() {
+        ++runs;
+        cycles += nextCost.empty() ? cost : nextCost.front();
+        if (!nextCost.empty()) nextCost.erase(nextCost.begin());
+    }
+    static inline int32_t cost = 6000;
+    static inline int runs = 0;
+    static inline std::vector<int32_t> nextCost;
+    static inline std::vector<int32_t> soundAtStep, mainAtStep;
+};
+
+// Accelerator instruction: opcode fetch at the unmapped page's access time plus the stand-in cost.
+constexpr int32_t kAcceleratorInstruction = kAccessSlow + standins::kAcceleratorInstructionCost;
+
+class RunLoop : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        sys->audio.bindPointers();
+        KMRDEmu::s_system = sys.get();
+        SoundCPU::s_titleNumber = 0;
+        sys->powerOn();
+        sys->ppu.nVisibleLines = 224;  // the picture unit's fake leaves it 0
+        sys->stepFunction = static_cast<CPU::Handler>(&CostlyOp::recordingStep);
+        for (auto& handler : CPU::s_opcodeDispatch) handler = static_cast<CPU::Handler>(&CostlyOp::run);
+        CostlyOp::cost = 6000;
+        CostlyOp::nextCost.clear();
+        CostlyOp::runs = 0;
+        CostlyOp::soundAtStep.clear();
+        CostlyOp::mainAtStep.clear();
+        standins::resetCounters();
+        fakes::FakeLog::reset();
+    }
+    void TearDown() override {
+        KMRDEmu::s_system = nullptr;
+        SystemTest::TearDown();
+    }
+    // Runs `passes` passes of the plain loop; `after` sees the record after each pass's
+    // instruction, before its event check.
+    template <class After>
+    void runPasses(int passes, After after) {
+        int pass = 0;
+        runloop::runPasses(*sys, [&](System& s) {
+            after(s, ++pass);
+            if (pass == passes) s.frameDone = 1;
+        });
+        sys->frameDone = 0;
+    }
+};
+
+TEST_F(RunLoop, SoundCpuRunsAheadBeforeEachInstruction) {
+    sys->cycles = 1000;
+    sys->audio.cpu.cycles = 1000;  // equal: the sound CPU must run first
+    runPasses(3, [](System&, int) {});
+    ASSERT_EQ(CostlyOp::soundAtStep.size(), 3u);
+    EXPECT_GT(CostlyOp::soundAtStep[0], 1000);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GT(CostlyOp::soundAtStep[i], CostlyOp::mainAtStep[i]) << "instruction " << i;
+}
+
+TEST_F(RunLoop, EventsOvershotByOneInstructionComeOnePerPass) {
+    // From just before HDMA, one instruction (a long DMA) passes HDMA and the line end.
+    sys->cycles = System::s_hblankPosition - 10;
+    sys->audio.cpu.cycles = sys->cycles + 1;
+    CostlyOp::nextCost = {200000, 100, 100};
+    std::vector<std::pair<int, int>> seen;  // (current line, pending kind) before each pass's check
+    runPasses(3, [&](System& s, int) { seen.push_back({s.currentLine, s.eventKind}); });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(0, int(Hdma)));
+    EXPECT_EQ(seen[1], std::make_pair(0, int(EndOfLine))) << "HDMA handled after the long instruction";
+    EXPECT_EQ(seen[2], std::make_pair(1, int(Refresh))) << "the line end one instruction later";
+}
+
+TEST_F(RunLoop, AcceleratorStepLimitAndFullCatchUp) {
+    struct Case {
+        int32_t limit;
+        std::vector<uint64_t> perCall;
+    };
+    for (const Case& c : {Case{3, {3, 3, 3, 2, 0}}, Case{1, {1, 1, 1}}, Case{-1, {11, 0}}}) {
+        sys->cycles = 500000;
+        sys->kx1.cycles = sys->cycles - 10 * kAcceleratorInstruction;
+        sys->kx1.haltedBy2200 = 0;
+        for (size_t i = 0; i < c.perCall.size(); ++i) {
+            standins::resetCounters();
+            runloop::interleaveAccelerator(*sys, c.limit);
+            EXPECT_EQ(standins::g_acceleratorInstructions, c.perCall[i]) << "limit " << c.limit << " call " << i;
+        }
+        if (c.limit != 1) EXPECT_GT(sys->kx1.cycles, sys->cycles) << "limit " << c.limit;
+    }
+}
+
+TEST_F(RunLoop, HaltedAcceleratorDoesNotMove) {
+    sys->cycles = 500000;
+    sys->kx1.cycles = 1000;
+    sys->kx1.haltedBy2200 = 1;
+    runloop::interleaveAccelerator(*sys, -1);
+    runloop::stepAccelerator(sys->kx1);
+    EXPECT_EQ(standins::g_acceleratorInstructions, 0u);
+    EXPECT_EQ(sys->kx1.cycles, 1000);
+}
+
+TEST_F(RunLoop, AcceleratorRequestsToTheMainCpu) {
+    struct Case {
+        const char* name;
+        uint8_t enable, request, flagsBefore, waiting;
+        int32_t delayBefore;
+        uint8_t flagsAfter, sourcesAfter, waitingAfter;
+        int32_t delayAfter;
+        uint32_t pcStep;
+    };
+    const Case cases[] = {
+        {"request without enable", 0x00, 0x80, 0, 0, 7, 0x00, 0x00, 0, 7, 0},
+        {"bit 7, running", 0x80, 0x80, 0, 0, 7, 0x40, 0x10, 0, 1, 0},
+        {"bit 7, in WAI", 0x80, 0x80, 0, 1, 7, 0x40, 0x10, 0, 0, 1},
+        {"bit 5", 0x20, 0x20, 0, 0, 7, 0x40, 0x10, 0, 1, 0},
+        {"enable of the other kind", 0x80, 0x20, 0, 0, 7, 0x00, 0x00, 0, 7, 0},
+        {"IRQ already pending", 0xA0, 0xA0, 0x40, 1, 5, 0x40, 0x00, 1, 5, 0},
+    };
+    for (const Case& c : cases) {
+        sys->kx1.haltedBy2200 = 1;
+        sys->kx1.interruptFlags = 0;
+        sys->kx1.mainInterruptEnable = c.enable;
+        sys->kx1.mainInterruptRequest = c.request;
+        sys->interruptFlags = c.flagsBefore;
+        sys->irqSources = 0;
+        sys->waitHalted = c.waiting;
+        sys->irqDelay = c.delayBefore;
+        sys->programCounter = 0x8000;
+        runloop::interleaveAccelerator(*sys, 3);
+        EXPECT_EQ(sys->interruptFlags, c.flagsAfter) << c.name;
+        EXPECT_EQ(sys->irqSources, c.sourcesAfter) << c.name;
+        EXPECT_EQ(sys->waitHalted, c.waitingAfter) << c.name;
+        EXPECT_EQ(sys->irqDelay, c.delayAfter) << c.name;
+        EXPECT_EQ(sys->programCounter, 0x8000 + c.pcStep) << c.name;
+        EXPECT_EQ(sys->kx1.mainInterruptRequest, c.request) << c.name << ": the request stays until $2202";
+    }
+}
+
+TEST_F(RunLoop, AcceleratorInterruptCountdowns) {
+    struct Case {
+        const char* name;
+        uint8_t flags, sources, flagI;
+        int32_t nmiDelay, irqDelay;
+        uint8_t flagsAfter, sourcesAfter;
+        int32_t nmiAfter, irqAfter;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"NMI at countdown 1", 0x80, 0, 0, 1, 0, 0x00, 0, 0, 0, {"KX1::enterNmi()"}},
+        {"NMI counting", 0x80, 0, 0, 3, 0, 0x80, 0, 2, 0, {}},
+        {"IRQ with sources clear is dropped", 0x40, 0x00, 0, 0, 0, 0x00, 0x00, 0, 0, {}},
+        {"IRQ entered, one-shot source cleared", 0x40, 0x80, 0, 0, 0, 0x40, 0x00, 0, 0, {"KX1::enterIrq()"}},
+        {"IRQ entered, other source kept", 0x40, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, {"KX1::enterIrq()"}},
+        {"IRQ held by I", 0x40, 0x40, 1, 0, 0, 0x40, 0x40, 0, 0, {}},
+        {"IRQ countdown waits at 1 under I", 0x40, 0x40, 1, 0, 1, 0x40, 0x40, 0, 1, {}},
+        {"IRQ countdown", 0x40, 0x40, 0, 0, 2, 0x40, 0x40, 0, 1, {}},
+        {"both", 0xC0, 0x80, 0, 1, 0, 0x40, 0x00, 0, 0, {"KX1::enterNmi()", "KX1::enterIrq()"}},
+    };
+    for (const Case& c : cases) {
+        fakes::FakeLog::reset();
+        KX1& k = sys->kx1;
+        k.interruptFlags = c.flags;
+        k.irqSources = c.sources;
+        k.flagI = c.flagI;
+        k.nmiDelay = c.nmiDelay;
+        k.irqDelay = c.irqDelay;
+        sys->tickKX1Interrupts();
+        EXPECT_EQ(k.interruptFlags, c.flagsAfter) << c.name;
+        EXPECT_EQ(k.irqSources, c.sourcesAfter) << c.name;
+        EXPECT_EQ(k.nmiDelay, c.nmiAfter) << c.name;
+        EXPECT_EQ(k.irqDelay, c.irqAfter) << c.name;
+        EXPECT_EQ(fakes::FakeLog::calls, c.calls) << c.name;
+    }
+}
+
+TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
+    KX1& k = sys->kx1;
+    alignas(16) static uint8_t block[4096];
+    uint8_t iram[2048] = {};
+    k.iram = iram;
+    k.pages.read[pageIndex(0x12, 0x8000)] = hostEntry(block);
+    k.pages.accessTime[pageIndex(0x12, 0x8000)] = 1234;
+    k.pages.read[pageIndex(0x00, 0x2000)] = kPagePictureIo;
+    k.pages.accessTime[pageIndex(0x00, 0x2000)] = kAccessFast;
+    k.haltedBy2200 = 0;
+
+    struct Case {
+        uint8_t bank;
+        uint16_t pc;
+        int32_t cost;
+        uint8_t bankAfter;
+        uint16_t pcAfter;
+        bool registerRead;
+    };
+    const Case cases[] = {
+        {0x12, 0x8123, 1234, 0x12, 0x8124, false},
+        {0x00, 0x2300, kAccessFast, 0x00, 0x2301, true},   // accelerator register
+        {0x00, 0x2100, kAccessFast, 0x00, 0x2101, false},  // below $2200: open bus
+        {0x12, 0xFFFF, kAccessSlow, 0x13, 0x0000, false},  // the program address carries into the bank
+    };
+    for (const Case& c : cases) {
+        fakes::FakeLog::reset();
+        standins::resetCounters();
+        k.programBank = c.bank;
+        k.programCounter = c.pc;
+        k.cycles = 0;
+        runloop::stepAccelerator(k);
+        EXPECT_EQ(k.cycles, c.cost + standins::kAcceleratorInstructionCost) << std::hex << c.pc;
+        EXPECT_EQ(k.programBank, c.bankAfter) << std::hex << c.pc;
+        EXPECT_EQ(k.programCounter, c.pcAfter) << std::hex << c.pc;
+        EXPECT_EQ(standins::g_acceleratorInstructions, 1u);
+        const bool read = !fakes::FakeLog::accesses.empty() &&
+                          fakes::FakeLog::accesses[0].unit == fakes::Unit::AcceleratorRegisters &&
+                          fakes::FakeLog::accesses[0].address == c.pc;
+        EXPECT_EQ(read, c.registerRead) << std::hex << c.pc;
+    }
+}
+
+TEST_F(RunLoop, Coprocessor7F40GetsSixCallsPerInstruction) {
+    CostlyOp::cost = 40000;
+    sys->runLoopCoprocessor7F40();
+    EXPECT_EQ(sys->frameDone, 1) << "the loop leaves frame-done set for the frame runner";
+    const auto runs = std::count(fakes::FakeLog::calls.begin(), fakes::FakeLog::calls.end(),
+                                 std::string("Coprocessor7F40::runProgram()"));
+    ASSERT_GT(CostlyOp::runs, 100);
+    EXPECT_EQ(runs, 6 * CostlyOp::runs);
+}
+
+TEST_F(RunLoop, HaltedMainCpuStillReachesTheFrameEnd) {
+    sys->halted = 1;
+    for (int frame = 1; frame <= 3; ++frame) {
+        sys->runLoop();
+        sys->frameDone = 0;
+        EXPECT_EQ(sys->frameNumber, uint32_t(frame));
+    }
+    EXPECT_EQ(CostlyOp::runs, 0) << "a halted CPU runs no instruction";
+}
+
+// ---- the sound-CPU step
+
+class RunSmp : public RunLoop {
+protected:
+    SoundCPU& cpu() { return sys->audio.cpu; }
+};
+
+TEST_F(RunSmp, BootRomAtTheTopOfMemory) {
+    // Boot ROM byte 63 is $FF (STOP, which marks the CPU stopped); the RAM below it holds a NOP.
+    ASSERT_EQ(SoundCPU::s_bootRom[63], 0xFF);
+    for (const uint8_t mapped : {1, 0}) {
+        cpu().ram[0xFFFF] = 0x00;
+        cpu().bootRomEnabled = mapped;
+        cpu().stopped = 0;
+        cpu().pc = 0xFFFF;
+        sys->runSMP();
+        EXPECT_EQ(cpu().pc, 0x0000) << "boot ROM mapped " << int(mapped);
+        EXPECT_EQ(cpu().stopped, mapped) << "boot ROM mapped " << int(mapped);
+    }
+}
+
+TEST_F(RunSmp, CounterRegisterIsClearedByTheFetch) {
+    cpu().ram[0xFD] = 0xFF;  // STOP as the counter value
+    cpu().stopped = 0;
+    cpu().pc = 0xFD;
+    sys->runSMP();
+    EXPECT_EQ(cpu().stopped, 1);
+    EXPECT_EQ(cpu().ram[0xFD], 0);
+    EXPECT_EQ(cpu().pc, 0xFE);
+}
+
+TEST_F(RunSmp, StallCountdownOfTitles4363To4365) {
+    struct Case {
+        uint16_t title;
+        uint32_t before, after;
+    };
+    const Case cases[] = {{4363, 50, 38}, {4364, 38, 37}, {4365, 0, 0}, {4365, 1, 0}, {4000, 50, 50}, {4366, 50, 50}};
+    for (const Case& c : cases) {
+        for (const bool inlineCopy : {false, true}) {
+            SoundCPU::s_titleNumber = c.title;
+            cpu().ram[0x0300] = 0x00;  // NOP
+            cpu().pc = 0x0300;
+            sys->audio.portClearCountdown = c.before;
+            if (inlineCopy)
+                runloop::stepSound(cpu(), sys->audio);
+            else
+                sys->runSMP();
+            EXPECT_EQ(sys->audio.portClearCountdown, c.after) << "title " << c.title << " from " << c.before
+                                                              << (inlineCopy ? " (run-loop copy)" : "");
+        }
+    }
+    SoundCPU::s_titleNumber = 0;
+}
+
+}  // namespace
+}  // namespace KMRD::test
