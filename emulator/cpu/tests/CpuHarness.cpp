@@ -136,7 +136,7 @@ void CpuHarness::runCase(const CpuCase& c) {
     CPU::Handler handlers[256];
     std::copy(std::begin(CPU::s_opcodeDispatch), std::end(CPU::s_opcodeDispatch), handlers);
     const fakes::ReadResponder responder = fakes::FakeLog::responder;
-    SetUp();
+    CpuHarness::SetUp();  // not a subclass SetUp: that one runs once per test
     fakes::FakeLog::responder = responder;
     std::copy(std::begin(handlers), std::end(handlers), CPU::s_opcodeDispatch);
     prepareCase(c);
