@@ -21,6 +21,7 @@ struct Region {
 constexpr Region kCopies[] = {
     {0x7E2000, 0, 256}, {0x7E2100, 0, 256}, {0x7E2200, 0, 256}, {0x7E2300, 0, 256}, {0x7E1900, 0, 256},
     {0x7E2400, 0, 256}, {0x7E2500, 0, 256}, {0x7E1B00, 0, 256}, {0x7E1D00, 0, 256}, {0x7E2600, 0, 256},
+    {0x7E2700, 0, 256},
     {0x7E1E00, 0, 16},  {0x7E1E10, 0, 16},  {0x7E1E20, 0, 16},  {0x7E1E30, 0, 16},  {0x7E1E40, 0, 16},
     {0x7E1E50, 0, 16},  {0x7E0200, 0, 16},  {0x7E1E60, 0, 16},  {0x7E1E70, 16, 16}, {0x7E1E80, 16, 16},
     {0x7E1E90, 16, 16}, {0x7E1EA0, 32, 16}, {0x7E1EB0, 32, 16}, {0x7E1EC0, 32, 16},
@@ -52,6 +53,7 @@ protected:
         install(0x10, &CPU::do10);  // BPL
         install(0xBB, &CPU::doBB);  // TYX
         install(0x8A, &CPU::do8A);  // TXA
+        install(0x98, &CPU::do98);  // TYA
         install(0xDB, &CPU::doDB);  // STP
     }
 
@@ -67,9 +69,28 @@ protected:
 
 TEST_F(LoadStoreFixture, CopiesThePatternThroughEveryMode) {
     ASSERT_TRUE(loadFixture(FIXTURE_LOADSTORE_BIN));
-    const StopResult result = runUntilStop(100000);
+    // Step one instruction at a time to see which opcodes the program ran.
+    bool ran[256] = {};
+    StopResult result;
+    for (int n = 0; n < 100000 && !result.stopped && result.error.empty(); ++n) {
+        const uint32_t pc = sys->programCounter;
+        ran[sys->read8(uint8_t(pc >> 16), uint16_t(pc))] = true;  // the program runs from ROM
+        const StopResult one = runUntilStop(1);
+        result.stopped = one.stopped;
+        result.error = one.error;
+        result.steps += one.steps;
+        result.pc = one.pc;
+    }
     ASSERT_TRUE(result.error.empty()) << result.error;
     ASSERT_TRUE(result.stopped) << "no STP after " << result.steps << " steps, PC=" << std::hex << result.pc;
+    std::string missing;
+    for (int op = 0; op < 256; ++op) {
+        if (CPU::s_opcodeDispatch[op] == nullptr || ran[op]) continue;
+        char text[8];
+        std::snprintf(text, sizeof text, " $%02X", op);
+        missing += text;
+    }
+    EXPECT_TRUE(missing.empty()) << "installed opcodes the program never ran:" << missing;
 
     // Only the planned regions are compared: the rest holds pointers and the stack.
     const std::vector<uint8_t> expected = expectedWorkRam();
