@@ -1,0 +1,298 @@
+// The frame runner through the test loader: the hold-counter clamp, the frame's write record, the
+// per-title pre- and post-steps, the choice of run loop, and frames that must end whatever state
+// they start from.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "emulator/cpu/FrameRunner.h"
+#include "emulator/cpu/TitleTable.h"
+#include "emulator/cpu/testing/TestLoader.h"
+#include "emulator/stubs/StandIns.h"
+
+namespace KMRD::test {
+namespace {
+
+using testing::CartridgeSetup;
+using testing::TestConsole;
+using testing::loadSettingsFor;
+
+class FrameRunner : public ::testing::Test {
+protected:
+    void TearDown() override {
+        g_frameSignatures = {};
+        g_paletteWatch = 0;
+        g_paletteLock = 0;
+    }
+    System& load(CartridgeSetup setup) {
+        standins::resetCounters();
+        console = std::make_unique<TestConsole>();
+        EXPECT_TRUE(console->loadFile(FIXTURE_FRAME_BIN, loadSettingsFor(setup))) << console->error();
+        return console->system();
+    }
+    std::unique_ptr<TestConsole> console;
+};
+
+TEST_F(FrameRunner, HoldCounterIsClamped) {
+    System& sys = load({.titleNumber = 4000});
+    const std::array<std::pair<int32_t, int32_t>, 7> cases = {
+        {{-5, 0}, {300, 255}, {0, 0}, {17, 17}, {255, 255}, {256, 255}, {INT32_MIN, 0}}};
+    for (const auto& [before, after] : cases) {
+        sys.interruptHoldOff = before;
+        sys.runFrame();
+        EXPECT_EQ(sys.interruptHoldOff, after) << "from " << before;
+    }
+}
+
+TEST_F(FrameRunner, WriteRecordStartsEmptyEachFrame) {
+    System& sys = load({.titleNumber = 4000});
+    sys.sramWritten = 1;
+    sys.sramLowest = 0x0010;
+    sys.sramHighest = 0x1234;
+    sys.sramWriteCount = 7;
+    sys.runFrame();  // the program writes no cartridge RAM
+    EXPECT_EQ(sys.sramWritten, 0);
+    EXPECT_EQ(sys.sramLowest, 0xFFFF);
+    EXPECT_EQ(sys.sramHighest, 0);
+    EXPECT_EQ(sys.sramWriteCount, 0);
+}
+
+TEST_F(FrameRunner, Title4263TileSignatures) {
+    System& sys = load({.titleNumber = 4263});
+    uint8_t* tiles = sys.ppu.pTiles4bpp;
+    std::vector<TileSignature> table(kTileSignatureCount);
+    for (int i = 0; i < kTileSignatureCount; ++i) {
+        TileSignature& s = table[size_t(i)];
+        s.offset = uint16_t(0xF800 + 36 * i);
+        for (int b = 0; b < 4; ++b) s.bytes[b] = uint8_t(i * 4 + b + 1);
+        tiles[s.offset] = s.bytes[0];
+        tiles[s.offset + 1] = s.bytes[1];
+        tiles[s.offset + 16] = s.bytes[2];
+        tiles[s.offset + 17] = s.bytes[3];
+    }
+    struct Case {
+        const char* name;
+        int entry, byte;  // the byte made to differ; -1 none
+        bool withTable;
+        uint8_t flag;
+    };
+    const Case cases[] = {{"all match", -1, 0, true, 1},   {"first byte of entry 0", 0, 0, true, 0},
+                          {"offset + 17 of the last", 55, 3, true, 0}, {"offset + 16 of entry 20", 20, 2, true, 0},
+                          {"no table", -1, 0, false, 0},   {"all match again", -1, 0, true, 1}};
+    for (const Case& c : cases) {
+        std::vector<TileSignature> probe = table;
+        if (c.entry >= 0) probe[size_t(c.entry)].bytes[c.byte] ^= 0x40;
+        g_frameSignatures.tiles = c.withTable ? probe.data() : nullptr;
+        sys.ppu.bTitleFixedSpritePalette = 1 - c.flag;
+        sys.runFrame();
+        EXPECT_EQ(sys.ppu.bTitleFixedSpritePalette, c.flag) << c.name;
+    }
+    // Another title never compares.
+    System& other = load({.titleNumber = 4262});
+    g_frameSignatures.tiles = table.data();
+    other.runFrame();
+    EXPECT_EQ(other.ppu.bTitleFixedSpritePalette, 0);
+}
+
+TEST_F(FrameRunner, Titles4335And4336CountDown) {
+    struct Case {
+        uint16_t title;
+        int32_t countdown, value, flags;
+        uint8_t forcedBlank;
+        int32_t countdownAfter, valueAfter, flagsAfter;
+    };
+    const Case cases[] = {
+        {4335, 1, 9, 3, 0, 0, 0, 3}, {4336, 0, 9, 3, 0, 0, 9, 3}, {4335, 5, 9, 3, 0, 4, 9, 3},
+        {4336, -2, 9, 3, 0, 0, 0, 3}, {4335, 5, 9, 3, 1, 4, 9, 0}, {4337, 1, 9, 3, 1, 1, 9, 3},
+    };
+    for (const Case& c : cases) {
+        System& sys = load({.titleNumber = c.title});
+        TitleHookState& h = sys.titleHooks;
+        h.frameCountdown = c.countdown;
+        h.value = c.value;
+        h.flagWord = c.flags;
+        sys.ppu.bForcedBlank = c.forcedBlank;
+        sys.runFrame();
+        EXPECT_EQ(h.frameCountdown, c.countdownAfter) << "title " << c.title << " from " << c.countdown;
+        EXPECT_EQ(h.value, c.valueAfter) << "title " << c.title << " from " << c.countdown;
+        EXPECT_EQ(h.flagWord, c.flagsAfter) << "title " << c.title << " forced blank " << int(c.forcedBlank);
+    }
+}
+
+// ---- titles 4252-4254: palette watch, restore and fade
+
+void expectColour(const KPPU& k, int entry, uint16_t raw, const char* when) {
+    EXPECT_EQ(k.aCgram[entry], raw) << when << ", entry " << entry;
+    EXPECT_EQ(k.aCgramMath[entry], raw & 0x7FFF) << when << ", entry " << entry;
+    EXPECT_EQ(k.aCgramNoMath[entry], raw | 0x8000) << when << ", entry " << entry;
+}
+
+TEST_F(FrameRunner, PaletteWatchSavesAndRestores) {
+    System& sys = load({.titleNumber = 4253});
+    KPPU& k = sys.ppu;
+    std::array<uint16_t, 8> low{}, high{};
+    std::copy(&k.aCgram[33], &k.aCgram[41], low.begin());
+    std::copy(&k.aCgram[113], &k.aCgram[121], high.begin());
+    g_frameSignatures.paletteLow = low.data();
+    g_frameSignatures.paletteHigh = high.data();
+    std::array<uint16_t, 128> upper{};
+    std::copy(&k.aCgram[128], &k.aCgram[256], upper.begin());
+
+    g_paletteWatch = 1;
+    sys.runFrame();
+    EXPECT_EQ(g_paletteWatch, 0);
+    EXPECT_EQ(g_paletteLock, 1);
+    EXPECT_EQ(sys.titleHooks.fadeActive, 1);
+    EXPECT_EQ(sys.titleHooks.fadeCount, 0);
+    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), sys.titleHooks.savedPalette));
+    EXPECT_EQ(k.aCgram[5], 0x294B);
+    EXPECT_EQ(k.aCgramMath[5], 0x294B);
+    EXPECT_EQ(k.aCgramNoMath[5], 0xA94B);
+
+    // The game overwrites the upper half; its own code then starts the restore count.
+    for (int i = 128; i < 256; ++i) k.aCgram[i] = k.aCgramMath[i] = k.aCgramNoMath[i] = 0x1111;
+    sys.titleHooks.restoreCount = 1;
+    for (int frame = 1; frame <= 3; ++frame) {
+        sys.runFrame();
+        EXPECT_EQ(k.aCgram[200], 0x1111) << "frame " << frame;
+    }
+    sys.runFrame();
+    EXPECT_EQ(sys.titleHooks.restoreCount, 0);
+    for (int i = 128; i < 256; ++i) expectColour(k, i, upper[size_t(i - 128)], "four frames after the restore start");
+}
+
+TEST_F(FrameRunner, PaletteWatchWithoutMatchOnlyDisarms) {
+    System& sys = load({.titleNumber = 4252});
+    KPPU& k = sys.ppu;
+    std::array<uint16_t, 8> low{}, high{};
+    std::copy(&k.aCgram[33], &k.aCgram[41], low.begin());
+    std::copy(&k.aCgram[113], &k.aCgram[121], high.begin());
+    high[7] ^= 1;
+    g_frameSignatures.paletteLow = low.data();
+    g_frameSignatures.paletteHigh = high.data();
+    std::vector<uint16_t> before(&k.aCgram[0], &k.aCgram[257]);
+    sys.titleHooks.restoreCount = 4;  // the watch frame ends the post-steps: no restore
+    g_paletteWatch = 1;
+    sys.runFrame();
+    EXPECT_EQ(g_paletteWatch, 0);
+    EXPECT_EQ(g_paletteLock, 0);
+    EXPECT_EQ(sys.titleHooks.fadeActive, 0);
+    EXPECT_EQ(sys.titleHooks.restoreCount, 4);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &k.aCgram[0]));
+}
+
+TEST_F(FrameRunner, PaletteFade) {
+    System& sys = load({.titleNumber = 4254});
+    KPPU& k = sys.ppu;
+    auto set = [&](int entry, uint16_t raw) {
+        k.aCgram[entry] = raw;
+        k.aCgramMath[entry] = raw & 0x7FFF;
+        k.aCgramNoMath[entry] = raw | 0x8000;
+    };
+    set(5, 0x294B);   // components 11, 10, 10
+    set(7, 0x7FFF);   // all 31
+    set(9, 0x0421);   // all 1
+    set(10, 0x0000);
+    set(11, 0x03E0);  // green 31 only
+    sys.titleHooks.fadeActive = 1;
+    sys.titleHooks.fadeCount = 213;
+    sys.runFrame();  // 214
+    expectColour(k, 5, 0x294B, "count 214");
+    sys.runFrame();  // 215: entry 5 darkens
+    expectColour(k, 5, 0x252A, "count 215");
+    expectColour(k, 9, 0x0421, "count 215");
+    for (int frame = 216; frame <= 224; ++frame) sys.runFrame();
+    expectColour(k, 9, 0x0421, "count 224");
+    expectColour(k, 5, 0x0001, "count 224");  // 10 more steps: red 1, green 0, blue 0
+    sys.runFrame();  // 225: the others brighten
+    EXPECT_EQ(sys.titleHooks.fadeCount, 225);
+    expectColour(k, 5, 0x0000, "count 225");
+    expectColour(k, 7, 0x7FFF, "count 225");
+    expectColour(k, 9, 0x0842, "count 225");
+    expectColour(k, 10, 0x0421, "count 225");
+    expectColour(k, 11, 0x07E1, "count 225");
+}
+
+TEST_F(FrameRunner, ColourMathFixTitles) {
+    for (const auto& [title, calls] : {std::pair<uint16_t, uint64_t>{4292, 2}, {4293, 2}, {4291, 0}, {4294, 0}}) {
+        System& sys = load({.titleNumber = title});
+        standins::resetCounters();
+        sys.runFrame();
+        sys.runFrame();
+        EXPECT_EQ(standins::g_colourMathFixCalls, calls) << "title " << title;
+    }
+}
+
+// ---- loop choice
+
+TEST_F(FrameRunner, LoopChoice) {
+    enum Loop { Plain, Coprocessor7F40, AcceleratorLimited, AcceleratorFull };
+    struct Case {
+        CartridgeSetup setup;
+        Loop loop;
+    };
+    const Case cases[] = {
+        {{.titleNumber = 4252}, AcceleratorLimited},            // the 4252 group's loop
+        {{.titleNumber = 4382}, AcceleratorFull},
+        {{.titleNumber = 4256}, AcceleratorLimited},            // the 4255 group's loop
+        {{.titleNumber = 4259}, AcceleratorLimited},            // the 4258 group's loop
+        {{.titleNumber = 4000, .chipKind = 8}, AcceleratorLimited},
+        {{.titleNumber = 4382, .chipKind = 4}, Coprocessor7F40},
+        {{.titleNumber = 4375}, Coprocessor7F40},
+        {{.titleNumber = 4000}, Plain},
+    };
+    for (const Case& c : cases) {
+        System& sys = load(c.setup);
+        standins::resetCounters();
+        // The accelerator starts far behind: only the full catch-up closes the gap within a frame.
+        sys.kx1.cycles = sys.cycles - 1'000'000'000;
+        sys.runFrame();
+        EXPECT_EQ(sys.frameDone, 0);
+        const uint16_t title = c.setup.titleNumber;
+        const bool accelerator = standins::g_acceleratorInstructions > 0;
+        const bool caughtUp = sys.kx1.cycles > sys.cycles - 100000;
+        EXPECT_EQ(accelerator, c.loop == AcceleratorLimited || c.loop == AcceleratorFull) << "title " << title;
+        EXPECT_EQ(standins::g_coprocessor7F40Runs > 0, c.loop == Coprocessor7F40) << "title " << title;
+        if (accelerator) EXPECT_EQ(caughtUp, c.loop == AcceleratorFull) << "title " << title;
+    }
+}
+
+// ---- frames that must end
+
+TEST_F(FrameRunner, HaltedCpuStillEndsFrames) {
+    System& sys = load({.titleNumber = 4000});
+    sys.halted = 1;
+    const uint32_t frame = sys.frameNumber;
+    sys.runFrame();
+    sys.runFrame();
+    EXPECT_EQ(sys.frameNumber, frame + 2);
+    EXPECT_EQ(sys.halted, 1);
+}
+
+TEST_F(FrameRunner, BaseMapWithoutRom) {
+    TestConsole bare;
+    bare.loadWithoutRom(loadSettingsFor({.titleNumber = 4000}));
+    System& sys = bare.system();
+    EXPECT_EQ(sys.frameNumber, 1u);
+    sys.runFrame();
+    EXPECT_EQ(sys.frameNumber, 2u);
+}
+
+TEST_F(FrameRunner, EveryTitleNumberPowersOn) {
+    std::vector<uint16_t> titles = {0, 1, 4000, 4096, 4427, 4999, 65535};
+    for (const TitleRow& row : titleRows()) titles.push_back(row.title);
+    for (uint16_t title : titles) {
+        TestConsole bare;
+        bare.loadWithoutRom(loadSettingsFor({.titleNumber = title}));
+        for (int op = 0; op < 256; ++op) ASSERT_NE(CPU::s_opcodeDispatch[op], nullptr) << "title " << title;
+        ASSERT_NE(bare.system().stepFunction, nullptr) << "title " << title;
+        EXPECT_EQ(bare.system().frameNumber, 1u) << "title " << title;
+    }
+}
+
+}  // namespace
+}  // namespace KMRD::test
