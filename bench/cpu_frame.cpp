@@ -1,0 +1,72 @@
+// Emulated frames per second of a CPU-bound program (fixtures/busy.s: loads, stores, ADC, branches,
+// JSR/RTS, never waiting) with the stand-in sound CPU. Goals: at least 2,000 frames a second (about
+// 33x the 60 Hz rate), no allocation per frame, and at most 1.15x the frame time when a per-title
+// step function sits in the step slot (it is then reached by an indirect call).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "emulator/cpu/TitleTable.h"
+#include "emulator/cpu/testing/TestLoader.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+// A per-title step as the per-title code builds them: the default step plus the hold-counter
+// countdown.
+struct TitleStep : KMRD::CPU {
+    void step4265() {
+        KMRD::System& sys = system();
+        if (sys.interruptHoldOff > 0) --sys.interruptHoldOff;
+        KMRD::CPU::step();
+    }
+};
+
+void runFrames(benchmark::State& state, uint16_t title) {
+    using namespace KMRD;
+    clearTitleRegistry();
+    if (title == 4265) registerTitleStep(4265, static_cast<CPU::Handler>(&TitleStep::step4265));
+    testing::TestConsole console;
+    if (!console.loadFile(FIXTURE_BUSY_BIN, testing::loadSettingsFor({.titleNumber = title}))) {
+        state.SkipWithError(console.error().c_str());
+        return;
+    }
+    System& sys = console.system();
+    const bool titleStep = sys.stepFunction != static_cast<CPU::Handler>(&CPU::step);
+    if (titleStep != (title == 4265)) {
+        state.SkipWithError("the step slot does not hold the expected step function");
+        return;
+    }
+    sys.runFrame();  // warm up
+    uint64_t frameAllocations = 0;
+    for (auto _ : state) {
+        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        sys.runFrame();
+        frameAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    const double frames = double(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["allocations_per_frame"] = double(frameAllocations) / frames;
+    if (frameAllocations != 0) state.SkipWithError("a frame allocated");
+    clearTitleRegistry();
+}
+
+void BM_FrameDefaultStep(benchmark::State& state) { runFrames(state, 4000); }
+void BM_FrameTitleStep(benchmark::State& state) { runFrames(state, 4265); }
+
+BENCHMARK(BM_FrameDefaultStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameTitleStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Counts every allocation of the process; the frames must add none.
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
