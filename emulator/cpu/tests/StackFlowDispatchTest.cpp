@@ -44,9 +44,13 @@ std::vector<uint8_t> operandsFor(int opcode, int length) {
 class OpcodeSweep : public CpuHarness {};
 
 TEST_F(OpcodeSweep, EveryEntryIsSetAndFixedLengthsAdvanceThePc) {
-    installDefaultHandlers();
+    // Power-on fills the table; a title without variants gets the 256 defaults.
+    ASSERT_TRUE(loadFixture(FIXTURE_CALLS_BIN));
+    System::s_load.titleNumber = 4000;
+    sys->powerOn();
     for (int opcode = 0; opcode < 256; ++opcode) {
         ASSERT_TRUE(CPU::s_opcodeDispatch[opcode] != nullptr) << "opcode " << opcode;
+        EXPECT_TRUE(CPU::s_opcodeDispatch[opcode] == kDefaultHandlers[opcode]) << "opcode " << opcode;
         const char kind = kLengths[opcode];
         if (kind == 'F') continue;
         struct Width {
