@@ -1,0 +1,13 @@
+#include "base/concurrency/RecursiveMutex.h"
+
+namespace zund::concurrency {
+
+void InitRecursiveMutex(pthread_mutex_t* mutex) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
+} // namespace zund::concurrency
