@@ -34,6 +34,21 @@ TEST(PowerOnWithUnits, CgramRamp) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(k.aCgram[i], ramp(i)) << "entry " << i;
 }
 
+TEST(PowerOnWithUnits, RegistersAfterResetOfAnAssembledRom) {
+    TestConsole console;
+    ASSERT_TRUE(console.loadFile(FIXTURE_FRAME_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();
+    System& sys = console.system();
+    System::reset();
+    // The image is two 32 KiB banks; $00:FFFC is file offset $7FFC.
+    const uint16_t vector = uint16_t(sys.romImage[0x7FFC] | sys.romImage[0x7FFD] << 8);
+    EXPECT_GE(vector, 0x8000);
+    EXPECT_EQ(sys.programCounter, vector);
+    EXPECT_EQ(sys.s, 0x01FF);
+    EXPECT_EQ(sys.getP(), 0x34);
+    EXPECT_EQ(sys.flagE, 1);
+    EXPECT_EQ(sys.frameNumber, 0u);
+}
+
 TEST(PowerOnWithUnits, Title4366KeepsItsColoursAcrossReset) {
     struct Case {
         uint16_t title;
