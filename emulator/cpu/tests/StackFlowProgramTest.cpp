@@ -22,13 +22,12 @@ protected:
         for (uint8_t b : bytes) poke(address24++, b);
     }
 
-    // What the interrupt tick does when an NMI falls due: release a WAI, then enter the NMI.
+    // An NMI falling due at the next interrupt tick: the tick releases a WAI and enters the NMI.
     void takeNmi() {
-        if (sys->waitHalted) {
-            sys->waitHalted = 0;
-            sys->programCounter += 1;
-        }
-        sys->enterNmi();
+        sys->interruptFlags |= 0x80;  // NMI pending
+        sys->nmiDelay = 1;
+        sys->tickInterrupts();
+        ASSERT_EQ(sys->interruptFlags & 0x80, 0) << "the tick did not take the NMI";
     }
 
     // Steps until an STP is reached (runUntilStop would stop at the first unfinished block-move
