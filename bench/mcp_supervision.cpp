@@ -14,6 +14,7 @@
 #include "mcp/Mcp.h"
 #include "mcp/McpPlatform.h"
 #include "mcp/McpSteps.h"
+#include "mcp/SdlInput.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace zund::tamsel;
 class IdleMenuSteps final : public McpSteps {
 public:
     int32_t buildTitleDatabase(Mcp& mcp) override {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return 0;
+        if (!initializeSdlInput()) return 0;
         mcp.title_id = "remembered";
         return 1;
     }

@@ -5,7 +5,8 @@
 
 namespace zund::tamsel::platform {
 
-Clock::Clock(double timeScale) : timeScale_(timeScale > 0 ? timeScale : 1.0) {}
+Clock::Clock(double timeScale, std::chrono::nanoseconds shortestScaledWait)
+    : timeScale_(timeScale > 0 ? timeScale : 1.0), shortestScaledWait_(shortestScaledWait) {}
 
 int64_t Clock::nowNanoseconds() const {
     using namespace std::chrono;
@@ -15,7 +16,7 @@ int64_t Clock::nowNanoseconds() const {
 std::chrono::nanoseconds Clock::scaled(std::chrono::nanoseconds wait) const {
     if (timeScale_ == 1.0) return wait;
     const auto shortened = std::chrono::nanoseconds(int64_t(double(wait.count()) * timeScale_));
-    return std::max<std::chrono::nanoseconds>(shortened, std::chrono::milliseconds(1));
+    return std::min(wait, std::max(shortened, shortestScaledWait_));
 }
 
 void Clock::sleepFor(std::chrono::nanoseconds duration) const {

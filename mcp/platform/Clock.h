@@ -8,12 +8,14 @@ namespace zund::tamsel::platform {
 
 class Clock {
 public:
-    // A scale of 1 gives the real waits; tests pass a small fraction so that scenarios run in moments.
-    explicit Clock(double timeScale = 1.0);
+    // A scale of 1 gives the real waits; tests pass a small fraction so that scenarios run in moments,
+    // with a floor that still leaves a loaded machine time to start and stop programs.
+    explicit Clock(double timeScale = 1.0,
+                   std::chrono::nanoseconds shortestScaledWait = std::chrono::milliseconds(1));
 
     // The system clock in nanoseconds since its epoch, the time base of the idle deadlines.
     int64_t nowNanoseconds() const;
-    // A long wait of the state machine as this clock runs it (never below one millisecond).
+    // A long wait of the state machine as this clock runs it: scaled, but never below the floor.
     std::chrono::nanoseconds scaled(std::chrono::nanoseconds wait) const;
     void sleepFor(std::chrono::nanoseconds duration) const;
 
@@ -21,6 +23,7 @@ public:
 
 private:
     double timeScale_;
+    std::chrono::nanoseconds shortestScaledWait_;
 };
 
 } // namespace zund::tamsel::platform

@@ -80,8 +80,8 @@ struct FakeChild {
             eventfd_read(waitFd, &count);
             log("wait");
         } else if (word == "start" || word == "finish") {
+            log(word); // before the write, so that the log never shows it later than the reaction to it
             eventfd_write(word == "start" ? startFd : finishFd, 1);
-            log(word);
         } else if (word == "command") {
             std::string text = value;
             for (char& c : text) c = c == '|' ? '\n' : c;

@@ -113,7 +113,7 @@ TEST_F(boot_keys, NothingMoreWithinTheWindowStartsTheMenu) {
     ASSERT_TRUE(waitForState(14)) << visitedStates();
     EXPECT_EQ(visitedStates(), "2 8 9 10 13 14");
     const int64_t window = lastVisit(13).at - lastVisit(10).at;
-    EXPECT_GE(window, 240'000'000) << "5 s scaled by 0.05";
+    EXPECT_GE(window, 490'000'000) << "5 s as the test clock runs it";
 }
 
 TEST_F(boot_keys, PadWithoutStartAndBackGoesToTheMenu) {

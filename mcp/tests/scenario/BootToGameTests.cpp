@@ -40,6 +40,7 @@ TEST_F(handover, StartWriteIsSeenWithinAPollPeriod) {
     gameScript("unblock");
     start();
     ASSERT_TRUE(waitForState(15)) << visitedStates();
+    ASSERT_TRUE(waitForLog("menu1 start"));
     const int64_t written = logTime("menu1 start");
     ASSERT_GT(written, 0);
     const int64_t seen = lastVisit(15).at;
@@ -61,7 +62,7 @@ TEST_F(handover, OldMenuStillRunningAfterItsFinishIsKilled) {
     EXPECT_EQ(childrenNamed("mcp_test_fake_m"), 0) << "the old menu is still there";
     // 10 s scaled by the test clock.
     EXPECT_GE(gone - logTime("menu1 finish"), 400'000'000);
-    EXPECT_NE(fakeLog().find("game1 wait"), std::string::npos);
+    EXPECT_TRUE(waitForLog("game1 wait"));
     EXPECT_EQ(lastVisit(19).state, 19);
     EXPECT_EQ(visits().back().state, 21) << "the game keeps running: " << visitedStates();
 }

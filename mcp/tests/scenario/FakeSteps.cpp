@@ -1,6 +1,5 @@
 #include "FakeSteps.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "mcp/DesktopFile.h"
 #include "mcp/Mcp.h"
+#include "mcp/SdlInput.h"
 #include "mcp/display/Display.h"
 #include "mcp/platform/SaveDataMove.h"
 
@@ -40,8 +40,7 @@ int32_t FakeSteps::buildTitleDatabase(Mcp& mcp) {
     if (!mcp.checkSettings()) return 0;
     if (!prepareDisplay(settings.dispDevPath, settings.framebufferPath, settings.splashResolution)) return 0;
     mcp.displayReady = true;
-    SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) return 0;
+    if (!initializeSdlInput()) return 0;
     platform::moveSaveData(settings.saveGameVolatileBackupPath, settings.saveGameVolatilePath);
     setDimmed(Dimming::off);
 

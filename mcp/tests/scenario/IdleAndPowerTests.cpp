@@ -56,13 +56,20 @@ TEST_F(idle, DimsAfterTheDelayAndAKeyUndimsAndRearmsBothDeadlines) {
 }
 
 TEST_F(idle, AutoShutdownWhileAGameRunsMovesTheVolatileSaves) {
-    config["DefaultAutoShutdownDelay"] = "2"; // leaves time to reach the game first
+    config["DefaultAutoShutdownDelay"] = "1";
     makeSaveData(path("saves"));
     menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
     gameScript("unblock;wait");
     start();
-    ASSERT_TRUE(waitForEnd(std::chrono::seconds(5))) << visitedStates();
-    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 23 3");
+    ASSERT_TRUE(waitForState(13)) << visitedStates(); // SDL's event queue is running
+    // Activity keeps the deadline away until the game runs, however long the children take to start.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (logTime("game1 wait") < 0 && std::chrono::steady_clock::now() < giveUp) {
+        pushKey(SDL_KEYDOWN, SDLK_a);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(waitForEnd(std::chrono::seconds(5))) << visitedStates() << "\n" << fakeLog();
+    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 23 3") << fakeLog();
     EXPECT_EQ(readText("state"), "AB-12\nauto\n");
     EXPECT_TRUE(std::filesystem::exists(path("saves.backup/slot1.srm")));
     EXPECT_FALSE(std::filesystem::exists(path("saves")));

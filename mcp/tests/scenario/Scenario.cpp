@@ -54,9 +54,13 @@ Scenario::Scenario() {
 Scenario::~Scenario() {
     if (machine_.joinable()) {
         if (!waitForEnd(std::chrono::milliseconds(0))) {
-            // Leave whatever state the test stopped in: the switch goes off and SDL is told to quit.
+            // Leave whatever state the test stopped in: the supervision states see the switch go off; the
+            // error and menu-died screens wait on SDL events and get one quit. Never more than one: a push
+            // racing SDL_Quit in the shutdown state can hang SDL.
             powerSwitch.on = false;
-            for (int attempt = 0; attempt < 100 && !waitForEnd(std::chrono::milliseconds(100)); ++attempt) pushQuit();
+            const int32_t waiting = visits().empty() ? 0 : visits().back().state;
+            if (waiting == 5 || waiting == 6) pushQuit();
+            waitForEnd(std::chrono::seconds(10));
         }
         if (!waitForEnd(std::chrono::milliseconds(0))) {
             ADD_FAILURE() << "the state machine did not end; states " << visitedStates();
@@ -145,7 +149,7 @@ void Scenario::start() {
     display_ = std::make_unique<DisplayControl>(displayDriver, framebuffer, std::chrono::milliseconds(10));
     installDisplayControlForTesting(display_.get());
     serialMarker_ = std::make_unique<platform::SerialMarker>(path("serial"));
-    clock_ = std::make_unique<platform::Clock>(timeScale);
+    clock_ = std::make_unique<platform::Clock>(timeScale, kShortestWait);
     platform_ = std::make_unique<McpPlatform>(McpPlatform{steps_, powerSwitch, powerOff, *serialMarker_, *clock_,
                                                           [this](const Mcp& mcp) {
                                                               std::lock_guard guard(mutex_);
@@ -198,7 +202,7 @@ std::string Scenario::visitedStates() const {
 }
 
 Visit Scenario::lastVisit(int32_t state) const {
-    Visit found{-1, 0, {}, false};
+    Visit found{-1, 0, {}, false, 0};
     for (const Visit& visit : visits())
         if (visit.state == state) found = visit;
     return found;

@@ -36,7 +36,9 @@ struct Visit {
 
 class Scenario : public ::testing::Test {
 protected:
-    static constexpr double kTimeScale = 0.05; // 20 s -> 1 s, 10 s -> 0.5 s, 5 s -> 0.25 s, 2 s -> 0.1 s
+    // 20 s -> 1 s; 10 s, 5 s and 2 s -> 0.5 s: long enough for a loaded machine to start and stop programs.
+    static constexpr double kTimeScale = 0.05;
+    static constexpr std::chrono::milliseconds kShortestWait{500};
 
     Scenario();
     ~Scenario() override;
@@ -73,7 +75,7 @@ protected:
     // Monotonic time of the first log line that begins with entry ("menu1 start"); -1 when absent.
     int64_t logTime(const std::string& entry) const;
     // Waits until a fake child has logged the entry; false on time-out.
-    bool waitForLog(const std::string& entry, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool waitForLog(const std::string& entry, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Live or zombie children of this process whose program name begins with the given text.
     int childrenNamed(const std::string& name) const;
     std::vector<int> zombieChildren() const;
