@@ -27,7 +27,7 @@ void CPU65816<System>::do58() { setFlag(*this, flagI, 0); }  // CLI
 void CPU65816<System>::do78() { setFlag(*this, flagI, 1); }  // SEI
 void CPU65816<System>::doD8() { setFlag(*this, flagD, 0); }  // CLD
 void CPU65816<System>::doF8() { setFlag(*this, flagD, 1); }  // SED
-void CPU65816<System>::doB8() { setFlag(*this, flagV, 0); }  // CLV
+void CPU65816<System>::doB8() { setFlag(*this, flagV, 0); }  // clear overflow
 
 // REP and SEP mostly switch widths: an operand with only the M and X bits touches those two flag
 // bytes and leaves P to be packed later. Any other bit goes through a full repack (setP), which
