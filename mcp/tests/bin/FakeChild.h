@@ -9,6 +9,7 @@
 //   sleep=MS        sleep
 //   unblock         unblock SIGINT, SIGTERM and SIGQUIT (games start with them blocked)
 //   ignoreterm      ignore SIGTERM
+//   termexit=N      exit with status N on SIGTERM
 //   exit=N          exit with status N
 //   signal=N        end by signal N
 // At the end of the script the child waits until it is stopped.
@@ -26,6 +27,8 @@
 #include <unistd.h>
 
 namespace mcp_fake {
+
+inline volatile sig_atomic_t termExitStatus = 0;
 
 struct FakeChild {
     std::string name;
@@ -106,6 +109,9 @@ struct FakeChild {
             sigprocmask(SIG_UNBLOCK, &signals, nullptr);
         } else if (word == "ignoreterm") {
             signal(SIGTERM, SIG_IGN);
+        } else if (word == "termexit") {
+            termExitStatus = std::atoi(value.c_str());
+            signal(SIGTERM, [](int) { _exit(termExitStatus); });
         } else if (word == "exit") {
             log("exit " + value);
             _exit(std::atoi(value.c_str()));

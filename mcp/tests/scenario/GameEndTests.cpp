@@ -33,33 +33,38 @@ INSTANTIATE_TEST_SUITE_P(GameEnds, return_code,
                                            GameEndCase{"Signal5", "unblock;wait;signal=5", "-255"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ResetCase {
+    const char* name;
+    const char* gameScript;
+    const char* states;
+    const char* returnCode;
+};
+
+class reset_key : public Scenario, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(reset_key, StopsTheGameAndReturnsToTheMenu) {
+    menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
+    gameScript(GetParam().gameScript);
+    start();
+    ASSERT_TRUE(waitForState(21)) << visitedStates();
+    ASSERT_TRUE(waitForLog("game1 wait"));
+    pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
+    ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
+    EXPECT_EQ(visitedStates(), std::string("2 8 9 13 14 15 19 21 ") + GetParam().states + " 14") << GetParam().name;
+    EXPECT_EQ(menuDataReturnCode(), GetParam().returnCode) << GetParam().name;
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, reset_key,
+    ::testing::Values(ResetCase{"EndsBySigterm", "unblock;wait", "22 13", "0"},
+                      ResetCase{"ExitsWith254", "termexit=254;unblock;wait", "22 13", "-2"},
+                      ResetCase{"ExitsWith3", "termexit=3;unblock;wait", "22 7 13", "3"},
+                      // Keeps the signals blocked, as a game that never unblocks them.
+                      ResetCase{"IgnoresSigterm", "wait", "22 7 13", "-137"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 using reset = Scenario;
-
-TEST_F(reset, GameEndingBySigtermReturnsToTheMenuWithZero) {
-    menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
-    gameScript("unblock;wait");
-    start();
-    ASSERT_TRUE(waitForState(21)) << visitedStates();
-    ASSERT_TRUE(waitForLog("game1 wait"));
-    pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
-    ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
-    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 13 14");
-    EXPECT_EQ(menuDataReturnCode(), "0");
-    EXPECT_TRUE(zombieChildren().empty());
-}
-
-TEST_F(reset, GameIgnoringSigtermIsKilledAfterTheGraceTime) {
-    menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
-    gameScript("wait"); // keeps the signals blocked, as a game that never unblocks them
-    start();
-    ASSERT_TRUE(waitForState(21)) << visitedStates();
-    ASSERT_TRUE(waitForLog("game1 wait"));
-    pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
-    ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
-    EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 7 13 14");
-    EXPECT_EQ(menuDataReturnCode(), "-137");
-    EXPECT_TRUE(zombieChildren().empty());
-}
 
 TEST_F(reset, KeyDuringSuperPlayEndsTheDemoWithOne) {
     menuScript("command=command=super-play|title_id=CD-34|display_mode=crt-filter|load_suspendpoint_filename=/tmp/s"
