@@ -235,10 +235,10 @@ Status Child::waitOrKill(std::chrono::nanoseconds duration) {
     return killGroup();
 }
 
-Result<Child> spawn(const std::string& commandLine, const std::string& workingDirectory, ChildOutput output,
-                    TransitionEvents& events, ChildSignalMask signalMask) {
-    const CommandWords words(commandLine);
-    if (words.count() == 0) return ChildStartFailed;
+namespace {
+
+Result<Child> spawnWords(char* const* argv, const std::string& workingDirectory, ChildOutput output,
+                         TransitionEvents& events, ChildSignalMask signalMask) {
     if (!workingDirectory.empty() && makeDirectories(workingDirectory) != Success) return ChildStartFailed;
 
     auto& calls = platform::processCalls();
@@ -249,7 +249,7 @@ Result<Child> spawn(const std::string& commandLine, const std::string& workingDi
     }
 
     ChildPlan plan{};
-    plan.argv = words.argv();
+    plan.argv = argv;
     plan.workingDirectory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
     plan.output = output;
     plan.signalMask = signalMask;
@@ -302,6 +302,25 @@ Result<Child> spawn(const std::string& commandLine, const std::string& workingDi
     }
     errno = 0;
     return Child(pid, std::move(result), std::move(events));
+}
+
+} // namespace
+
+Result<Child> spawn(const std::string& commandLine, const std::string& workingDirectory, ChildOutput output,
+                    TransitionEvents& events, ChildSignalMask signalMask) {
+    const CommandWords words(commandLine);
+    if (words.count() == 0) return ChildStartFailed;
+    return spawnWords(words.argv(), workingDirectory, output, events, signalMask);
+}
+
+Result<Child> spawn(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                    ChildOutput output, TransitionEvents& events, ChildSignalMask signalMask) {
+    if (arguments.empty() || arguments.front().empty()) return ChildStartFailed;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return spawnWords(argv.data(), workingDirectory, output, events, signalMask);
 }
 
 } // namespace zund::tamsel::process

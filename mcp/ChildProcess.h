@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "mcp/ErrorCode.h"
 #include "mcp/TransitionEvents.h"
@@ -83,5 +84,8 @@ private:
 // them. Errors: StatusPipeFailed, ForkFailed, ChildStartFailed.
 Result<Child> spawn(const std::string& commandLine, const std::string& workingDirectory, ChildOutput output,
                     TransitionEvents& events, ChildSignalMask signalMask);
+// The same with the words given one by one: every element reaches the program as one argument, unchanged.
+Result<Child> spawn(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                    ChildOutput output, TransitionEvents& events, ChildSignalMask signalMask);
 
 } // namespace zund::tamsel::process

@@ -1,20 +1,25 @@
 // The console's steps for the title database, the menu start, the command and state files and the game
-// launches. Until they are built, each step reports failure, so the machine stops at its halt state.
+// launches.
+#include "mcp/CommandFile.h"
+#include "mcp/GameLaunch.h"
 #include "mcp/Mcp.h"
 #include "mcp/McpSteps.h"
+#include "mcp/MenuStart.h"
+#include "mcp/StateFile.h"
+#include "mcp/TitleDatabase.h"
 
 namespace zund::tamsel {
 namespace {
 
 class StandardSteps final : public McpSteps {
 public:
-    int32_t buildTitleDatabase(Mcp&) override { return 0; }
-    int32_t startMenu(Mcp&) override { return 0; }
-    int32_t readCommand(Mcp&) override { return 0; }
-    int32_t resumeGame(Mcp&) override { return 0; }
-    int32_t startGame(Mcp&) override { return 0; }
-    int32_t startSuperPlay(Mcp&) override { return 0; }
-    void writeStateFile(Mcp&) override {}
+    int32_t buildTitleDatabase(Mcp& mcp) override { return tamsel::buildTitleDatabase(mcp); }
+    int32_t startMenu(Mcp& mcp) override { return tamsel::startMenu(mcp); }
+    int32_t readCommand(Mcp& mcp) override { return tamsel::readCommand(mcp); }
+    int32_t resumeGame(Mcp& mcp) override { return tamsel::resumeGame(mcp); }
+    int32_t startGame(Mcp& mcp) override { return tamsel::startGame(mcp); }
+    int32_t startSuperPlay(Mcp& mcp) override { return tamsel::startSuperPlay(mcp); }
+    void writeStateFile(Mcp& mcp) override { tamsel::writeStateFile(mcp); }
 };
 
 } // namespace
