@@ -12,6 +12,7 @@
 #include "emulator/cpu/FrameRunner.h"
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/cpu/testing/TestLoader.h"
+#include "emulator/cpu/tests/TestSystem.h"
 #include "emulator/stubs/StandIns.h"
 
 namespace KMRD::test {
@@ -59,6 +60,36 @@ TEST_F(FrameRunner, WriteRecordStartsEmptyEachFrame) {
     EXPECT_EQ(sys.sramLowest, 0xFFFF);
     EXPECT_EQ(sys.sramHighest, 0);
     EXPECT_EQ(sys.sramWriteCount, 0);
+}
+
+TEST_F(FrameRunner, WriteRecordHoldsOnlyThisFramesWrites) {
+    // Emulation-mode program: while the work-RAM byte $0000 is set, store it to cartridge RAM at
+    // $70:0123 once and clear it.
+    HeaderFields header;
+    header.ramSize = 0x03;
+    std::vector<uint8_t> image = makeImage(1u << 17, 0x7FB0, header);
+    const uint8_t program[] = {0xAD, 0x00, 0x00,        // loop: LDA $0000
+                               0xF0, 0xFB,              //       BEQ loop
+                               0x8F, 0x23, 0x01, 0x70,  //       STA $70:0123
+                               0x9C, 0x00, 0x00,        //       STZ $0000
+                               0x80, 0xF2};             //       BRA loop
+    std::copy(std::begin(program), std::end(program), image.begin());
+    image[0x7FFC] = 0x00;
+    image[0x7FFD] = 0x80;
+    console = std::make_unique<TestConsole>();
+    ASSERT_TRUE(console->loadImage(image, loadSettingsFor({.titleNumber = 4000}))) << console->error();
+    System& sys = console->system();
+    ASSERT_EQ(sys.sramWritten, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        const bool write = frame != 1;
+        sys.workRam[0] = write ? 0x5A : 0;
+        sys.runFrame();
+        EXPECT_EQ(sys.sramWritten, write ? 1 : 0) << "frame " << frame;
+        EXPECT_EQ(sys.sramWriteCount, write ? 1 : 0) << "frame " << frame;
+        EXPECT_EQ(sys.sramLowest, write ? 0x0123 : 0xFFFF) << "frame " << frame;
+        EXPECT_EQ(sys.sramHighest, write ? 0x0123 : 0) << "frame " << frame;
+    }
+    EXPECT_EQ(sys.cartridgeRam[0x0123], 0x5A);
 }
 
 TEST_F(FrameRunner, Title4263TileSignatures) {
