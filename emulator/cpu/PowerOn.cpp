@@ -129,12 +129,14 @@ void installInstructionSet(System& sys, uint16_t title) {
     const TitleRow* row = findTitleRow(title);
     const CpuHandler defaultStep = static_cast<CpuHandler>(&CPU65816<System>::step);
     sys.stepFunction = row && row->ownStep ? titleStep(title, defaultStep) : defaultStep;
-    for (int opcode = 0; opcode < 256; ++opcode) CPU65816<System>::s_opcodeDispatch[opcode] = kDefaultHandlers[opcode];
-    if (!row) return;
-    for (int i = 0; i < row->variantCount; ++i) {
+    // Chosen first, then every entry of the process-wide table is written exactly once.
+    CpuHandler chosen[256];
+    std::copy(std::begin(kDefaultHandlers), std::end(kDefaultHandlers), chosen);
+    for (int i = 0; row && i < row->variantCount; ++i) {
         const uint8_t opcode = row->opcodes[i];
-        CPU65816<System>::s_opcodeDispatch[opcode] = titleVariant(title, opcode, kDefaultHandlers[opcode]);
+        chosen[opcode] = titleVariant(title, opcode, kDefaultHandlers[opcode]);
     }
+    std::copy(std::begin(chosen), std::end(chosen), CPU65816<System>::s_opcodeDispatch);
 }
 
 }  // namespace
