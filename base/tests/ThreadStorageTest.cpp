@@ -103,7 +103,8 @@ TEST_F(ThreadStorageTest, TheStartingThreadHasABlockUntilTheStop) {
     ASSERT_TRUE(zund::FrameworkStart(zund::kFrameworkThreadStorage)); // for TearDown
 }
 
-TEST_F(ThreadStorageTest, BlockAllocationFailureSetsNothing) {
+// Without the library start: no other thread reads the default allocator while it is swapped.
+TEST(ThreadStorageBlockTest, BlockAllocationFailureSetsNothing) {
     pthread_key_t key;
     ASSERT_EQ(pthread_key_create(&key, nullptr), 0);
     zund::Allocator* const saved = zund::g_defaultAllocator;
