@@ -77,7 +77,8 @@ void BM_MenuSupervisionIdle(benchmark::State& state) {
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const double cpu = threadCpuSeconds(machineClock) - cpuBefore;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
 
         powerSwitch.on = false;
         machine.join();

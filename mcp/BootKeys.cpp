@@ -65,9 +65,10 @@ int32_t StateMachine::testMenuCombo() {
     while (now() < deadline) {
         SDL_GameControllerUpdate();
         // Button 12 as the pads are mapped, with either stick pushed up as the alternative.
-        const bool direction = pressed(pad, 12) ||
-                               SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) < kStickUpThreshold ||
-                               SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY) < kStickUpThreshold;
+        const bool direction =
+            pressed(pad, 12) ||
+            SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) < kStickUpThreshold ||
+            SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY) < kStickUpThreshold;
         if (direction && pressed(pad, SDL_CONTROLLER_BUTTON_A) && pressed(pad, SDL_CONTROLLER_BUTTON_B)) {
             outcome = 3;
             break;

@@ -14,7 +14,8 @@ public:
     // State 2: brings the system up (daemon, settings, display, SDL video and game controllers, volatile
     // save restore, titles, state file, idle deadlines). 1 built, 0 failed.
     virtual int32_t buildTitleDatabase(Mcp& mcp) = 0;
-    // State 13: writes the menu data file and starts the menu as the context's menuChild. 1 started, 0 failed.
+    // State 13: writes the menu data file and starts the menu as the context's menuChild. 1 started, 0
+    // failed.
     virtual int32_t startMenu(Mcp& mcp) = 0;
     // State 15: reads the command file. 8 resume-game, 9 start-game, 10 super-play, 11 factory-reset,
     // 12 production test menu, 0 unusable.

@@ -11,14 +11,13 @@ namespace {
 
 // Stored and searched column by column, as the machine was laid out.
 constexpr std::array<Transition, 51> kTransitions{{
-    {0, 1, 2},   {3, 1, 1},   {4, 1, 1},   {5, 1, 3},   {6, 1, 13},  {6, 5, 3},   {7, 1, 13},
-    {2, 0, 4},   {2, 1, 8},   {8, 0, 5},   {8, 2, 13},  {8, 3, 9},   {9, 0, 5},   {9, 2, 13},
-    {9, 3, 10},  {10, 0, 5},  {10, 3, 11}, {10, 4, 13}, {11, 0, 5},  {11, 1, 12}, {12, 0, 5},
-    {12, 1, 3},  {13, 0, 5},  {13, 1, 14}, {14, 0, 6},  {14, 1, 15}, {14, 5, 16}, {15, 0, 6},
-    {15, 8, 18}, {15, 9, 19}, {15, 10, 20}, {15, 11, 17}, {15, 12, 11}, {16, 0, 5}, {16, 1, 3},
-    {17, 0, 5},  {17, 1, 3},  {18, 0, 7},  {18, 1, 21}, {19, 0, 7},  {19, 1, 21}, {20, 0, 7},
-    {20, 1, 21}, {21, 0, 7},  {21, 5, 23}, {21, 7, 13}, {21, 6, 22}, {22, 0, 7},  {22, 1, 13},
-    {23, 0, 5},  {23, 1, 3},
+    {0, 1, 2},    {3, 1, 1},   {4, 1, 1},   {5, 1, 3},   {6, 1, 13},  {6, 5, 3},   {7, 1, 13},   {2, 0, 4},
+    {2, 1, 8},    {8, 0, 5},   {8, 2, 13},  {8, 3, 9},   {9, 0, 5},   {9, 2, 13},  {9, 3, 10},   {10, 0, 5},
+    {10, 3, 11},  {10, 4, 13}, {11, 0, 5},  {11, 1, 12}, {12, 0, 5},  {12, 1, 3},  {13, 0, 5},   {13, 1, 14},
+    {14, 0, 6},   {14, 1, 15}, {14, 5, 16}, {15, 0, 6},  {15, 8, 18}, {15, 9, 19}, {15, 10, 20}, {15, 11, 17},
+    {15, 12, 11}, {16, 0, 5},  {16, 1, 3},  {17, 0, 5},  {17, 1, 3},  {18, 0, 7},  {18, 1, 21},  {19, 0, 7},
+    {19, 1, 21},  {20, 0, 7},  {20, 1, 21}, {21, 0, 7},  {21, 5, 23}, {21, 7, 13}, {21, 6, 22},  {22, 0, 7},
+    {22, 1, 13},  {23, 0, 5},  {23, 1, 3},
 }};
 
 constexpr auto kHaltSleep = std::chrono::seconds(5);
@@ -60,22 +59,38 @@ void StateMachine::run() {
 int32_t StateMachine::runStep(int32_t state) {
     McpSteps& steps = platform_.steps;
     switch (state) {
-    case BuildTitleDatabase: return steps.buildTitleDatabase(mcp_);
-    case Shutdown: return shutdown();
-    case Halt: return halt();
-    case ErrorScreen: return errorScreen();
-    case MenuDied: return menuDied();
-    case GameDied: return gameDied();
-    case StartupChoice: return startupChoice();
-    case BootKeyCheck: return bootKeyCheck();
-    case TestMenuCombo: return testMenuCombo();
-    case StartTestMenu: return startTestMenu();
-    case WaitTestMenu: return waitTestMenu();
-    case StartMenu: return steps.startMenu(mcp_);
-    case SuperviseMenu: return superviseMenu();
-    case ReadCommand: return steps.readCommand(mcp_);
-    case MenuShutdown: return stopMenu();
-    case FactoryReset: return factoryReset();
+    case BuildTitleDatabase:
+        return steps.buildTitleDatabase(mcp_);
+    case Shutdown:
+        return shutdown();
+    case Halt:
+        return halt();
+    case ErrorScreen:
+        return errorScreen();
+    case MenuDied:
+        return menuDied();
+    case GameDied:
+        return gameDied();
+    case StartupChoice:
+        return startupChoice();
+    case BootKeyCheck:
+        return bootKeyCheck();
+    case TestMenuCombo:
+        return testMenuCombo();
+    case StartTestMenu:
+        return startTestMenu();
+    case WaitTestMenu:
+        return waitTestMenu();
+    case StartMenu:
+        return steps.startMenu(mcp_);
+    case SuperviseMenu:
+        return superviseMenu();
+    case ReadCommand:
+        return steps.readCommand(mcp_);
+    case MenuShutdown:
+        return stopMenu();
+    case FactoryReset:
+        return factoryReset();
     case ResumeGame:
     case StartGame: {
         const int32_t started = state == ResumeGame ? steps.resumeGame(mcp_) : steps.startGame(mcp_);
@@ -85,11 +100,15 @@ int32_t StateMachine::runStep(int32_t state) {
         }
         return started;
     }
-    case StartSuperPlay: return startSuperPlay();
-    case SuperviseGame: return superviseGame();
+    case StartSuperPlay:
+        return startSuperPlay();
+    case SuperviseGame:
+        return superviseGame();
     case GameReset:
-    case GameShutdown: return stopGame(state);
-    default: return 0;
+    case GameShutdown:
+        return stopGame(state);
+    default:
+        return 0;
     }
 }
 
@@ -101,7 +120,8 @@ void StateMachine::showErrorImage() {
 
 int32_t StateMachine::halt() {
     if (mcp_.displayReady) showErrorImage();
-    for (;;) platform_.clock.sleepFor(kHaltSleep);
+    for (;;)
+        platform_.clock.sleepFor(kHaltSleep);
 }
 
 int32_t StateMachine::errorScreen() {
@@ -114,15 +134,19 @@ int32_t StateMachine::errorScreen() {
             continue;
         }
         switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED: SDL_GameControllerOpen(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEADDED:
+            SDL_GameControllerOpen(event.cdevice.which);
+            break;
         case SDL_CONTROLLERDEVICEREMOVED:
             SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
             break;
-        case SDL_QUIT: return 1;
+        case SDL_QUIT:
+            return 1;
         case SDL_KEYUP:
             if (event.key.keysym.sym == SDLK_POWER) return 1;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -142,10 +166,10 @@ int32_t StateMachine::startTestMenu() {
     mcp_.errorImage = settings.errorStartupFailed;
     setDisplayResolution(settings.framebufferPath, settings.menuResolution);
     process::TransitionEvents none;
-    auto child = process::spawn(settings.testMenuExec, settings.testMenuPath,
-                                settings.quietChildren ? process::ChildOutput::Quiet
-                                                       : process::ChildOutput::Inherited,
-                                none, process::ChildSignalMask::Restored);
+    auto child =
+        process::spawn(settings.testMenuExec, settings.testMenuPath,
+                       settings.quietChildren ? process::ChildOutput::Quiet : process::ChildOutput::Inherited,
+                       none, process::ChildSignalMask::Restored);
     if (!child) return 0;
     mcp_.menuChild = std::move(child.value());
     return 1;

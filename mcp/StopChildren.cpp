@@ -20,8 +20,10 @@ bool isCrashSignal(int32_t signal) {
     case SIGFPE:
     case SIGKILL:
     case SIGSEGV:
-    case SIGTERM: return true;
-    default: return false;
+    case SIGTERM:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -63,7 +65,9 @@ int32_t StateMachine::menuDied() {
             continue;
         }
         switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED: SDL_GameControllerOpen(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEADDED:
+            SDL_GameControllerOpen(event.cdevice.which);
+            break;
         case SDL_CONTROLLERDEVICEREMOVED:
             SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
             break;
@@ -73,8 +77,10 @@ int32_t StateMachine::menuDied() {
         case SDL_KEYUP:
             if (event.key.keysym.sym == SDLK_POWER) return 5;
             break;
-        case SDL_QUIT: return 5;
-        default: break;
+        case SDL_QUIT:
+            return 5;
+        default:
+            break;
         }
     }
 }

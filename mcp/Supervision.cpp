@@ -97,7 +97,8 @@ int32_t StateMachine::superviseMenu() {
     const bool singleChild = mcp_.settings.singleChild;
     process::Child& menu = mcp_.menuChild;
     platform_.serialMarker.write("TAMSEL game menu started\n");
-    if (!singleChild && mcp_.gameChild.pid != -1 && !handOver(mcp_.gameChild, menu, Order::GameFirst)) return 0;
+    if (!singleChild && mcp_.gameChild.pid != -1 && !handOver(mcp_.gameChild, menu, Order::GameFirst))
+        return 0;
     int64_t lastTick = now();
 
     for (;;) {
@@ -106,13 +107,15 @@ int32_t StateMachine::superviseMenu() {
             status = menu.waitFor(kSingleChildWait);
         } else {
             switch (menu.pollTransition()) {
-            case process::Transition::Requested: return 1;
+            case process::Transition::Requested:
+                return 1;
             case process::Transition::Ended:
             case process::Transition::Error:
                 mcp_.errorImage = mcp_.settings.errorUnknown;
                 menu.waitOrKill(scaled(kCrashExitWait));
                 return 0;
-            case process::Transition::Running: break;
+            case process::Transition::Running:
+                break;
             }
         }
 
@@ -178,7 +181,9 @@ int32_t StateMachine::superviseGame() {
             status = game.waitFor(kSingleChildWait);
         } else {
             switch (game.pollTransition()) {
-            case process::Transition::Requested: mcp_.returnCode = 0; return 7;
+            case process::Transition::Requested:
+                mcp_.returnCode = 0;
+                return 7;
             case process::Transition::Ended:
                 mcp_.returnCode = returnCodeFor(game.wait());
                 mcp_.errorImage = mcp_.settings.errorUnknown;
@@ -188,16 +193,20 @@ int32_t StateMachine::superviseGame() {
                 mcp_.errorImage = mcp_.settings.errorUnknown;
                 game.waitOrKill(scaled(kCrashExitWait));
                 return 0;
-            case process::Transition::Running: break;
+            case process::Transition::Running:
+                break;
             }
         }
 
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (gameEvent(event)) {
-            case EventOutcome::Shutdown: return 5;
-            case EventOutcome::StopGame: return 6;
-            case EventOutcome::None: break;
+            case EventOutcome::Shutdown:
+                return 5;
+            case EventOutcome::StopGame:
+                return 6;
+            case EventOutcome::None:
+                break;
             }
         }
         if (!platform_.powerSwitch.isOn()) return 5;

@@ -37,8 +37,8 @@ std::unique_ptr<PowerOff> makeDevicePowerOff() {
     return std::make_unique<InitSignalPowerOff>();
 #else
     const char* marker = std::getenv("TAMSEL_POWER_OFF_MARKER");
-    return std::make_unique<MarkerFilePowerOff>(marker != nullptr && *marker != '\0' ? marker
-                                                                                     : "/tmp/tamsel-mcp.power-off");
+    return std::make_unique<MarkerFilePowerOff>(
+        marker != nullptr && *marker != '\0' ? marker : "/tmp/tamsel-mcp.power-off");
 #endif
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted child for the state-machine scenarios. Its script comes from the environment:
 // MCP_FAKE_<NAME>_<instance> for one start of the program, else MCP_FAKE_<NAME> for every start.
-// Every step is logged as "<name><instance> <step> @<monotonic ns>" to MCP_FAKE_DIR/log. Steps, separated by ';':
+// Every step is logged as "<name><instance> <step> @<monotonic ns>" to MCP_FAKE_DIR/log. Steps, separated by
+// ';':
 //   wait            read one count from the wait descriptor (skipped without one)
 //   start, finish   write 1 to the start / finish descriptor
 //   command=TEXT    write TEXT ('|' for line feeds) to the command file
@@ -18,9 +19,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
-#include <ctime>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,7 +44,8 @@ struct FakeChild {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long long at = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-        const std::string line = name + std::to_string(instance) + " " + text + " @" + std::to_string(at) + "\n";
+        const std::string line =
+            name + std::to_string(instance) + " " + text + " @" + std::to_string(at) + "\n";
         const int file = open((directory + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (file < 0) return;
         [[maybe_unused]] ssize_t written = write(file, line.data(), line.size());
@@ -66,7 +68,8 @@ struct FakeChild {
 
     std::string script(const char* fallback) const {
         std::string upper;
-        for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+        for (char c : name)
+            upper += char(std::toupper(static_cast<unsigned char>(c)));
         const std::string variable = "MCP_FAKE_" + upper;
         if (const char* one = std::getenv((variable + "_" + std::to_string(instance)).c_str())) return one;
         if (const char* every = std::getenv(variable.c_str())) return every;
@@ -87,7 +90,8 @@ struct FakeChild {
             eventfd_write(word == "start" ? startFd : finishFd, 1);
         } else if (word == "command") {
             std::string text = value;
-            for (char& c : text) c = c == '|' ? '\n' : c;
+            for (char& c : text)
+                c = c == '|' ? '\n' : c;
             const int file = open(commandFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (file >= 0) {
                 [[maybe_unused]] ssize_t written = write(file, text.data(), text.size());
@@ -96,7 +100,8 @@ struct FakeChild {
             log("command");
         } else if (word == "cue") {
             struct stat info;
-            while (stat((directory + "/cue." + value).c_str(), &info) != 0) usleep(2000);
+            while (stat((directory + "/cue." + value).c_str(), &info) != 0)
+                usleep(2000);
             log("cue " + value);
         } else if (word == "sleep") {
             usleep(useconds_t(std::atoi(value.c_str())) * 1000);
@@ -137,7 +142,8 @@ struct FakeChild {
             if (end > at) step(steps.substr(at, end - at));
             at = end + 1;
         }
-        for (;;) pause();
+        for (;;)
+            pause();
     }
 };
 

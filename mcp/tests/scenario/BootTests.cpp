@@ -80,7 +80,8 @@ TEST_F(boot_keys, CombinationStartsTheTestMenuAndItsCleanExitShutsDown) {
     EXPECT_NE(fakeLog().find("menu1 exit 0"), std::string::npos);
     // The test menu ran in the menu resolution (720 x 480); the shutdown went back to the splash one.
     bool menuResolutionSet = false;
-    for (const fb_var_screeninfo& put : framebuffer.puts()) menuResolutionSet |= put.xres == 720 && put.yres == 480;
+    for (const fb_var_screeninfo& put : framebuffer.puts())
+        menuResolutionSet |= put.xres == 720 && put.yres == 480;
     EXPECT_TRUE(menuResolutionSet);
     EXPECT_EQ(readText("serial"), std::string("TAMSEL startup screen\n\0TAMSEL test menu started\n\0", 49));
     EXPECT_EQ(powerOff.count.load(), 1);

@@ -27,8 +27,10 @@ TEST_F(boot_to_game, VisitsEveryStateOfOneGameAndShutsDown) {
     std::cout << log;
     ASSERT_NE(log.find("menu1 finish"), std::string::npos);
     ASSERT_NE(log.find("game1 wait"), std::string::npos);
-    EXPECT_LT(log.find("menu1 finish"), log.find("game1 wait")) << "the game showed itself before the menu finished";
-    EXPECT_LT(log.find("game1 finish"), log.find("menu2 wait")) << "the menu showed itself before the game finished";
+    EXPECT_LT(log.find("menu1 finish"), log.find("game1 wait"))
+        << "the game showed itself before the menu finished";
+    EXPECT_LT(log.find("game1 finish"), log.find("menu2 wait"))
+        << "the menu showed itself before the game finished";
     EXPECT_NE(log.find("menu2 return 0"), std::string::npos);
     EXPECT_EQ(readText("state"), "AB-12\nnormal\n");
     EXPECT_EQ(powerOff.count.load(), 1);

@@ -81,8 +81,8 @@ int32_t FakeSteps::startMenu(Mcp& mcp) {
     const Settings& settings = mcp.settings;
     process::TransitionEvents events;
     if (!settings.singleChild) {
-        auto created = process::TransitionEvents::create(mcp.gameChild.pid != -1 ? process::WaitDescriptor::Created
-                                                                                 : process::WaitDescriptor::Omitted);
+        auto created = process::TransitionEvents::create(
+            mcp.gameChild.pid != -1 ? process::WaitDescriptor::Created : process::WaitDescriptor::Omitted);
         if (!created) return 0;
         events = std::move(created.value());
     }
@@ -99,8 +99,8 @@ int32_t FakeSteps::startMenu(Mcp& mcp) {
                  << "FINISH_TRANSITION_FD=" << events.finish << "\n";
         }
     }
-    auto child = process::spawn(settings.menuExec + " --script-file " + settings.menuLuaFile, settings.menuPath,
-                                outputOf(mcp), events, process::ChildSignalMask::Restored);
+    auto child = process::spawn(settings.menuExec + " --script-file " + settings.menuLuaFile,
+                                settings.menuPath, outputOf(mcp), events, process::ChildSignalMask::Restored);
     if (!child) return 0;
     mcp.menuChild = std::move(child.value());
     return 1;
@@ -144,9 +144,9 @@ int32_t FakeSteps::launch(Mcp& mcp) {
     }
     const auto exec = mcp.titleExec.find(mcp.title_id);
     if (exec == mcp.titleExec.end()) return 0;
-    auto child = process::spawn(exec->second + " --title-code " + mcp.title_id + descriptorOptions(events),
-                                mcp.titlePath[mcp.title_id], outputOf(mcp), events,
-                                process::ChildSignalMask::Blocked);
+    auto child =
+        process::spawn(exec->second + " --title-code " + mcp.title_id + descriptorOptions(events),
+                       mcp.titlePath[mcp.title_id], outputOf(mcp), events, process::ChildSignalMask::Blocked);
     if (!child) return 0;
     mcp.gameChild = std::move(child.value());
     return 1;

@@ -50,26 +50,28 @@ TEST_P(reset_key, StopsTheGameAndReturnsToTheMenu) {
     ASSERT_TRUE(waitForLog("game1 wait"));
     pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
     ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
-    EXPECT_EQ(visitedStates(), std::string("2 8 9 13 14 15 19 21 ") + GetParam().states + " 14") << GetParam().name;
+    EXPECT_EQ(visitedStates(), std::string("2 8 9 13 14 15 19 21 ") + GetParam().states + " 14")
+        << GetParam().name;
     EXPECT_EQ(menuDataReturnCode(), GetParam().returnCode) << GetParam().name;
     EXPECT_TRUE(zombieChildren().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, reset_key,
-    ::testing::Values(ResetCase{"EndsBySigterm", "unblock;wait", "22 13", "0"},
-                      ResetCase{"ExitsWith254", "termexit=254;unblock;wait", "22 13", "-2"},
-                      ResetCase{"ExitsWith3", "termexit=3;unblock;wait", "22 7 13", "3"},
-                      // Keeps the signals blocked, as a game that never unblocks them.
-                      ResetCase{"IgnoresSigterm", "wait", "22 7 13", "-137"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, reset_key,
+                         ::testing::Values(ResetCase{"EndsBySigterm", "unblock;wait", "22 13", "0"},
+                                           ResetCase{"ExitsWith254", "termexit=254;unblock;wait", "22 13",
+                                                     "-2"},
+                                           ResetCase{"ExitsWith3", "termexit=3;unblock;wait", "22 7 13", "3"},
+                                           // Keeps the signals blocked, as a game that never unblocks them.
+                                           ResetCase{"IgnoresSigterm", "wait", "22 7 13", "-137"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using reset = Scenario;
 
 TEST_F(reset, KeyDuringSuperPlayEndsTheDemoWithOne) {
-    menuScript("command=command=super-play|title_id=CD-34|display_mode=crt-filter|load_suspendpoint_filename=/tmp/s"
-               "|keyinput_filename=/tmp/k;start;finish;exit=0",
-               1);
+    menuScript(
+        "command=command=super-play|title_id=CD-34|display_mode=crt-filter|load_suspendpoint_filename=/tmp/s"
+        "|keyinput_filename=/tmp/k;start;finish;exit=0",
+        1);
     gameScript("unblock;wait");
     start();
     ASSERT_TRUE(waitForState(21)) << visitedStates();
@@ -81,9 +83,10 @@ TEST_F(reset, KeyDuringSuperPlayEndsTheDemoWithOne) {
 }
 
 TEST_F(reset, RightStickDuringSuperPlayDoesNotEndTheDemo) {
-    menuScript("command=command=super-play|title_id=CD-34|display_mode=crt-filter|load_suspendpoint_filename=/tmp/s"
-               "|keyinput_filename=/tmp/k;start;finish;exit=0",
-               1);
+    menuScript(
+        "command=command=super-play|title_id=CD-34|display_mode=crt-filter|load_suspendpoint_filename=/tmp/s"
+        "|keyinput_filename=/tmp/k;start;finish;exit=0",
+        1);
     gameScript("unblock;wait;cue=quit;start;finish;exit=0");
     start();
     ASSERT_TRUE(waitForState(21)) << visitedStates();

@@ -11,7 +11,8 @@ using idle = Scenario;
 using power = Scenario;
 
 int64_t steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -45,7 +46,8 @@ TEST_F(idle, DimsAfterTheDelayAndAKeyUndimsAndRearmsBothDeadlines) {
 
     const int64_t keyTime = steadyNanoseconds();
     pushKey(SDL_KEYDOWN, SDLK_a);
-    ASSERT_TRUE(waitUntil([&] { return dimmingRequests().size() > dimmedRequests; }, std::chrono::seconds(1)));
+    ASSERT_TRUE(
+        waitUntil([&] { return dimmingRequests().size() > dimmedRequests; }, std::chrono::seconds(1)));
     EXPECT_EQ(dimmingRequests().back(), 0u);
 
     // Without the re-arm the 2 s shutdown deadline from the start would fire about 1 s from now.

@@ -121,25 +121,30 @@ void Scenario::writeFixture() {
         {"MenuResetDesktop", path("menureset.desktop")},
         {"SplashShutdown", path("shutdown.picture")},
     };
-    for (const auto& [key, value] : config) keys[key] = value;
+    for (const auto& [key, value] : config)
+        keys[key] = value;
 
     std::string text = "[Desktop Entry]\nName=tamsel-mcp\n\n[X-TAMSEL Settings]\n";
-    for (const auto& [key, value] : keys) text += key + "=" + value + "\n";
+    for (const auto& [key, value] : keys)
+        text += key + "=" + value + "\n";
     text += "\n[X-TAMSEL Errors]\nUnknown=" + path("error-unknown.picture") +
             "\nStartupFailed=" + path("error-startup.picture") + "\n";
     writeText(path("tamsel-mcp.desktop"), text);
 
     writeText(path("lang.default"), "en_US.UTF-8\n");
-    writeText(path("menu.desktop"), "[Desktop Entry]\nExec=" + programPath("fake_menu") + "\nPath=" + path("menu") + "\n");
-    writeText(path("testmenu.desktop"), "[Desktop Entry]\nExec=" + programPath("fake_menu") + " --test-menu\n");
-    writeText(path("factoryreset.desktop"), "[Desktop Entry]\nExec=/usr/bin/touch " + path("factory-reset-ran") + "\n");
-    writeText(path("menureset.desktop"), "[Desktop Entry]\nExec=/usr/bin/touch " + path("menu-reset-ran") + "\n");
+    writeText(path("menu.desktop"),
+              "[Desktop Entry]\nExec=" + programPath("fake_menu") + "\nPath=" + path("menu") + "\n");
+    writeText(path("testmenu.desktop"),
+              "[Desktop Entry]\nExec=" + programPath("fake_menu") + " --test-menu\n");
+    writeText(path("factoryreset.desktop"),
+              "[Desktop Entry]\nExec=/usr/bin/touch " + path("factory-reset-ran") + "\n");
+    writeText(path("menureset.desktop"),
+              "[Desktop Entry]\nExec=/usr/bin/touch " + path("menu-reset-ran") + "\n");
     for (const char* id : {"AB-12", "CD-34"}) {
         const std::string dir = path("games/") + id;
         std::filesystem::create_directories(dir);
-        writeText(dir + "/" + id + ".desktop",
-                  std::string("[Desktop Entry]\nName=Title ") + id + "\nExec=" + programPath("fake_game") +
-                      "\nPath=" + dir + "\n");
+        writeText(dir + "/" + id + ".desktop", std::string("[Desktop Entry]\nName=Title ") + id + "\nExec=" +
+                                                   programPath("fake_game") + "\nPath=" + dir + "\n");
     }
     writeText(path("serial"), "");
 }
@@ -150,20 +155,19 @@ void Scenario::start() {
     installDisplayControlForTesting(display_.get());
     serialMarker_ = std::make_unique<platform::SerialMarker>(path("serial"));
     clock_ = std::make_unique<platform::Clock>(timeScale, kShortestWait);
-    platform_ = std::make_unique<McpPlatform>(McpPlatform{steps_, powerSwitch, powerOff, *serialMarker_, *clock_,
-                                                          [this](const Mcp& mcp) {
-                                                              std::lock_guard guard(mutex_);
-                                                              visits_.push_back({mcp.state, mcp.returnCode,
-                                                                                 mcp.errorImage, mcp.dimmed,
-                                                                                 steadyNow()});
-                                                              if (mcp.state == 1) ended_ = true;
-                                                              changed_.notify_all();
-                                                          }});
+    platform_ = std::make_unique<McpPlatform>(McpPlatform{
+        steps_, powerSwitch, powerOff, *serialMarker_, *clock_, [this](const Mcp& mcp) {
+            std::lock_guard guard(mutex_);
+            visits_.push_back({mcp.state, mcp.returnCode, mcp.errorImage, mcp.dimmed, steadyNow()});
+            if (mcp.state == 1) ended_ = true;
+            changed_.notify_all();
+        }});
 
     std::vector<std::string> words{"tamsel-mcp", "--no-daemon", "--config", path("tamsel-mcp.desktop")};
     words.insert(words.end(), extraOptions.begin(), extraOptions.end());
     std::vector<const char*> argv;
-    for (const std::string& word : words) argv.push_back(word.c_str());
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
     Settings settings = readSettings(int(argv.size()), argv.data());
     machine_ = std::thread([this, moved = std::move(settings)]() mutable {
         Mcp::run(std::move(moved), *platform_);
@@ -177,7 +181,8 @@ bool Scenario::waitForState(int32_t state, int occurrence, std::chrono::millisec
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
         int seen = 0;
-        for (const Visit& visit : visits_) seen += visit.state == state;
+        for (const Visit& visit : visits_)
+            seen += visit.state == state;
         return seen >= occurrence;
     });
 }
@@ -264,7 +269,8 @@ int Scenario::childrenNamed(const std::string& prefix) const {
         int parent = 0;
         char state = 0;
         std::string name;
-        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() && name.rfind(prefix, 0) == 0)
+        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() &&
+            name.rfind(prefix, 0) == 0)
             ++count;
     }
     closedir(proc);

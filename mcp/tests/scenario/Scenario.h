@@ -56,7 +56,8 @@ protected:
 
     void start();
     // Waits until the machine has entered state the given number of times; false on time-out.
-    bool waitForState(int32_t state, int occurrence = 1, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForState(int32_t state, int occurrence = 1,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Waits until run() has returned (state 1); false on time-out.
     bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::vector<Visit> visits() const;
@@ -75,7 +76,8 @@ protected:
     // Monotonic time of the first log line that begins with entry ("menu1 start"); -1 when absent.
     int64_t logTime(const std::string& entry) const;
     // Waits until a fake child has logged the entry; false on time-out.
-    bool waitForLog(const std::string& entry, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool waitForLog(const std::string& entry,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Live or zombie children of this process whose program name begins with the given text.
     int childrenNamed(const std::string& name) const;
     std::vector<int> zombieChildren() const;
