@@ -232,6 +232,21 @@ TEST_F(GameStart, FailuresStartNothing) {
     }
 }
 
+TEST_F(GameStart, DescriptorsOnlyWithoutSingleChild) {
+    ASSERT_EQ(startGame(mcp), 1);
+    EXPECT_GE(mcp.gameChild.events.wait, 0);
+    EXPECT_GE(mcp.gameChild.events.start, 0);
+    EXPECT_GE(mcp.gameChild.events.finish, 0);
+    mcp.gameChild.wait();
+
+    mcp.settings.singleChild = true;
+    ASSERT_EQ(startGame(mcp), 1);
+    EXPECT_EQ(mcp.gameChild.events.wait, -1);
+    EXPECT_EQ(mcp.gameChild.events.start, -1);
+    EXPECT_EQ(mcp.gameChild.events.finish, -1);
+    mcp.gameChild.wait();
+}
+
 TEST_F(GameStart, SuperPlayMarksTheDemo) {
     mcp.load_suspendpoint_filename = "/d/demo.break";
     mcp.keyinput_filename = "/d/demo.inputs";
