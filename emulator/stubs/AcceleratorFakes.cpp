@@ -17,7 +17,6 @@ uint8_t KX1::readBwramWindow(uint32_t) { return 0; }
 using KX1Cpu = KX1_CPU65816<KX1Core>;
 
 void KX1Cpu::reset(KX1&) { fakes::FakeLog::call("KX1::reset()"); }
-void KX1Cpu::step(KX1&) { fakes::FakeLog::call("KX1::step()"); }
 void KX1Cpu::enterNmi(KX1&) { fakes::FakeLog::call("KX1::enterNmi()"); }
 void KX1Cpu::enterIrq(KX1&) { fakes::FakeLog::call("KX1::enterIrq()"); }
 uint8_t KX1Cpu::read8(KX1&, uint8_t, uint16_t) { return 0; }
