@@ -45,7 +45,8 @@ std::uint64_t ContextSwitches(const std::string& task) {
     std::string line;
     std::uint64_t switches = 0;
     while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
             switches += std::stoull(line.substr(line.find(':') + 1));
         }
     }

@@ -97,7 +97,8 @@ Result Thread::Create(ThreadEntry entry, void* argument, const ThreadCreateParam
     name_ = nullptr;
     if (params->name != nullptr) {
         const std::size_t length = std::strlen(params->name) + 1;
-        name_ = static_cast<char*>(Allocator::Allocate(nameAllocator_, static_cast<std::uint32_t>(length), 0, 0));
+        name_ =
+            static_cast<char*>(Allocator::Allocate(nameAllocator_, static_cast<std::uint32_t>(length), 0, 0));
         if (name_ != nullptr) {
             std::memcpy(name_, params->name, length);
         }

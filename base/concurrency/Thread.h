@@ -25,10 +25,10 @@ inline constexpr std::int8_t kPriorityNiceTable[kPriorityLevelCount] = {
 };
 
 struct ThreadCreateParams {
-    const char* name = nullptr;          // may be null; the system shows at most 15 characters
-    std::uint32_t stackSize = 0;         // 0 = the system default
+    const char* name = nullptr;                        // may be null; the system shows at most 15 characters
+    std::uint32_t stackSize = 0;                       // 0 = the system default
     std::int32_t priorityLevel = kNormalPriorityLevel; // 0 to 31
-    std::uint64_t affinityMask = 0;      // bit n = CPU n; 0 = any CPU
+    std::uint64_t affinityMask = 0;                    // bit n = CPU n; 0 = any CPU
 };
 
 // A named system thread that is created suspended and runs its entry only after Start. Order of use:

@@ -78,7 +78,8 @@ ThreadPool::~ThreadPool() {
 }
 
 Result ThreadPool::Initialize(std::uint32_t workerCount, std::uint32_t queueCapacity, const char* nameFormat,
-                              std::uint32_t stackSize, std::int32_t priorityLevel, std::uint64_t affinityMask) {
+                              std::uint32_t stackSize, std::int32_t priorityLevel,
+                              std::uint64_t affinityMask) {
     if (workerCount == 0 || priorityLevel < 0 || priorityLevel >= kPriorityLevelCount) {
         return kResultInvalidArgument;
     }
@@ -186,8 +187,8 @@ void ThreadPool::Submit(const Job* job) {
         if (needed <= queueCapacity_) {
             break;
         }
-        Job* grown = static_cast<Job*>(
-            Allocator::Allocate(allocator_, needed * static_cast<std::uint32_t>(sizeof(Job)), alignof(Job), 0));
+        Job* grown = static_cast<Job*>(Allocator::Allocate(
+            allocator_, needed * static_cast<std::uint32_t>(sizeof(Job)), alignof(Job), 0));
         if (grown == nullptr) {
             pthread_cond_wait(&jobTakenCondition_, &mutex_);
             continue;

@@ -43,8 +43,8 @@ public:
         pthread_cond_t wakeCondition;
         ThreadPool* pool;
         bool stop = false;
-        std::uint32_t busyTime = 0;  // microseconds, grows only while measuring
-        std::uint32_t index : 24;    // passed to function jobs
+        std::uint32_t busyTime = 0; // microseconds, grows only while measuring
+        std::uint32_t index : 24;   // passed to function jobs
     };
 
     ThreadPool();

@@ -23,7 +23,8 @@ void SetThreadStorageKey(pthread_key_t* key) {
 }
 
 Result InitThreadStorage(pthread_key_t* key) {
-    void* memory = Allocator::Allocate(g_defaultAllocator, sizeof(ThreadStorageBlock), alignof(ThreadStorageBlock), 0);
+    void* memory =
+        Allocator::Allocate(g_defaultAllocator, sizeof(ThreadStorageBlock), alignof(ThreadStorageBlock), 0);
     if (memory == nullptr) {
         return kResultOutOfMemory;
     }

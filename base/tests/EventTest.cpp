@@ -56,7 +56,8 @@ TEST(EventTest, SignalFromAnotherThreadEndsALongWait) {
             });
             const std::uint64_t start = MonotonicNs();
             EXPECT_TRUE(event.Wait(timeout)) << "mode " << mode << " timeout " << timeout;
-            EXPECT_LT(MonotonicNs() - start, 5000 * kMillisecond) << "mode " << mode << " timeout " << timeout;
+            EXPECT_LT(MonotonicNs() - start, 5000 * kMillisecond)
+                << "mode " << mode << " timeout " << timeout;
             signaller.join();
         }
     }
@@ -127,7 +128,8 @@ public:
         timespec monotonicNow;
         clock_gettime(CLOCK_MONOTONIC, &monotonicNow);
         std::int64_t nanoseconds = (monotonicNow.tv_sec - monotonicAtStart_.tv_sec) * 1000000000ll +
-                                   (monotonicNow.tv_nsec - monotonicAtStart_.tv_nsec) + realtimeAtStart_.tv_nsec;
+                                   (monotonicNow.tv_nsec - monotonicAtStart_.tv_nsec) +
+                                   realtimeAtStart_.tv_nsec;
         timespec restored;
         restored.tv_sec = realtimeAtStart_.tv_sec + nanoseconds / 1000000000ll;
         restored.tv_nsec = nanoseconds % 1000000000ll;

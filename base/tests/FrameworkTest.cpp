@@ -21,7 +21,6 @@
 
 namespace {
 
-
 const std::string kTimerQueueName = "     TimerQueue";
 constexpr zund::FrameworkInitFlags kAllFlags = 31;
 
@@ -139,7 +138,8 @@ TEST_F(FrameworkTest, StartSetsTheColourSwitchFromTerm) {
             unsetenv("TERM");
         }
         ASSERT_TRUE(zund::FrameworkStart(0));
-        EXPECT_EQ(zund::ConsoleColoursEnabled(), each.colours) << "TERM " << (each.term ? each.term : "(unset)");
+        EXPECT_EQ(zund::ConsoleColoursEnabled(), each.colours)
+            << "TERM " << (each.term ? each.term : "(unset)");
         zund::FrameworkStop();
     }
 }
@@ -175,7 +175,8 @@ TEST(FrameworkDeathTest, FiberSupportWithoutStorageLogsAndEndsTheProcess) {
             dup2(STDERR_FILENO, STDOUT_FILENO); // the log writes to standard output
             zund::FrameworkStart(zund::kFrameworkFiberSupport);
         },
-        ::testing::KilledBySignal(SIGABRT), "Fiber support needs the thread-local-storage to be available\\.");
+        ::testing::KilledBySignal(SIGABRT),
+        "Fiber support needs the thread-local-storage to be available\\.");
 }
 
 TEST(FrameworkDeathTest, CrashHandlerReportsASegmentationFaultAndExitsWithStatus1) {

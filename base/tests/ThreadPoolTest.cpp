@@ -95,7 +95,8 @@ TEST(ThreadPoolTest, FullQueueGrowsByExactlyOneEntryPerSubmit) {
         pool.Submit(&submitted);
     }
     std::atomic<int> ran{0};
-    const ThreadPool::Job counted = FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &ran);
+    const ThreadPool::Job counted =
+        FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &ran);
     pool.Submit(&counted);
     pool.Submit(&counted);
     EXPECT_EQ(pool.QueueCount(), 2u);
@@ -181,8 +182,8 @@ TEST(ThreadPoolTest, ShutdownDropsQueuedJobsAndLetsRunningOnesFinish) {
     pool.Submit(&blocking);
     ASSERT_TRUE(running.started.Wait(5000 * kMillisecond));
     std::atomic<int> queuedRan{0};
-    const ThreadPool::Job queued =
-        FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &queuedRan, &counter);
+    const ThreadPool::Job queued = FunctionJob(
+        [](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &queuedRan, &counter);
     pool.Submit(&queued);
     pool.Submit(&queued);
     ASSERT_EQ(pool.QueueCount(), 2u);
@@ -251,7 +252,8 @@ TEST(ThreadPoolTest, InitializeRefusesBadArgumentsAndRunsAgainAfterShutdown) {
     ASSERT_EQ(pool.Initialize(3, 8, nullptr, 0, 16, 0), zund::kResultSuccess);
     EXPECT_EQ(pool.WorkerCount(), 3u);
     std::atomic<int> ran{0};
-    const ThreadPool::Job job = FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &ran);
+    const ThreadPool::Job job =
+        FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &ran);
     pool.Submit(&job);
     pool.WaitUntilIdle();
     EXPECT_EQ(ran.load(), 1);
@@ -280,7 +282,8 @@ TEST(ThreadPoolTest, SubmitWaitsForAWorkerWhenTheQueueCannotGrow) {
     const ThreadPool::Job blocking = busy.AsJob();
     pool.Submit(&blocking);
     std::atomic<int> ran{0};
-    const ThreadPool::Job job = FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &ran);
+    const ThreadPool::Job job =
+        FunctionJob([](void* data, std::uint32_t) { ++*static_cast<std::atomic<int>*>(data); }, &ran);
     pool.Submit(&job); // fills the queue
     counting.refuse = true;
     std::atomic<bool> submitted{false};

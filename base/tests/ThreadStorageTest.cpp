@@ -28,7 +28,8 @@ void Register(ThreadStorageObject* object) {
         const std::size_t count = static_cast<std::size_t>(block->end - block->begin);
         const std::size_t capacity = count == 0 ? 1 : count * 2;
         auto** grown = static_cast<ThreadStorageObject**>(zund::Allocator::Allocate(
-            zund::g_defaultAllocator, static_cast<std::uint32_t>(capacity * sizeof(ThreadStorageObject*)), 0, 0));
+            zund::g_defaultAllocator, static_cast<std::uint32_t>(capacity * sizeof(ThreadStorageObject*)), 0,
+            0));
         ASSERT_NE(grown, nullptr);
         if (count != 0) {
             std::memcpy(grown, block->begin, count * sizeof(ThreadStorageObject*));

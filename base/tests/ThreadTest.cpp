@@ -204,7 +204,8 @@ TEST(ThreadTest, RefusedCreateLeavesTheThreadEmpty) {
             static_cast<std::atomic<bool>*>(argument)->store(true);
             return 1;
         };
-        EXPECT_EQ(thread.Create(each.nullEntry ? nullptr : +entry, &ran, &params), each.expected) << each.what;
+        EXPECT_EQ(thread.Create(each.nullEntry ? nullptr : +entry, &ran, &params), each.expected)
+            << each.what;
         EXPECT_FALSE(thread.IsCreated()) << each.what;
         EXPECT_EQ(thread.Name(), nullptr) << each.what;
         thread.Start();
@@ -320,8 +321,8 @@ TEST(ThreadTest, RunThreadableRunsTheUnitAndClearsRunningOn) {
     Thread thread;
     thread.Init();
     unit.runningOn = &thread;
-    ASSERT_EQ(thread.Create(zund::concurrency::RunThreadable, static_cast<zund::concurrency::Threadable*>(&unit),
-                            nullptr),
+    ASSERT_EQ(thread.Create(zund::concurrency::RunThreadable,
+                            static_cast<zund::concurrency::Threadable*>(&unit), nullptr),
               zund::kResultSuccess);
     thread.Start();
     EXPECT_EQ(thread.Join(), 11);
