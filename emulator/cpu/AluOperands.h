@@ -12,11 +12,15 @@ namespace KMRD::alu {
 // ---- immediates whose length follows a register width: w x the first byte's page, only the
 // 16-bit PC advances (PBR stays), nothing is latched.
 
+// The page is found once for the charge and the read.
 inline uint8_t immediate8(CPU& cpu) {
     System& sys = cpu.system();
     const uint32_t pc = cpu.programCounter;
-    cpu.cycles += sys.accessTime(pc);
-    const uint8_t value = sys.read8(uint8_t(pc >> 16), uint16_t(pc));
+    const uint32_t index = pageIndex(pc);
+    cpu.cycles += sys.pages.accessTime[index];
+    const uintptr_t entry = sys.pages.read[index];
+    const uint8_t value = isHostEntry(entry) ? hostBlock(entry)[pc & 0xFFF]
+                                             : sys.readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
     cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 1);
     return value;
 }
@@ -25,8 +29,16 @@ inline uint8_t immediate8(CPU& cpu) {
 inline uint16_t immediate16(CPU& cpu) {
     System& sys = cpu.system();
     const uint32_t pc = cpu.programCounter;
-    cpu.cycles += 2 * sys.accessTime(pc);
-    const uint16_t value = sys.read16(pc);
+    const uint32_t index = pageIndex(pc);
+    cpu.cycles += 2 * sys.pages.accessTime[index];
+    const uintptr_t entry = sys.pages.read[index];
+    uint16_t value;
+    if (isHostEntry(entry) && (pc & 0xFFF) != 0xFFF) [[likely]] {
+        const uint8_t* p = hostBlock(entry) + (pc & 0xFFF);
+        value = uint16_t(p[0] | p[1] << 8);
+    } else {
+        value = sys.read16(pc);
+    }
     cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 2);
     return value;
 }
@@ -49,7 +61,7 @@ enum class Internal : uint8_t { None, BeforeRead, AfterWrite };
 // the new value and sets the flags:
 //     static uint8_t apply8(CPU&, uint8_t old);  static uint16_t apply16(CPU&, uint16_t old);
 template <class Op>
-inline void readModifyWrite(CPU& cpu, uint32_t address24, Internal internal) {
+[[gnu::always_inline]] inline void readModifyWrite(CPU& cpu, uint32_t address24, Internal internal) {
     if (internal == Internal::BeforeRead) cpu.cycles += CPU::internalCycle;
     if (cpu.accumulatorIs8()) {
         const uint8_t result = Op::apply8(cpu, addressing::readData8(cpu, address24));

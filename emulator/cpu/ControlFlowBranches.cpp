@@ -34,7 +34,7 @@ inline uint32_t branchTarget(uint32_t advanced, uint16_t target) { return (advan
 
 // A restored state may carry the branch-skip flag: the first conditional branch after it falls
 // through once when it goes backwards (or to itself) or when its operand fetch ran past bank $FF.
-inline void conditionalBranch(Cpu& cpu, bool condition) {
+[[gnu::noinline]] void conditionalBranchGeneral(Cpu& cpu, bool condition) {
     int8_t displacement;
     int32_t charge;
     const uint32_t advanced = fetchDisplacement(cpu, displacement, charge);
@@ -47,6 +47,29 @@ inline void conditionalBranch(Cpu& cpu, bool condition) {
     }
     if (condition) {
         cpu.programCounter = branchTarget(advanced, target);
+        cpu.cycles += charge + Cpu::internalCycle;
+    } else {
+        cpu.programCounter = advanced;
+        cpu.cycles += charge;
+    }
+}
+
+// The common case in line: displacement on a host page and no branch-skip flag pending. It must
+// give the same program word and charge as conditionalBranchGeneral.
+inline void conditionalBranch(Cpu& cpu, bool condition) {
+    System& sys = cpu.system();
+    const uint32_t word = cpu.programCounter;
+    const uint32_t index = pageIndex(word);
+    const uintptr_t entry = sys.pages.read[index];
+    if (!isHostEntry(entry) || sys.branchSkip) [[unlikely]] {
+        conditionalBranchGeneral(cpu, condition);
+        return;
+    }
+    const int8_t displacement = int8_t(hostBlock(entry)[word & 0xFFF]);
+    const uint32_t advanced = word + 1;
+    const int32_t charge = sys.pages.accessTime[index];
+    if (condition) {
+        cpu.programCounter = branchTarget(advanced, uint16_t(uint16_t(advanced) + displacement));
         cpu.cycles += charge + Cpu::internalCycle;
     } else {
         cpu.programCounter = advanced;

@@ -3,6 +3,7 @@
 // read, so a load of an I/O register has exactly the effect of the bus read.
 
 #include "emulator/cpu/Addressing.h"
+#include "emulator/cpu/AluOperands.h"
 
 namespace KMRD {
 
@@ -47,19 +48,10 @@ KMRD_HOT void set16(CPU& cpu, uint16_t value) {
 // Immediate: the width decides the operand length; only the 16-bit PC advances.
 template <Target T>
 KMRD_HOT void loadImmediate(CPU& cpu) {
-    System& sys = cpu.system();
-    const uint32_t pc = cpu.programCounter;
-    if (is8<T>(cpu)) {
-        cpu.cycles += sys.accessTime(pc);
-        const uint8_t value = sys.read8(uint8_t(pc >> 16), uint16_t(pc));
-        cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 1);
-        set8<T>(cpu, value);
-    } else {
-        cpu.cycles += 2 * sys.accessTime(pc);
-        const uint16_t value = sys.read16(pc);
-        cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 2);
-        set16<T>(cpu, value);
-    }
+    if (is8<T>(cpu))
+        set8<T>(cpu, alu::immediate8(cpu));
+    else
+        set16<T>(cpu, alu::immediate16(cpu));
 }
 
 template <Target T>

@@ -312,11 +312,15 @@ inline uint8_t* System::hostPointer(uint8_t bank, uint16_t address) {
 
 // ---- CPU operations on the bus
 
+// The operand fetches find the page once for the charge and the read (read8/read16 would find it again).
 inline uint8_t CPU65816<System>::fetch8() {
     System& sys = system();
     const uint32_t pc = programCounter;
-    cycles += sys.accessTime(pc);
-    const uint8_t value = sys.read8(uint8_t(pc >> 16), uint16_t(pc));
+    const uint32_t index = pageIndex(pc);
+    cycles += sys.pages.accessTime[index];
+    const uintptr_t entry = sys.pages.read[index];
+    const uint8_t value = isHostEntry(entry) ? hostBlock(entry)[pc & 0xFFF]
+                                             : sys.readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
     programCounter = pc + 1;
     return value;
 }
@@ -330,8 +334,16 @@ inline uint8_t CPU65816<System>::fetch8Latch() {
 inline uint16_t CPU65816<System>::fetch16() {
     System& sys = system();
     const uint32_t pc = programCounter;
-    cycles += 2 * sys.accessTime(pc);
-    const uint16_t value = sys.read16(pc);
+    const uint32_t index = pageIndex(pc);
+    cycles += 2 * sys.pages.accessTime[index];
+    const uintptr_t entry = sys.pages.read[index];
+    uint16_t value;
+    if (isHostEntry(entry) && (pc & 0xFFF) != 0xFFF) [[likely]] {
+        const uint8_t* p = hostBlock(entry) + (pc & 0xFFF);
+        value = uint16_t(p[0] | p[1] << 8);
+    } else {
+        value = sys.read16(pc);
+    }
     programCounter = pc + 2;
     return value;
 }
