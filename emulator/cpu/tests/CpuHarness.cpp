@@ -246,8 +246,14 @@ StopResult CpuHarness::runUntilStop(int maxSteps) {
             result.error = "no handler for opcode $" + hex(opcode, 2) + " at $" + hex(pc, 6);
             break;
         }
+        const int32_t before = sys->cycles;
         sys->step();
-        if (sys->programCounter == pc) {
+        result.cycles += sys->cycles - before;
+        // Without the event machine nothing wraps the counter at line ends; keep it in range.
+        if (sys->cycles > (1 << 30)) sys->cycles = 0;
+        // A block move leaves the program address on itself after every byte but the last.
+        const bool blockMoveByte = opcode == 0x54 || opcode == 0x44;
+        if (sys->programCounter == pc && !blockMoveByte) {
             result.stopped = true;
             ++result.steps;
             break;

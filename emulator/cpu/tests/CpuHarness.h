@@ -22,7 +22,8 @@
 // the I/O pages (1536) and those a case sets in `times`.
 //
 // Programs: loadFixture() maps an assembled mapping-kind-20 image and sets the power-on registers;
-// runUntilStop() steps until an instruction leaves the program address where it was (STP). Every
+// runUntilStop() steps until an instruction other than a block-move byte leaves the program address
+// where it was (STP, WAI, a branch to itself), keeping the cycle counter in range on long runs. Every
 // tests/fixtures/*.s is assembled with tests/fixtures/kind20.cfg (segments CODE, RODATA, HEADER at
 // $00:FFC0, VECTORS at $00:FFE0, FARCODE/FARDATA in bank $01) and its path arrives as
 // FIXTURE_<NAME>_BIN. The handlers a program needs must be installed first (install()).
@@ -94,7 +95,8 @@ struct CpuCase {
 
 struct StopResult {
     bool stopped = false;  // the last instruction left the program address unchanged
-    int steps = 0;
+    int steps = 0;         // the stopping instruction included
+    int64_t cycles = 0;    // cycle units of the whole run (the System's counter wraps on long runs)
     uint32_t pc = 0;
     std::string error;  // set when a step met an empty dispatch entry
 };
@@ -121,7 +123,8 @@ protected:
     // power-on registers (emulation mode, S = $01FF, P = $34, D = DBR = 0, PC from $00:FFFC).
     // Fails the test and returns false when the file is missing or refused.
     bool loadFixture(const char* path);
-    // Steps at most maxSteps instructions, until one leaves the program address unchanged.
+    // Steps at most maxSteps instructions, until one leaves the program address unchanged (block-move
+    // bytes go on until the move is done).
     StopResult runUntilStop(int maxSteps);
 
     static void setRegisters(System& sys, const CpuRegisters& r);

@@ -30,24 +30,6 @@ protected:
         ASSERT_EQ(sys->interruptFlags & 0x80, 0) << "the tick did not take the NMI";
     }
 
-    // Steps until an STP is reached (runUntilStop would stop at the first unfinished block-move
-    // byte, which also leaves the program address on itself). Returns the steps taken, or -1.
-    int runToStp(int maxSteps) {
-        for (int steps = 0; steps < maxSteps; ++steps) {
-            const uint32_t pc = sys->programCounter;
-            const uint8_t opcode = sys->read8(uint8_t(pc >> 16), uint16_t(pc));
-            if (opcode == 0xDB) return steps;
-            if (!CPU::s_opcodeDispatch[opcode]) {
-                ADD_FAILURE() << "no handler for opcode " << int(opcode) << " at " << std::hex << pc;
-                return -1;
-            }
-            sys->step();
-            // Without the event machine nothing wraps the counter at line ends; keep it in range.
-            if (sys->cycles > (1 << 30)) sys->cycles = 0;
-        }
-        return -1;
-    }
-
     uint16_t workRamWord(uint32_t offset) { return uint16_t(sys->workRam[offset] | sys->workRam[offset + 1] << 8); }
 };
 
@@ -100,7 +82,9 @@ TEST_F(StackFlowPrograms, NmiBetweenBlockMoveBytesResumesTheMove) {
         ASSERT_EQ(sys->programCounter, 0x008000u);
         ASSERT_EQ(sys->a, 5);
         takeNmi();
-        EXPECT_EQ(runToStp(100), 5 + 6);  // the handler's five instructions, then the last six bytes
+        const StopResult result = runUntilStop(100);
+        EXPECT_TRUE(result.stopped) << result.error;
+        EXPECT_EQ(result.steps, 5 + 6 + 1);  // the handler's five instructions, the last six bytes, the STP
         EXPECT_EQ(sys->programCounter, 0x008003u);
         EXPECT_EQ(sys->a, 0xFFFF);
         EXPECT_EQ(sys->x, 0x004A);
@@ -121,7 +105,9 @@ uint8_t patternByte(uint32_t i) { return uint8_t(i * 37 + 11 + (i >> 3)); }
 
 TEST_F(StackFlowPrograms, CallsFixture) {
     ASSERT_TRUE(loadFixture(FIXTURE_CALLS_BIN));
-    ASSERT_GE(runToStp(2'000'000), 0) << "no STP reached; stopped at $" << std::hex << sys->programCounter;
+    const StopResult result = runUntilStop(2'000'000);
+    ASSERT_TRUE(result.stopped) << "no STP reached; stopped at $" << std::hex << result.pc << " " << result.error;
+    ASSERT_EQ(sys->read8(uint8_t(result.pc >> 16), uint16_t(result.pc)), 0xDB) << "stopped off the STP";
 
     uint32_t calls = 0;
     const uint32_t fib20 = fibonacci(20, calls);
