@@ -312,6 +312,10 @@ TEST_F(FileTest, WriteDeliversEveryByteThroughInterruptions) {
         file.Close();
         done = true;
     });
+    while (!opened) {
+        usleep(100);
+    }
+    // The reader starts only once the writer holds the pipe open: a read before that sees end of file.
     std::vector<unsigned char> received;
     std::thread reader([&] {
         unsigned char chunk[16384];
@@ -326,9 +330,6 @@ TEST_F(FileTest, WriteDeliversEveryByteThroughInterruptions) {
         }
         close(readDescriptor);
     });
-    while (!opened) {
-        usleep(100);
-    }
     const pthread_t writerHandle = writer.native_handle();
     while (!done) {
         pthread_kill(writerHandle, SIGUSR1);
