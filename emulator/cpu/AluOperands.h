@@ -12,35 +12,37 @@ namespace KMRD::alu {
 // ---- immediates whose length follows a register width: w x the first byte's page, only the
 // 16-bit PC advances (PBR stays), nothing is latched.
 
-// The page is found once for the charge and the read.
 inline uint8_t immediate8(CPU& cpu) {
-    System& sys = cpu.system();
     const uint32_t pc = cpu.programCounter;
-    const uint32_t index = pageIndex(pc);
-    cpu.cycles += sys.pages.accessTime[index];
-    const uintptr_t entry = sys.pages.read[index];
-    const uint8_t value = isHostEntry(entry) ? hostBlock(entry)[pc & 0xFFF]
-                                             : sys.readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
+    const uint8_t value = cpu.programByte(pc);
     cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 1);
     return value;
 }
 
 // The high byte comes from the 24-bit successor, so an operand at $xx:FFFF reads $xx+1:0000.
 inline uint16_t immediate16(CPU& cpu) {
-    System& sys = cpu.system();
     const uint32_t pc = cpu.programCounter;
-    const uint32_t index = pageIndex(pc);
-    cpu.cycles += 2 * sys.pages.accessTime[index];
-    const uintptr_t entry = sys.pages.read[index];
-    uint16_t value;
-    if (isHostEntry(entry) && (pc & 0xFFF) != 0xFFF) [[likely]] {
-        const uint8_t* p = hostBlock(entry) + (pc & 0xFFF);
-        value = uint16_t(p[0] | p[1] << 8);
-    } else {
-        value = sys.read16(pc);
-    }
+    const uint16_t value = cpu.programWord(pc);
     cpu.programCounter = (pc & 0xFFFF0000u) | uint16_t(pc + 2);
     return value;
+}
+
+// ---- accumulator-width operands handed to an operation's 8- or 16-bit form (apply8, apply16)
+
+template <auto apply8, auto apply16>
+inline void accumulatorImmediate(CPU& cpu) {
+    if (cpu.accumulatorIs8())
+        apply8(cpu, immediate8(cpu));
+    else
+        apply16(cpu, immediate16(cpu));
+}
+
+template <auto apply8, auto apply16>
+inline void accumulatorFromMemory(CPU& cpu, uint32_t address24) {
+    if (cpu.accumulatorIs8())
+        apply8(cpu, addressing::readData8(cpu, address24));
+    else
+        apply16(cpu, addressing::readData16(cpu, address24));
 }
 
 // ---- direct page with the read-modify-write's internal operation folded into the penalty:

@@ -84,6 +84,8 @@ struct CPU65816<System> {
     void recomputeDirectPenalties();
 
     // --- Operand fetches, loads and the stack (inline, System.h) ---
+    uint8_t programByte(uint32_t pc);   // charged read at a program address; PC unchanged
+    uint16_t programWord(uint32_t pc);
     uint8_t fetch8();
     uint8_t fetch8Latch();
     uint16_t fetch16();

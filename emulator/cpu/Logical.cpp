@@ -44,18 +44,12 @@ inline void apply16(CPU& cpu, uint16_t m) {
 
 template <Operation op>
 inline void immediate(CPU& cpu) {
-    if (cpu.accumulatorIs8())
-        apply8<op>(cpu, alu::immediate8(cpu));
-    else
-        apply16<op>(cpu, alu::immediate16(cpu));
+    alu::accumulatorImmediate<apply8<op>, apply16<op>>(cpu);
 }
 
 template <Operation op>
 inline void fromMemory(CPU& cpu, uint32_t address24) {
-    if (cpu.accumulatorIs8())
-        apply8<op>(cpu, addressing::readData8(cpu, address24));
-    else
-        apply16<op>(cpu, addressing::readData16(cpu, address24));
+    alu::accumulatorFromMemory<apply8<op>, apply16<op>>(cpu, address24);
 }
 
 constexpr Operation kAnd = Operation::And;

@@ -312,15 +312,35 @@ inline uint8_t* System::hostPointer(uint8_t bank, uint16_t address) {
 
 // ---- CPU operations on the bus
 
-// The operand fetches find the page once for the charge and the read (read8/read16 would find it again).
-inline uint8_t CPU65816<System>::fetch8() {
+// A byte at the program address: its page found once for the charge and the read (read8 would
+// find it again). The fetches and the immediates differ only in how they advance the program word.
+inline uint8_t CPU65816<System>::programByte(uint32_t pc) {
     System& sys = system();
-    const uint32_t pc = programCounter;
     const uint32_t index = pageIndex(pc);
     cycles += sys.pages.accessTime[index];
     const uintptr_t entry = sys.pages.read[index];
-    const uint8_t value = isHostEntry(entry) ? hostBlock(entry)[pc & 0xFFF]
-                                             : sys.readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
+    if (isHostEntry(entry)) [[likely]]
+        return hostBlock(entry)[pc & 0xFFF];
+    return sys.readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
+}
+
+// Two bytes at the program address, both charged at the first byte's page; the high byte comes
+// from the 24-bit successor.
+inline uint16_t CPU65816<System>::programWord(uint32_t pc) {
+    System& sys = system();
+    const uint32_t index = pageIndex(pc);
+    cycles += 2 * sys.pages.accessTime[index];
+    const uintptr_t entry = sys.pages.read[index];
+    if (isHostEntry(entry) && (pc & 0xFFF) != 0xFFF) [[likely]] {
+        const uint8_t* p = hostBlock(entry) + (pc & 0xFFF);
+        return uint16_t(p[0] | p[1] << 8);
+    }
+    return sys.read16(pc);
+}
+
+inline uint8_t CPU65816<System>::fetch8() {
+    const uint32_t pc = programCounter;
+    const uint8_t value = programByte(pc);
     programCounter = pc + 1;
     return value;
 }
@@ -332,18 +352,8 @@ inline uint8_t CPU65816<System>::fetch8Latch() {
 }
 
 inline uint16_t CPU65816<System>::fetch16() {
-    System& sys = system();
     const uint32_t pc = programCounter;
-    const uint32_t index = pageIndex(pc);
-    cycles += 2 * sys.pages.accessTime[index];
-    const uintptr_t entry = sys.pages.read[index];
-    uint16_t value;
-    if (isHostEntry(entry) && (pc & 0xFFF) != 0xFFF) [[likely]] {
-        const uint8_t* p = hostBlock(entry) + (pc & 0xFFF);
-        value = uint16_t(p[0] | p[1] << 8);
-    } else {
-        value = sys.read16(pc);
-    }
+    const uint16_t value = programWord(pc);
     programCounter = pc + 2;
     return value;
 }
