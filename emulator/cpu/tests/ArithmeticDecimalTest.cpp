@@ -7,6 +7,7 @@
 #include <random>
 
 #include "emulator/cpu/tests/AluLayout.h"
+#include "emulator/cpu/tests/ArithmeticRows.h"
 
 namespace KMRD::test {
 namespace {
@@ -214,38 +215,8 @@ TEST_F(Arithmetic, SixteenBitMembersMatchTheReferenceOnASample) {
 // Every ADC and SBC opcode, whether it calls a member or carries the arithmetic in line, gives the
 // members' A and flags; with D set it charges exactly what it charges with D clear.
 TEST_F(Arithmetic, EveryOpcodeAgreesWithTheMembers) {
-    const OpcodeRow rows[] = {
-        ALU_ROW(69, "ADC #", Immediate, Unchanged),
-        ALU_ROW(65, "ADC d", Direct, Operand),
-        ALU_ROW(75, "ADC d,x", DirectX, Operand),
-        ALU_ROW(63, "ADC d,s", StackRelative, Operand),
-        ALU_ROW(72, "ADC (d)", DirectIndirect, PointerHigh),
-        ALU_ROW(61, "ADC (d,x)", DirectXIndirect, PointerHigh),
-        ALU_ROW(71, "ADC (d),y", DirectIndirectY, PointerHigh),
-        ALU_ROW(67, "ADC [d]", DirectIndirectLong, PointerBank),
-        ALU_ROW(77, "ADC [d],y", DirectIndirectLongY, PointerBank),
-        ALU_ROW(73, "ADC (d,s),y", StackRelativeIndirectY, PointerHigh),
-        ALU_ROW(6D, "ADC a", Absolute, OperandHigh),
-        ALU_ROW(7D, "ADC a,x", AbsoluteX, OperandHigh),
-        ALU_ROW(79, "ADC a,y", AbsoluteY, OperandHigh),
-        ALU_ROW(6F, "ADC al", Long, OperandBank),
-        ALU_ROW(7F, "ADC al,x", LongX, OperandBank),
-        ALU_ROW(E9, "SBC #", Immediate, Unchanged),
-        ALU_ROW(E5, "SBC d", Direct, Operand),
-        ALU_ROW(F5, "SBC d,x", DirectX, Operand),
-        ALU_ROW(E3, "SBC d,s", StackRelative, Operand),
-        ALU_ROW(F2, "SBC (d)", DirectIndirect, PointerHigh),
-        ALU_ROW(E1, "SBC (d,x)", DirectXIndirect, PointerHigh),
-        ALU_ROW(F1, "SBC (d),y", DirectIndirectY, PointerHigh),
-        ALU_ROW(E7, "SBC [d]", DirectIndirectLong, PointerBank),
-        ALU_ROW(F7, "SBC [d],y", DirectIndirectLongY, PointerBank),
-        ALU_ROW(F3, "SBC (d,s),y", StackRelativeIndirectY, PointerHigh),
-        ALU_ROW(ED, "SBC a", Absolute, OperandHigh),
-        ALU_ROW(FD, "SBC a,x", AbsoluteX, OperandHigh),
-        ALU_ROW(F9, "SBC a,y", AbsoluteY, OperandHigh),
-        ALU_ROW(EF, "SBC al", Long, OperandBank),
-        ALU_ROW(FF, "SBC al,x", LongX, OperandBank),
-    };
+    std::vector<OpcodeRow> rows = adcRows();
+    rows.insert(rows.end(), sbcRows().begin(), sbcRows().end());
     const uint16_t values8[] = {0x00, 0x01, 0x09, 0x0F, 0x10, 0x1A, 0x50, 0x7F, 0x80, 0x99, 0xA0, 0xFF};
     const uint16_t values16[] = {0x0000, 0x0001, 0x000F, 0x0999, 0x7FFF, 0x8000, 0x9999, 0xA0A0, 0xFFFF};
     for (const OpcodeRow& row : rows) {

@@ -47,6 +47,10 @@ inline constexpr uint8_t kX8 = kFlagX;            // native, 16-bit A, 8-bit ind
 inline constexpr uint8_t kAll8 = kFlagM | kFlagX; // native, both 8-bit
 inline constexpr uint8_t kAll16 = 0;
 
+// Cycle units of the harness's default page time and of one internal operation.
+inline constexpr int32_t kAcc = 2048;
+inline constexpr int32_t kIo = 1536;
+
 struct CpuRegisters {
     uint16_t a = 0, x = 0, y = 0, d = 0, s = 0x01FF;
     uint8_t dbr = 0;

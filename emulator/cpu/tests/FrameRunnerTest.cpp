@@ -288,7 +288,9 @@ TEST_F(FrameRunner, LoopChoice) {
         const bool caughtUp = sys.kx1.cycles > sys.cycles - 100000;
         EXPECT_EQ(accelerator, c.loop == AcceleratorLimited || c.loop == AcceleratorFull) << "title " << title;
         EXPECT_EQ(standins::g_coprocessor7F40Runs > 0, c.loop == Coprocessor7F40) << "title " << title;
-        if (accelerator) EXPECT_EQ(caughtUp, c.loop == AcceleratorFull) << "title " << title;
+        if (accelerator) {
+            EXPECT_EQ(caughtUp, c.loop == AcceleratorFull) << "title " << title;
+        }
     }
 }
 

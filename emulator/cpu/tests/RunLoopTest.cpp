@@ -108,7 +108,9 @@ TEST_F(RunLoop, AcceleratorStepLimitAndFullCatchUp) {
             runloop::interleaveAccelerator(*sys, c.limit);
             EXPECT_EQ(standins::g_acceleratorInstructions, c.perCall[i]) << "limit " << c.limit << " call " << i;
         }
-        if (c.limit != 1) EXPECT_GT(sys->kx1.cycles, sys->cycles) << "limit " << c.limit;
+        if (c.limit != 1) {
+            EXPECT_GT(sys->kx1.cycles, sys->cycles) << "limit " << c.limit;
+        }
     }
 }
 

@@ -9,22 +9,18 @@
 namespace KMRD::test {
 namespace {
 
-constexpr int32_t kAcc = 2048;  // default page time of the harness
-constexpr int32_t kIo = 1536;   // one internal operation
-
 class ControlFlow : public CpuHarness {
 protected:
     void SetUp() override {
         CpuHarness::SetUp();
-        const std::pair<uint8_t, CPU::Handler> handlers[] = {
+        install({
             {0x10, &CPU::do10}, {0x30, &CPU::do30}, {0x50, &CPU::do50}, {0x70, &CPU::do70}, {0x90, &CPU::do90},
             {0xB0, &CPU::doB0}, {0xD0, &CPU::doD0}, {0xF0, &CPU::doF0}, {0x80, &CPU::do80}, {0x82, &CPU::do82},
             {0x4C, &CPU::do4C}, {0x6C, &CPU::do6C}, {0x7C, &CPU::do7C}, {0x5C, &CPU::do5C}, {0xDC, &CPU::doDC},
             {0x20, &CPU::do20}, {0xFC, &CPU::doFC}, {0x22, &CPU::do22}, {0x60, &CPU::do60}, {0x6B, &CPU::do6B},
             {0x40, &CPU::do40}, {0x00, &CPU::do00}, {0x02, &CPU::do02}, {0x54, &CPU::do54}, {0x44, &CPU::do44},
             {0xEA, &CPU::doEA},
-        };
-        for (const auto& [opcode, handler] : handlers) install(opcode, handler);
+        });
     }
 };
 

@@ -9,8 +9,6 @@
 namespace KMRD::test {
 namespace {
 
-constexpr int32_t kAcc = 2048;
-
 class StackFlowPrograms : public CpuHarness {
 protected:
     void SetUp() override {

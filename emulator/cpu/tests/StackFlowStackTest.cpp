@@ -9,14 +9,11 @@
 namespace KMRD::test {
 namespace {
 
-constexpr int32_t kAcc = 2048;  // default page time of the harness
-constexpr int32_t kIo = 1536;   // one internal operation
-
 class StackTransferFlags : public CpuHarness {
 protected:
     void SetUp() override {
         CpuHarness::SetUp();
-        const std::pair<uint8_t, CPU::Handler> handlers[] = {
+        install({
             {0x08, &CPU::do08}, {0x0B, &CPU::do0B}, {0x18, &CPU::do18}, {0x1B, &CPU::do1B}, {0x28, &CPU::do28},
             {0x2B, &CPU::do2B}, {0x38, &CPU::do38}, {0x3B, &CPU::do3B}, {0x42, &CPU::do42}, {0x48, &CPU::do48},
             {0x4B, &CPU::do4B}, {0x58, &CPU::do58}, {0x5A, &CPU::do5A}, {0x5B, &CPU::do5B}, {0x62, &CPU::do62},
@@ -27,8 +24,7 @@ protected:
             {0xD4, &CPU::doD4}, {0xD8, &CPU::doD8}, {0xDA, &CPU::doDA}, {0xDB, &CPU::doDB}, {0xE2, &CPU::doE2},
             {0xE8, &CPU::doE8}, {0xEA, &CPU::doEA}, {0xEB, &CPU::doEB}, {0xF4, &CPU::doF4}, {0xF8, &CPU::doF8},
             {0xFA, &CPU::doFA}, {0xFB, &CPU::doFB},
-        };
-        for (const auto& [opcode, handler] : handlers) install(opcode, handler);
+        });
     }
 };
 

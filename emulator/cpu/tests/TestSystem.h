@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "emulator/cpu/System.h"
@@ -95,6 +97,9 @@ protected:
     // Installs one handler in the process-wide table.
     static void install(uint8_t opcode, CPU65816<System>::Handler handler) {
         CPU65816<System>::s_opcodeDispatch[opcode] = handler;
+    }
+    static void install(std::initializer_list<std::pair<uint8_t, CPU65816<System>::Handler>> handlers) {
+        for (const auto& [opcode, handler] : handlers) install(opcode, handler);
     }
 
     std::unique_ptr<System> sys;
