@@ -13,11 +13,11 @@ void Mcp::run(Settings movedSettings, McpPlatform& platform) {
 }
 
 void Mcp::run(Settings movedSettings) {
-    platform::KeyboardPowerSwitch powerSwitch;
+    const std::unique_ptr<platform::PowerSwitch> powerSwitch = platform::makeDevicePowerSwitch();
     const std::unique_ptr<platform::PowerOff> powerOff = platform::makeDevicePowerOff();
     const platform::SerialMarker serialMarker;
     const platform::Clock clock;
-    McpPlatform platform{standardSteps(), powerSwitch, *powerOff, serialMarker, clock, {}};
+    McpPlatform platform{standardSteps(), *powerSwitch, *powerOff, serialMarker, clock, {}};
     run(std::move(movedSettings), platform);
 }
 

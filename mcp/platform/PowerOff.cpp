@@ -5,14 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#if TAMSEL_MCP_POWER_OFF_SIGNAL
+#if TAMSEL_MCP_CONSOLE_DEVICES
 #include <csignal>
 #endif
 
 namespace zund::tamsel::platform {
 namespace {
 
-#if TAMSEL_MCP_POWER_OFF_SIGNAL
+#if TAMSEL_MCP_CONSOLE_DEVICES
 // Process 1 of the console powers it off on SIGUSR2; the result is of no use to anyone.
 class InitSignalPowerOff final : public PowerOff {
 public:
@@ -33,7 +33,7 @@ void MarkerFilePowerOff::powerOff() {
 }
 
 std::unique_ptr<PowerOff> makeDevicePowerOff() {
-#if TAMSEL_MCP_POWER_OFF_SIGNAL
+#if TAMSEL_MCP_CONSOLE_DEVICES
     return std::make_unique<InitSignalPowerOff>();
 #else
     const char* marker = std::getenv("TAMSEL_POWER_OFF_MARKER");

@@ -9,4 +9,12 @@ bool KeyboardPowerSwitch::isOn() {
     return keys == nullptr || keys[SDL_SCANCODE_POWER] != 0;
 }
 
+std::unique_ptr<PowerSwitch> makeDevicePowerSwitch() {
+#if TAMSEL_MCP_CONSOLE_DEVICES
+    return std::make_unique<KeyboardPowerSwitch>();
+#else
+    return std::make_unique<HeldPowerSwitch>();
+#endif
+}
+
 } // namespace zund::tamsel::platform

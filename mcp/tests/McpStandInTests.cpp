@@ -1,14 +1,17 @@
-// The device stand-ins of the state machine: save-data move, serial markers, power-off and the clock.
+// The device stand-ins of the state machine: save-data move, serial markers, power-off, the power switch
+// and the clock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <SDL.h>
 #include <unistd.h>
 
 #include "mcp/platform/Clock.h"
 #include "mcp/platform/PowerOff.h"
+#include "mcp/platform/PowerSwitch.h"
 #include "mcp/platform/SaveDataMove.h"
 #include "mcp/platform/SerialMarker.h"
 
@@ -117,6 +120,19 @@ TEST(McpStandIns, DevicePowerOffOfThisBuildLeavesAMarkerInsteadOfSignallingProce
     ASSERT_NE(dynamic_cast<MarkerFilePowerOff*>(powerOff.get()), nullptr);
     powerOff->powerOff();
     EXPECT_EQ(readAll(marker), "power off\n");
+}
+
+TEST(McpStandIns, DevicePowerSwitchOfThisBuildCountsAsHeldWhereTheKeyboardTableSaysOff) {
+    // SDL's keyboard table has no power key here: entry 102 reads as up.
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys[SDL_SCANCODE_POWER], 0);
+    EXPECT_FALSE(KeyboardPowerSwitch().isOn()) << "the console form follows the table";
+
+    const std::unique_ptr<PowerSwitch> powerSwitch = makeDevicePowerSwitch();
+    ASSERT_NE(dynamic_cast<HeldPowerSwitch*>(powerSwitch.get()), nullptr);
+    EXPECT_TRUE(powerSwitch->isOn());
+    EXPECT_TRUE(powerSwitch->isOn()) << "the held switch never turns off by itself";
 }
 
 TEST(McpStandIns, ClockScalesOnlyWhenAskedAndNeverToZero) {
