@@ -124,22 +124,19 @@ int32_t StateMachine::halt() {
         platform_.clock.sleepFor(kHaltSleep);
 }
 
+SDL_Event StateMachine::nextScreenEvent() {
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) == 0)
+        platform_.clock.sleepFor(std::chrono::milliseconds(100));
+    followControllers(event);
+    return event;
+}
+
 int32_t StateMachine::errorScreen() {
     showErrorImage();
     for (;;) {
-        SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) {
-            // No event system to wait on: only the power cut ends this screen.
-            platform_.clock.sleepFor(std::chrono::milliseconds(100));
-            continue;
-        }
+        const SDL_Event event = nextScreenEvent();
         switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED:
-            SDL_GameControllerOpen(event.cdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
-            break;
         case SDL_QUIT:
             return 1;
         case SDL_KEYUP:

@@ -60,6 +60,9 @@ int32_t returnCodeFor(const process::Status& status);
 // when there is none.
 _SDL_GameController* openFirstPad();
 
+// Opens a game controller as it is plugged in and closes it as it is removed; other events pass.
+void followControllers(const SDL_Event& event);
+
 class StateMachine {
 public:
     StateMachine(Mcp& mcp, McpPlatform& platform);
@@ -99,6 +102,9 @@ private:
     void checkDimming();
     bool autoShutdownDue();
     void showErrorImage();
+    // The next event of the error and menu-died screens, controllers followed. Without an event system
+    // it polls every 100 ms, so that only the power cut ends those screens.
+    SDL_Event nextScreenEvent();
     EventOutcome menuEvent(const SDL_Event& event, int64_t& lastTick);
     EventOutcome gameEvent(const SDL_Event& event);
     // Starts a helper program of its own (menu reset, factory reset) and waits for it; false when it

@@ -59,18 +59,8 @@ int32_t StateMachine::menuDied() {
     runHelperProgram(mcp_.settings.menuResetExec, mcp_.settings.menuResetPath);
 
     for (;;) {
-        SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) {
-            platform_.clock.sleepFor(std::chrono::milliseconds(100));
-            continue;
-        }
+        const SDL_Event event = nextScreenEvent();
         switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED:
-            SDL_GameControllerOpen(event.cdevice.which);
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
-            break;
         case SDL_KEYDOWN:
             if (event.key.keysym.sym == SDLK_VOLUMEUP) return 1;
             break;

@@ -26,6 +26,12 @@ bool isRightStickMotion(const SDL_Event& event) {
 }
 
 // Controllers come and go in every loop that reads events.
+bool isKeyEvent(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+}
+
+} // namespace
+
 void followControllers(const SDL_Event& event) {
     if (event.type == SDL_CONTROLLERDEVICEADDED) {
         SDL_GameControllerOpen(event.cdevice.which);
@@ -33,12 +39,6 @@ void followControllers(const SDL_Event& event) {
         SDL_GameControllerClose(SDL_GameControllerFromInstanceID(event.cdevice.which));
     }
 }
-
-bool isKeyEvent(const SDL_Event& event) {
-    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
-}
-
-} // namespace
 
 bool StateMachine::handOver(process::Child& oldChild, process::Child& newChild, Order killOrder) {
     const auto finishWait = std::chrono::duration_cast<std::chrono::microseconds>(scaled(kFinishWait));
