@@ -42,6 +42,51 @@ bool resumeGameValid(const Mcp& mcp) {
     return plain || rollback;
 }
 
+struct CommandKey {
+    const char* key;
+    std::string Mcp::*field;
+};
+
+// The keys each command takes besides title_id and display_mode.
+constexpr CommandKey kStartGameKeys[] = {
+    {"save_suspendpoint_filename", &Mcp::save_suspendpoint_filename},
+    {"save_time_filename", &Mcp::save_time_filename},
+    {"sram_filename", &Mcp::sram_filename},
+    {"decorative_filename", &Mcp::decorative_filename},
+    {"rollback_mode", &Mcp::rollback_mode},
+    {"save_rollbackdata_path", &Mcp::save_rollbackdata_path},
+    {"screenshot_filename", &Mcp::screenshot_filename},
+    {"raw_options", &Mcp::raw_options},
+};
+
+constexpr CommandKey kResumeGameKeys[] = {
+    {"load_suspendpoint_filename", &Mcp::load_suspendpoint_filename},
+    {"save_suspendpoint_filename", &Mcp::save_suspendpoint_filename},
+    {"load_time_filename", &Mcp::load_time_filename},
+    {"save_time_filename", &Mcp::save_time_filename},
+    {"sram_filename", &Mcp::sram_filename},
+    {"decorative_filename", &Mcp::decorative_filename},
+    {"rollback_mode", &Mcp::rollback_mode},
+    {"load_rollbackdata_path", &Mcp::load_rollbackdata_path},
+    {"save_rollbackdata_path", &Mcp::save_rollbackdata_path},
+    {"screenshot_filename", &Mcp::screenshot_filename},
+    {"raw_options", &Mcp::raw_options},
+};
+
+constexpr CommandKey kSuperPlayKeys[] = {
+    {"load_suspendpoint_filename", &Mcp::load_suspendpoint_filename},
+    {"keyinput_filename", &Mcp::keyinput_filename},
+    {"decorative_filename", &Mcp::decorative_filename},
+    {"raw_options", &Mcp::raw_options},
+};
+
+template <size_t N>
+void readKeys(Mcp& mcp, const CommandFile& file, const CommandKey (&keys)[N]) {
+    readTitleKeys(mcp, file);
+    for (const CommandKey& key : keys)
+        mcp.*key.field = file[key.key];
+}
+
 int32_t accept(Mcp& mcp, int32_t result) {
     writeStateFile(mcp);
     return result;
@@ -107,38 +152,15 @@ int32_t readCommand(Mcp& mcp) {
 
     const std::string& command = mcp.command;
     if (command == "start-game") {
-        readTitleKeys(mcp, file);
-        mcp.save_suspendpoint_filename = file["save_suspendpoint_filename"];
-        mcp.save_time_filename = file["save_time_filename"];
-        mcp.sram_filename = file["sram_filename"];
-        mcp.decorative_filename = file["decorative_filename"];
-        mcp.rollback_mode = file["rollback_mode"];
-        mcp.save_rollbackdata_path = file["save_rollbackdata_path"];
-        mcp.screenshot_filename = file["screenshot_filename"];
-        mcp.raw_options = file["raw_options"];
+        readKeys(mcp, file, kStartGameKeys);
         return startGameValid(mcp) ? accept(mcp, StartGameCommand) : Unusable;
     }
     if (command == "resume-game") {
-        readTitleKeys(mcp, file);
-        mcp.load_suspendpoint_filename = file["load_suspendpoint_filename"];
-        mcp.save_suspendpoint_filename = file["save_suspendpoint_filename"];
-        mcp.load_time_filename = file["load_time_filename"];
-        mcp.save_time_filename = file["save_time_filename"];
-        mcp.sram_filename = file["sram_filename"];
-        mcp.decorative_filename = file["decorative_filename"];
-        mcp.rollback_mode = file["rollback_mode"];
-        mcp.load_rollbackdata_path = file["load_rollbackdata_path"];
-        mcp.save_rollbackdata_path = file["save_rollbackdata_path"];
-        mcp.screenshot_filename = file["screenshot_filename"];
-        mcp.raw_options = file["raw_options"];
+        readKeys(mcp, file, kResumeGameKeys);
         return resumeGameValid(mcp) ? accept(mcp, ResumeGameCommand) : Unusable;
     }
     if (command == "super-play") {
-        readTitleKeys(mcp, file);
-        mcp.load_suspendpoint_filename = file["load_suspendpoint_filename"];
-        mcp.keyinput_filename = file["keyinput_filename"];
-        mcp.decorative_filename = file["decorative_filename"];
-        mcp.raw_options = file["raw_options"];
+        readKeys(mcp, file, kSuperPlayKeys);
         const bool valid = !mcp.load_suspendpoint_filename.empty() && !mcp.keyinput_filename.empty();
         return valid ? accept(mcp, SuperPlayCommand) : Unusable;
     }
