@@ -104,9 +104,9 @@ uint32_t parseDelaySetting(std::string_view text) {
     return static_cast<uint32_t>(negative ? -magnitude : magnitude);
 }
 
-int32_t parseDisplayMode(std::string_view text) {
-    if (text == "720x480-60") return DisplayMode720x480;
-    return DisplayMode1280x720;
+DisplayMode parseDisplayMode(std::string_view text) {
+    if (text == "720x480-60") return displayMode720x480;
+    return displayMode1280x720;
 }
 
 Settings readSettings(int argc, const char* const* argv) {

@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace zund::tamsel {
+#include "mcp/display/DisplayModes.h"
 
-// Display mode numbers used by MenuResolution and SplashResolution.
-enum DisplayModeNumber : int32_t {
-    DisplayMode1280x720 = 0,
-    DisplayMode720x480 = 1,
-};
+namespace zund::tamsel {
 
 struct Settings {
     std::string configPath = "/usr/share/applications/tamsel-mcp.desktop";
@@ -46,8 +42,8 @@ struct Settings {
     std::string splashShutdown;
     std::string errorUnknown;
     std::string errorStartupFailed;
-    int32_t menuResolution = DisplayMode1280x720;
-    int32_t splashResolution = DisplayMode1280x720;
+    DisplayMode menuResolution = displayMode1280x720;
+    DisplayMode splashResolution = displayMode1280x720;
 };
 
 // Configuration groups and the prefix of their keys.
@@ -63,6 +59,6 @@ Settings readSettings(int argc, const char* const* argv);
 uint32_t parseDelaySetting(std::string_view text);
 
 // "1280x720-60" gives 0, "720x480-60" gives 1, anything else 0.
-int32_t parseDisplayMode(std::string_view text);
+DisplayMode parseDisplayMode(std::string_view text);
 
 } // namespace zund::tamsel

@@ -25,7 +25,7 @@ DisplayControl& displayControl() {
 void installDisplayControlForTesting(DisplayControl* control) { installedControl = control; }
 
 bool prepareDisplay(const std::string& dispDevPath, const std::string& framebufferPath,
-                    std::int32_t splashResolution) {
+                    DisplayMode splashResolution) {
   return displayControl().prepareDisplay(dispDevPath, framebufferPath, splashResolution);
 }
 

@@ -18,7 +18,7 @@ void installDisplayControlForTesting(DisplayControl* control);
 
 // Title-database step: see DisplayControl::prepareDisplay.
 bool prepareDisplay(const std::string& dispDevPath, const std::string& framebufferPath,
-                    std::int32_t splashResolution);
+                    DisplayMode splashResolution);
 // Shutdown state: ends the watch thread and closes the display device.
 void stopDisplayWatchThread();
 

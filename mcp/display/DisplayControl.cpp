@@ -34,7 +34,7 @@ DisplayControl::State DisplayControl::state() {
 }
 
 bool DisplayControl::prepareDisplay(const std::string& dispDevPath, const std::string& framebufferPath,
-                                    std::int32_t splashResolution) {
+                                    DisplayMode splashResolution) {
   if (isFramebufferDevice(framebufferPath)) {
     if (!openDisplayDevice(dispDevPath)) return false;
     startDisplayWatchThread();

@@ -38,7 +38,7 @@ class DisplayControl {
   // 1280 x 720 without a display device. Then sets splashResolution. False only when the display
   // device cannot be opened.
   bool prepareDisplay(const std::string& dispDevPath, const std::string& framebufferPath,
-                      std::int32_t splashResolution);
+                      DisplayMode splashResolution);
   bool openDisplayDevice(const std::string& dispDevPath);
   void startDisplayWatchThread();
   // Sets requestedMode to -2 under the lock, wakes the thread and joins it; the thread closes the

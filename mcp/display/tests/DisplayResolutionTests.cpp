@@ -168,7 +168,7 @@ TEST_F(DisplayResolution, WithoutDisplayDeviceOnlyTheGeometryIsWritten) {
   testing::writeFile(plainFile, {});
   DisplayControl control(driver, framebuffer);
 
-  ASSERT_TRUE(control.prepareDisplay("/dev/disp", plainFile, 1));
+  ASSERT_TRUE(control.prepareDisplay("/dev/disp", plainFile, displayMode720x480));
   control.setDimmed(Dimming::on);
 
   EXPECT_TRUE(driver.openedPath().empty());
@@ -184,7 +184,7 @@ TEST_F(DisplayResolution, PrepareOpensTheDeviceStartsTheWatchAndSetsBothModes) {
   framebuffer.setVariableInfo(screenRecord(800, 600));
   DisplayControl control(driver, framebuffer, 20ms);
 
-  ASSERT_TRUE(control.prepareDisplay("/dev/disp", framebufferPath, 1));
+  ASSERT_TRUE(control.prepareDisplay("/dev/disp", framebufferPath, displayMode720x480));
 
   EXPECT_EQ(driver.openedPath(), "/dev/disp");
   EXPECT_TRUE(control.state().watchThreadRunning);
@@ -199,7 +199,7 @@ TEST_F(DisplayResolution, PrepareOpensTheDeviceStartsTheWatchAndSetsBothModes) {
 TEST_F(DisplayResolution, PrepareFailsWhenTheDisplayDeviceCannotBeOpened) {
   driver.setOpenFails(true);
   DisplayControl control(driver, framebuffer);
-  EXPECT_FALSE(control.prepareDisplay("/dev/disp", framebufferPath, 0));
+  EXPECT_FALSE(control.prepareDisplay("/dev/disp", framebufferPath, displayMode1280x720));
   EXPECT_FALSE(control.state().watchThreadRunning);
   EXPECT_TRUE(framebuffer.puts().empty());
 }
@@ -207,7 +207,7 @@ TEST_F(DisplayResolution, PrepareFailsWhenTheDisplayDeviceCannotBeOpened) {
 TEST_F(DisplayResolution, InstalledControlServesTheProcessOperations) {
   DisplayControl control(driver, framebuffer);
   installDisplayControlForTesting(&control);
-  ASSERT_TRUE(prepareDisplay("/dev/disp", framebufferPath, 1));
+  ASSERT_TRUE(prepareDisplay("/dev/disp", framebufferPath, displayMode720x480));
   EXPECT_TRUE(queryFramebufferMode(framebufferPath));
   setDimmed(Dimming::on);
   stopDisplayWatchThread();
