@@ -83,17 +83,23 @@ bool loadTitles(Mcp& mcp) {
     return true;
 }
 
+bool bringUpDevices(Mcp& mcp) {
+    const Settings& settings = mcp.settings;
+    if (!mcp.checkSettings()) return false;
+    if (!prepareDisplay(settings.dispDevPath, settings.framebufferPath, settings.splashResolution)) return false;
+    mcp.displayReady = true;
+    if (!initializeSdlInput()) return false;
+    // The volatile save data comes back from its backup; a missing backup is normal.
+    platform::moveSaveData(settings.saveGameVolatileBackupPath, settings.saveGameVolatilePath);
+    setDimmed(Dimming::off);
+    return true;
+}
+
 int32_t buildTitleDatabase(Mcp& mcp) {
     const Settings& settings = mcp.settings;
     mcp.errorImage = settings.errorStartupFailed;
     if (settings.daemonMode && daemon(0, 0) != 0) return 0;
-    if (!mcp.checkSettings()) return 0;
-    if (!prepareDisplay(settings.dispDevPath, settings.framebufferPath, settings.splashResolution)) return 0;
-    mcp.displayReady = true;
-    if (!initializeSdlInput()) return 0;
-    // The volatile save data comes back from its backup; a missing backup is normal.
-    platform::moveSaveData(settings.saveGameVolatileBackupPath, settings.saveGameVolatilePath);
-    setDimmed(Dimming::off);
+    if (!bringUpDevices(mcp)) return 0;
     if (!loadTitles(mcp)) return 0;
     readStateFile(mcp);
     mcp.systemRunning = true;

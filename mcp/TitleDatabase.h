@@ -27,6 +27,10 @@ FileList listTitleIds(const std::string& gamesFolder);
 // desktop entry is listed but has no entry. False when the games folder cannot be listed.
 bool loadTitles(Mcp& mcp);
 
+// The devices of a system start after the daemon step: settings check, display, SDL input, volatile save
+// data back from its backup, dimming off. False on the first failure.
+bool bringUpDevices(Mcp& mcp);
+
 // The first state of the machine: brings the system up (daemon, settings, display, SDL, volatile save
 // data, dimming), loads the titles, reads and rewrites the state file and arms the idle deadlines.
 // 1 when the system is up, 0 on failure.

@@ -7,9 +7,7 @@
 
 #include "mcp/DesktopFile.h"
 #include "mcp/Mcp.h"
-#include "mcp/SdlInput.h"
-#include "mcp/display/Display.h"
-#include "mcp/platform/SaveDataMove.h"
+#include "mcp/TitleDatabase.h"
 
 namespace zund::tamsel::testing {
 namespace {
@@ -37,12 +35,7 @@ std::string descriptorOptions(const process::TransitionEvents& events) {
 int32_t FakeSteps::buildTitleDatabase(Mcp& mcp) {
     const Settings& settings = mcp.settings;
     mcp.errorImage = settings.errorStartupFailed;
-    if (!mcp.checkSettings()) return 0;
-    if (!prepareDisplay(settings.dispDevPath, settings.framebufferPath, settings.splashResolution)) return 0;
-    mcp.displayReady = true;
-    if (!initializeSdlInput()) return 0;
-    platform::moveSaveData(settings.saveGameVolatileBackupPath, settings.saveGameVolatilePath);
-    setDimmed(Dimming::off);
+    if (!bringUpDevices(mcp)) return 0;
 
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(settings.gamesFolder, error)) {
