@@ -1,6 +1,7 @@
 // The software interrupts BRK and COP. Their vectors are fixed bank-0 addresses; the System's
 // vector-address table serves only the NMI and IRQ entries.
 
+#include "emulator/cpu/InterruptEntry.h"
 #include "emulator/cpu/System.h"
 
 namespace KMRD {
@@ -20,17 +21,7 @@ inline void softwareInterrupt(Cpu& cpu, uint16_t nativeVector, uint16_t emulatio
     System& sys = cpu.system();
     // The signature byte is skipped, neither read nor charged; PBR does not change.
     const uint32_t word = (cpu.programCounter & 0xFFFF0000u) | uint16_t(cpu.programCounter + 1);
-    const bool emulation = cpu.flagE != 0;
-    if (emulation)
-        cpu.push16(uint16_t(word));
-    else
-        cpu.push24(word);
-    const uint8_t p = cpu.getP();
-    cpu.openBus = p;
-    cpu.push8(p);
-    cpu.flagD = 0;
-    cpu.flagI = 1;
-    cpu.pStale = 1;
+    const bool emulation = pushInterruptState(cpu, word);
     cpu.cycles += 2 * sys.accessTime(kVectorPage);
     cpu.programCounter = sys.read16(emulation ? emulationVector : nativeVector);
     cpu.cycles += (emulation ? 1 : 2) * Cpu::internalCycle;

@@ -1,5 +1,6 @@
 // The default instruction step, P unpacking and the interrupt entry sequences.
 
+#include "emulator/cpu/InterruptEntry.h"
 #include "emulator/cpu/System.h"
 
 namespace KMRD {
@@ -49,17 +50,7 @@ void CPU65816<System>::step() {
 // Native mode pushes PBR, PC and P; emulation mode PC and P. Both then load the vector from bank 0.
 static void enterInterrupt(CPU65816<System>& cpu, InterruptVector nativeVector, InterruptVector emulationVector) {
     System& sys = cpu.system();
-    const bool emulation = cpu.flagE != 0;
-    if (emulation)
-        cpu.push16(uint16_t(cpu.programCounter));
-    else
-        cpu.push24(cpu.programCounter);
-    const uint8_t p = cpu.getP();
-    cpu.openBus = p;
-    cpu.push8(p);
-    cpu.flagD = 0;
-    cpu.flagI = 1;
-    cpu.pStale = 1;
+    const bool emulation = pushInterruptState(cpu, cpu.programCounter);
     const uint16_t vector = sys.interruptVectors[emulation ? emulationVector : nativeVector];
     cpu.cycles += 2 * sys.accessTime(vector);
     cpu.programCounter = sys.read16(vector);
