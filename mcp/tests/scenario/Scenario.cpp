@@ -286,6 +286,25 @@ bool Scenario::waitForLog(const std::string& entry, std::chrono::milliseconds ti
     return true;
 }
 
+std::string Scenario::fakeLog() const {
+    std::lock_guard guard(logMutex_);
+    // A read racing an append may end inside the new line (or, on some kernels, see it as zeros): take
+    // only the lines whose end is already there and read on from the first byte not yet taken.
+    std::ifstream file(path("log"), std::ios::binary);
+    if (!file) return logLines_;
+    file.seekg(std::streamoff(logLines_.size()));
+    std::stringstream rest;
+    rest << file.rdbuf();
+    const std::string text = rest.str();
+    size_t taken = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', taken)) {
+        if (text.find('\0', taken) < end) break;
+        taken = end + 1;
+    }
+    logLines_ += text.substr(0, taken);
+    return logLines_;
+}
+
 int64_t Scenario::logTime(const std::string& entry) const {
     std::istringstream log(fakeLog());
     for (std::string line; std::getline(log, line);) {

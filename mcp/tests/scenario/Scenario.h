@@ -72,7 +72,8 @@ protected:
 
     std::string path(const std::string& name) const { return directory_ + "/" + name; }
     std::string readText(const std::string& name) const;
-    std::string fakeLog() const { return readText("log"); }
+    // The complete lines the fake children have appended to their log so far (never a line being written).
+    std::string fakeLog() const;
     // Monotonic time of the first log line that begins with entry ("menu1 start"); -1 when absent.
     int64_t logTime(const std::string& entry) const;
     // Waits until a fake child has logged the entry; false on time-out.
@@ -101,6 +102,10 @@ private:
     FakeSteps steps_;
     std::unique_ptr<McpPlatform> platform_;
     std::thread machine_;
+
+    // Complete log lines read so far; the children only append, so later reads only add to them.
+    mutable std::mutex logMutex_;
+    mutable std::string logLines_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
