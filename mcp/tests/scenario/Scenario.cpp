@@ -247,6 +247,16 @@ std::string Scenario::readText(const std::string& name) const {
 }
 
 std::vector<int> Scenario::zombieChildren() const {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<int> zombies = zombiesNow();
+    while (!zombies.empty() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        zombies = zombiesNow();
+    }
+    return zombies;
+}
+
+std::vector<int> Scenario::zombiesNow() const {
     std::vector<int> zombies;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {

@@ -81,6 +81,8 @@ protected:
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Live or zombie children of this process whose program name begins with the given text.
     int childrenNamed(const std::string& name) const;
+    // Ended children of this process that nobody collects. A child that has just ended (the machine's
+    // helper programs end while it runs) is a zombie until its waiter collects it: it gets 10 s for that.
     std::vector<int> zombieChildren() const;
     // The value of TITLE_RETURN_CODE in the menu data file.
     std::string menuDataReturnCode() const;
@@ -94,6 +96,7 @@ protected:
 
 private:
     void writeFixture();
+    std::vector<int> zombiesNow() const;
 
     std::string directory_;
     std::unique_ptr<DisplayControl> display_;
