@@ -145,4 +145,21 @@ struct CPU65816<System> {
 
 using CPU = CPU65816<System>;
 
+// Runs the handler of a table entry on the CPU. Every handler is a non-virtual member whose
+// this-adjustment is 0, so with GCC the function address is called with the CPU itself: the
+// handler's loads then need not wait for the adjustment read from the table, which a plain
+// pointer-to-member call adds to every instruction's dependency chain.
+inline void runHandler(CPU65816<System>& cpu, CPU65816<System>::Handler handler) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Function = void (*)(CPU65816<System>*);
+    const Function function = (Function)(cpu.*handler);
+#pragma GCC diagnostic pop
+    function(&cpu);
+#else
+    (cpu.*handler)();
+#endif
+}
+
 }  // namespace KMRD

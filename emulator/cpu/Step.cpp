@@ -26,7 +26,7 @@ namespace {
 [[gnu::noinline]] void stepFromSpecialPage(CPU65816<System>& cpu, uintptr_t entry, uint32_t pc) {
     const uint8_t opcode = cpu.system().readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
     cpu.programCounter = pc + 1;
-    (cpu.*CPU65816<System>::s_opcodeDispatch[opcode])();
+    runHandler(cpu, CPU65816<System>::s_opcodeDispatch[opcode]);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void CPU65816<System>::step() {
         return;
     }
     programCounter = pc + 1;
-    (this->*s_opcodeDispatch[hostBlock(entry)[pc & 0xFFF]])();
+    runHandler(*this, s_opcodeDispatch[hostBlock(entry)[pc & 0xFFF]]);
 }
 
 // Native mode pushes PBR, PC and P; emulation mode PC and P. Both then load the vector from bank 0.
