@@ -54,12 +54,19 @@ inline uint32_t branchTarget(uint32_t advanced, uint16_t target) { return (advan
     }
 }
 
-// The common case in line: displacement on a host page and no branch-skip flag pending. It must
-// give the same program word and charge as conditionalBranchGeneral.
+// The common case in line: displacement on a host page, no carry byte in the program word and no
+// branch-skip flag pending. It must give the same program word and charge as
+// conditionalBranchGeneral. The page index needs no mask and the target no bank merge unless the
+// branch leaves the bank, which keeps the taken branch's chain from the program word to the next
+// one short.
 inline void conditionalBranch(Cpu& cpu, bool condition) {
     System& sys = cpu.system();
     const uint32_t word = cpu.programCounter;
-    const uint32_t index = pageIndex(word);
+    const uint32_t index = word >> 12;
+    if ((word >> 24) != 0) [[unlikely]] {
+        conditionalBranchGeneral(cpu, condition);
+        return;
+    }
     const uintptr_t entry = sys.pages.read[index];
     if (!isHostEntry(entry) || sys.branchSkip) [[unlikely]] {
         conditionalBranchGeneral(cpu, condition);
@@ -69,7 +76,10 @@ inline void conditionalBranch(Cpu& cpu, bool condition) {
     const uint32_t advanced = word + 1;
     const int32_t charge = sys.pages.accessTime[index];
     if (condition) {
-        cpu.programCounter = branchTarget(advanced, uint16_t(uint16_t(advanced) + displacement));
+        uint32_t target = advanced + uint32_t(int32_t(displacement));
+        if ((target >> 16) != (word >> 16)) [[unlikely]]
+            target = branchTarget(advanced, uint16_t(target));
+        cpu.programCounter = target;
         cpu.cycles += charge + Cpu::internalCycle;
     } else {
         cpu.programCounter = advanced;
