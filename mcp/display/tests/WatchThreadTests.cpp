@@ -110,7 +110,13 @@ TEST(WatchThread, NoAnswerOrARefusalOfAnotherModeChangesNothing) {
     ASSERT_TRUE(control.openDisplayDevice("/dev/disp"));
     control.setDisplayResolution(framebufferPath, 1);
     control.startDisplayWatchThread();
-    std::this_thread::sleep_for(100ms);
+    // Two ticks that asked and got no yes; a loaded machine may take long for them.
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    auto asked = [&] {
+      auto all = driver.requests();
+      return std::count(all.begin(), all.end(), platform::displaySupportsHdmiMode);
+    };
+    while (asked() < 2 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
     control.stopDisplayWatchThread();
 
     auto requests = driver.requests();
