@@ -38,7 +38,7 @@ inline void accumulatorImmediate(CPU& cpu) {
 }
 
 template <auto apply8, auto apply16>
-inline void accumulatorFromMemory(CPU& cpu, uint32_t address24) {
+[[gnu::always_inline]] inline void accumulatorFromMemory(CPU& cpu, uint32_t address24) {
     if (cpu.accumulatorIs8())
         apply8(cpu, addressing::readData8(cpu, address24));
     else

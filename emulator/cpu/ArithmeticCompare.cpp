@@ -52,8 +52,9 @@ inline void immediate(CPU& cpu) {
         compare16(cpu, value<r>(cpu), alu::immediate16(cpu));
 }
 
+// In line in every handler, so the common case is one flat function with one frame at most.
 template <Register r>
-inline void fromMemory(CPU& cpu, uint32_t address24) {
+[[gnu::always_inline]] inline void fromMemory(CPU& cpu, uint32_t address24) {
     if (is8<r>(cpu))
         compare8(cpu, uint8_t(value<r>(cpu)), addressing::readData8(cpu, address24));
     else

@@ -48,7 +48,7 @@ inline void immediate(CPU& cpu) {
 }
 
 template <Operation op>
-inline void fromMemory(CPU& cpu, uint32_t address24) {
+[[gnu::always_inline]] inline void fromMemory(CPU& cpu, uint32_t address24) {
     alu::accumulatorFromMemory<apply8<op>, apply16<op>>(cpu, address24);
 }
 
