@@ -12,14 +12,7 @@ namespace {
 
 using KMRD::SoundCPU;
 
-constexpr uint8_t C = SoundCPU::kFlagC;
-constexpr uint8_t Z = SoundCPU::kFlagZ;
-constexpr uint8_t I = SoundCPU::kFlagI;
-constexpr uint8_t H = SoundCPU::kFlagH;
-constexpr uint8_t B = SoundCPU::kFlagB;
-constexpr uint8_t P = SoundCPU::kFlagP;
-constexpr uint8_t V = SoundCPU::kFlagV;
-constexpr uint8_t N = SoundCPU::kFlagN;
+using namespace psw;
 
 constexpr uint16_t kCode = 0x0400;
 

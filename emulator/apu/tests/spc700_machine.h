@@ -11,6 +11,18 @@
 
 namespace spc700test {
 
+// Status-word bits by their letters, for test tables (`using namespace spc700test::psw;`).
+namespace psw {
+inline constexpr uint8_t C = KMRD::SoundCPU::kFlagC;
+inline constexpr uint8_t Z = KMRD::SoundCPU::kFlagZ;
+inline constexpr uint8_t I = KMRD::SoundCPU::kFlagI;
+inline constexpr uint8_t H = KMRD::SoundCPU::kFlagH;
+inline constexpr uint8_t B = KMRD::SoundCPU::kFlagB;
+inline constexpr uint8_t P = KMRD::SoundCPU::kFlagP;
+inline constexpr uint8_t V = KMRD::SoundCPU::kFlagV;
+inline constexpr uint8_t N = KMRD::SoundCPU::kFlagN;
+} // namespace psw
+
 // Restores the process-wide settings a test changes.
 class SettingsGuard {
 public:
