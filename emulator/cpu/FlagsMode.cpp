@@ -67,8 +67,11 @@ void CPU65816<System>::doFB() {  // XCE
     if (!flagE) {
         if (flagX) clearIndexHighBytes(*this);
     } else {
+        // Emulation mode never uses the index high bytes, and the indexed modes add the whole
+        // register: they must read zero from here on.
         flagX = 1;
         flagM = 1;
+        clearIndexHighBytes(*this);
         s = uint16_t(0x0100 | (s & 0xFF));
         if (accelerator) {
             accumulator16 = 0;

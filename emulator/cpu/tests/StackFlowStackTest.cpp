@@ -220,10 +220,10 @@ TEST_F(StackTransferFlags, FlagsAndModes) {
          .code = {0xFB},
          .after = {.x = 0x0034, .y = 0x0078, .p = 0x31, .e = 0},
          .cycles = kAcc + kIo},
-        {.name = "XCE native to emulation sets M and X and S=$01xx",
-         .before = {.x = 0x1234, .s = 0x1F80, .p = kFlagC},
+        {.name = "XCE native to emulation sets M and X, S=$01xx and clears the index high bytes",
+         .before = {.x = 0xC13F, .y = 0x8001, .s = 0x1F80, .p = kFlagC},
          .code = {0xFB},
-         .after = {.s = 0x0180, .p = 0x30, .e = 1},
+         .after = {.x = 0x003F, .y = 0x0001, .s = 0x0180, .p = 0x30, .e = 1},
          .cycles = kAcc + kIo},
         {.name = "XCE native to native", .before = {.x = 0x1234, .s = 0x1F80}, .code = {0xFB},
          .cycles = kAcc + kIo},
@@ -283,6 +283,42 @@ TEST_F(StackTransferFlags, WidthModeBytesFollowWithTheAccelerator) {
     sys->step();  // C was cleared, so back to native with 16-bit registers
     EXPECT_EQ(sys->flagE, 0);
     EXPECT_EQ(sys->widthMode, 1);
+}
+
+// After XCE into emulation mode the indexed modes see only the 8-bit index; the way back to
+// native mode keeps the high bytes zero.
+TEST_F(StackTransferFlags, IndexedModesAfterXceUseTheEightBitIndex) {
+    installLoadStoreHandlers();
+    install({{0xB1, &CPU::doB1}, {0xBD, &CPU::doBD}});
+    const uint8_t program[] = {
+        0x38, 0xFB,        // SEC, XCE: into emulation mode
+        0xBD, 0x00, 0x10,  // LDA $1000,X
+        0x8D, 0x00, 0x02,  // STA $0200
+        0xB1, 0x10,        // LDA ($10),Y
+        0x18, 0xFB,        // CLC, XCE: back to native mode
+    };
+    for (uint32_t i = 0; i < sizeof program; ++i) poke(0x7E8000 + i, program[i]);
+    poke(0x00103F, 0x5A);
+    poke(0x00D13F, 0xA5);
+    poke(0x000010, 0x00);
+    poke(0x000011, 0x03);
+    poke(0x000301, 0x77);
+    poke(0x008301, 0x88);
+    CpuRegisters r;
+    r.x = 0xC13F;
+    r.y = 0x8001;
+    r.s = 0x1F80;
+    setRegisters(*sys, r);
+    for (int i = 0; i < 4; ++i) sys->step();
+    EXPECT_EQ(peek(0x000200), 0x5A) << "LDA $1000,X must read $00:103F";
+    sys->step();
+    EXPECT_EQ(sys->a & 0xFF, 0x77) << "LDA ($10),Y must index by $01";
+    sys->step();
+    sys->step();
+    EXPECT_EQ(sys->flagE, 0);
+    EXPECT_EQ(sys->flagX, 1);
+    EXPECT_EQ(sys->x, 0x003F);
+    EXPECT_EQ(sys->y, 0x0001);
 }
 
 TEST_F(StackTransferFlags, WdmRunsTheNextByteAsAnOpcode) {
