@@ -1,8 +1,7 @@
 # assemble_65816(<target> SOURCE <file.s> [CONFIG <file.cfg>])
 # Assembles a 65816 test program with ca65/ld65 into <build>/<target>.bin and makes a target
 # of that name. The path of the binary is stored in the target property BINARY_PATH; tests read it
-# through a compile definition, for example:
-#   target_compile_definitions(t PRIVATE PROGRAM_BIN="$<TARGET_PROPERTY:prog,BINARY_PATH>")
+# through a compile definition made by fixture_path_definition (below).
 # The default linker configuration lays two 32 KiB banks ($00:8000 and $01:8000) into one flat file.
 function(assemble_65816 target)
   cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "" ${ARGN})
@@ -20,4 +19,15 @@ function(assemble_65816 target)
     COMMENT "Assembling 65816 program ${target}")
   add_custom_target(${target} ALL DEPENDS ${out}.bin)
   set_target_properties(${target} PROPERTIES BINARY_PATH ${out}.bin)
+endfunction()
+
+# fixture_path_definition(<test target> <macro> <program target>)
+# Makes <test target> depend on the assembled program and defines <macro> as the program's path relative
+# to the current binary folder, where CTest runs the tests. A relative path keeps the compile command the
+# same in every checkout, so the compile cache is shared between them.
+function(fixture_path_definition test_target macro program_target)
+  get_target_property(binary ${program_target} BINARY_PATH)
+  file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${binary})
+  add_dependencies(${test_target} ${program_target})
+  target_compile_definitions(${test_target} PRIVATE ${macro}="${relative}")
 endfunction()

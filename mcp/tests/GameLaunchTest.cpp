@@ -6,6 +6,7 @@
 
 #include "mcp/Mcp.h"
 #include "TitleDatabaseTestSupport.h"
+#include "mcp/tests/ProcessTestSupport.h"
 
 namespace zund::tamsel {
 namespace {
@@ -182,7 +183,7 @@ public:
     void SetUp() override {
         mcp.settings.quietChildren = true;
         mcp.settings.errorUnknown = "unknown.img";
-        mcp.titleExec["T"] = std::string(MCP_TEST_PROGRAM_DIR) + "/mcp_test_print_argv";
+        mcp.titleExec["T"] = mcp_test::testProgram("mcp_test_print_argv");
         mcp.titlePath["T"] = directory / "run/T";
         mcp.title_id = "T";
         mcp.display_mode = "keep-aspect-ratio";

@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include "mcp/Settings.h"
+#include "mcp/tests/ProcessTestSupport.h"
 
 namespace zund::tamsel::testing {
 namespace {
 
 std::string programPath(const std::string& name) {
-    return std::string(MCP_TEST_PROGRAM_DIR) + "/mcp_test_" + name;
+    return mcp_test::testProgram("mcp_test_" + name);
 }
 
 void writeText(const std::string& path, const std::string& text) {
