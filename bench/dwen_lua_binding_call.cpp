@@ -1,0 +1,36 @@
+// A one-argument binding with its object check, Object.isInstanceOf, called from a Lua loop (goal: at most
+// 200 ns per call).
+#include "bench/dwen_lua_objects.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kCallsPerIteration = 1000000;
+
+void BM_ObjectIsInstanceOf(benchmark::State& benchmarkState) {
+    lua_State* state = dwen::bench::startScripting();
+    {
+        dwen::bench::BenchObject object;
+        object.createScriptObject();
+        object.bindScriptClass("WorldNode");
+        dwen::lua::setGlobal(state, "node", object.luaValue());
+        luaL_loadstring(state, "local o, C = node, Object for i = 1, 1000000 do o:isInstanceOf(C) end");
+        const dwen::LuaValue loop = dwen::LuaValue::fromStack(state, -1);
+        lua_pop(state, 1);
+        for (auto _ : benchmarkState) {
+            loop.push(state);
+            if (lua_pcall(state, 0, 0, 0) != 0) {
+                benchmarkState.SkipWithError(lua_tostring(state, -1));
+                lua_pop(state, 1);
+                break;
+            }
+        }
+        // The time per iteration divided by 10^6 is the cost of one call (1 ms per iteration = 1 ns).
+        benchmarkState.SetItemsProcessed(benchmarkState.iterations() * kCallsPerIteration);
+    }
+    dwen::bench::stopScripting();
+}
+BENCHMARK(BM_ObjectIsInstanceOf)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,51 @@
+#include "engine/lua/ScriptApi.h"
+
+namespace dwen::lua {
+
+namespace {
+
+// Rows in the order they run; the steps must not decrease (checked in the tests).
+constexpr ScriptApiRegistration kScriptApi[] = {
+    {ScriptApiStep::ScriptObjectClasses, "script-object classes", registerScriptObjectClasses},
+    {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
+};
+
+} // namespace
+
+LuaValue newClass(lua_State* state, const char* name) {
+    LuaValue table = LuaValue::newTable(state);
+    table.setField("__index", table);
+    setGlobal(state, name, table);
+    return table;
+}
+
+LuaValue newObjectClass(lua_State* state, const char* name, BASE_OBJECT_TYPE type) {
+    LuaValue table = newClass(state, name);
+    table.setField("__baseObjectType", LuaValue::fromNumber(static_cast<double>(type)));
+    return table;
+}
+
+LuaValue getOrCreateClass(lua_State* state, const char* name) {
+    LuaValue existing = LuaValue::fromGlobal(state, name);
+    if (!existing.isNil()) {
+        return existing;
+    }
+    return newClass(state, name);
+}
+
+void setFunction(const LuaValue& classTable, const char* name, lua_CFunction function) {
+    classTable.setField(name, LuaValue::fromFunction(classTable.state(), function));
+}
+
+void registerScriptApi(lua_State* state) {
+    for (const ScriptApiRegistration& registration : kScriptApi) {
+        registration.registerInto(state);
+    }
+}
+
+const ScriptApiRegistration* scriptApiTable(std::size_t* count) {
+    *count = sizeof kScriptApi / sizeof kScriptApi[0];
+    return kScriptApi;
+}
+
+} // namespace dwen::lua
