@@ -2,6 +2,8 @@
 
 #include "engine/app/DataRoots.h"
 #include "engine/app/Options.h"
+#include "engine/app/input/GameDevices.h"
+#include "engine/app/input/InputDeviceSDLKeyboard.h"
 
 #include <cmath>
 
@@ -57,6 +59,10 @@ float DwenPlayer::ClampFrameTime(float dt) {
 }
 
 bool DwenPlayer::update(float dt) {
+    // Releasing S toggles pixel doubling (a developer key).
+    if (dwen::input::getStateDelta(zund::malvisto::KEYBOARD_DEVICE, zund::malvisto::KEYBOARD_KEY_S) < 0.0f) {
+        renderer.togglePixelDoubling();
+    }
     updateFramework(ClampFrameTime(dt));
     return true;
 }

@@ -1,5 +1,7 @@
 #include "engine/app/FrameLoop.h"
 
+#include "engine/app/input/InputDriver.h"
+
 #include <GLES2/gl2.h>
 
 namespace dwenplayer {
@@ -63,6 +65,9 @@ void RunFrameLoop(dwen::Application& application) {
         application.pausedTimeToSkip = 0;
         const std::uint64_t microseconds = (application.lastFrameTime - application.previousFrameTime) / 1000;
 
+        if (zund::malvisto::InputDriver* input = zund::malvisto::InputDriver::GetSingleton()) {
+            input->Update();
+        }
         if (!application.update(static_cast<float>(microseconds) / 1000000.0f)) {
             break;
         }

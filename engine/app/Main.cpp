@@ -12,6 +12,9 @@
 #include "engine/app/Options.h"
 #include "engine/app/ScreenSizes.h"
 #include "engine/app/Utf8Check.h"
+#include "engine/app/input/InputCaptureUnit.h"
+#include "engine/app/input/InputDeviceSDLTouchView.h"
+#include "engine/app/input/InputDriver.h"
 
 #include <SDL.h>
 
@@ -37,6 +40,13 @@ constexpr unsigned long kLargestScreenSide = 16384;
 const dwen::gfx::ScreenSizeEntry kScreenSizes[] = {{0, 1280, 720}};
 
 dwen::ApplicationConfig s_config;
+zund::malvisto::InputDriver* s_inputDriver = nullptr;
+zund::malvisto::InputCaptureUnit* s_inputCaptureUnit = nullptr;
+
+template <class T> T* CreateService() {
+    void* block = zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), sizeof(T), alignof(T), 0);
+    return block != nullptr ? new (block) T() : nullptr;
+}
 
 // A screen side from --custom-width or --custom-height: a whole decimal number from 1 to 16384.
 bool ReadScreenSide(const char* text, std::int32_t& side) {
@@ -97,6 +107,13 @@ void StartEngine(const std::string& prefix) {
 
 // Start-up steps after the application exists: the name of the step that failed, or null.
 const char* StartServices(DwenPlayer& application, zund::Result& result) {
+    s_inputDriver = CreateService<zund::malvisto::InputDriver>();
+    s_inputCaptureUnit = CreateService<zund::malvisto::InputCaptureUnit>();
+    if (s_inputDriver == nullptr || s_inputCaptureUnit == nullptr) {
+        result = zund::kResultOutOfMemory;
+        return "creating the input driver";
+    }
+    zund::malvisto::InputDriver::SetSingleton(s_inputDriver);
     if (SDL_InitSubSystem(kSdlSubsystems) != 0) {
         result = zund::kResultGenericFailure;
         return "SDL_InitSubSystem";
@@ -107,6 +124,14 @@ const char* StartServices(DwenPlayer& application, zund::Result& result) {
     result = dwen::CreateDisplayWindows(application.renderer, s_config.screenCount, s_config.screens);
     if (zund::IsFailure(result)) {
         return "CreateDisplayWindows";
+    }
+    // Each run fills the rectangle: the window, and so its id, is new.
+    const dwen::gfx::Screen& mainScreen = *application.renderer.screens.at(s_config.mainScreenIndex);
+    zund::malvisto::g_touchViewRect = {mainScreen.x,     mainScreen.y,     mainScreen.width,
+                                       mainScreen.height, mainScreen.scale, mainScreen.windowId};
+    result = s_inputDriver->Initialize(&application.eventListeners);
+    if (zund::IsFailure(result)) {
+        return "InputDriver::Initialize";
     }
     application.eventListeners.insert(SDL_QUIT, OnSdlEvent, &application);
     application.eventListeners.insert(SDL_WINDOWEVENT, OnSdlEvent, &application);
@@ -167,6 +192,13 @@ int Main(int argc, char** argv) {
         application->eventListeners.eraseListener(OnSdlEvent, application);
         application->renderer.shutdown();
     }
+    if (s_inputDriver != nullptr) {
+        s_inputDriver->Shutdown();
+    }
+    zund::DestroyAndFree(s_inputCaptureUnit, zund::GlobalOrDefaultAllocator());
+    zund::DestroyAndFree(s_inputDriver, zund::GlobalOrDefaultAllocator());
+    s_inputCaptureUnit = nullptr;
+    s_inputDriver = nullptr;
     SDL_QuitSubSystem(kSdlSubsystems);
     dwen::s_featureFlags = 0;
     dwen::s_currentApplication = nullptr;

@@ -1,12 +1,16 @@
 // Runs of the whole program in this process. Suites named MainRun* share the fixed instance lock in CTest.
 #include "engine/app/DwenPlayer.h"
 #include "engine/app/ScreenSizes.h"
+#include "engine/app/input/DeviceReference.h"
+#include "engine/app/input/InputDeviceSDLKeyboard.h"
+#include "engine/app/input/InputDriver.h"
 #include "engine/testing/MainRunner.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -211,6 +215,38 @@ TEST(MainRun, FailedWindowStillRunsTheExitSequenceAndFails) {
     EXPECT_NE(run.output.find("DwenPlayer: start-up failed at CreateDisplayWindows: 80640001\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(LastLine(run.output), "DwenPlayer: Main exited");
+}
+
+TEST(MainRun, ReleasingSTogglesPixelDoubling) {
+    std::array<Uint8, SDL_NUM_SCANCODES> keys{};
+    int frame = 0;
+    std::vector<std::array<int, 2>> sizes;
+    std::vector<float> scales;
+    const auto run = RunMain({"--custom-width=801", "--custom-height=600"}, [&](dwen::Application& application) {
+        using namespace zund::malvisto;
+        auto* driver = InputDriver::GetSingleton();
+        auto* keyboard = static_cast<InputDeviceSDLKeyboard*>(driver->GetDevice(KEYBOARD_DEVICE.Resolve()));
+        keyboard->keyState = keys.data();
+        keyboard->keyStateCount = SDL_NUM_SCANCODES;
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(application.renderer.windows.at(0), &width, &height);
+        sizes.push_back({width, height});
+        scales.push_back(application.renderer.screens.at(0)->scale);
+        // Held in frames 2 and 4, released in 3 and 5: the release is seen by the next frame's update.
+        keys[SDL_SCANCODE_S] = (frame == 1 || frame == 3) ? 1 : 0;
+        if (++frame == 6) {
+            application.exit(0);
+        }
+    });
+    ASSERT_EQ(run.status, 0);
+    ASSERT_GE(sizes.size(), 6u);
+    const std::array<int, 2> expected[] = {{801, 600}, {801, 600}, {801, 600}, {1602, 1200}, {1602, 1200}, {801, 600}};
+    const float expectedScales[] = {1.0f, 1.0f, 1.0f, 2.0f, 2.0f, 1.0f};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(sizes[i], expected[i]) << i;
+        EXPECT_EQ(scales[i], expectedScales[i]) << i;
+    }
 }
 
 TEST(MainRun, NonUtf8ArgumentsAreReportedAndPassedOn) {

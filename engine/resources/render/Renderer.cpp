@@ -31,6 +31,23 @@ zund::Allocator* Renderer::screenAllocator() const {
     return allocator != nullptr ? allocator : zund::GlobalOrDefaultAllocator();
 }
 
+void Renderer::togglePixelDoubling() {
+    pixelDoubling = pixelDoubling == 1 ? 0 : 1;
+    for (SDL_Window* window : windows) {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        if (pixelDoubling == 1) {
+            SDL_SetWindowSize(window, width * 2, height * 2);
+        } else {
+            SDL_SetWindowSize(window, width / 2, height / 2);
+        }
+    }
+    for (Screen* screen : screens) {
+        screen->scale = pixelDoubling == 1 ? 2.0f : 1.0f;
+    }
+}
+
 void Renderer::present() {
     for (SDL_Window* window : windows) {
         SDL_GL_MakeCurrent(window, context);

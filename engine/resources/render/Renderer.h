@@ -22,6 +22,10 @@ public:
     // SDL_GL_MakeCurrent and SDL_GL_SwapWindow for every window, in creation order.
     void present();
 
+    // Pixel doubling on: every window twice its size and every screen's scale 2.0; off: windows halved
+    // (integer halves) and scales 1.0. The scales change even without windows.
+    void togglePixelDoubling();
+
     // The allocator of the screen records: the renderer's own, else the global or default one.
     zund::Allocator* screenAllocator() const;
 
