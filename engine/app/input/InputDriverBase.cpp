@@ -162,7 +162,7 @@ Result InputDriverBase::Update() {
     return 0;
 }
 
-const float* InputDriverBase::Row(std::int32_t slot, std::uint32_t element, bool previous) const {
+float* InputDriverBase::Row(std::int32_t slot, std::uint32_t element, bool previous) const {
     if (slot < 0 || static_cast<std::size_t>(slot) >= m_inputDevices.size() || m_inputDevices[slot] == nullptr ||
         element >= m_inputDevices[slot]->elementCount) {
         return nullptr;
@@ -181,14 +181,14 @@ float InputDriverBase::GetPreviousValue(std::int32_t slot, std::uint32_t element
 }
 
 void InputDriverBase::SetValue(std::int32_t slot, std::uint32_t element, float value) {
-    if (const float* row = Row(slot, element, false)) {
-        const_cast<float*>(row)[element] = value;
+    if (float* row = Row(slot, element, false)) {
+        row[element] = value;
     }
 }
 
 void InputDriverBase::SetPreviousValue(std::int32_t slot, std::uint32_t element, float value) {
-    if (const float* row = Row(slot, element, true)) {
-        const_cast<float*>(row)[element] = value;
+    if (float* row = Row(slot, element, true)) {
+        row[element] = value;
     }
 }
 

@@ -68,7 +68,8 @@ protected:
         float* previous = nullptr;
     };
 
-    const float* Row(std::int32_t slot, std::uint32_t element, bool previous) const;
+    // The row holding the element, or null when the slot is out of range or empty or the element beyond it.
+    float* Row(std::int32_t slot, std::uint32_t element, bool previous) const;
     void FreeRows(std::int32_t slot);
     void RemoveFromType(std::int32_t slot, std::uint32_t type);
 
