@@ -1,8 +1,6 @@
 #include "engine/app/Version.h"
 
-#ifndef DWEN_SOURCE_REVISION
-#define DWEN_SOURCE_REVISION "0000000000000000000000000000000000000000"
-#endif
+#include "DwenRevision.h"
 
 namespace dwenplayer {
 
