@@ -15,3 +15,13 @@
             return zundCheckResult_;                                                                         \
         }                                                                                                    \
     } while (0)
+
+namespace zund {
+
+// Logs a failed check in ZUND_CHECK's words for a caller that names the source, line and failed call
+// itself (a message fixed by an interface rather than by where the code stands).
+inline void LogCheckFailure(Result result, const char* source, int line, const char* text) {
+    Log("Result %08x at %s(%d): %s failed! ", result, source, line, text);
+}
+
+} // namespace zund

@@ -1,0 +1,72 @@
+#include "engine/app/DwenPlayer.h"
+
+#include "engine/app/DataRoots.h"
+#include "engine/app/Options.h"
+#include "engine/app/input/GameDevices.h"
+#include "engine/app/input/InputDeviceSDLKeyboard.h"
+
+#include <cmath>
+
+namespace dwenplayer {
+
+zund::Result DwenPlayer::init() {
+    const zund::Result framework = initFramework();
+    if (zund::IsFailure(framework)) {
+        return framework;
+    }
+
+    if (HasOption(kOptionBootapp)) {
+        const char* path = GetOptionValue(kOptionBootapp);
+        bootApplicationPath = path != nullptr ? path : "";
+    }
+    if (HasOption(kOptionLanguage)) {
+        language = GetOptionValue(kOptionLanguage);
+    }
+    if (HasOption(kOptionCountry)) {
+        country = GetOptionValue(kOptionCountry);
+    }
+    if (HasOption(kOptionRegion)) {
+        region = GetOptionValue(kOptionRegion);
+    }
+
+    resourceBudgetEnabled = 1;
+    resourceBudgetFraction = kResourceBudgetFraction;
+    framePeriod = dwen::kDefaultFramePeriod;
+
+    projectSettings.platformCode = -1;
+    dwen::Locale locale;
+    if (language != nullptr) {
+        locale.language = language;
+    }
+    if (country != nullptr) {
+        locale.country = country;
+    }
+    projectSettings.locale = locale;
+
+    projectSettings.packageRoot =
+        bootApplicationPath.empty() ? dwen::makeDataPath(dwen::kDataRootBootApp, "") : bootApplicationPath;
+    projectSettings.resourcesRoot = projectSettings.packageRoot + "/resources";
+    return zund::kResultSuccess;
+}
+
+zund::Result DwenPlayer::shutdown() {
+    const zund::Result framework = shutdownFramework();
+    return zund::IsFailure(framework) ? framework : zund::kResultSuccess;
+}
+
+float DwenPlayer::ClampFrameTime(float dt) {
+    return (dt > kLongestFrameTime || std::isnan(dt)) ? kFallbackFrameTime : dt;
+}
+
+bool DwenPlayer::update(float dt) {
+    // Releasing S toggles pixel doubling (a developer key).
+    if (dwen::input::getStateDelta(zund::malvisto::KEYBOARD_DEVICE, zund::malvisto::KEYBOARD_KEY_S) < 0.0f) {
+        renderer.togglePixelDoubling();
+    }
+    updateFramework(ClampFrameTime(dt));
+    return true;
+}
+
+void DwenPlayer::draw() {}
+
+} // namespace dwenplayer

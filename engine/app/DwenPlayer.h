@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/app/FrameworkApplication.h"
+#include "engine/app/ProjectSettings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace dwenplayer {
+
+// Time step given to the framework in place of one that is above half a second or not a number.
+inline constexpr float kFallbackFrameTime = 0.0166667f;
+inline constexpr float kLongestFrameTime = 0.5f;
+inline constexpr float kResourceBudgetFraction = 0.7f;
+
+// The menu runtime's application: applies the command line and drives the engine framework.
+class DwenPlayer : public dwen::FrameworkApplication {
+public:
+    using FrameworkApplication::FrameworkApplication;
+
+    zund::Result init() override;
+    zund::Result shutdown() override;
+    bool update(float dt) override;
+    void draw() override;
+
+    static float ClampFrameTime(float dt);
+
+    dwen::ProjectSettings projectSettings;
+    std::uint8_t packageLoaded = 0;
+    std::uint32_t lastLoadResult = 0;
+    const char* language = nullptr;
+    const char* country = nullptr;
+    const char* region = nullptr;
+    std::string bootApplicationPath;
+};
+
+} // namespace dwenplayer

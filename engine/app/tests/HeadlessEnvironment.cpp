@@ -1,0 +1,16 @@
+// Headless defaults for the engine's tests, set before any test runs unless the environment already
+// chose: SDL without display or sound card, Mesa's software renderer giving a true ES 2.0 context.
+#include <cstdlib>
+
+namespace {
+
+struct HeadlessEnvironment {
+    HeadlessEnvironment() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("EGL_PLATFORM", "surfaceless", 0);
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    }
+} s_headlessEnvironment;
+
+} // namespace

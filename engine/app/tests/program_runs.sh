@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs of the built DwenPlayer: program_runs.sh <case> <DwenPlayer> <dwen-launch>
+set -u
+case_name=$1 player=$2 launcher=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; echo "--- output:"; cat "$work/out" 2>/dev/null; exit 1; }
+
+case $case_name in
+launch)
+  # The console starts the menu through its launcher; SIGTERM reaches SDL as a quit request.
+  echo 'print("hello")' > "$work/start.lua"
+  "$launcher" --ui tv --script-file "$work/start.lua" --language en --region US --userdata="$work/user" \
+    > "$work/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 200); do
+    grep -q TimerQueue /proc/$pid/task/*/comm 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q TimerQueue /proc/$pid/task/*/comm 2>/dev/null || { kill -KILL $pid; fail "no TimerQueue thread"; }
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [[ $status == 0 ]] || fail "status $status"
+  [[ $(tail -n 1 "$work/out") == "DwenPlayer: Main exited" ]] || fail "last line"
+  [[ -d "$work/user/var/lib/tamsel/profiles/0/lobbane" ]] || fail "profile root not created"
+  ;;
+help)
+  "$player" --verbose -h > "$work/out" 2>&1
+  status=$?
+  [[ $status == 2 ]] || fail "status $status"
+  [[ $(sed -n 1p "$work/out") == "DwenPlayer 0.6.5" && $(sed -n 2p "$work/out") == "================" ]] ||
+    fail "banner"
+  [[ $(wc -l < "$work/out") == 15 ]] || fail "line count"
+  ;;
+version)
+  "$player" --version > "$work/out" 2>&1
+  status=$?
+  [[ $status == 2 ]] || fail "status $status"
+  grep -Eqx 'DwenPlayer version 0\.6\.5 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}-[0-9]{2}:[0-9]{2}:[0-9]{2}\) \[[0-9a-f]{40}\]' \
+    "$work/out" || fail "version line"
+  ;;
+bad_option)
+  "$player" --mute=1 > "$work/out" 2>&1
+  status=$?
+  [[ $status == 2 ]] || fail "status $status"
+  grep -qx 'Unknown error in ArgsParser, line 310!' "$work/out" || fail "message"
+  ;;
+second_instance)
+  # Another process holds the lock: the program ends at once, before any window or thread.
+  flock -n /tmp/dwenplayer_Custom.pid "$player" --userdata="$work/user" > "$work/out" 2>&1
+  status=$?
+  [[ $status == 1 ]] || fail "status $status"
+  [[ $(cat "$work/out") == "Dwenplayer instance is already running." ]] || fail "message"
+  [[ ! -e "$work/user" ]] || fail "data roots were created"
+  ;;
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+echo "PASS: $case_name"
