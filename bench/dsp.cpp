@@ -1,5 +1,6 @@
 // One emulated second of DSP rendering (60 x 262 lines) with all eight voices playing looping
-// samples; the goal is at most 15 ms per emulated second (at least 60x real time).
+// samples, without and with the echo (8 taps, feedback, every voice through it); the goal is at
+// most 15 ms per emulated second (at least 60x real time).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,9 +49,20 @@ std::unique_ptr<AudioUnit> eightVoices() {
     return unit;
 }
 
-void OneEmulatedSecond(benchmark::State& state) {
+void runSecond(benchmark::State& state, bool echo) {
     auto unit = eightVoices();
     SoundDSP& dsp = unit->dsp;
+    if (echo) {
+        const uint8_t fir[8] = {0x58, 0x10, 0xF0, 0x08, 0x04, 0xFC, 0x02, 0x01};
+        for (unsigned k = 0; k < 8; ++k) dsp.writeRegister(static_cast<uint8_t>(0x0F + 16 * k), fir[k]);
+        dsp.writeRegister(0x6D, 0x80);
+        dsp.writeRegister(0x7D, 0x04);
+        dsp.writeRegister(0x0D, 0x40);
+        dsp.writeRegister(0x2C, 0x30);
+        dsp.writeRegister(0x3C, 0x30);
+        dsp.writeRegister(0x4D, 0xFF);
+        dsp.writeRegister(0x6C, 0x00);
+    }
     for (auto _ : state) {
         for (int line = 0; line < kLinesPerSecond; ++line) {
             dsp.run(SoundDSP::s_lineStep);
@@ -61,6 +73,10 @@ void OneEmulatedSecond(benchmark::State& state) {
     }
     state.counters["active"] = dsp.activeVoices;
 }
+
+void OneEmulatedSecond(benchmark::State& state) { runSecond(state, false); }
+void OneEmulatedSecondWithEcho(benchmark::State& state) { runSecond(state, true); }
 BENCHMARK(OneEmulatedSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneEmulatedSecondWithEcho)->Unit(benchmark::kMillisecond);
 
 }  // namespace

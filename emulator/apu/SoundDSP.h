@@ -187,6 +187,12 @@ struct SoundDSP {
 
     // Rendering (SoundDspRender.cpp): one frame of all eight voices into mainMix and echoMix.
     void renderVoice();
+    void stepNoise();
+    // The echo FIR, feedback and output of one frame (left, right) from mainMix and echoMix.
+    void echoAndOutput(int16_t out[2]);
+    // After a saved state was restored: brings echo pointers, queue links, the history index and
+    // voice positions back into their ranges, so a damaged state cannot reach outside the record.
+    void afterStateLoad();
     // One envelope step of a voice; false when the step ended the voice.
     bool stepEnvelope(DspVoice& voice);
     // Decodes the next block into the half of samples that integer position i has entered; false

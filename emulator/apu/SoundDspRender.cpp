@@ -1,6 +1,7 @@
 // The DSP's sample generation: once per line `run` renders the frames that have come due into the
-// output ring; each frame steps the eight voices' envelopes and positions, decodes sample blocks,
-// interpolates, mixes and applies the main volume.
+// output ring; each frame steps the noise generator and the eight voices' envelopes and positions,
+// decodes sample blocks, interpolates, mixes, runs the echo through its buffer in audio RAM and
+// applies the main and echo volumes.
 #include <algorithm>
 
 #include "emulator/apu/AudioUnit.h"
@@ -172,19 +173,57 @@ bool SoundDSP::decodeBlock(DspVoice& voice, uint32_t i) {
     return true;
 }
 
+void SoundDSP::stepNoise() {
+    if (--noiseCounter != 0) return;
+    noiseCounter = noisePeriod;
+    // Mode 0: a 31-bit shift register with feedback from bit 30 into bits 0 and 18.
+    const uint32_t old = noiseState;
+    noiseState = (old << 1) ^ ((old & 0x40000000) ? 0x40001u : 0u);
+    noiseOut = static_cast<int16_t>(static_cast<int16_t>(noiseState & 0xFFFF) * 32640 / 32768);
+}
+
 void SoundDSP::renderVoice() {
+    stepNoise();
+    const DspVoice* previous = nullptr;
     for (DspVoice& voice : voices) {
+        const DspVoice* const modulator = previous;
+        previous = &voice;
         if (voice.envMode == 0) continue;
         // The counter is only counted down while positive: a period of -1 (never) stays put.
         if (voice.envCounter > 0 && --voice.envCounter == 0 && !stepEnvelope(voice)) continue;
 
-        voice.position += voice.pitch;
+        if (voice.noise) {
+            voice.position += 0x10000;  // one entry per frame whatever the pitch
+        } else if (voice.pmon && modulator != nullptr) {
+            // The previous voice's current sample scales this voice's pitch; the step stays below
+            // eight entries.
+            const int32_t p = static_cast<int32_t>(voice.pitch >> 4);
+            const int32_t m = (modulator->output * modulator->envelope) >> 16;
+            int32_t d = p + ((p * m) >> 10);
+            const int32_t at = static_cast<int32_t>((voice.position >> 4) & 0x3FFF);
+            if (at + d >= 0x8000) d = 0x7FFF - at;
+            voice.position += static_cast<uint32_t>(d) << 4;
+        } else {
+            voice.position += voice.pitch;
+        }
+
         uint32_t i = voice.position >> 16;
         bool interpolate = true;
         if ((i & 0x10) != voice.decodedHalf) {
-            interpolate = decodeBlock(voice, i);
-            i = voice.position >> 16;
+            if (voice.noise) {
+                // Noise voices decode nothing; they only keep the history entries in step.
+                voice.samples[0] = voice.samples[32];
+                voice.samples[1] = voice.samples[33];
+                voice.samples[2] = voice.samples[34];
+                i &= 31;
+                voice.position = (voice.position & 0xFFFF) | (i << 16);
+                voice.decodedHalf = static_cast<uint16_t>(i & 0x10);
+            } else {
+                interpolate = decodeBlock(voice, i);
+                i = voice.position >> 16;
+            }
         }
+        if (voice.noise) voice.samples[i + 3] = noiseOut;
         if (interpolate) {
             const int16_t* const s = voice.samples + i;
             const int16_t* const t = s_interpolation[(voice.position & 0xFFFF) >> 8];
@@ -194,6 +233,30 @@ void SoundDSP::renderVoice() {
         voice.mixDest[0] += (voice.output * voice.envVolume[0] + 0x4000) >> 15;
         voice.mixDest[1] += (voice.output * voice.envVolume[1] + 0x4000) >> 15;
     }
+}
+
+void SoundDSP::echoAndOutput(int16_t out[2]) {
+    const uint32_t h = echoHistoryIndex;
+    for (uint32_t c = 0; c < 2; ++c) {
+        uint8_t* const at = echoPos + 2 * c;
+        const int16_t x = static_cast<int16_t>(at[0] | (at[1] << 8));
+        echoHistory[h + c] = echoHistory[h + c + 16] = x;
+        // C0 weighs the newest sample, C7 the one seven frames old.
+        int32_t fir = 0;
+        for (uint32_t k = 0; k < 8; ++k) {
+            fir += static_cast<int8_t>(regs[0x0F + 16 * k]) * echoHistory[h + c + 16 - 2 * k];
+        }
+        if (echoWriteEnabled) {
+            const int16_t e = clamp16(echoMix[c] + ((static_cast<int64_t>(static_cast<int8_t>(regs[0x0D])) * fir + 0x2000) >> 14));
+            at[0] = static_cast<uint8_t>(e);
+            at[1] = static_cast<uint8_t>(static_cast<uint16_t>(e) >> 8);
+        }
+        out[c] = clamp16((static_cast<int64_t>(mainVolume[c]) * (mainMix[c] + echoMix[c]) +
+                          static_cast<int64_t>(echoVolume[c]) * fir + 0x2000) >> 14);
+    }
+    echoPos += 4;
+    if (echoPos >= echoEnd) echoPos = echoStart;
+    echoHistoryIndex = static_cast<uint16_t>((h + 2) & 0x0E);
 }
 
 void SoundDSP::run(uint32_t step) {
@@ -215,18 +278,16 @@ void SoundDSP::run(uint32_t step) {
 
     const bool silent = flgMute && (s_muteFreezes || startedVoices == 0);
     for (; frames != 0; --frames) {
-        int16_t left = 0;
-        int16_t right = 0;
+        int16_t out[2] = {0, 0};
         if (!silent) {
             mainMix[0] = mainMix[1] = 0;
             echoMix[0] = echoMix[1] = 0;
             renderVoice();
-            left = clamp16((static_cast<int64_t>(mainVolume[0]) * (mainMix[0] + echoMix[0]) + 0x2000) >> 14);
-            right = clamp16((static_cast<int64_t>(mainVolume[1]) * (mainMix[1] + echoMix[1]) + 0x2000) >> 14);
+            echoAndOutput(out);
         }
         if (room != 0) {
-            ring[write] = left;
-            ring[write + 1] = right;
+            ring[write] = out[0];
+            ring[write + 1] = out[1];
             write = (write + 2) & kRingMask;
             --room;
         }

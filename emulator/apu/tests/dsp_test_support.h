@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,5 +138,58 @@ inline uint64_t hashSamples(const std::vector<int16_t>& s) {
     }
     return h;
 }
+
+inline constexpr uint16_t kDirectory = 0x0200;
+inline constexpr uint32_t kOneFrame = 0x10000;  // a run step that renders exactly one frame
+
+// A reset audio unit with sound on, the sample directory at kDirectory and full main volume;
+// registers are written directly and frames rendered one at a time into `out`.
+struct DspRig {
+    std::unique_ptr<AudioUnit> unit = makeResetUnit();
+    SoundDSP& dsp = unit->dsp;
+    uint8_t* ram = unit->cpu.ram;
+    std::vector<int16_t> out;
+
+    DspRig() {
+        write(0x6C, 0x20);  // sound on, echo writes off
+        write(0x5D, kDirectory >> 8);
+        write(0x0C, 0x7F);
+        write(0x1C, 0x7F);
+    }
+    void write(uint8_t reg, uint8_t value) { dsp.writeRegister(reg, value); }
+    uint8_t read(uint8_t reg) {
+        ram[0xF2] = reg;
+        return dsp.readRegister();
+    }
+    // Places blocks at `start` as sample srcn, looping back to `loop`.
+    void sample(unsigned srcn, uint16_t start, uint16_t loop, const std::vector<uint8_t>& blocks) {
+        const uint16_t entry = static_cast<uint16_t>(kDirectory + 4 * srcn);
+        ram[entry] = uint8_t(start);
+        ram[entry + 1] = uint8_t(start >> 8);
+        ram[entry + 2] = uint8_t(loop);
+        ram[entry + 3] = uint8_t(loop >> 8);
+        for (size_t k = 0; k < blocks.size(); ++k) ram[static_cast<uint16_t>(start + k)] = blocks[k];
+    }
+    // Voice n at full volume playing srcn at pitch with the given envelope settings.
+    void voice(unsigned n, unsigned srcn, uint16_t pitch, uint8_t adsr1, uint8_t adsr2, uint8_t gain) {
+        const uint8_t base = static_cast<uint8_t>(n << 4);
+        write(base | 0, 0x7F);
+        write(base | 1, 0x7F);
+        write(base | 2, uint8_t(pitch));
+        write(base | 3, uint8_t(pitch >> 8));
+        write(base | 4, uint8_t(srcn));
+        write(base | 5, adsr1);
+        write(base | 6, adsr2);
+        write(base | 7, gain);
+    }
+    void frames(unsigned count) {
+        for (unsigned k = 0; k < count; ++k) {
+            dsp.run(kOneFrame);
+            drainRing(dsp, out);
+        }
+    }
+    // A looping 16-sample square as sample 0 at $1000.
+    void square() { sample(0, 0x1000, 0x1000, encodeBrr(squareSamples(16, 28672), true)); }
+};
 
 }  // namespace KMRD::test
