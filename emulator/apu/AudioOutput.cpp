@@ -131,6 +131,12 @@ void SDLCALL AudioOutput::callback(void* userdata, Uint8* stream, int length) {
     } else {
         KMRD::SoundDSP& dsp = out.unit->dsp;
         bool silent = false;
+        // A full ring means the DSP was held back by this reader (a paused or muted callback): start
+        // over from the newest samples, as at the first start, instead of playing stale sound.
+        if (out.started &&
+            ((dsp.loadRingWrite() - dsp.loadRingRead()) & KMRD::SoundDSP::kRingMask) >= KMRD::SoundDSP::kRingMask - 1) {
+            out.started = 0;
+        }
         if (!out.started) {
             const uint32_t waiting = (dsp.loadRingWrite() - dsp.loadRingRead()) & KMRD::SoundDSP::kRingMask;
             const int32_t bytes = static_cast<int32_t>(waiting * 2);

@@ -1,5 +1,6 @@
-// The DSP's register file, power-on state and the once-per-line run that feeds the sample ring.
-// Voice generation and the per-title write paths are not built yet: run renders silence.
+// The DSP's register file: what a register write does at once to the decoded voice and echo
+// state, key-on and key-off, FLG, the reset, register reads and the power-on values. Rendering is
+// SoundDspRender.cpp.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -12,18 +13,53 @@ uint32_t SoundDSP::s_lineStep = 133382;
 
 namespace {
 
-constexpr uint8_t kRegFLG = 0x6C;
+constexpr uint8_t kRegMVOLL = 0x0C;
+constexpr uint8_t kRegMVOLR = 0x1C;
+constexpr uint8_t kRegEVOLL = 0x2C;
+constexpr uint8_t kRegEVOLR = 0x3C;
 constexpr uint8_t kRegKON = 0x4C;
 constexpr uint8_t kRegKOFF = 0x5C;
+constexpr uint8_t kRegFLG = 0x6C;
 constexpr uint8_t kRegENDX = 0x7C;
+constexpr uint8_t kRegPMON = 0x2D;
+constexpr uint8_t kRegNON = 0x3D;
+constexpr uint8_t kRegEON = 0x4D;
+constexpr uint8_t kRegDIR = 0x5D;
 constexpr uint8_t kRegESA = 0x6D;
 constexpr uint8_t kRegEDL = 0x7D;
 constexpr uint8_t kRegFIR0 = 0x0F;
 
-// Two rendered frames of stereo samples: a KON older than this reads back as 0.
+// Two rendered frames of stereo samples: a KON older than this reads back as 0, and a later KOFF
+// no longer starts the voices it deferred.
 constexpr uint32_t kKeyOnWindowSamples = 4;
 
+// The echo buffer never reaches past this offset in audio RAM (so the last 4-byte step ends at $FF03).
+constexpr uint32_t kEchoLimit = 0xFF01;
+
+uint16_t readWord(const uint8_t* ram, uint16_t address) {
+    return static_cast<uint16_t>(ram[address] | (ram[static_cast<uint16_t>(address + 1)] << 8));
+}
+
 }  // namespace
+
+uint8_t SoundDSP::s_muteFreezes = 1;
+uint8_t SoundDSP::s_flgOnChangeOnly = 1;
+uint8_t SoundDSP::s_trackKeyedVoices = 1;
+uint8_t SoundDSP::s_srcnCutsRelease = 1;
+uint8_t SoundDSP::s_gainSlide = 0;
+uint8_t SoundDSP::s_konLatch = 0;
+uint8_t SoundDSP::s_simpleKeys = 0;
+uint8_t SoundDSP::s_instantAttack = 0;
+uint8_t SoundDSP::s_adsrRestart = 0;
+uint8_t SoundDSP::s_deferRegisterWrites = 0;
+uint8_t SoundDSP::s_echoClearOnEnable = 0;
+uint8_t SoundDSP::s_useVolumeCurve = 0;
+uint16_t SoundDSP::s_pitchHoldLines = 0;
+uint16_t SoundDSP::s_adsrHoldLines = 0;
+uint16_t SoundDSP::s_writeDelayLines = 0;
+uint8_t SoundDSP::s_noiseMode = 0;
+uint8_t SoundDSP::s_wrapPositionEachStep = 0;
+uint8_t SoundDSP::s_voiceWatch[3] = {0, 0, 0};
 
 uint16_t SoundDSP::loadRingWrite() const {
     return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(ringWrite)).load(std::memory_order_seq_cst);
@@ -59,8 +95,283 @@ uint8_t SoundDSP::readRegister() {
 
 void SoundDSP::writeRegister(uint8_t index, uint8_t value) {
     index &= 0x7F;
-    lastChange = regs[index] ^ value;
+    const uint8_t old = regs[index];
+    lastChange = old ^ value;
     regs[index] = value;
+
+    const unsigned n = index >> 4;
+    DspVoice& voice = voices[n];
+    switch (index & 0x0F) {
+    case 0x0: setVoiceVolumeLeft(n, value); return;
+    case 0x1: setVoiceVolumeRight(n, value); return;
+    case 0x2: voice.pitch = (voice.pitch & 0x3F000) | (static_cast<uint32_t>(value) << 4); return;
+    case 0x3: voice.pitch = (static_cast<uint32_t>(value & 0x3F) << 12) | (voice.pitch & 0xFF0); return;
+    case 0x4:
+        voice.srcn4 = static_cast<uint16_t>(value * 4);
+        voice.dirEntry = static_cast<uint16_t>(dirBase + voice.srcn4);
+        // A new sample chosen during the release cuts the old one off instead of letting it ring on.
+        if (s_srcnCutsRelease && voice.envMode == 2) {
+            voice.envelope = 0;
+            voice.envVolume[0] = voice.envVolume[1] = 0;
+        }
+        return;
+    case 0x5: setVoiceADSR1(n, value); return;
+    case 0x6: setVoiceADSR2(n, value); return;
+    case 0x7: setVoiceGain(n, value); return;
+    case 0xF:
+        if (n != 0) {
+            firMask = static_cast<uint8_t>((firMask & ~(1u << n)) | ((value != 0) << n));
+        }
+        return;
+    default: break;
+    }
+
+    const uint8_t changed = lastChange;
+    switch (index) {
+    case kRegMVOLL: mainVolume[0] = static_cast<int8_t>(value) * 128; return;
+    case kRegMVOLR: mainVolume[1] = static_cast<int8_t>(value) * 128; return;
+    case kRegEVOLL: echoVolume[0] = static_cast<int8_t>(value); return;
+    case kRegEVOLR: echoVolume[1] = static_cast<int8_t>(value); return;
+    case kRegKON:
+        if (s_konLatch) regs[kRegKON] = old;
+        keyOnWriteIndex = loadRingWrite();
+        if (value != 0) writeKeyFlags(value);
+        return;
+    case kRegKOFF:
+        if (s_simpleKeys) {
+            writeKeyOffSimple(value);
+        } else {
+            writeKeyOff(value);
+        }
+        return;
+    case kRegFLG:
+        if (!s_flgOnChangeOnly || changed != 0) writeFLG(value);
+        return;
+    case kRegPMON:
+        if (changed != 0) {
+            for (unsigned v = 1; v < 8; ++v) voices[v].pmon = value & voices[v].mask;
+        }
+        return;
+    case kRegNON:
+        if (changed != 0) {
+            for (DspVoice& each : voices) each.noise = value & each.mask;
+        }
+        return;
+    case kRegEON:
+        if (changed != 0) {
+            for (DspVoice& each : voices) each.mixDest = (value & each.mask) ? echoMix : mainMix;
+        }
+        deferredKeyOn = 0;
+        return;
+    case kRegDIR:
+        if (changed != 0) {
+            dirBase = static_cast<uint16_t>(value << 8);
+            for (DspVoice& each : voices) each.dirEntry = static_cast<uint16_t>(dirBase + each.srcn4);
+        }
+        return;
+    case kRegESA:
+        if (changed != 0) {
+            const uint32_t start = static_cast<uint32_t>(value) << 8;
+            echoStart = echoPos = ram + start;
+            const uint32_t end = start + echoLength;
+            echoEnd = ram + (end > 0xFF00 ? kEchoLimit : end);
+        }
+        return;
+    case kRegEDL: {
+        echoLength = static_cast<uint16_t>((value & 0x0F) * 2048);
+        const uint32_t end = static_cast<uint32_t>(echoStart - ram) + echoLength;
+        echoEnd = ram + std::min(end, kEchoLimit);
+        if (echoPos >= echoEnd) echoPos = echoStart;
+        return;
+    }
+    default: return;  // ENVX, OUTX, $xA, $xB, $xE, EFB, $1D and ENDX are only stored
+    }
+}
+
+void SoundDSP::updateEnvVolume(DspVoice& voice) {
+    voice.envVolume[0] = (voice.volume[0] * voice.envelope) >> 3;
+    voice.envVolume[1] = (voice.volume[1] * voice.envelope) >> 3;
+}
+
+void SoundDSP::setVoiceVolumeLeft(unsigned voice, uint8_t value) {
+    DspVoice& v = voices[voice];
+    v.volume[0] = static_cast<int8_t>(value);
+    v.envVolume[0] = (v.volume[0] * v.envelope) >> 3;
+}
+
+void SoundDSP::setVoiceVolumeRight(unsigned voice, uint8_t value) {
+    DspVoice& v = voices[voice];
+    v.volume[1] = static_cast<int8_t>(value);
+    v.envVolume[1] = (v.volume[1] * v.envelope) >> 3;
+}
+
+void SoundDSP::setVoiceADSR1(unsigned voice, uint8_t value) {
+    DspVoice& v = voices[voice];
+    v.attackPeriod = s_attackPeriods[value & 0x0F];
+    v.decayPeriod = static_cast<uint16_t>(s_rates[2 * ((value >> 4) & 7) + 16]);
+    v.adsrOn = value & 0x80;
+    if (v.adsrOn) {
+        // A voice in attack or decay takes the new period at once, without waiting out the old one.
+        if (v.envMode == 9 || v.envMode == 10) {
+            v.envPeriod = v.envMode == 9 ? v.attackPeriod : v.decayPeriod;
+            v.envCounter = std::min(v.envCounter, v.envPeriod);
+        }
+        return;
+    }
+    const bool keyed = s_konLatch ? (regs[kRegKON] & v.mask) != 0 : (activeVoices & v.mask) != 0;
+    if (s_simpleKeys || keyed) {
+        startVoiceEnvelope(voice);
+    } else {
+        deferredKeyOn |= v.mask;
+    }
+}
+
+void SoundDSP::setVoiceADSR2(unsigned voice, uint8_t value) {
+    DspVoice& v = voices[voice];
+    v.sustainLevel = static_cast<uint16_t>(((value >> 5) + 1) * 255);
+    v.sustainPeriod = s_rates[value & 0x1F];
+    if (v.envMode == 11) {
+        v.envPeriod = static_cast<int32_t>(v.sustainPeriod);
+        v.envCounter = std::min(v.envCounter, v.envPeriod);
+    }
+}
+
+void SoundDSP::setVoiceGain(unsigned voice, uint8_t value) {
+    DspVoice& v = voices[voice];
+    v.gain = value;
+    if (v.adsrOn) return;
+    if (s_simpleKeys) {
+        startVoiceEnvelope(voice);
+        return;
+    }
+    if (s_konLatch && (regs[kRegKON] & v.mask) == 0) {
+        deferredKeyOn |= v.mask;
+        return;
+    }
+    const uint16_t title = SoundCPU::s_titleNumber;
+    if ((title >= 4206 && title <= 4208) || (title == 4261 && voice < 2) || (activeVoices & v.mask)) {
+        startVoiceEnvelope(voice);
+    } else {
+        deferredKeyOn |= v.mask;
+    }
+}
+
+void SoundDSP::startVoiceEnvelope(unsigned voice) {
+    DspVoice& v = voices[voice];
+    if (s_trackKeyedVoices && (keyedVoices & v.mask) == 0) return;
+    if (!s_muteFreezes && flgMute) return;
+    if (v.gain & 0x80) {
+        v.envMode = static_cast<uint8_t>(v.gain >> 5);
+        v.envPeriod = static_cast<int32_t>(s_rates[v.gain & 0x1F]);
+        v.envCounter = 1;
+    } else {
+        v.envMode = 3;
+        v.envelope = static_cast<int16_t>((v.gain & 0x7F) << 4);
+        updateEnvVolume(v);
+        v.envPeriod = v.envCounter = -1;
+    }
+    activeVoices |= v.mask;
+    startedVoices |= v.mask;
+    regs[kRegENDX] &= v.invMask;
+}
+
+void SoundDSP::writeKeyFlags(uint8_t mask) {
+    if (s_trackKeyedVoices) keyedVoices |= mask;
+    if (s_simpleKeys) {
+        regs[kRegKON] |= mask;
+        startMask = mask;
+        activeVoices |= mask;
+        startedVoices |= mask;
+    } else {
+        // A voice whose KOFF bit is still set waits for a KOFF write that clears it (see writeKeyOff).
+        const uint8_t keyOff = regs[kRegKOFF];
+        startMask = mask & ~keyOff;
+        deferredKeyOn = mask & keyOff;
+        if (s_konLatch) {
+            startMask = mask;
+            regs[kRegKON] |= mask;
+        }
+        activeVoices |= mask & ~keyOff;
+        startedVoices |= mask & ~keyOff;
+    }
+    regs[kRegENDX] &= static_cast<uint8_t>(~mask);
+    if (startMask != 0) startVoices();
+}
+
+void SoundDSP::startVoices() {
+    for (unsigned n = 0; n < 8; ++n) {
+        DspVoice& v = voices[n];
+        if ((startMask & v.mask) == 0) continue;
+        v.samples[32] = v.samples[33] = v.samples[34] = 0;
+        v.sampleAddr = readWord(ram, v.dirEntry);
+        v.envelope = 0;
+        v.blockEnd = 0;
+        v.position = 0;
+        v.decodedHalf = 16;  // the first frame decodes the first block into entries 3-18
+        if (v.adsrOn) {
+            v.envCounter = 1;
+            v.envMode = 9;
+            v.envPeriod = v.attackPeriod;
+        } else {
+            startVoiceEnvelope(n);
+        }
+    }
+}
+
+void SoundDSP::writeKeyOff(uint8_t mask) {
+    if (s_trackKeyedVoices) keyedVoices &= static_cast<uint8_t>(~mask);
+    if (static_cast<uint32_t>(loadRingWrite() - keyOnWriteIndex) > kKeyOnWindowSamples) {
+        deferredKeyOn = 0;
+    }
+    releaseMask = activeVoices & mask;
+    startMask = deferredKeyOn & static_cast<uint8_t>(~mask);
+    if (SoundCPU::s_titleNumber == 4261 && mask == 0) startMask &= 0xFC;
+    if (startMask != 0) {
+        startVoices();
+        activeVoices |= startMask;
+        startedVoices |= startMask;
+    }
+    regs[kRegKON] &= static_cast<uint8_t>(~mask);
+    activeVoices &= static_cast<uint8_t>(~mask);
+    for (DspVoice& v : voices) {
+        if (releaseMask & v.mask) {
+            v.envMode = 2;
+            v.envPeriod = v.envCounter = 1;
+        }
+    }
+}
+
+void SoundDSP::writeKeyOffSimple(uint8_t mask) {
+    releaseMask = activeVoices & mask;
+    if (s_trackKeyedVoices) keyedVoices &= static_cast<uint8_t>(~mask);
+    regs[kRegKON] &= static_cast<uint8_t>(~mask);
+    activeVoices &= static_cast<uint8_t>(~mask);
+    for (DspVoice& v : voices) {
+        if (releaseMask & v.mask) {
+            v.envMode = 2;
+            v.envPeriod = v.envCounter = 1;
+        }
+    }
+}
+
+void SoundDSP::writeFLG(uint8_t value) {
+    flgMute = (value >> 6) & 1;
+    if ((value & 0x40) && !s_muteFreezes) {
+        for (DspVoice& v : voices) {
+            if (v.envMode > 2) {
+                v.envMode = 2;
+                v.envPeriod = v.envCounter = 1;
+            }
+        }
+    }
+    if (value & 0x80) reset();
+    if (value & 0x20) {
+        echoWriteEnabled = 0;
+    } else if (!echoWriteEnabled) {
+        echoWriteEnabled = 1;
+        std::memset(echoHistory, 0, sizeof echoHistory);
+    }
+    noisePeriod = noiseCounter = s_rates[value & 0x1F];
 }
 
 void SoundDSP::reset() {
@@ -78,8 +389,9 @@ void SoundDSP::reset() {
         voice.pitch = 0;
         voice.gain = (SoundCPU::s_titleNumber == 4263) ? 0x80 : 0;
         voice.envelope = 0;
+        if (s_gainSlide) voice.gainTarget = 0xFFFF;
     }
-    keyedVoices = 0;
+    if (s_trackKeyedVoices) keyedVoices = 0;
 }
 
 void SoundDSP::powerOn() {
@@ -90,8 +402,7 @@ void SoundDSP::powerOn() {
     echoStart = echoPos = echoEnd = ram ? ram + 0xFF00 : nullptr;
     regs[kRegESA] = 0xFF;
     regs[kRegFLG] = 0xBF;
-    reset();  // FLG bit 7
-    noisePeriod = noiseCounter = 1;  // FLG noise rate 31
+    writeFLG(0xBF);  // reset, mute, echo writes off, noise rate 31
     regs[kRegEDL] = 0;
     regs[kRegFIR0] = 0x7F;
     for (unsigned v = 0; v < 8; ++v) {
@@ -104,24 +415,6 @@ void SoundDSP::powerOn() {
     for (DspHeldWrites& h : held) {
         h.heldPitchLow = h.heldPitchHigh = h.heldAdsr1 = h.heldAdsr2 = 0xFFFF;
     }
-}
-
-void SoundDSP::run(uint32_t step) {
-    sampleClock += step;
-    uint32_t frames = sampleClock >> 16;
-    sampleClock &= 0xFFFF;
-    // Loading the reader's index orders the reuse of ring slots after the audio thread's reads of
-    // them (the ring itself has no overrun guard: the reader is never waited for).
-    (void)loadRingRead();
-    // Without voice generation every due frame is silent.
-    uint32_t write = ringWrite;
-    while (frames != 0) {
-        const uint32_t piece = std::min(frames * 2, kRingSamples - write);
-        std::memset(ring + write, 0, piece * sizeof(int16_t));
-        write = (write + piece) & kRingMask;
-        frames -= piece / 2;
-    }
-    storeRingWrite(static_cast<uint16_t>(write));
 }
 
 }  // namespace KMRD

@@ -68,6 +68,35 @@ struct SoundDSP {
     // Sample-clock increment per line (16.16 frames), set by the sound-CPU reset.
     static uint32_t s_lineStep;
 
+    // Samples between envelope or noise steps by rate 0-31 (0xFFFFFFFF = never).
+    static const uint32_t s_rates[32];
+    // Attack step periods by attack rate 0-15: the odd entries of s_rates.
+    static const uint16_t s_attackPeriods[16];
+    // Four-tap interpolation kernel by the top 8 bits of the position fraction; each row sums to
+    // about 32,768 (SoundDspInterpolation.cpp, generated).
+    static const int16_t s_interpolation[256][4];
+
+    // Per-title audio options, set by the title load before the power-on (switch code in brackets).
+    // Default values are those of a title without options of its own.
+    static uint8_t s_muteFreezes;          // [A11] FLG mute freezes the DSP instead of releasing voices
+    static uint8_t s_flgOnChangeOnly;      // [A12] an FLG write that does not change the register is ignored
+    static uint8_t s_trackKeyedVoices;     // [A20] envelopes restart only for voices keyed on since key-off
+    static uint8_t s_srcnCutsRelease;      // [A21] an SRCN write silences a voice in release
+    static uint8_t s_gainSlide;            // [A13] a fixed GAIN level is approached by 32 per step
+    static uint8_t s_konLatch;             // [A17] KON keeps its value; voices start despite KOFF
+    static uint8_t s_simpleKeys;           // [A18] key-off without deferred starts; GAIN/ADSR1 restart
+    static uint8_t s_instantAttack;        // [A22] attack starts at 2032 for SRCN 69 and 74 at rate 15
+    static uint8_t s_adsrRestart;          // [A10] ADSR1 with ADSR on restarts a fixed-level voice
+    static uint8_t s_deferRegisterWrites;  // [A9] writes go through the hold-and-release table
+    static uint8_t s_echoClearOnEnable;    // [A16] switching echo writes on clears the echo buffer
+    static uint8_t s_useVolumeCurve;       // [A7] envelope levels pass through s_volumeCurve
+    static uint16_t s_pitchHoldLines;      // [A14] pitch writes are held (4 lines)
+    static uint16_t s_adsrHoldLines;       // [A15] ADSR writes are held (4 lines)
+    static uint16_t s_writeDelayLines;     // [A19] every write goes through the delay queue (330 lines)
+    static uint8_t s_noiseMode;            // [A8] noise generator variant 0, 1 or 2
+    static uint8_t s_wrapPositionEachStep; // [A6] noise voices keep decoding and wrap at every step
+    static uint8_t s_voiceWatch[3];        // [A3, A4, A5] the voice-watch title's three switches
+
     // Filled by the title load (AudioUnit::bindPointers); never cleared by a reset.
     SoundDSP* self;
     uint8_t* ram;
@@ -141,6 +170,37 @@ struct SoundDSP {
     void powerOn();
     // Once per line: advances the sample clock by step (1/65536 frame) and renders the due frames.
     void run(uint32_t step);
+
+    // Immediate register effects (SoundDSP.cpp).
+    void writeFLG(uint8_t value);
+    void setVoiceVolumeLeft(unsigned voice, uint8_t value);
+    void setVoiceVolumeRight(unsigned voice, uint8_t value);
+    void setVoiceADSR1(unsigned voice, uint8_t value);
+    void setVoiceADSR2(unsigned voice, uint8_t value);
+    void setVoiceGain(unsigned voice, uint8_t value);
+    void startVoiceEnvelope(unsigned voice);
+    // Key-on of mask; starts the voices in startMask.
+    void writeKeyFlags(uint8_t mask);
+    void startVoices();
+    void writeKeyOff(uint8_t mask);
+    void writeKeyOffSimple(uint8_t mask);
+
+    // Rendering (SoundDspRender.cpp): one frame of all eight voices into mainMix and echoMix.
+    void renderVoice();
+    void stepNoise();
+    // The echo FIR, feedback and output of one frame (left, right) from mainMix and echoMix.
+    void echoAndOutput(int16_t out[2]);
+    // After a saved state was restored: brings echo pointers, queue links, the history index and
+    // voice positions back into their ranges, so a damaged state cannot reach outside the record.
+    void afterStateLoad();
+    // One envelope step of a voice; false when the step ended the voice.
+    bool stepEnvelope(DspVoice& voice);
+    // Decodes the next block into the half of samples that integer position i has entered; false
+    // when the sample had ended and the voice was set to fade instead.
+    bool decodeBlock(DspVoice& voice, uint32_t i);
+    void endVoice(DspVoice& voice);
+    // Recomputes both envVolume values from volume and envelope.
+    static void updateEnvVolume(DspVoice& voice);
 
     // Ring indices, shared with the audio thread: sequentially consistent loads and stores.
     uint16_t loadRingWrite() const;

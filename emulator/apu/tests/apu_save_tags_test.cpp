@@ -1,9 +1,10 @@
-// The save-tag table of the sound-CPU part: unique tags, fields inside the record, and a copy
-// through the table carries the whole sound-CPU state.
+// The save-tag table: unique tags, fields inside the record, and a copy through the table carries
+// the whole sound-CPU state (the DSP's round trip is in dsp_state_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "emulator/apu/AudioUnitSaveTags.h"
 #include "emulator/apu/tests/apu_line_driver.h"
@@ -17,8 +18,9 @@ TEST(save_tags, UniqueAndInsideTheRecord) {
         EXPECT_TRUE(tags.insert(f.tag).second) << "tag " << std::hex << f.tag;
         EXPECT_LE(f.offset + (f.count - 1) * f.stride + f.elementSize, sizeof(AudioUnit)) << std::hex << f.tag;
     }
-    EXPECT_EQ(tags.size(), 24u);
+    EXPECT_EQ(tags.size(), 24u + 28u + 25u + 4u);
     EXPECT_TRUE(tags.count(0xF40) && tags.count(0xF52) && tags.count(0x453));
+    EXPECT_TRUE(tags.count(0xF81) && tags.count(0xFC8) && tags.count(0xFCD) && tags.count(0xFAF));
 }
 
 TEST(save_tags, CopyThroughTheTableRestoresTheSoundCpu) {
@@ -40,11 +42,12 @@ TEST(save_tags, CopyThroughTheTableRestoresTheSoundCpu) {
     source->titleCountdownC = 5;
 
     auto target = test::makeResetUnit();
-    const auto* from = reinterpret_cast<const uint8_t*>(source.get());
-    auto* to = reinterpret_cast<uint8_t*>(target.get());
+    std::vector<uint8_t> element;
     for (const AudioSaveField& f : audioUnitSaveFields()) {
+        element.resize(storedElementSize(f));
         for (uint32_t i = 0; i < f.count; ++i) {
-            std::memcpy(to + f.offset + i * f.stride, from + f.offset + i * f.stride, f.elementSize);
+            saveElement(*source, f, i, element.data());
+            loadElement(*target, f, i, element.data());
         }
     }
     const SoundCPU& copy = target->cpu;

@@ -15,9 +15,10 @@ using testing::TestConsole;
 using testing::loadSettingsFor;
 
 // What the DSP was handed since the last call, in 1/65,536 sample: whole samples it wrote (two
-// ring entries each) and the change of its fraction.
+// ring entries each) and the change of its fraction. It also takes the samples out of the ring, as
+// the audio callback does, since the DSP stops writing into a full ring.
 struct DspMeter {
-    const SoundDSP& dsp;
+    SoundDSP& dsp;
     uint16_t write = dsp.ringWrite;
     uint32_t clock = dsp.sampleClock;
 
@@ -26,6 +27,7 @@ struct DspMeter {
         const int64_t amount = int64_t(samples) * 65536 + int64_t(dsp.sampleClock) - int64_t(clock);
         write = dsp.ringWrite;
         clock = dsp.sampleClock;
+        dsp.storeRingRead(write);
         return amount;
     }
 };

@@ -1,0 +1,298 @@
+// The DSP's sample generation: once per line `run` renders the frames that have come due into the
+// output ring; each frame steps the noise generator and the eight voices' envelopes and positions,
+// decodes sample blocks, interpolates, mixes, runs the echo through its buffer in audio RAM and
+// applies the main and echo volumes.
+#include <algorithm>
+
+#include "emulator/apu/AudioUnit.h"
+
+namespace KMRD {
+
+namespace {
+
+constexpr uint8_t kRegKON = 0x4C;
+constexpr uint8_t kRegKOFF = 0x5C;
+constexpr uint8_t kRegENDX = 0x7C;
+
+// The last address at which a whole 9-byte block lies inside audio RAM.
+constexpr uint16_t kLastBlockAddress = 0xFFF7;
+
+int16_t clamp16(int64_t value) {
+    return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
+}
+
+uint16_t readWord(const uint8_t* ram, uint16_t address) {
+    return static_cast<uint16_t>(ram[address] | (ram[static_cast<uint16_t>(address + 1)] << 8));
+}
+
+// Sixteen samples of one compressed block into out, from the two samples before it (a newest).
+void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
+    const unsigned filter = (block[0] >> 2) & 3;
+    const unsigned shift = block[0] >> 4;
+    for (unsigned k = 0; k < 16; ++k) {
+        const uint8_t byte = block[1 + k / 2];
+        const int32_t nibble = static_cast<int8_t>((k & 1) ? (byte << 4) : byte) >> 4;
+        // Shifts 13-15 are out of range: they keep only the sign of the nibble.
+        const int32_t d = shift <= 12 ? (nibble * (1 << shift)) >> 1 : (nibble < 0 ? -2048 : 0);
+        int32_t s;
+        switch (filter) {
+        case 0: s = d; break;
+        case 1: s = d + (a >> 1) + ((-a) >> 5); break;
+        case 2: s = d + a + ((-(a + (a >> 1))) >> 5) - (b >> 1) + (b >> 5); break;
+        default: s = d + a + ((-(13 * a)) >> 7) - (b >> 1) + ((b + (b >> 1)) >> 4); break;
+        }
+        s = std::clamp(s, -32768, 32767);
+        const int16_t stored = static_cast<int16_t>(static_cast<uint16_t>(s) << 1);
+        out[k] = stored;
+        b = a;
+        a = stored;
+    }
+}
+
+}  // namespace
+
+void SoundDSP::endVoice(DspVoice& voice) {
+    voice.envMode = 0;
+    voice.envelope = 0;
+    regs[kRegENDX] |= voice.mask;
+    if (!s_konLatch) regs[kRegKON] &= voice.invMask;
+    regs[kRegKOFF] &= voice.invMask;
+    activeVoices &= voice.invMask;
+    startedVoices &= voice.invMask;
+}
+
+bool SoundDSP::stepEnvelope(DspVoice& voice) {
+    int32_t level = voice.envelope;
+    switch (voice.envMode) {
+    case 1:
+    case 4:
+        level -= 32;
+        if (level <= 0) {
+            endVoice(voice);
+            return false;
+        }
+        break;
+    case 2:
+        level -= 8;
+        if (level <= 0) {
+            endVoice(voice);
+            return false;
+        }
+        break;
+    case 5:
+    case 11:
+        level += (-level) >> 8;
+        if (level <= 0) {
+            endVoice(voice);
+            return false;
+        }
+        break;
+    case 6:
+        level += 32;
+        if (level > 2039) {
+            level = 2040;
+            voice.envMode = 3;
+        }
+        break;
+    case 7:
+        level += 32;
+        if (level > 2039) level = 2040;
+        if (level >= 1536) voice.envMode = 8;
+        break;
+    case 8:
+        level += 8;
+        if (level > 2039) {
+            level = 2040;
+            voice.envMode = 3;
+        }
+        break;
+    case 9:
+        level += voice.attackPeriod == 1 ? 682 : 32;
+        if (level > 2039) {
+            level = 2040;
+            voice.envPeriod = voice.decayPeriod;
+            voice.envMode = 10;
+        }
+        break;
+    case 10:
+        level += (-level) >> 8;
+        if (level <= voice.sustainLevel) {
+            voice.envMode = 11;
+            voice.envPeriod = static_cast<int32_t>(voice.sustainPeriod);
+        }
+        break;
+    default:  // 3 (fixed level), 12 and above: no change
+        break;
+    }
+    voice.envelope = static_cast<int16_t>(level);
+    voice.envCounter = voice.envPeriod;
+    updateEnvVolume(voice);
+    return true;
+}
+
+bool SoundDSP::decodeBlock(DspVoice& voice, uint32_t i) {
+    const uint32_t half = i & 0x10;
+    voice.samples[0] = voice.samples[32];
+    voice.samples[1] = voice.samples[33];
+    voice.samples[2] = voice.samples[34];
+    i &= 31;
+    voice.position = (voice.position & 0xFFFF) | (i << 16);
+    voice.decodedHalf = static_cast<uint16_t>(half);
+
+    if (voice.blockEnd) {
+        if (!voice.blockLoop) {
+            // The sample has ended: fade out over at most 64 frames.
+            voice.envMode = 1;
+            voice.envPeriod = voice.envCounter = 1;
+            return false;
+        }
+        regs[kRegENDX] |= voice.mask;
+        voice.blockEnd = 0;
+        voice.sampleAddr = readWord(ram, static_cast<uint16_t>(voice.dirEntry + 2));
+    }
+
+    int16_t* const out = voice.samples + half + 3;
+    if (voice.sampleAddr > kLastBlockAddress) {
+        // A block that would run past the end of audio RAM is silence and ends the sample.
+        std::fill(out, out + 16, int16_t{0});
+        voice.blockEnd = 1;
+        voice.blockLoop = 0;
+    } else {
+        const uint8_t* const block = ram + voice.sampleAddr;
+        voice.blockEnd = block[0] & 1;
+        if (voice.blockEnd) voice.blockLoop = (block[0] >> 1) & 1;
+        decodeBrr(block, out, voice.samples[half + 2], voice.samples[half + 1]);
+    }
+    voice.sampleAddr = static_cast<uint16_t>(voice.sampleAddr + 9);
+
+    if (voice.blockEnd && !voice.blockLoop) {
+        // The last block repeats its final samples so interpolation does not reach past them.
+        if (i <= 17) voice.samples[i + 17] = voice.samples[i + 16];
+        if (i <= 16) voice.samples[i + 18] = voice.samples[i + 15];
+    }
+    return true;
+}
+
+void SoundDSP::stepNoise() {
+    if (--noiseCounter != 0) return;
+    noiseCounter = noisePeriod;
+    // Mode 0: a 31-bit shift register with feedback from bit 30 into bits 0 and 18.
+    const uint32_t old = noiseState;
+    noiseState = (old << 1) ^ ((old & 0x40000000) ? 0x40001u : 0u);
+    noiseOut = static_cast<int16_t>(static_cast<int16_t>(noiseState & 0xFFFF) * 32640 / 32768);
+}
+
+void SoundDSP::renderVoice() {
+    stepNoise();
+    const DspVoice* previous = nullptr;
+    for (DspVoice& voice : voices) {
+        const DspVoice* const modulator = previous;
+        previous = &voice;
+        if (voice.envMode == 0) continue;
+        // The counter is only counted down while positive: a period of -1 (never) stays put.
+        if (voice.envCounter > 0 && --voice.envCounter == 0 && !stepEnvelope(voice)) continue;
+
+        if (voice.noise) {
+            voice.position += 0x10000;  // one entry per frame whatever the pitch
+        } else if (voice.pmon && modulator != nullptr) {
+            // The previous voice's current sample scales this voice's pitch; the step stays below
+            // eight entries.
+            const int32_t p = static_cast<int32_t>(voice.pitch >> 4);
+            const int32_t m = (modulator->output * modulator->envelope) >> 16;
+            int32_t d = p + ((p * m) >> 10);
+            const int32_t at = static_cast<int32_t>((voice.position >> 4) & 0x3FFF);
+            if (at + d >= 0x8000) d = 0x7FFF - at;
+            voice.position += static_cast<uint32_t>(d) << 4;
+        } else {
+            voice.position += voice.pitch;
+        }
+
+        uint32_t i = voice.position >> 16;
+        bool interpolate = true;
+        if ((i & 0x10) != voice.decodedHalf) {
+            if (voice.noise) {
+                // Noise voices decode nothing; they only keep the history entries in step.
+                voice.samples[0] = voice.samples[32];
+                voice.samples[1] = voice.samples[33];
+                voice.samples[2] = voice.samples[34];
+                i &= 31;
+                voice.position = (voice.position & 0xFFFF) | (i << 16);
+                voice.decodedHalf = static_cast<uint16_t>(i & 0x10);
+            } else {
+                interpolate = decodeBlock(voice, i);
+                i = voice.position >> 16;
+            }
+        }
+        if (voice.noise) voice.samples[i + 3] = noiseOut;
+        if (interpolate) {
+            const int16_t* const s = voice.samples + i;
+            const int16_t* const t = s_interpolation[(voice.position & 0xFFFF) >> 8];
+            const int32_t sum = s[0] * t[0] + s[1] * t[1] + s[2] * t[2] + s[3] * t[3];
+            voice.output = clamp16(sum >> 15);
+        }
+        voice.mixDest[0] += (voice.output * voice.envVolume[0] + 0x4000) >> 15;
+        voice.mixDest[1] += (voice.output * voice.envVolume[1] + 0x4000) >> 15;
+    }
+}
+
+void SoundDSP::echoAndOutput(int16_t out[2]) {
+    const uint32_t h = echoHistoryIndex;
+    for (uint32_t c = 0; c < 2; ++c) {
+        uint8_t* const at = echoPos + 2 * c;
+        const int16_t x = static_cast<int16_t>(at[0] | (at[1] << 8));
+        echoHistory[h + c] = echoHistory[h + c + 16] = x;
+        // C0 weighs the newest sample, C7 the one seven frames old.
+        int32_t fir = 0;
+        for (uint32_t k = 0; k < 8; ++k) {
+            fir += static_cast<int8_t>(regs[0x0F + 16 * k]) * echoHistory[h + c + 16 - 2 * k];
+        }
+        if (echoWriteEnabled) {
+            const int16_t e = clamp16(echoMix[c] + ((static_cast<int64_t>(static_cast<int8_t>(regs[0x0D])) * fir + 0x2000) >> 14));
+            at[0] = static_cast<uint8_t>(e);
+            at[1] = static_cast<uint8_t>(static_cast<uint16_t>(e) >> 8);
+        }
+        out[c] = clamp16((static_cast<int64_t>(mainVolume[c]) * (mainMix[c] + echoMix[c]) +
+                          static_cast<int64_t>(echoVolume[c]) * fir + 0x2000) >> 14);
+    }
+    echoPos += 4;
+    if (echoPos >= echoEnd) echoPos = echoStart;
+    echoHistoryIndex = static_cast<uint16_t>((h + 2) & 0x0E);
+}
+
+void SoundDSP::run(uint32_t step) {
+    sampleClock += step;
+    uint32_t frames = sampleClock >> 16;
+    sampleClock &= 0xFFFF;
+    if (frames == 0) return;
+
+    // The writer never overtakes the reader: frames beyond the free space are rendered (the voices
+    // keep time) but not stored, so a paused reader finds only samples it has not yet played. One
+    // frame stays free so that a full ring is not mistaken for an empty one. Loading the reader's
+    // index also orders the reuse of ring slots after the audio thread's reads of them.
+    uint32_t write = ringWrite;
+    uint32_t room = ((loadRingRead() - write - 2) & kRingMask) / 2;
+    if (frames > room) {
+        // The key-on window counts rendered samples, stored or not.
+        keyOnWriteIndex -= (frames - room) * 2;
+    }
+
+    const bool silent = flgMute && (s_muteFreezes || startedVoices == 0);
+    for (; frames != 0; --frames) {
+        int16_t out[2] = {0, 0};
+        if (!silent) {
+            mainMix[0] = mainMix[1] = 0;
+            echoMix[0] = echoMix[1] = 0;
+            renderVoice();
+            echoAndOutput(out);
+        }
+        if (room != 0) {
+            ring[write] = out[0];
+            ring[write + 1] = out[1];
+            write = (write + 2) & kRingMask;
+            --room;
+        }
+    }
+    storeRingWrite(static_cast<uint16_t>(write));
+}
+
+}  // namespace KMRD
