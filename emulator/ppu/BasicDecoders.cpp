@@ -1,5 +1,6 @@
 // The minimal register decoders behind KPPU::s_decoders: they derive only the state that power-on,
-// the frame ring and the tile caches rely on. The full decoders replace these entries.
+// the frame ring and the tile caches rely on. The full decoders replace these entries (the sprite
+// unit and the renderer table already have).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,91 +26,11 @@ constexpr auto kMapColumns = [] {
     return t;
 }();
 
-// Sprite sizes by OBSEL bits 5-7: small width, large width, small height, large height.
-constexpr uint8_t kObjSizes[8][4] = {
-    {8, 16, 8, 16}, {8, 32, 8, 32}, {8, 64, 8, 64}, {16, 32, 16, 32},
-    {16, 64, 16, 64}, {32, 64, 32, 64}, {16, 32, 32, 64}, {16, 32, 32, 32},
-};
-
 // Bit-depth code per BG mode and layer (1 = 2 bpp, 2 = 4 bpp, 3 = 8 bpp; 0 = unchanged).
 constexpr uint8_t kModeDepth[8][4] = {
     {1, 1, 1, 1}, {2, 2, 1, 0}, {2, 2, 0, 0}, {3, 2, 0, 0},
     {3, 1, 0, 0}, {2, 1, 0, 0}, {2, 0, 0, 0}, {3, 3, 0, 0},
 };
-
-void clipSprite(KPPU::SpriteRecord& s) {
-    if (s.nX > -int(s.nWidth)) {
-        s.nRight = static_cast<int16_t>(s.nX + s.nWidth);
-        int columns = s.nColumns;
-        if (s.nX < 0) columns -= (-s.nX) >> 3;
-        else if (s.nRight > 256) columns -= (s.nRight - 257) >> 3;
-        s.nVisibleColumns = static_cast<uint8_t>(std::max(columns, 0));
-    } else {
-        s.nVisibleColumns = 0;
-    }
-}
-
-void basicDecodeSprites(KPPU& k, int first, int end) {
-    KPPU::SpriteUnit& u = k.sprites;
-    first = std::clamp(first, 0, 128);
-    end = std::clamp(end, first, 128);
-    for (int i = first; i < end; ++i) {
-        KPPU::SpriteRecord& s = u.aSprite[i];
-        const uint8_t* oam = &u.aOam[4 * i];
-        const int high = (u.aOam[512 + (i >> 2)] >> (2 * (i & 3))) & 3;
-        s.bLarge = static_cast<uint8_t>(high >> 1);
-        s.nWidth = u.aObjSize[s.bLarge];
-        s.nVisibleColumns = 0;
-        s.nX = static_cast<int16_t>(oam[0] - 256 * (high & 1));
-        if (s.nX <= -int(s.nWidth)) continue;
-        s.nY = oam[1];
-        s.nHeight = static_cast<int8_t>(u.aObjSize[2 + s.bLarge]);
-        if (!(s.nY < 0xF0 || s.nY + s.nHeight > 256)) continue;
-        const uint8_t attributes = oam[3];
-        s.nTile = oam[2];
-        s.nTileOffset = static_cast<uint16_t>(s.nTile * 32);
-        s.nNameTable = attributes & 1;
-        s.nPalette = (attributes >> 1) & 7;
-        s.nDepth = static_cast<uint8_t>(((attributes >> 4) & 3) * 8 + 9);
-        s.bFlipH = (attributes >> 6) & 1;
-        s.nFlipV = attributes >> 7;
-        s.nColumnStep = static_cast<uint8_t>(((s.nWidth - 1) * s.bFlipH) ^ 1);
-        s.nRowFlip = static_cast<uint8_t>(s.nFlipV ? s.nHeight - 1 : 0);
-        s.nColumns = s.nWidth / 8;
-        ppu::setSpritePointers(k, i);
-        clipSprite(s);
-    }
-}
-
-void basicBuildSpriteLines(KPPU::SpriteUnit& u, int lines) {
-    lines = std::clamp(lines, 0, 239);
-    std::memset(u.aLineSpriteCount, 0, sizeof u.aLineSpriteCount);
-    std::memset(u.aLineDropCount, 0, sizeof u.aLineDropCount);
-    int tiles[239] = {};
-    u.nRangeOverLine = u.nTimeOverLine = 0x7FFF;
-    for (int n = 0; n < 128; ++n) {
-        const int i = (u.nFirstSprite + n) & 127;
-        const KPPU::SpriteRecord& s = u.aSprite[i];
-        if (s.nVisibleColumns == 0) continue;
-        for (int y = s.nY; y < s.nY + s.nHeight; ++y) {
-            const int line = y & 0xFF;
-            if (line >= lines) continue;
-            if (u.aLineSpriteCount[line] == 32) {
-                u.nRangeOverLine = static_cast<uint16_t>(std::min<int>(u.nRangeOverLine, line));
-                continue;
-            }
-            u.aLineSprites[line][u.aLineSpriteCount[line]++] = static_cast<uint8_t>(i);
-            tiles[line] += s.nVisibleColumns;
-            if (tiles[line] > 34) u.nTimeOverLine = static_cast<uint16_t>(std::min<int>(u.nTimeOverLine, line));
-        }
-    }
-    for (int line = u.nTimeOverLine; line < lines; ++line) {
-        int remaining = tiles[line], dropped = 0;
-        while (remaining > 34 && dropped < u.aLineSpriteCount[line])
-            remaining -= u.aSprite[u.aLineSprites[line][dropped++]].nVisibleColumns;
-        u.aLineDropCount[line] = static_cast<uint8_t>(dropped);
-    }
-}
 
 void basicSetCharBase12(KPPU& k, uint32_t value) {
     KPPU::setLayerCharBase(k, 0, value & 7);
@@ -139,19 +60,6 @@ void basicSetBGMode(KPPU& k, uint32_t value) {
     KPPU::setRenderState(k, (k.nBgMode == 5 || k.nBgMode == 6) ? 2 : 1);
 }
 
-void basicSetObjectSelect(KPPU& k, uint32_t value) {
-    KPPU::SpriteUnit& u = k.sprites;
-    u.nObjSelLow = value & 0x1F;
-    u.nObjNameBase = (value & 3) * 0x4000;
-    u.nObjNameStep = (((value >> 3) & 3) + 1) * 0x2000;
-    if ((value & 0xE0) != u.nObjSelSize) {
-        u.nObjSelSize = value & 0xE0;
-        std::memcpy(u.aObjSize, kObjSizes[value >> 5 & 7], 4);
-        u.bSpriteListsDirty = 1;
-    }
-    KPPU::s_decoders.decodeSprites(k, 0, 128);
-}
-
 void basicSetMosaic(KPPU& k, uint32_t value) {
     k.nMosaicReg = static_cast<uint8_t>(value);
     k.nMosaicSize = static_cast<uint8_t>((value >> 4) + 1);
@@ -176,15 +84,10 @@ void basicUpdateColourMath(KPPU& k) {
 
 void basicNothing(KPPU&) {}
 
-// Line-range renderer stand-in: fills the pending lines with the backdrop (black while blanked).
-void basicRenderLines(KPPU& k) {
-    const int entries = 256 * k.nRenderState;
-    const uint16_t fill = k.bForcedBlank ? 0x8000 : k.nBackdrop;
-    for (int line = k.nRenderedLine; line < k.nTargetLine && line < 240; ++line) {
-        std::fill_n(k.mainScreen.pOut, entries, fill);
-        k.mainScreen.pOut += k.nLineStep;
-    }
-    k.nRenderedLine = k.nTargetLine;
+// Stand-in until the register decoders choose: the line-range renderer of power-on.
+void basicSelectLineRenderer(KPPU& k) {
+    k.pRenderLines = KPPU::renderLines4;
+    k.nRenderLinesId = 4;
 }
 
 } // namespace
@@ -237,9 +140,11 @@ void KPPU::setLayerCharBase(KPPU& k, int layer, int base) {
 
 namespace {
 constexpr KPPU::Decoders kBasicDecoders = {
-    basicSetCharBase12, basicSetCharBase34, basicSetBGMode, basicSetObjectSelect, basicSetMosaic,
-    basicSetScreenBase, basicNothing,       basicUpdateColourMath, basicNothing,
-    basicDecodeSprites, basicBuildSpriteLines, basicRenderLines, nullptr,
+    basicSetCharBase12,     basicSetCharBase34,     basicSetBGMode,
+    KPPU::setObjectSelect,  basicSetMosaic,         basicSetScreenBase,
+    basicNothing,           basicUpdateColourMath,  basicSelectLineRenderer,
+    KPPU::decodeSprites,    KPPU::buildSpriteLines, KPPU::renderLines4,
+    KPPU::s_lineRenderers.data(),
 };
 } // namespace
 
