@@ -346,14 +346,41 @@ struct KPPU {
     static ChangedSpan copyChangedSpan(uint8_t* destination, const uint8_t* source, int count);
 
     // Register decoding and render state.
-    static void updateWindows(KPPU& k);
-    static void setScreenBase(KPPU& k, int layer, uint32_t value);
-    static void setCharBase12(KPPU& k, uint32_t value);
-    static void setCharBase34(KPPU& k, uint32_t value);
-    static void setBGMode(KPPU& k, uint32_t value);
-    static void setObjectSelect(KPPU& k, uint32_t value);
-    static void setMosaic(KPPU& k, uint32_t value);
+    static void setBGMode(KPPU& k, uint32_t value);                 // $2105
+    static void setMosaic(KPPU& k, uint32_t value);                 // $2106
+    static void setScreenBase(KPPU& k, int layer, uint32_t value);  // $2107-$210A
+    static void setCharBase12(KPPU& k, uint32_t value);             // $210B
+    static void setCharBase34(KPPU& k, uint32_t value);             // $210C
+    static void writeBGHOFS(KPPU& k, int layer, uint32_t value);    // $210D, $210F, $2111, $2113
+    static void writeBGVOFS(KPPU& k, int layer, uint32_t value);    // $210E, $2110, $2112, $2114
+    static void writeBG2HOFS(KPPU& k, uint32_t value);
+    static void writeBG4HOFS(KPPU& k, uint32_t value);
+    static void writeBG4VOFS(KPPU& k, uint32_t value);
+    static void setMode7Select(KPPU& k, uint32_t value);            // $211A
+    static void writeMode7Matrix(KPPU& k, int index, uint32_t value); // $211B-$211E (index 0-3)
+    static void setMode7CentreX(KPPU& k, uint32_t value);           // $211F
+    static void setMode7CentreY(KPPU& k, uint32_t value);           // $2120
+    static void setWindowSelect(KPPU& k, int index, uint32_t value); // $2123-$2125 (index 0-2)
+    static void setWindowEdge(KPPU& k, int index, uint32_t value);  // $2126-$2129 (index 0-3)
+    static void setWindowLogic(KPPU& k, int index, uint32_t value); // $212A-$212B (index 0-1)
+    static void setMainLayers(KPPU& k, uint32_t value);             // $212C
+    static void setSubLayers(KPPU& k, uint32_t value);              // $212D
+    static void setMainWindowLayers(KPPU& k, uint32_t value);       // $212E
+    static void setSubWindowLayers(KPPU& k, uint32_t value);        // $212F
+    static void setColourMathSelect(KPPU& k, uint32_t value);       // $2130
+    static void setColourMathLayers(KPPU& k, uint32_t value);       // $2131
+    static void setScreenInit(KPPU& k, uint32_t value);             // $2133
+    static void setObjectSelect(KPPU& k, uint32_t value);           // $2101
+    // Internal steps of the decoders.
+    static void setLayerKind(KPPU& k, int layer, int sizeBit, int kind);
     static void setLayerCharBase(KPPU& k, int layer, int base);
+    static void updateWindows(KPPU& k);
+    static void buildWindowState(KPPU& k);
+    static void buildDrawList(KPPU& k, ScreenState& screen);
+    static void buildRenderers(KPPU& k);
+    static void rebuildRenderers(KPPU& k);
+    // Title 4272, after the high byte of a CGRAM write of entry `entry`.
+    static void fixTitle4272Palette(KPPU& k, int entry);
     // The union of the region masks of the layers drawn on both screens; newly needed regions are
     // flushed at once.
     static void updateTileCacheNeed(KPPU& k);
@@ -419,7 +446,6 @@ struct KPPU {
         const LineRenderer* lineRenderers; // the 256-entry layer renderer table, or null
     };
     static Decoders s_decoders;
-    static const Decoders s_basicDecoders;
 
     // Renderer tables and shared line work storage.
     static const std::array<LineRenderer, 256> s_lineRenderers;
