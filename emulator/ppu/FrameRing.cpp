@@ -38,7 +38,7 @@ void KPPU::openLineRun(KPPU& k) {
 
 void KPPU::beginFrame(KPPU& k) {
     if (k.sprites.bSpriteListsDirty) {
-        s_decoders.buildSpriteLines(k.sprites, k.nVisibleLines);
+        s_decoders.buildSpriteLines(k, k.nVisibleLines);
         k.sprites.bSpriteListsDirty = 0;
     }
     if (k.bTileCachesDirty) {

@@ -3,6 +3,7 @@
 // pointers into itself, so it is never copied, and a state load must be followed by afterStateLoad.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,13 +24,20 @@ struct KPPU {
         uint32_t id;
     };
 
-    // One renderer known to the save-state format: a layer renderer or a line-range renderer.
+    // One renderer known to the save-state format: a layer renderer or a line-range renderer. The
+    // two function types are held apart, so a slot is only ever given a function of its own type.
     struct RegistryEntry {
         uint16_t key;
-        const void* function;
-        uint8_t lineRangeNumber; // 1-5, 0 for layer renderers
-        uint8_t rendererId;      // 0x01-0x2B, 0 for line-range renderers
+        LayerRenderFn layerFunction; // null for line-range renderers
+        RenderLinesFn linesFunction; // null for layer renderers
+        uint8_t lineRangeNumber;     // 1-5, 0 for layer renderers
+        uint8_t rendererId;          // 0x01-0x2B, 0 for line-range renderers
+        uintptr_t address() const {
+            return layerFunction ? reinterpret_cast<uintptr_t>(layerFunction)
+                                 : reinterpret_cast<uintptr_t>(linesFunction);
+        }
     };
+    enum class RendererFamily { Layer, LineRange };
 
     struct SpriteRecord {
         const uint8_t* pTiles;
@@ -321,26 +329,100 @@ struct KPPU {
     // Marks every region of every bit depth dirty (used after a state load).
     static void markAllTileCachesDirty(KPPU& k);
 
-    // Sprites.
+    // Sprites: OAM ports ($2101-$2104, $2138), OAM DMA, decoded records and line lists.
+    static void writeOAMAddressLow(SpriteUnit& sprites, uint32_t value);
+    static void writeOAMAddressHigh(SpriteUnit& sprites, uint32_t value);
+    static void writeOAMData(KPPU& k, uint32_t value);
+    static void writeOAMBlock(KPPU& k, const uint8_t* source, int count);
+    static uint8_t readOAMData(KPPU& k);
     static void reloadOamAddress(SpriteUnit& sprites);
     static void decodeSprites(KPPU& k, int first, int end);
-    static void buildSpriteLines(SpriteUnit& sprites, int lines);
+    static void buildSpriteLines(KPPU& k, int lines);
+    // Copies count bytes and reports the changed span [first, end) (first == end: nothing changed).
+    struct ChangedSpan {
+        int first;
+        int end;
+    };
+    static ChangedSpan copyChangedSpan(uint8_t* destination, const uint8_t* source, int count);
 
     // Register decoding and render state.
-    static void updateWindows(KPPU& k);
-    static void setScreenBase(KPPU& k, int layer, uint32_t value);
-    static void setCharBase12(KPPU& k, uint32_t value);
-    static void setCharBase34(KPPU& k, uint32_t value);
-    static void setBGMode(KPPU& k, uint32_t value);
-    static void setObjectSelect(KPPU& k, uint32_t value);
-    static void setMosaic(KPPU& k, uint32_t value);
+    static void setBGMode(KPPU& k, uint32_t value);                 // $2105
+    static void setMosaic(KPPU& k, uint32_t value);                 // $2106
+    static void setScreenBase(KPPU& k, int layer, uint32_t value);  // $2107-$210A
+    static void setCharBase12(KPPU& k, uint32_t value);             // $210B
+    static void setCharBase34(KPPU& k, uint32_t value);             // $210C
+    static void writeBGHOFS(KPPU& k, int layer, uint32_t value);    // $210D, $210F, $2111, $2113
+    static void writeBGVOFS(KPPU& k, int layer, uint32_t value);    // $210E, $2110, $2112, $2114
+    static void writeBG2HOFS(KPPU& k, uint32_t value);
+    static void writeBG4HOFS(KPPU& k, uint32_t value);
+    static void writeBG4VOFS(KPPU& k, uint32_t value);
+    static void setMode7Select(KPPU& k, uint32_t value);            // $211A
+    static void writeMode7Matrix(KPPU& k, int index, uint32_t value); // $211B-$211E (index 0-3)
+    static void setMode7CentreX(KPPU& k, uint32_t value);           // $211F
+    static void setMode7CentreY(KPPU& k, uint32_t value);           // $2120
+    static void setWindowSelect(KPPU& k, int index, uint32_t value); // $2123-$2125 (index 0-2)
+    static void setWindowEdge(KPPU& k, int index, uint32_t value);  // $2126-$2129 (index 0-3)
+    static void setWindowLogic(KPPU& k, int index, uint32_t value); // $212A-$212B (index 0-1)
+    static void setMainLayers(KPPU& k, uint32_t value);             // $212C
+    static void setSubLayers(KPPU& k, uint32_t value);              // $212D
+    static void setMainWindowLayers(KPPU& k, uint32_t value);       // $212E
+    static void setSubWindowLayers(KPPU& k, uint32_t value);        // $212F
+    static void setColourMathSelect(KPPU& k, uint32_t value);       // $2130
+    static void setColourMathLayers(KPPU& k, uint32_t value);       // $2131
+    static void setScreenInit(KPPU& k, uint32_t value);             // $2133
+    static void setObjectSelect(KPPU& k, uint32_t value);           // $2101
+    // Internal steps of the decoders.
+    static void setLayerKind(KPPU& k, int layer, int sizeBit, int kind);
     static void setLayerCharBase(KPPU& k, int layer, int base);
+    static void updateWindows(KPPU& k);
+    static void buildWindowState(KPPU& k);
+    static void buildDrawList(KPPU& k, ScreenState& screen);
+    static void buildRenderers(KPPU& k);
+    static void rebuildRenderers(KPPU& k);
+    // Title 4272, after the high byte of a CGRAM write of entry `entry`.
+    static void fixTitle4272Palette(KPPU& k, int entry);
+    // The union of the region masks of the layers drawn on both screens; newly needed regions are
+    // flushed at once.
+    static void updateTileCacheNeed(KPPU& k);
     static void updateColourMath(KPPU& k);
     static void selectLineRenderer(KPPU& k);
     static void titleColourMathFix(KPPU& k);
 
     // Line-range renderers.
+    static void renderLines1(KPPU& k);
+    static void renderLines2(KPPU& k);
+    static void renderLines3(KPPU& k);
     static void renderLines4(KPPU& k);
+    static void renderLines5(KPPU& k);
+
+    // Layer line renderers by id. The empty ones share renderEmpty's behaviour but keep their own
+    // addresses, since the save-state keys tell them apart.
+    static void renderEmpty(KPPU& k, ScreenState& screen, int layer);
+#define KMRD_LAYER_RENDERER(id) static void renderLine_##id(KPPU& k, ScreenState& screen, int layer);
+    KMRD_LAYER_RENDERER(01) KMRD_LAYER_RENDERER(02) KMRD_LAYER_RENDERER(03) KMRD_LAYER_RENDERER(04)
+    KMRD_LAYER_RENDERER(05) KMRD_LAYER_RENDERER(06) KMRD_LAYER_RENDERER(07) KMRD_LAYER_RENDERER(08)
+    KMRD_LAYER_RENDERER(09) KMRD_LAYER_RENDERER(0A) KMRD_LAYER_RENDERER(0B) KMRD_LAYER_RENDERER(0C)
+    KMRD_LAYER_RENDERER(0D) KMRD_LAYER_RENDERER(0E) KMRD_LAYER_RENDERER(0F) KMRD_LAYER_RENDERER(10)
+    KMRD_LAYER_RENDERER(11) KMRD_LAYER_RENDERER(12) KMRD_LAYER_RENDERER(13) KMRD_LAYER_RENDERER(14)
+    KMRD_LAYER_RENDERER(15) KMRD_LAYER_RENDERER(16) KMRD_LAYER_RENDERER(17) KMRD_LAYER_RENDERER(18)
+    KMRD_LAYER_RENDERER(19) KMRD_LAYER_RENDERER(1A) KMRD_LAYER_RENDERER(1B) KMRD_LAYER_RENDERER(1C)
+    KMRD_LAYER_RENDERER(1D) KMRD_LAYER_RENDERER(1E) KMRD_LAYER_RENDERER(1F) KMRD_LAYER_RENDERER(20)
+    KMRD_LAYER_RENDERER(21) KMRD_LAYER_RENDERER(22) KMRD_LAYER_RENDERER(23) KMRD_LAYER_RENDERER(24)
+    KMRD_LAYER_RENDERER(25) KMRD_LAYER_RENDERER(26) KMRD_LAYER_RENDERER(27) KMRD_LAYER_RENDERER(28)
+    KMRD_LAYER_RENDERER(29) KMRD_LAYER_RENDERER(2A) KMRD_LAYER_RENDERER(2B)
+#undef KMRD_LAYER_RENDERER
+
+    // Renderer registry lookups. Both answer entry 0 (key 0x100, the empty renderer) on a miss and
+    // when the entry found belongs to the other family.
+    static const RegistryEntry& rendererByKey(uint32_t key, RendererFamily family);
+    static const RegistryEntry& rendererByFunction(LayerRenderFn function);
+    static const RegistryEntry& rendererByFunction(RenderLinesFn function);
+    // The state key of a live renderer pointer; an unregistered pointer asserts in debug builds and
+    // answers 0x100, leaving the live field alone.
+    static uint16_t rendererStateKey(LayerRenderFn function);
+    static uint16_t rendererStateKey(RenderLinesFn function);
+    // Sorts the address copy of the registry; run at every title load, before any state is read.
+    static void buildRendererRegistryByAddress();
 
     // CGRAM.
     static void writeCGRAMBlock(KPPU& k, const uint8_t* colours, int count);
@@ -359,17 +441,16 @@ struct KPPU {
         void (*updateColourMath)(KPPU&);
         void (*selectLineRenderer)(KPPU&);
         void (*decodeSprites)(KPPU&, int, int);
-        void (*buildSpriteLines)(SpriteUnit&, int);
+        void (*buildSpriteLines)(KPPU&, int);
         RenderLinesFn initialLineRenderer; // line-range renderer 4
         const LineRenderer* lineRenderers; // the 256-entry layer renderer table, or null
     };
     static Decoders s_decoders;
-    static const Decoders s_basicDecoders;
 
     // Renderer tables and shared line work storage.
-    static const LineRenderer s_lineRenderers[256];
-    static const LayerRenderFn s_lineRenderersFast[256];
-    static const RegistryEntry s_rendererRegistry[48];
+    static const std::array<LineRenderer, 256> s_lineRenderers;
+    static const std::array<LayerRenderFn, 256> s_lineRenderersFast;
+    static const std::array<RegistryEntry, 48> s_rendererRegistry;
     static RegistryEntry s_rendererRegistryByAddress[48];
     static uint16_t s_subColourLines[480 * 512];
     static uint8_t s_subDepthLines[480 * 512];

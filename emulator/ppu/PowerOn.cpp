@@ -192,6 +192,37 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
     k.mainScreen.pOut = out;
 }
 
+// The registry entry of a loaded pointer's address within one family, or null. A linear walk: the
+// address copy of the registry may not be built when a test loads a state.
+const KPPU::RegistryEntry* registered(uintptr_t address, KPPU::RendererFamily family) {
+    for (const KPPU::RegistryEntry& entry : KPPU::s_rendererRegistry) {
+        const bool sameFamily = (family == KPPU::RendererFamily::Layer) == (entry.layerFunction != nullptr);
+        if (sameFamily && entry.address() == address) return &entry;
+    }
+    return nullptr;
+}
+
+// Step 6: renderer pointers come from the stream; a slot keeps only a registered function of its
+// own kind, and every id byte is made to match its slot.
+void checkRendererSlots(KPPU& k) {
+    for (KPPU::ScreenState* screen : {&k.subScreen, &k.mainScreen})
+        for (int slot = 0; slot < 5; ++slot) {
+            const auto address = reinterpret_cast<uintptr_t>(screen->apRenderer[slot]);
+            if (const KPPU::RegistryEntry* entry = registered(address, KPPU::RendererFamily::Layer)) {
+                screen->aRendererId[slot] = entry->rendererId;
+            } else {
+                const KPPU::LineRenderer& chosen = KPPU::s_lineRenderers[screen->aRendererIndex[slot]];
+                screen->apRenderer[slot] = chosen.function;
+                screen->aRendererId[slot] = static_cast<uint8_t>(chosen.id);
+            }
+        }
+    const auto address = reinterpret_cast<uintptr_t>(k.pRenderLines);
+    if (const KPPU::RegistryEntry* entry = registered(address, KPPU::RendererFamily::LineRange))
+        k.nRenderLinesId = entry->lineRangeNumber;
+    else
+        KPPU::s_decoders.selectLineRenderer(k);
+}
+
 } // namespace
 
 void KPPU::powerOn(KPPU& k, System* owner, uint16_t visibleLines) {
@@ -309,6 +340,9 @@ void KPPU::afterStateLoad(KPPU& k, StateSource source) {
 
     // 5. Frame cursors.
     restoreFrameCursors(k, source);
+
+    // 6. Renderer slots.
+    checkRendererSlots(k);
 
     if (bLinePostProcess) std::memset(s_fixedColourHistory, 0, sizeof s_fixedColourHistory);
 }

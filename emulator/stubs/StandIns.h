@@ -15,10 +15,9 @@ inline constexpr int32_t kSoundInstructionCycles = 2;
 inline uint64_t g_acceleratorInstructions = 0;
 inline uint64_t g_soundInstructions = 0;
 inline uint64_t g_coprocessor7F40Runs = 0;
-inline uint64_t g_colourMathFixCalls = 0;
 
 inline void resetCounters() {
-    g_acceleratorInstructions = g_soundInstructions = g_coprocessor7F40Runs = g_colourMathFixCalls = 0;
+    g_acceleratorInstructions = g_soundInstructions = g_coprocessor7F40Runs = 0;
 }
 
 }  // namespace KMRD::standins

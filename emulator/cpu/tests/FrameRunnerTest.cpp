@@ -248,13 +248,15 @@ TEST_F(FrameRunner, PaletteFade) {
     expectColour(k, 11, 0x07E1, "count 225");
 }
 
+// The fix runs once per frame for titles 4292/4293: outside its scene it clears the title's
+// colour-maths state, which other titles keep.
 TEST_F(FrameRunner, ColourMathFixTitles) {
-    for (const auto& [title, calls] : {std::pair<uint16_t, uint64_t>{4292, 2}, {4293, 2}, {4291, 0}, {4294, 0}}) {
+    for (const auto& [title, runs] : {std::pair<uint16_t, bool>{4292, true}, {4293, true}, {4291, false}, {4294, false}}) {
         System& sys = load({.titleNumber = title});
-        standins::resetCounters();
+        sys.ppu.nTitleMathState = 7;
         sys.runFrame();
         sys.runFrame();
-        EXPECT_EQ(standins::g_colourMathFixCalls, calls) << "title " << title;
+        EXPECT_EQ(sys.ppu.nTitleMathState, runs ? 0 : 7) << "title " << title;
     }
 }
 

@@ -92,10 +92,13 @@ TEST(FrameRing, ForcedBlankWriteOpensNoRun) {
 TEST(FrameRing, ModeOneToModeFiveSwitchesLineWidth) {
     FrameRingOwner o;
     KPPU& k = o.ppu;
-    KPPU::s_basicDecoders.setBGMode(k, 1);
+    // The mode writes choose a line-range renderer; the recording one is put back after each.
+    KPPU::setBGMode(k, 1);
+    k.pRenderLines = recordingRenderer;
     startFrame(k);
     runToLine(k, 100);
-    KPPU::s_basicDecoders.setBGMode(k, 5);
+    KPPU::setBGMode(k, 5);
+    k.pRenderLines = recordingRenderer;
     for (int line = 101; line <= k.nVisibleLines; ++line) runToLine(k, line);
     KPPU::flushLines(k);
 

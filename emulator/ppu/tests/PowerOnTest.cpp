@@ -105,6 +105,34 @@ TEST(PowerOn, TitleWithoutRampStartsBlack) {
     EXPECT_EQ(owner->ppu.nBackdrop, 0x8000);
 }
 
+// Step 8 runs the real decoders: mode 0 after a mode-1 write with BG3 priority, sizes 8x8/16x16.
+TEST(PowerOn, ModeZeroValuesFromTheDecoders) {
+    auto owner = makePoweredOn();
+    const KPPU& k = owner->ppu;
+    for (int layer = 0; layer < 4; ++layer) {
+        EXPECT_EQ(k.mainScreen.aRendererIndex[layer], 0) << layer;
+        EXPECT_EQ(k.aRegionMask[layer], 0x22u) << layer;
+        EXPECT_EQ(k.subScreen.apPalette[layer], &k.aCgramNoMath[32 * layer]) << layer;
+        EXPECT_EQ(k.layers[layer].nHMask, 0x1FF) << layer;
+    }
+    EXPECT_EQ(k.layers[2].nDepthHigh, 0x2E); // left by the mode-1 write of 9
+    EXPECT_EQ(k.mainScreen.aRendererIndex[4], 8);
+    EXPECT_EQ(k.mainScreen.nLayerCount, 0);
+    EXPECT_EQ(k.nBgModeReg, 0);
+    EXPECT_EQ(k.nMosaicSize, 1);
+    EXPECT_EQ(k.sprites.aObjSize[1], 16);
+    EXPECT_EQ(k.sprites.nObjSelSize, 0);
+    EXPECT_EQ(k.pRenderLines, &KPPU::renderLines4);
+    EXPECT_EQ(k.nRenderLinesId, 4);
+    EXPECT_EQ(k.bMathCopies, 0);
+    // No window enabled: every record is the whole line.
+    for (int layer = 0; layer < 5; ++layer) {
+        EXPECT_EQ(k.mainScreen.aLayerWindow[layer][1], 1) << layer;
+        EXPECT_EQ(k.mainScreen.aLayerWindow[layer][2], 0) << layer;
+        EXPECT_EQ(k.mainScreen.aLayerWindow[layer][3], 255) << layer;
+    }
+}
+
 TEST(PowerOn, FiftyHertzCartridgeShowsMoreLines) {
     EXPECT_EQ(makePoweredOn(239)->ppu.nVisibleLines, 239);
 }
