@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-struct Emu;
+class Emu;
+class KMRD_controller;
 
 // The ROM image as read from the file: capacity bytes, the file's bytes first and zeros after them.
 struct RomImageBuffer {
@@ -43,6 +44,7 @@ struct EmulatorSettings {
     int32_t duringFrames = 0;
     std::atomic<int32_t> runMode{0};
     Emu* emu = nullptr;
+    KMRD_controller* controller = nullptr;               // handed to Load
     std::optional<std::string> outputDirectory;          // -output-dir
     std::optional<std::string> screenshotPath;           // --save-screenshot-on-quit
     uint32_t playTimeSeconds = 0;

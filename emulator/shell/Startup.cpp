@@ -70,13 +70,6 @@ void setSchedulingPolicy(int32_t choice) {
     }
 }
 
-void teardownEmulatorProcess() {
-    g_gamescreen.destroyWindowAndSemaphores();
-    releaseRomImage(g_settings.romImage);
-    SDL_Quit();
-    zund::FrameworkStop();
-}
-
 int32_t initEmulatorProcess() {
     if (versionRequested()) {
         std::puts(buildIdentifier());
@@ -106,7 +99,8 @@ void resetStartupDefaults() {
     releaseRomImage(g_settings.romImage);
     g_settings.~EmulatorSettings();
     new (&g_settings) EmulatorSettings();
-    static_cast<SdlDisplay&>(g_gamescreen) = SdlDisplay();
+    g_gamescreen.~gamescreen();
+    new (&g_gamescreen) gamescreen();
     g_inputLog = InputLog();
     AudioOutput::s_output.volumePercent = 100;
     AudioOutput::s_noAudio = 0;

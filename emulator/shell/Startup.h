@@ -32,7 +32,5 @@ void setSchedulingPolicy(int32_t choice);
 
 // The whole of initEmulatorProcess: 0 to go on, otherwise the exit status.
 int32_t initEmulatorProcess();
-// Until the main loop exists: the window and semaphores, the image, SDL and the base framework.
-void teardownEmulatorProcess();
 // Restores every global the options write to its static default (tests parse many command lines).
 void resetStartupDefaults();

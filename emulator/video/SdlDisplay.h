@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+class Emu;
 
 class SdlDisplay {
 public:
@@ -43,6 +46,16 @@ public:
     int32_t screenHeight = kScreenHeight;
     int32_t schedulingPolicy = 0;                      // applied by the render thread to itself
 
+    bool exitTransitionRequested = false;
+    std::atomic<bool> running{false};
+    std::atomic<bool> graphicsReady{false};
+    SDL_Thread* renderThread = nullptr;
+    uint32_t* frameBuffer = nullptr;                   // rows of 256 x widthFactor RGBA pixels
+    uint32_t frameBufferBytes = 0;                     // 0: no present prepared
+    int32_t viewport[4] = {};                          // game area on the screen: x, y, width, height
+    int32_t sourceRect[4] = {};                        // 0, 0, picture width, visible lines
+    Emu* emu = nullptr;                                // where presents fetch the picture
+
     SDL_Window* window = nullptr;
     SDL_sem* requestSem = nullptr;                     // main loop -> render thread, starts at 0
     SDL_sem* doneSem = nullptr;                        // render thread -> main loop, starts at 1
@@ -52,6 +65,16 @@ public:
     bool createWindowAndSemaphores(int32_t scheduling);
     // Destroys what createWindowAndSemaphores made.
     void destroyWindowAndSemaphores();
+
+    // The back end's start and end; they set and clear graphicsReady.
+    void InitGraphics();
+    void ShutdownGraphics();
+    // One present: the picture into frameBuffer, the wait descriptor read before the first one.
+    void PresentFrame();
+    // The exit-to-menu animation; until it exists: fetch the picture, write start then finish.
+    void PlayExitTransition();
+    // "RendererSdlDisplay": presents one frame per requestSem post until running is cleared.
+    static int RenderThreadMain(void* display);
 };
 
 class gamescreen final : public SdlDisplay {};

@@ -29,11 +29,12 @@ TEST(Program, Version) {
     EXPECT_TRUE(std::regex_match(run.output, std::regex("[0-9a-f]{40}\n"))) << run.output;
 }
 
-TEST(Program, StartsAndEnds) {
+TEST(Program, StartsThenRefusesTheContainer) {
     TemporaryDirectory directory;
-    writeBytes(directory / "a.vxrom", {0x00, 0x01});
+    writeBytes(directory / "a.vxrom", {0x00, 0x01});  // passes start-up, too short for a container
     const ProgramRun run = runProgram({"-rom", directory / "a.vxrom", "-no-audio"});
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.exitStatus, 15) << run.output;
+    EXPECT_NE(run.output.find("Bad .vxrom image: section table outside the file"), std::string::npos) << run.output;
 }
 
 TEST(AssertionReport, BoundedDemangledStackOnStderr) {
