@@ -1,5 +1,7 @@
 // The ravik-kmrd program itself: statuses, the assertion report and the version.
+#include <poll.h>
 #include <regex>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,34 @@ TEST(Program, StartsThenRefusesTheContainer) {
     const ProgramRun run = runProgram({"-rom", directory / "a.vxrom", "-no-audio"});
     EXPECT_EQ(run.exitStatus, 15) << run.output;
     EXPECT_NE(run.output.find("Bad .vxrom image: section table outside the file"), std::string::npos) << run.output;
+}
+
+// As the console ends a game: SIGTERM (blocked at the start, as tamsel-mcp starts games) once frames
+// are presented. The program ends normally, with the screenshot and the play time written.
+TEST(Program, SigtermEndsTheRunWithScreenshotAndPlayTime) {
+    TemporaryDirectory directory;
+    writeBytes(directory / "time", {'1', '2', '3'});
+    // The program reads the wait descriptor before its first present: once it holds 0, frames run.
+    const int wait = eventfd(1, EFD_CLOEXEC);
+    ASSERT_GE(wait, 0);
+    const int inherited = dup(wait);  // without close-on-exec
+    const ProgramRun run = runProgram(
+        {"-rom", LOADCHECK_IMAGE, "--save-screenshot-on-quit", directory / "shot.png", "-no-audio", "-no-cpurender",
+         "--load-time-path", directory / "time", "--save-time-path", directory / "time", "--wait-transition-fd",
+         std::to_string(inherited)},
+        [&](pid_t child) {
+            pollfd descriptor{wait, POLLIN, 0};
+            for (int tries = 0; tries < 600 && poll(&descriptor, 1, 0) == 1; ++tries) usleep(50000);
+            usleep(200000);
+            kill(child, SIGTERM);
+        });
+    close(inherited);
+    close(wait);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(directory / "shot.png"));
+    const std::string time = readText(directory / "time");
+    EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]+"))) << time;
+    EXPECT_GE(std::stoul(time), 123u);
 }
 
 TEST(AssertionReport, BoundedDemangledStackOnStderr) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <sys/types.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -38,7 +40,9 @@ struct ProgramRun {
     std::string output;  // stdout and stderr together
 };
 
-// Runs the ravik-kmrd program with the words and collects its output.
-ProgramRun runProgram(const std::vector<std::string>& words);
+// Runs the ravik-kmrd program with the words and collects its output. With `whileRunning`, the
+// program starts with SIGTERM, SIGINT and SIGQUIT blocked (as tamsel-mcp starts games) and
+// whileRunning(pid) is called before the wait.
+ProgramRun runProgram(const std::vector<std::string>& words, const std::function<void(pid_t)>& whileRunning = nullptr);
 
 } // namespace shell_test
