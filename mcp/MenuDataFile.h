@@ -25,8 +25,5 @@ std::string titleListKey(const std::string& titleId);
 // timer, previous command and, unless singleChild is on, the menu's descriptors.
 std::string menuDataText(const Mcp& mcp, const process::TransitionEvents& menuEvents);
 
-// Writes text to path through a temporary file beside it (flushed to disk, then renamed over path), so
-// the menu never reads a half-written or stale file. False, with path unchanged, on any failure.
-bool writeFileAtomically(const std::string& path, std::string_view text);
 
 } // namespace zund::tamsel

@@ -4,6 +4,7 @@
 
 #include "mcp/CommandLine.h"
 #include "mcp/Mcp.h"
+#include "base/io/AtomicFile.h"
 #include "mcp/MenuDataFile.h"
 
 namespace zund::tamsel {
@@ -37,7 +38,7 @@ int32_t startMenu(Mcp& mcp) {
     mcp.errorImage = settings.errorStartupFailed;
 
     // A menu started with an old file would show stale titles and descriptors that are not its own.
-    if (!writeFileAtomically(settings.menuLuaFile, menuDataText(mcp, events))) {
+    if (!io::WriteFileAtomically(settings.menuLuaFile, menuDataText(mcp, events))) {
         std::fprintf(stderr, "tamsel-mcp: cannot write menu data file %s\n", settings.menuLuaFile.c_str());
         return 0;
     }

@@ -8,7 +8,7 @@ namespace KMRD {
 
 namespace {
 
-KMRD_controller* controller() { return KMRDEmu::s_instance ? KMRDEmu::s_instance->controller : nullptr; }
+KMRD_controller* controller() { return KMRDEmuCore::s_instance ? KMRDEmuCore::s_instance->controller : nullptr; }
 
 void holdInterrupts(System& sys) {
     const int32_t w = System::s_load.mathHoldCount;

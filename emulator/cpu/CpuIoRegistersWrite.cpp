@@ -12,7 +12,7 @@ namespace KMRD {
 
 namespace {
 
-KMRD_controller* controller() { return KMRDEmu::s_instance ? KMRDEmu::s_instance->controller : nullptr; }
+KMRD_controller* controller() { return KMRDEmuCore::s_instance ? KMRDEmuCore::s_instance->controller : nullptr; }
 
 // A run of general DMA can charge 65,537 accesses per channel; the counter is held below this
 // ceiling before each channel so that back-to-back 8-channel transfers never overflow it. The

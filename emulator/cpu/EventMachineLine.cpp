@@ -176,7 +176,7 @@ void endOfLine(System& sys) {
     if (sys.currentLine == vblankLine) {
         startVblank(sys);
     } else if (sys.currentLine == visible + System::s_autoJoypadLineOffset) {
-        if (KMRDEmu::s_instance && KMRDEmu::s_instance->controller) KMRDEmu::s_instance->controller->startAutoPortRead();
+        if (KMRDEmuCore::s_instance && KMRDEmuCore::s_instance->controller) KMRDEmuCore::s_instance->controller->startAutoPortRead();
     } else if (sys.currentLine == 1) {
         sys.vblankFlag = 0;
         sys.interruptFlags &= uint8_t(~kNmiPending);  // an NMI not entered by now is dropped

@@ -13,9 +13,9 @@ constexpr uint32_t kBlankFramesAfterReset = 5;
 
 void System::reset() {
     AudioOutput::pauseForReset();
-    if (KMRDEmu::s_system) KMRDEmu::s_system->powerOn();
+    if (KMRDEmuCore::s_system) KMRDEmuCore::s_system->powerOn();
     AudioOutput::resumeAfterReset();
-    if (KMRDEmu::s_instance) KMRDEmu::s_instance->blankFrames = kBlankFramesAfterReset;
+    if (KMRDEmuCore::s_instance) KMRDEmuCore::s_instance->blankFrames = kBlankFramesAfterReset;
 }
 
 }  // namespace KMRD

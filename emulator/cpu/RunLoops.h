@@ -50,7 +50,7 @@ inline uint8_t fetchAcceleratorOpcode(KX1& k, uint8_t bank, uint16_t pc, uintptr
         case kPagePictureIo: return pc >= 0x2200 ? k.readRegister(pc) : k.openBus;
         case kPageAcceleratorIram: return (pc & 0xFFF) < 0x800 && k.iram ? k.iram[pc & 0xFFF] : k.openBus;
         case kPageCartRam256KWindow: {
-            const System* sys = KMRDEmu::s_system;
+            const System* sys = KMRDEmuCore::s_system;
             if (!sys || !sys->cartridgeRam) return k.openBus;
             return sys->cartridgeRam[((uint32_t(bank & 3) << 16) | pc) & k.cartridgeRamMask];
         }

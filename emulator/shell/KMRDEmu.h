@@ -1,6 +1,5 @@
 #pragma once
-// The emulator object and the controller interface, as the console core uses them. The shell
-// defines the operations.
+// The emulator object's core record and the controller interface, as the console core uses them.
 
 #include <cstdint>
 
@@ -26,17 +25,16 @@ public:
 
 class velquorian_controller;
 
-struct KMRDEmu {
+// The part of the emulator object the console core reads. It builds without the shell: the shell's
+// KMRDEmu (Emulator.h) derives from it, and core tests use it on its own.
+struct KMRDEmuCore {
     uint16_t titleNumber;           // from the ROM image's header block
     KMRD_controller* controller;
     uint32_t blankFrames;           // black frames still to present; the reset command sets 5
+    int32_t widthFactor;            // 1 or 2: the picture is 256 or 512 pixels wide
 
-    static inline KMRDEmu* s_instance = nullptr;     // the process's emulator object
-    static inline KMRD::System* s_system = nullptr;  // the one console record
-
-    void Load();
-    void Reset();
-    void SetWriteCallback(void (*callback)(int32_t, int32_t), int32_t argument);
+    static inline KMRDEmuCore* s_instance = nullptr;  // the process's emulator object
+    static inline KMRD::System* s_system = nullptr;   // the one console record
 };
 
 namespace RavikInput {

@@ -1,5 +1,5 @@
 // Fakes of the shell's pad functions; tests give the emulator object a controller of their own
-// through KMRDEmu::s_instance (ScriptedController.h is a ready one).
+// through KMRDEmuCore::s_instance (ScriptedController.h is a ready one).
 
 #include <string>
 
@@ -11,11 +11,11 @@ void RavikInput::ReadPad(int pad) { KMRD::fakes::FakeLog::call("RavikInput::Read
 // Port 2 through the controller's port-2 operations, as the shell does for a controller of
 // another class.
 uint8_t readPort2Low() {
-    KMRDEmu* emu = KMRDEmu::s_instance;
+    KMRDEmuCore* emu = KMRDEmuCore::s_instance;
     return emu && emu->controller ? emu->controller->readAutoPortLow(1) : 0;
 }
 
 uint8_t readPort2High() {
-    KMRDEmu* emu = KMRDEmu::s_instance;
+    KMRDEmuCore* emu = KMRDEmuCore::s_instance;
     return emu && emu->controller ? emu->controller->readAutoPortHigh(1) : 0;
 }

@@ -76,16 +76,6 @@ TEST(MenuDataFile, TitleListKeys) {
     for (const auto& [id, key] : rows) EXPECT_EQ(titleListKey(id), key) << "id " << id;
 }
 
-TEST(MenuDataFile, AtomicWrite) {
-    TemporaryDirectory directory;
-    const std::string path = directory.write("menu.lua", "old");
-    ASSERT_TRUE(writeFileAtomically(path, "new"));
-    EXPECT_EQ(mcp_test::readFile(path), "new");
-    EXPECT_FALSE(mcp_test::fileExists(path + ".new"));
-    EXPECT_FALSE(writeFileAtomically(directory / "missing/menu.lua", "x"));
-    EXPECT_FALSE(writeFileAtomically("", "x"));
-}
-
 TEST(MenuStart, ArgumentsKeepEachValueOneWord) {
     Settings settings;
     settings.menuExec = "/usr/bin/dwen-launch --bootapp=\"/menu app\"";

@@ -41,7 +41,7 @@ public:
     void loadWithoutRom(const LoadSettings& settings);
 
     System& system() { return *sys_; }
-    KMRDEmu& emulator() { return emu_; }
+    KMRDEmuCore& emulator() { return emu_; }
     const std::string& error() const { return error_; }
 
 private:
@@ -52,7 +52,7 @@ private:
     std::vector<uint8_t> image_;
     std::vector<uint8_t> cartridgeRam_;
     std::vector<uint8_t> iram_;
-    KMRDEmu emu_{};
+    KMRDEmuCore emu_{};
     std::string error_;
 };
 

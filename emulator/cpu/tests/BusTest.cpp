@@ -108,12 +108,12 @@ TEST_F(Bus, IoPagesCallTheUnitOncePerByteLowFirst) {
     // write to $4202 sets the multiplicand and then, through $4203, multiplies.
     fakes::ScriptedController pad;
     pad.padWords[0] = 0x2143;
-    KMRDEmu emu{};
+    KMRDEmuCore emu{};
     emu.controller = &pad;
-    KMRDEmu::s_instance = &emu;
+    KMRDEmuCore::s_instance = &emu;
     EXPECT_EQ(sys->read16(0x804218), uint16_t(0x2143));
     sys->write16(0x004202, 0x0807);
-    KMRDEmu::s_instance = nullptr;
+    KMRDEmuCore::s_instance = nullptr;
     EXPECT_EQ(pad.calls, (std::vector<std::string>{"readAutoPortLow(0)", "readAutoPortHigh(0)"}));
     EXPECT_EQ(sys->productOrRemainder, 0x38);
     EXPECT_EQ(sys->cycles, 2 * kAccessFast);

@@ -353,7 +353,7 @@ TEST_F(CpuIo, PadRegistersGoThroughTheController) {
     EXPECT_EQ(sys->ioShadow[0x4016], 1);
 
     // Without a controller the ports read 0 (auto) or open bus (serial).
-    KMRDEmu::s_instance = nullptr;
+    KMRDEmuCore::s_instance = nullptr;
     sys->openBus = 0x5A;
     EXPECT_EQ(peek(0x4218), 0);
     EXPECT_EQ(peek(0x421B), 0);

@@ -27,10 +27,10 @@ protected:
         SoundDSP::s_lineStep = 133382;
         powerOnEvents(*sys);
         emu.controller = &pad;
-        KMRDEmu::s_instance = &emu;
+        KMRDEmuCore::s_instance = &emu;
     }
     void TearDown() override {
-        KMRDEmu::s_instance = nullptr;
+        KMRDEmuCore::s_instance = nullptr;
         System::s_refreshPosition = savedTimings_[0];
         System::s_hblankPosition = savedTimings_[1];
         System::s_linesPerFrame = savedTimings_[2];
@@ -125,7 +125,7 @@ protected:
     }
 
     fakes::ScriptedController pad;
-    KMRDEmu emu{};
+    KMRDEmuCore emu{};
     std::vector<uint8_t> program;
 
 private:

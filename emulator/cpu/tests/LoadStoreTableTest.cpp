@@ -570,15 +570,15 @@ TEST_F(LoadStoreTable, WorkedExamples) {
 TEST_F(LoadStoreTable, SixteenBitLoadOfCpuIoReadsLowThenHigh) {
     fakes::ScriptedController pad;
     pad.padWords[0] = 0x2143;
-    KMRDEmu emu{};
+    KMRDEmuCore emu{};
     emu.controller = &pad;
-    KMRDEmu::s_instance = &emu;
+    KMRDEmuCore::s_instance = &emu;
     runCase({.name = "16-bit LDA $4218",
              .before = {.dbr = 0x00, .p = kAll16},
              .code = {0xAD, 0x18, 0x42},
              .after = {.a = 0x2143, .openBus = 0x42},
              .cycles = 2048 + 4096 + 2 * 1536});
-    KMRDEmu::s_instance = nullptr;
+    KMRDEmuCore::s_instance = nullptr;
     EXPECT_EQ(pad.calls, (std::vector<std::string>{"readAutoPortLow(0)", "readAutoPortHigh(0)"}));
 
     runCase({.name = "8-bit LDA d of $4214 through D = $4200",

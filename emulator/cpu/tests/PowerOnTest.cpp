@@ -40,23 +40,23 @@ protected:
         SystemTest::SetUp();
         clearTitleRegistry();
         g_rzp = RZP{};
-        KMRDEmu::s_system = sys.get();
-        emu = KMRDEmu{};
-        KMRDEmu::s_instance = &emu;
+        KMRDEmuCore::s_system = sys.get();
+        emu = KMRDEmuCore{};
+        KMRDEmuCore::s_instance = &emu;
         sys->audio.bindPointers();
     }
     void TearDown() override {
         clearTitleRegistry();
         g_rzp = RZP{};
-        KMRDEmu::s_system = nullptr;
-        KMRDEmu::s_instance = nullptr;
+        KMRDEmuCore::s_system = nullptr;
+        KMRDEmuCore::s_instance = nullptr;
         SystemTest::TearDown();
     }
     void powerOnTitle(uint16_t title) {
         System::s_load.titleNumber = title;
         sys->powerOn();
     }
-    KMRDEmu emu{};
+    KMRDEmuCore emu{};
 };
 
 TEST_F(PowerOn, TitleTableCounts) {

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         sys->audio.bindPointers();
-        KMRDEmu::s_system = sys.get();
+        KMRDEmuCore::s_system = sys.get();
         SoundCPU::s_titleNumber = 0;
         sys->powerOn();
         sys->ppu.nVisibleLines = 224;  // the picture unit's fake leaves it 0
@@ -55,7 +55,7 @@ protected:
         fakes::FakeLog::reset();
     }
     void TearDown() override {
-        KMRDEmu::s_system = nullptr;
+        KMRDEmuCore::s_system = nullptr;
         SystemTest::TearDown();
     }
     // Runs `passes` passes of the plain loop; `after` sees the record after each pass's

@@ -6,6 +6,7 @@
 
 #include "mcp/DesktopFile.h"
 #include "mcp/Mcp.h"
+#include "base/io/AtomicFile.h"
 #include "mcp/MenuDataFile.h"
 #include "mcp/TitleDatabase.h"
 #include "../TitleDatabaseTestSupport.h"
@@ -120,7 +121,7 @@ TEST(MenuDataFileLua, HostileDataArrivesAsData) {
     mcp.autoShutdownDelay = -5;
 
     process::TransitionEvents events;
-    ASSERT_TRUE(writeFileAtomically(settings.menuLuaFile, menuDataText(mcp, events)));
+    ASSERT_TRUE(io::WriteFileAtomically(settings.menuLuaFile, menuDataText(mcp, events)));
 
     LuaState lua;
     ASSERT_EQ(lua.run(settings.menuLuaFile), "") << mcp_test::readFile(settings.menuLuaFile);

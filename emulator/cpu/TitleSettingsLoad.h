@@ -1,0 +1,20 @@
+#pragma once
+// The per-title and per-chip switches of the loaded image, written once by the load (the shell's
+// and the test loader's) before the console is powered on and only read afterwards.
+
+#include <cstdint>
+
+namespace KMRD {
+
+// Picture-unit register-state switch of the title load (1 for most titles); no unit reads it yet.
+extern uint32_t g_pictureRegisterStateSwitch;
+// Bytes from the DMA data block (pStreamDataBlock) to the end of the image: the DMA unit's bound.
+extern uint32_t nStreamDataBlockSize;
+
+// Writes every switch from the title number and the header's chip kind: the load settings (chip
+// switches, step limit, hold options, line history), the internal-operation time, the line length
+// and default line timing, the picture unit's title words, the sound CPU's title number and cycle
+// cost. The chip switches by title number apply only when the chip kind is 0.
+void applyTitleSettings(uint16_t title, uint8_t chipKind);
+
+}  // namespace KMRD

@@ -1,0 +1,87 @@
+#pragma once
+// The front end's emulator interface Emu (25 operations in slot order) and its one implementation,
+// KMRDEmu, which owns the console record between Load and Unload.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "emulator/shell/KMRDEmu.h"
+#include "emulator/shell/VxromContainer.h"
+
+class Emu {
+public:
+    virtual ~Emu() = default;
+    virtual int32_t Load(const uint8_t* image, uint32_t length, KMRD_controller* controller) = 0;
+    virtual void Unload() = 0;
+    virtual void RunFrame() = 0;
+    virtual void Reset() = 0;
+    virtual void GetFrame(uint32_t* pixels) = 0;
+    virtual uint32_t LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, int32_t headerMode,
+                              uint32_t* done) = 0;
+    virtual uint32_t SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) = 0;
+    virtual void CaptureSnapshot(void* snapshot) = 0;
+    virtual uint32_t WriteSnapshotState(void* snapshot, uint8_t* buffer, uint32_t size) = 0;
+    virtual uint32_t WriteState(uint8_t* buffer, uint32_t capacity) = 0;
+    virtual bool IsStateSaverData(const uint8_t* bytes, uint32_t length) = 0;
+    virtual int32_t VerifyStateSaverData(const uint8_t* bytes, uint32_t length) = 0;
+    virtual bool LoadStateSaverData(const uint8_t* bytes, uint32_t length, int32_t option) = 0;
+    virtual void Unused15(int32_t) = 0;
+    virtual int32_t GetScreenSize(int32_t* width, int32_t* height) = 0;
+    virtual void SetAudioMuted(int32_t flag) = 0;
+    virtual uint8_t IsSramModified() = 0;
+    virtual int32_t Unused19(int32_t) = 0;
+    virtual void ApplyFlashingFilter() = 0;
+    virtual int32_t Unused21(int32_t) = 0;
+    virtual int32_t Unused22(int32_t) = 0;
+    virtual void Unused23(int32_t) = 0;
+    virtual void SetWriteCallback(void (*callback)(int32_t, int32_t), int32_t value) = 0;
+};
+
+class KMRDEmu final : public Emu, public KMRDEmuCore {
+public:
+    KMRDEmu() : KMRDEmuCore{} {}
+
+    // Turns the image (a file of `length` bytes) into a running console. 0; 15 for a container
+    // that does not fit its file or a record that cannot be allocated; later the patch, battery-save
+    // and set-up statuses of their units.
+    int32_t Load(const uint8_t* image, uint32_t length, KMRD_controller* controller) override;
+    void Unload() override;
+    void RunFrame() override;
+    void Reset() override;
+    void GetFrame(uint32_t* pixels) override;
+    uint32_t LoadData(int32_t, const uint8_t*, uint32_t, int32_t, uint32_t*) override { return 0; }
+    uint32_t SaveData(int32_t, uint8_t*, uint32_t, int32_t) override { return 0; }
+    void CaptureSnapshot(void*) override {}
+    uint32_t WriteSnapshotState(void*, uint8_t*, uint32_t) override { return 0; }
+    uint32_t WriteState(uint8_t*, uint32_t) override { return 0; }
+    bool IsStateSaverData(const uint8_t*, uint32_t) override { return false; }
+    int32_t VerifyStateSaverData(const uint8_t*, uint32_t) override { return 0; }
+    bool LoadStateSaverData(const uint8_t*, uint32_t, int32_t) override { return false; }
+    void Unused15(int32_t) override {}
+    int32_t GetScreenSize(int32_t* width, int32_t* height) override;
+    void SetAudioMuted(int32_t flag) override;
+    uint8_t IsSramModified() override { return sramModified; }
+    int32_t Unused19(int32_t) override { return 0; }
+    void ApplyFlashingFilter() override {}
+    int32_t Unused21(int32_t) override { return 0; }
+    int32_t Unused22(int32_t) override { return 0; }
+    void Unused23(int32_t) override {}
+    void SetWriteCallback(void (*callback)(int32_t, int32_t), int32_t value) override;
+
+    // The image start + the offset held by the DMA data field (container offset 24).
+    const uint8_t* dmaDataBlock() const { return container.dmaBlock; }
+
+    VxromContainer container;      // the sections of the loaded image
+    std::string refusal;           // the section a refused image named
+    uint8_t sramModified = 0;      // battery RAM written since the last save
+    bool colourTablesAlternate = false;
+    const uint32_t* colourTables[48] = {};  // brightness 0-15 of the three component tables
+
+    // LqPhoto counters read by the present step.
+    static inline std::atomic<int32_t> s_presentCounter{0};
+    static inline std::atomic<int32_t> s_repeatCounter{0};
+};
+
+// The process's emulator object.
+extern KMRDEmu g_kmrdEmu;

@@ -1,0 +1,210 @@
+// KMRDEmu::Load over generated images: container checks, chip and title switches, set-up values.
+#include <functional>
+
+#include "emulator/apu/SoundCPU.h"
+#include "emulator/cpu/System.h"
+#include "emulator/cpu/TitleSettingsLoad.h"
+#include "emulator/cpu/testing/TestLoader.h"
+#include "emulator/ppu/TitleSettings.h"
+#include "emulator/shell/ColourTables.h"
+#include "emulator/shell/tests/LoadSupport.h"
+
+namespace shell_test {
+namespace {
+
+using KMRD::System;
+
+// A ROM of 64 KiB whose reset vector points at a BRA-to-self loop.
+std::vector<uint8_t> idleRom(size_t size = 0x10000) {
+    std::vector<uint8_t> rom(size, 0xFF);
+    if (size >= 0x8000) {
+        rom[0x0000] = 0x80;  // $00:8000 BRA $8000
+        rom[0x0001] = 0xFE;
+        rom[0x7FD5] = 0x20;  // map byte of a mapping-kind-20 header
+        rom[0x7FFC] = 0x00;  // reset vector $8000
+        rom[0x7FFD] = 0x80;
+    }
+    return rom;
+}
+
+std::vector<uint8_t> titleImage(uint16_t title, uint8_t chip = 0, std::function<void(VxromLayout&)> adjust = nullptr) {
+    VxromLayout layout;
+    layout.titleNumber = title;
+    layout.chipKind = chip;
+    if (adjust) adjust(layout);
+    return buildVxrom(idleRom(), layout);
+}
+
+using LoadTable = LoadTest;
+
+TEST_F(LoadTable, GeneratedImages) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> file;
+        int32_t status;
+        std::function<void(KMRDEmu&)> check;
+    };
+    std::vector<uint8_t> noHeader = titleImage(4000);
+    putLittleEndian(noHeader, 20, 0, 4);
+    std::vector<uint8_t> romOutside = titleImage(4000);
+    putLittleEndian(romOutside, kVxromHeaderOffset + 1, 0x20000, 4);
+    std::vector<uint8_t> romOffsetZero = titleImage(4000);
+    putLittleEndian(romOffsetZero, 8, 0, 4);
+    std::vector<uint8_t> headerCut = titleImage(4000);
+    putLittleEndian(headerCut, 20, uint32_t(headerCut.size() - 10), 4);
+    std::vector<uint8_t> pcmOutside = titleImage(4000, 0, [](VxromLayout& l) { l.pcmData.assign(64, 1); });
+    putLittleEndian(pcmOutside, kVxromHeaderOffset + 5, 0x7FFFFFFF, 4);
+    std::vector<uint8_t> dmaOutside = titleImage(4671, 0, [](VxromLayout& l) { l.dmaField = true; });
+    putLittleEndian(dmaOutside, uint32_t(dmaOutside.size() - 4), uint32_t(dmaOutside.size()), 4);
+    std::vector<uint8_t> dmaMissing = titleImage(4671);
+
+    const Row rows[] = {
+        {"header offset 0", noHeader, 15, [](KMRDEmu& e) {
+             EXPECT_EQ(KMRDEmuCore::s_system, nullptr);
+             EXPECT_EQ(e.refusal, "header block");
+         }},
+        {"header block cut by the file end", headerCut, 15, [](KMRDEmu& e) { EXPECT_EQ(e.refusal, "header block"); }},
+        {"ROM past the file end", romOutside, 15, [](KMRDEmu& e) { EXPECT_EQ(e.refusal, "ROM data"); }},
+        {"ROM offset 0", romOffsetZero, 15, [](KMRDEmu& e) { EXPECT_EQ(e.refusal, "ROM data"); }},
+        {"PCM past the file end", pcmOutside, 15, [](KMRDEmu& e) { EXPECT_EQ(e.refusal, "PCM data"); }},
+        {"DMA block past the file end", dmaOutside, 15, [](KMRDEmu& e) { EXPECT_EQ(e.refusal, "DMA data block"); }},
+        {"DMA field missing", dmaMissing, 15, [](KMRDEmu& e) { EXPECT_EQ(e.refusal, "DMA data field"); }},
+        {"chip 6, title 4255", titleImage(4255, 6), 0, [](KMRDEmu&) {
+             EXPECT_EQ(System::s_load.acceleratorStepLimit, 1);
+             EXPECT_TRUE(System::s_load.acceleratorFitted);
+             EXPECT_EQ(KMRD::CPU::internalCycle, 0x800);
+         }},
+        {"chip 2, title 4361", titleImage(4361, 2), 0, [](KMRDEmu&) {
+             EXPECT_TRUE(System::s_load.commandCoprocessorFitted);
+             EXPECT_FALSE(System::s_load.chipKind5);
+         }},
+        {"chip 0, title 4361", titleImage(4361, 0), 0, [](KMRDEmu&) {
+             EXPECT_FALSE(System::s_load.commandCoprocessorFitted);
+             EXPECT_TRUE(System::s_load.chipKind5);
+         }},
+        {"title 4272", titleImage(4272, 9), 0, [](KMRDEmu& e) {
+             EXPECT_EQ(e.widthFactor, 2);
+             EXPECT_EQ(KMRD::bWideSpanEndOdd, 1u);
+             EXPECT_FALSE(e.colourTablesAlternate);
+             EXPECT_EQ(e.colourTables[0], defaultColourTables().rows[0][0]);
+         }},
+        {"title 4500", titleImage(4500), 0, [](KMRDEmu&) {
+             EXPECT_EQ(KMRD::bOptColumnFromX, 1u);   // P5
+             EXPECT_EQ(KMRD::bModeZeroBg3Reset, 1u); // P6
+             EXPECT_EQ(KMRD::bOptFullRow, 1u);       // P7
+             EXPECT_EQ(KMRD::bMode7OverFix, 1u);     // P9
+             EXPECT_EQ(KMRD::bMode7ExtFlips, 1u);    // P15
+             EXPECT_EQ(KMRD::bWideSpanEndOdd, 0u);
+         }},
+        {"PCM data of 100 bytes", titleImage(4000, 0, [](VxromLayout& l) { l.pcmData.assign(100, 7); l.pcmTable.assign(13, 1); }),
+         0, [](KMRDEmu&) {
+             EXPECT_EQ(KMRDEmuCore::s_system->audio.dsp.pcmDataSize, 3u);
+             EXPECT_EQ(KMRDEmuCore::s_system->audio.dsp.pcmIndexSize, 2u);
+             EXPECT_EQ(KMRDEmuCore::s_system->audio.dsp.pcmData[0], 7);
+         }},
+        {"title 4670", titleImage(4670), 0, [](KMRDEmu&) {
+             const uint8_t* ram = KMRDEmuCore::s_system->cartridgeRam;
+             EXPECT_EQ(std::string(reinterpret_cast<const char*>(ram), 8), "KMRDSRAM");
+             EXPECT_EQ(ram[8], 0xFF);
+             EXPECT_EQ(ram[System::kCartridgeRamCapacity - 1], 0xFF);
+             EXPECT_EQ(reinterpret_cast<uintptr_t>(ram) % 32, 0u);
+         }},
+        {"title 4671", titleImage(4671, 0, [](VxromLayout& l) { l.dmaField = true; l.dmaBlockInRom = 0x100; }), 0,
+         [this](KMRDEmu& e) {
+             EXPECT_EQ(KMRDEmuCore::s_system->cartridgeRam[8], 0x60);
+             EXPECT_EQ(KMRD::pStreamDataBlock, image.data() + kVxromRomOffset + 0x100);
+             EXPECT_EQ(KMRD::nStreamDataBlockSize, e.container.dmaBlockSize);
+             EXPECT_EQ(e.dmaDataBlock(), KMRD::pStreamDataBlock);
+         }},
+        {"title 4115", titleImage(4115), 0, [](KMRDEmu& e) {
+             int32_t width = 0, height = 0;
+             EXPECT_EQ(e.GetScreenSize(&width, &height), 256);
+             EXPECT_EQ(height, 220);
+         }},
+        {"ROM below 64 KiB", buildVxrom(idleRom(0x100), VxromLayout{}), 0, [](KMRDEmu& e) {
+             EXPECT_EQ(KMRDEmuCore::s_system->romImage, nullptr);
+             e.RunFrame();  // frames still run
+         }},
+        {"title 65535", titleImage(65535), 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(load(row.file), row.status) << output;
+        if (row.check) row.check(emu);
+        emu.Unload();
+    }
+}
+
+TEST_F(LoadTable, ScreenSizeOfA512WideTitleIn239LineMode) {
+    ASSERT_EQ(load(titleImage(4272)), 0);
+    KMRDEmuCore::s_system->ppu.nVisibleLines = 239;
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(emu.GetScreenSize(&width, &height), 512);
+    EXPECT_EQ(height, 239);
+}
+
+TEST_F(LoadTable, WriteCallbackAndMute) {
+    ASSERT_EQ(load(titleImage(4000)), 0);
+    const auto callback = [](int32_t, int32_t) {};
+    emu.SetWriteCallback(callback, 9);
+    EXPECT_EQ(KMRDEmuCore::s_system->hostCallback, callback);
+    EXPECT_EQ(KMRDEmuCore::s_system->hostCallbackArgument, 9);
+    emu.SetAudioMuted(3);
+    EXPECT_EQ(AudioOutput::s_output.muted, 1);
+    emu.SetAudioMuted(0);
+    EXPECT_EQ(AudioOutput::s_output.muted, 0);
+}
+
+// The switches a title and chip kind get, as one comparable row.
+std::vector<int64_t> switches() {
+    const KMRD::LoadSettings& s = System::s_load;
+    return {s.titleNumber, s.commandCoprocessorFitted, s.chipKind3, s.coprocessor7F40Fitted, s.chipKind5,
+            s.acceleratorFitted, s.graphicsCoprocessorFitted, s.acceleratorStepLimit, s.mathHoldCount,
+            s.nmiHoldOption, s.irqHoldOption, s.lineHistoryOption, KMRD::CPU::internalCycle, KMRD::nTitleNumber,
+            KMRD::bAcceleratorFitted, KMRD::nNmiHoldOff, KMRD::bLinePostProcess, KMRD::bMosaicFastPaths,
+            KMRD::SoundCPU::s_titleNumber, KMRD::SoundCPU::s_cycleCost};
+}
+
+// The shell's load and the test loader write the same switches.
+TEST_F(LoadTable, SettingsAgreeWithTheTestLoader) {
+    for (uint16_t title : {4000, 4150, 4242, 4252, 4363, 4382}) {
+        for (uint8_t chip : {0, 2, 6, 12}) {
+            SCOPED_TRACE(testing::Message() << "title " << title << " chip " << int(chip));
+            ASSERT_EQ(load(titleImage(title, chip)), 0);
+            const std::vector<int64_t> shell = switches();
+            emu.Unload();
+            KMRD::testing::loadSettingsFor({title, 20, chip});
+            EXPECT_EQ(shell, switches());
+        }
+    }
+}
+
+TEST(ColourTables, TellingRows) {
+    const int defaultAt15[] = {0, 8, 16, 24, 33, 41, 49, 57, 66, 74};
+    const int alternateAt15[] = {0, 8, 16, 24, 32, 41, 49, 57, 65, 74};
+    const int defaultAt8[] = {0, 4, 9, 13, 18, 22, 26, 31, 35, 40};
+    const int alternateAt8[] = {0, 4, 8, 12, 17, 21, 26, 30, 34, 39};
+    for (int c = 0; c < 10; ++c) {
+        EXPECT_EQ(defaultColourLevel(c, 15), defaultAt15[c]) << c;
+        EXPECT_EQ(alternateColourLevel(c, 15), alternateAt15[c]) << c;
+        EXPECT_EQ(defaultColourLevel(c, 8), defaultAt8[c]) << c;
+        EXPECT_EQ(alternateColourLevel(c, 8), alternateAt8[c]) << c;
+    }
+    EXPECT_EQ(defaultColourLevel(31, 15), 255);
+    EXPECT_EQ(alternateColourLevel(31, 15), 255);
+    // Word layout: red with 0xFF in byte 0, green in byte 2, blue in byte 3.
+    EXPECT_EQ(defaultColourTables().rows[0][15][31], 0xFFFFu);
+    EXPECT_EQ(defaultColourTables().rows[1][15][31], 0xFF0000u);
+    EXPECT_EQ(alternateColourTables().rows[2][15][4], 32u << 24);
+    EXPECT_TRUE(usesAlternateColourTables(4139));
+    EXPECT_FALSE(usesAlternateColourTables(4272));
+}
+
+TEST_F(LoadTable, AlternateListTitleTakesTheAlternateSet) {
+    ASSERT_EQ(load(titleImage(4139)), 0);
+    EXPECT_TRUE(emu.colourTablesAlternate);
+    EXPECT_EQ(emu.colourTables[16 + 15], alternateColourTables().rows[1][15]);
+}
+
+} // namespace
+} // namespace shell_test

@@ -1,0 +1,10 @@
+// The $7F40 coprocessor: its window reads 0, writes and program runs do nothing.
+#include "emulator/coprocessors/Coprocessor7F40.h"
+
+namespace KMRD {
+
+uint8_t Coprocessor7F40::read8(uint16_t) { return 0; }
+void Coprocessor7F40::write8(uint16_t, uint8_t) {}
+void Coprocessor7F40::runProgram() {}
+
+}  // namespace KMRD

@@ -1,0 +1,12 @@
+// The picture unit's I/O page: reads 0, writes ignored; no OAM address reload, no per-title
+// colour-maths fix.
+#include "emulator/ppu/KPPU.h"
+
+namespace KMRD {
+
+uint16_t KPPU::readIO(KPPU&, uint32_t) { return 0; }
+uint32_t KPPU::writeIO(KPPU&, uint32_t, uint32_t) { return 0; }
+void KPPU::reloadOamAddress(SpriteUnit&) {}
+void KPPU::titleColourMathFix(KPPU&) {}
+
+}  // namespace KMRD

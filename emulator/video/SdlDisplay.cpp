@@ -1,0 +1,23 @@
+#include "emulator/video/SdlDisplay.h"
+
+gamescreen g_gamescreen;
+
+bool SdlDisplay::createWindowAndSemaphores(int32_t scheduling) {
+    schedulingPolicy = scheduling;
+    requestSem = SDL_CreateSemaphore(0);
+    doneSem = SDL_CreateSemaphore(1);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (showMinimized) flags |= SDL_WINDOW_MINIMIZED;
+    window = SDL_CreateWindow("Ravik-KMRD 2.2.0426.0", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth,
+                              screenHeight, flags);
+    return requestSem != nullptr && doneSem != nullptr && window != nullptr;
+}
+
+void SdlDisplay::destroyWindowAndSemaphores() {
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (requestSem != nullptr) SDL_DestroySemaphore(requestSem);
+    if (doneSem != nullptr) SDL_DestroySemaphore(doneSem);
+    window = nullptr;
+    requestSem = nullptr;
+    doneSem = nullptr;
+}
