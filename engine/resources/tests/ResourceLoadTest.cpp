@@ -21,12 +21,13 @@ protected:
             {"id": "sheet", "type": "SpriteSheet", "contentType": 1, "content": "s", "groupId": "g2"},
             {"id": "other", "type": "SpriteSheet", "contentType": 1, "content": "o", "groupId": "g2"},
             {"id": "web", "type": "RawResource", "path": "http://x", "groupId": "g3"},
+            {"id": "memory", "type": "RawResource", "path": "mem://4096", "groupId": "g3"},
             {"id": "file", "type": "RawResource", "path": "file://)json") + directory_ + R"json(/data.bin", "groupId": "g4"},
             {"id": "missing", "type": "RawResource", "path": "nothing.bin", "groupId": "g5"}
           ], "resourceGroups": [
             {"id": "g1", "resourceCount": 1, "minRefCount": 0},
             {"id": "g2", "resourceCount": 2, "minRefCount": )json" + std::to_string(minRefCount2) + R"json(},
-            {"id": "g3", "resourceCount": 1, "minRefCount": 0},
+            {"id": "g3", "resourceCount": 2, "minRefCount": 0},
             {"id": "g4", "resourceCount": 1, "minRefCount": 0},
             {"id": "g5", "resourceCount": 1, "minRefCount": 0}]})json";
         ASSERT_EQ(loadDatabase(text), 0u);
@@ -142,6 +143,12 @@ TEST_F(ResourceLoad, FailuresReturnTheEntryToCreated) {
     EXPECT_EQ(manager().update(), 0x80000005u);
     EXPECT_EQ(entry("web")->state, ResourceState::Created);
     EXPECT_EQ(entry("web")->pendingOp, ResourcePendingOp::None);
+    // "mem://" would copy from an address taken from the data file: refused like the network schemes.
+    ResourceHandle<Resource> memory(id("memory"));
+    ASSERT_EQ(manager().requestResource(id("memory"), &memory), 0u);
+    EXPECT_EQ(manager().update(), 0x80000005u);
+    EXPECT_EQ(entry("memory")->state, ResourceState::Created);
+    EXPECT_EQ(entry("memory")->lastLoadResult, 0x80000005u);
     // "file://" opens the text after the prefix.
     ASSERT_EQ(manager().requestResource(id("file"), &file), 0u);
     manager().synchronize();
