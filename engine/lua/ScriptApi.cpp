@@ -1,5 +1,7 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/ResourceChecks.h"
+
 namespace dwen::lua {
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 // Rows in the order they run; the steps must not decrease (checked in the tests).
 constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ScriptObjectClasses, "script-object classes", registerScriptObjectClasses},
+    {ScriptApiStep::ResourceClasses, "resource classes", registerResourceClasses},
+    {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
 };
