@@ -211,7 +211,7 @@ void AudioEngine::stopAudioSource(AudioSource& source) {
     }
 }
 
-void AudioEngine::stopAll() {
+void AudioEngine::stopAllVoices() {
     if (!initialised_) {
         return;
     }

@@ -43,7 +43,7 @@ public:
     bool isValidVoiceHandle(Handle handle);
     void stop(Handle handle);
     void stopAudioSource(AudioSource& source);
-    void stopAll();
+    void stopAllVoices();
     void setVolume(Handle handle, float volume);
     float getVolume(Handle handle);
     void setPan(Handle handle, float pan);

@@ -225,7 +225,7 @@ TEST(AudioKitDecoding, MutatedFilesNeverFault) {
                 kit.engine.setLooping(handle, true);
                 kit.render(4096);
             }
-            kit.engine.stopAll();
+            kit.engine.stopAllVoices();
         }
     }
 }

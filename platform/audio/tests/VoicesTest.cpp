@@ -180,7 +180,7 @@ TEST(AudioKitVoices, AfterDeinitEveryCallIsANoOp) {
     EXPECT_EQ(kit.engine.sampleRate(), 0u);
     kit.engine.setVolume(handle, 0.5f);
     kit.engine.setGlobalVolume(0.5f);
-    kit.engine.stopAll();
+    kit.engine.stopAllVoices();
     kit.engine.deinit();
     ramp.reset(); // the source's destructor no longer reaches the engine
     float buffer[4] = {1, 1, 1, 1};
