@@ -4,6 +4,7 @@
 #include "engine/app/Options.h"
 #include "engine/app/input/GameDevices.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
+#include "engine/app/sound/SoundManager.h"
 
 #include <cmath>
 
@@ -28,6 +29,9 @@ zund::Result DwenPlayer::init() {
     if (HasOption(kOptionRegion)) {
         region = GetOptionValue(kOptionRegion);
     }
+    if (HasOption(kOptionMute) && dwen::s_soundManager != nullptr) {
+        dwen::s_soundManager->setMute(true);
+    }
 
     resourceBudgetEnabled = 1;
     resourceBudgetFraction = kResourceBudgetFraction;
@@ -49,7 +53,15 @@ zund::Result DwenPlayer::init() {
     return zund::kResultSuccess;
 }
 
+void DwenPlayer::unloadApplication() {
+    // The sound components that owned the instance records are gone with the application.
+    if (dwen::s_soundManager != nullptr) {
+        dwen::s_soundManager->stopAll();
+    }
+}
+
 zund::Result DwenPlayer::shutdown() {
+    unloadApplication();
     const zund::Result framework = shutdownFramework();
     return zund::IsFailure(framework) ? framework : zund::kResultSuccess;
 }

@@ -23,6 +23,9 @@ public:
     bool update(float dt) override;
     void draw() override;
 
+    // Drops what the loaded application left behind.
+    void unloadApplication();
+
     static float ClampFrameTime(float dt);
 
     dwen::ProjectSettings projectSettings;

@@ -1,6 +1,7 @@
 #include "engine/app/FrameLoop.h"
 
 #include "engine/app/input/InputDriver.h"
+#include "engine/app/sound/SoundManager.h"
 
 #include <GLES2/gl2.h>
 
@@ -67,6 +68,9 @@ void RunFrameLoop(dwen::Application& application) {
 
         if (zund::malvisto::InputDriver* input = zund::malvisto::InputDriver::GetSingleton()) {
             input->Update();
+        }
+        if (dwen::s_soundManager != nullptr) {
+            dwen::s_soundManager->reapFinished();
         }
         if (!application.update(static_cast<float>(microseconds) / 1000000.0f)) {
             break;

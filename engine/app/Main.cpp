@@ -15,6 +15,8 @@
 #include "engine/app/input/InputCaptureUnit.h"
 #include "engine/app/input/InputDeviceSDLTouchView.h"
 #include "engine/app/input/InputDriver.h"
+#include "engine/app/sound/SoundManager.h"
+#include "platform/audio/AlsaBackend.h"
 
 #include <SDL.h>
 
@@ -22,6 +24,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -36,6 +39,8 @@ constexpr const char* kSaveSuffix = "/save/";
 constexpr std::uint32_t kSdlSubsystems = SDL_INIT_EVENTS | SDL_INIT_AUDIO;
 // Screen sizes beyond this are no screen of this console.
 constexpr unsigned long kLargestScreenSide = 16384;
+constexpr std::uint32_t kSoundSampleRate = 48000;
+constexpr std::uint32_t kSoundBufferFrames = 2048;
 
 const dwen::gfx::ScreenSizeEntry kScreenSizes[] = {{0, 1280, 720}};
 
@@ -105,8 +110,38 @@ void StartEngine(const std::string& prefix) {
     std::strncpy(s_config.saveRoot, saveRoot.c_str(), sizeof s_config.saveRoot - 1);
 }
 
+// The sound engine on ALSA's default device.
+zund::Result StartSound() {
+    dwen::s_soundManager = CreateService<dwen::SoundManager>();
+    if (dwen::s_soundManager == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    auto backend = std::make_unique<platform::audio::AlsaBackend>("default");
+    if (dwen::s_soundManager->init(std::move(backend), kSoundSampleRate, kSoundBufferFrames) !=
+        platform::audio::kKitOk) {
+        return zund::kResultGenericFailure;
+    }
+    return zund::kResultSuccess;
+}
+
+void StopSound() {
+    if (dwen::s_soundManager == nullptr) {
+        return;
+    }
+    dwen::s_soundManager->stopAll();
+    dwen::s_soundManager->closeNativeDevice();
+    zund::DestroyAndFree(dwen::s_soundManager, zund::GlobalOrDefaultAllocator());
+    dwen::s_soundManager = nullptr;
+}
+
 // Start-up steps after the application exists: the name of the step that failed, or null.
 const char* StartServices(DwenPlayer& application, zund::Result& result) {
+    if ((s_config.featureFlags & dwen::kFeatureSound) != 0) {
+        result = StartSound();
+        if (zund::IsFailure(result)) {
+            return "initialising the sound engine";
+        }
+    }
     s_inputDriver = CreateService<zund::malvisto::InputDriver>();
     s_inputCaptureUnit = CreateService<zund::malvisto::InputCaptureUnit>();
     if (s_inputDriver == nullptr || s_inputCaptureUnit == nullptr) {
@@ -199,6 +234,7 @@ int Main(int argc, char** argv) {
     zund::DestroyAndFree(s_inputDriver, zund::GlobalOrDefaultAllocator());
     s_inputCaptureUnit = nullptr;
     s_inputDriver = nullptr;
+    StopSound();
     SDL_QuitSubSystem(kSdlSubsystems);
     dwen::s_featureFlags = 0;
     dwen::s_currentApplication = nullptr;
