@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/coprocessors/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TitleSettings.h"
+#include "emulator/stubs/FakeLog.h"
 #include "emulator/titles/TitleHookState.h"
 
 namespace KMRD::test {
@@ -196,6 +198,25 @@ TEST(IoPorts, RandomPageTraffic) {
         sys->ppu.nTargetLine = static_cast<int16_t>((step % 1000) * sys->ppu.nVisibleLines / 1000);
     }
     EXPECT_LE(sys->workRamPortAddress, 0x1FFFFu);
+}
+
+TEST(IoPorts, GraphicsCoprocessorWindow) {
+    auto sys = console();
+    sys->openBus = 0x5E;
+    g_rzp.regs[0x31] = 0x81;
+    EXPECT_EQ(rd(*sys, 0x3031), 0x5E); // no coprocessor: open bus
+    const uint32_t saved = bGraphicsCoprocessorFitted;
+    bGraphicsCoprocessorFitted = 1;
+    fakes::FakeLog::reset();
+    wr(*sys, 0x3010, 0x44);
+    EXPECT_EQ(sys->ioShadow[0x3010], 0x44);
+    EXPECT_EQ(rd(*sys, 0x3031), 0x81);
+    EXPECT_EQ(rd(*sys, 0x3031), 0x01); // the read cleared the interrupt flag
+    g_rzp.regs[0x30] = 0x20;
+    EXPECT_EQ(rd(*sys, 0x3030), 0x20);
+    EXPECT_EQ(fakes::FakeLog::calls, (std::vector<std::string>{"RZP::writeRegister(12304,68)", "RZP::recogniseWaitLoop()"}));
+    bGraphicsCoprocessorFitted = saved;
+    g_rzp.regs[0x30] = g_rzp.regs[0x31] = 0;
 }
 
 struct TitleRow {
