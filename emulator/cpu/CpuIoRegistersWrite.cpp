@@ -25,21 +25,6 @@ void holdInterrupts(System& sys, int32_t factor) {
 }
 
 // Latches the H and V counters as the $2137 read does.
-void latchCounters(System& sys) {
-    const int32_t lineLength = System::s_lineLength;
-    const int64_t c = sys.cycles;
-    int64_t h;
-    if (c > lineLength) {
-        h = c + System::s_hOffset - lineLength;
-        sys.latchedV = uint16_t(sys.currentLine + 1);
-    } else {
-        h = c + System::s_hOffset;
-        sys.latchedV = uint16_t(sys.currentLine);
-    }
-    sys.latchedH = uint16_t(uint32_t(h) * 341u / uint32_t(lineLength));
-    sys.counterLatched = 1;
-}
-
 // Access time of the ROM halves that $420D speeds up: banks $80-$BF at $8000-$FFFF, banks $C0-$FF.
 void rewriteFastRom(System& sys, uint8_t fast) {
     const int16_t time = fast ? kAccessFast : kAccessSlow;
@@ -230,7 +215,7 @@ void System::write8CPU(uint16_t address, uint8_t value) {
         case 0x4201:
             last4201 = value;
             if (KMRD_controller* pad = controller()) pad->write4201(value);
-            if (!(value & 0x80) && (ioPort & 0x80)) latchCounters(*this);
+            if (!(value & 0x80) && (ioPort & 0x80)) this->latchCounters();
             ioPort = value;
             break;
         case 0x4202:

@@ -178,6 +178,8 @@ struct System : CPU65816<System> {
     // ---------------------------------------------------------------- memory map
     static void clearMemoryMap(PageTableBlock& block);
     void mapWorkRam();
+    // Latches the H and V counters at the current position ($2137 read, $4201 bit 7 falling).
+    void latchCounters();
     void buildMemoryMap();          // 32 KiB-bank map (mapping kind 20)
     void buildMemoryMap64K();       // mapping kinds 21 and 25
     void buildMemoryMapChipKind3();
@@ -314,6 +316,21 @@ inline uint8_t* System::hostPointer(uint8_t bank, uint16_t address) {
 
 // A byte at the program address: its page found once for the charge and the read (read8 would
 // find it again). The fetches and the immediates differ only in how they advance the program word.
+inline void System::latchCounters() {
+    const int32_t lineLength = s_lineLength;
+    const int64_t c = cycles;
+    int64_t h;
+    if (c > lineLength) {
+        h = c + s_hOffset - lineLength;
+        latchedV = uint16_t(currentLine + 1);
+    } else {
+        h = c + s_hOffset;
+        latchedV = uint16_t(currentLine);
+    }
+    latchedH = uint16_t(uint32_t(h) * 341u / uint32_t(lineLength));
+    counterLatched = 1;
+}
+
 inline uint8_t CPU65816<System>::programByte(uint32_t pc) {
     System& sys = system();
     const uint32_t index = pageIndex(pc);

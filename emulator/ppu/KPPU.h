@@ -302,6 +302,23 @@ struct KPPU {
     static uint16_t readIO(KPPU& k, uint32_t address);
     static uint32_t writeIO(KPPU& k, uint32_t address, uint32_t value);
 
+    // Register writes and reads of the page with more to them than one decoder call; the write
+    // twins that DMA and HDMA call are among them.
+    static void writeINIDISP(KPPU& k, uint32_t value);          // $2100
+    static void writeVramControl(KPPU& k, uint32_t value);      // $2115
+    static void writeVramAddressLow(KPPU& k, uint32_t value);   // $2116
+    static void writeVramAddressHigh(KPPU& k, uint32_t value);  // $2117
+    static void refillVramReadLatch(KPPU& k);
+    static uint8_t readVramData(KPPU& k, int half);             // $2139 (0), $213A (1)
+    static void writeCGRAMData(KPPU& k, uint32_t value);        // $2122
+    static uint8_t readCGRAMData(KPPU& k);                      // $213B
+    static void setCOLDATA(KPPU& k, uint32_t value);            // $2132
+    // Per-title adjustments made at the page (PageTitleRules.cpp).
+    static void title4102Blanking(KPPU& k, System& sys, uint32_t value);
+    static uint32_t titleWindowSelect(const KPPU& k, uint32_t value);
+    static uint32_t titleFixedColourValue(KPPU& k, System& sys, uint32_t value);
+    static void titleFixedColourEasing(KPPU& k);
+
     // Frame ring and lazy rendering.
     static void renderPending(KPPU& k);
     static void openLineRun(KPPU& k);

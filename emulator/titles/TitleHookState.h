@@ -18,11 +18,18 @@ struct TitleHookState {
     uint16_t fadeCount;
     uint16_t restoreCount;
     uint16_t savedPalette[128];
+    // Fixed-colour words read by the picture unit's $2132 write.
+    int32_t t4242_brightnessPercent;  // titles 4245-4247: 0 = no scaling
+    int32_t t4248_flashCountdown;     // title 4248: frames left
+    int32_t t4248_halveFixedColour;   // title 4248: 1 while fixed-colour writes are halved
+    int32_t t4335_colourPercent;      // titles 4335, 4336: 0 = off
 };
 
 // Process-wide bytes of titles 4252-4254: the palette watch armed by their handlers, and the
 // palette lock that makes the picture unit drop 256-byte colour blocks.
 inline uint8_t g_paletteWatch = 0;
 inline uint8_t g_paletteLock = 0;
+// Title 4102: the blanking state (0, 1 or 2) its BG3 scroll write drives.
+inline uint8_t g_title4102BlankingState = 0;
 
 }  // namespace KMRD
