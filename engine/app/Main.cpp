@@ -15,6 +15,8 @@
 #include "engine/app/input/InputCaptureUnit.h"
 #include "engine/app/input/InputDeviceSDLTouchView.h"
 #include "engine/app/input/InputDriver.h"
+#include "engine/resources/render/SamplerState.h"
+#include "engine/resources/render/TextureReleaseQueue.h"
 
 #include <SDL.h>
 
@@ -40,6 +42,7 @@ constexpr unsigned long kLargestScreenSide = 16384;
 const dwen::gfx::ScreenSizeEntry kScreenSizes[] = {{0, 1280, 720}};
 
 dwen::ApplicationConfig s_config;
+dwen::gfx::TextureReleaseQueue s_textureReleaseQueue;
 zund::malvisto::InputDriver* s_inputDriver = nullptr;
 zund::malvisto::InputCaptureUnit* s_inputCaptureUnit = nullptr;
 
@@ -107,6 +110,11 @@ void StartEngine(const std::string& prefix) {
 
 // Start-up steps after the application exists: the name of the step that failed, or null.
 const char* StartServices(DwenPlayer& application, zund::Result& result) {
+    result = s_textureReleaseQueue.create(zund::g_globalAllocator, dwen::gfx::TextureReleaseQueue::kDefaultCapacity);
+    if (zund::IsFailure(result)) {
+        return "creating the texture release queue";
+    }
+    dwen::gfx::s_textureReleaseQueue = &s_textureReleaseQueue;
     s_inputDriver = CreateService<zund::malvisto::InputDriver>();
     s_inputCaptureUnit = CreateService<zund::malvisto::InputCaptureUnit>();
     if (s_inputDriver == nullptr || s_inputCaptureUnit == nullptr) {
@@ -121,9 +129,15 @@ const char* StartServices(DwenPlayer& application, zund::Result& result) {
     application.renderer.allocator = zund::g_globalAllocator;
     application.renderer.eventListeners = &application.eventListeners;
     application.renderer.verticalSync = 1;
+    dwen::gfx::createSamplerStates();
     result = dwen::CreateDisplayWindows(application.renderer, s_config.screenCount, s_config.screens);
     if (zund::IsFailure(result)) {
         return "CreateDisplayWindows";
+    }
+    result = application.renderer.initDefaultProgram(application.shaderDirectory.c_str(),
+                                                     application.programCacheDirectory.c_str());
+    if (zund::IsFailure(result)) {
+        return "initDefaultProgram";
     }
     // Each run fills the rectangle: the window, and so its id, is new.
     const dwen::gfx::Screen& mainScreen = *application.renderer.screens.at(s_config.mainScreenIndex);
@@ -199,6 +213,8 @@ int Main(int argc, char** argv) {
     zund::DestroyAndFree(s_inputDriver, zund::GlobalOrDefaultAllocator());
     s_inputCaptureUnit = nullptr;
     s_inputDriver = nullptr;
+    s_textureReleaseQueue.destroy();
+    dwen::gfx::s_textureReleaseQueue = nullptr;
     SDL_QuitSubSystem(kSdlSubsystems);
     dwen::s_featureFlags = 0;
     dwen::s_currentApplication = nullptr;
