@@ -8,6 +8,7 @@ namespace {
 constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ScriptObjectClasses, "script-object classes", registerScriptObjectClasses},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
+    {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
 };
 
 } // namespace

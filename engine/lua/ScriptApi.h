@@ -45,10 +45,20 @@ void registerScriptApi(lua_State* state);
 void registerScriptObjectClasses(lua_State* state);
 // Step 6: Object.isInstanceOf and Object.getType.
 void registerObjectMethods(lua_State* state);
+// Step 6: the Component methods.
+void registerComponentMethods(lua_State* state);
 
 } // namespace dwen::lua
 
 extern "C" {
 int lua_Object_isInstanceOf(lua_State* state);
 int lua_Object_getType(lua_State* state);
+int lua_Component_getTypeName(lua_State* state);
+int lua_Component_getNode(lua_State* state);
+int lua_Component_setEnabled(lua_State* state);
+int lua_Component_enable(lua_State* state);
+int lua_Component_disable(lua_State* state);
+int lua_Component_isEnabled(lua_State* state);
+int lua_Component_isSelfEnabled(lua_State* state);
+int lua_Component_isActive(lua_State* state);
 }

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "base/Result.h"
+#include "base/concurrency/ThreadPool.h"
+#include "engine/resources/ResourceEntry.h"
+#include "engine/resources/ResourceHandle.h"
+#include "engine/scene/Containers.h"
+#include "engine/scene/Identifier.h"
+
+#include <cstdint>
+#include <list>
+#include <pthread.h>
+#include <set>
+
+namespace dwen {
+
+inline constexpr zund::Result kResultNoEntry = 0x80650008;
+inline constexpr zund::Result kResultNotLoaded = 0x80650009;
+inline constexpr zund::Result kResultUnknownResourceType = 0x8065000d;
+inline constexpr zund::Result kResultDatabaseNotJson = 0x8064000c;
+inline constexpr zund::Result kResultUnsupportedUrl = 0x80000005;
+
+template <class T> using List = std::list<T, GlobalStdAllocator<T>>;
+template <class T> using Set = std::set<T, std::less<T>, GlobalStdAllocator<T>>;
+
+// The resource database (entries, dependency lists, groups) and the loading pump with its workers.
+// Everything runs on the main thread except the workers' runLoadJob.
+class ResourceManager {
+public:
+    struct Dependency {
+        Identifier id;
+        std::int32_t refCount;
+    };
+
+    ResourceManager();
+    // Waits for running jobs; the workers must have been stopped.
+    ~ResourceManager();
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    // The loading workers (4, "Resource loading worker thread", level 17, 64 KiB stacks).
+    zund::Result startLoadingWorkers();
+    // Waits until every worker is idle, then shuts the pool down.
+    void stopLoadingWorkers();
+
+    // Database. A failed load leaves the manager empty.
+    zund::Result loadDatabase(const char* path);
+    zund::Result requestResource(Identifier id, ResourceHandle<Resource>* handle);
+    zund::Result getEntry(Identifier id, ResourceEntry** entry);
+    ResourceEntry* findEntryByPath(const char* path);
+    void setGroup(Identifier groupId, std::int32_t resourceCount, std::int32_t minRefCount);
+    ResourceEntry* addEntry(Identifier id, ResourceKind kind, ResourceContent content, Identifier groupId);
+    void clear();
+    void unloadEntry(ResourceEntry* entry);
+    bool isGroupBusy(const ResourceGroup* group, bool ownGroup);
+    ResourceGroup* findGroup(Identifier groupId);
+
+    // Handles: 0x80650008 without an entry, 0x80650009 before the worker part is done.
+    template <class T> zund::Result resolveHandle(ResourceHandle<T>* handle);
+    zund::Result resolveResourceHandle(ResourceHandle<Resource>* handle) { return resolveHandle(handle); }
+
+    // Script-created resources: a new entry in a group of its own, path kept as given, handle unbound.
+    ResourceHandle<Resource> createRawResourceFromPath(const char* path, const Map<String, String>& options,
+                                                       ResourceKind kind);
+    ResourceHandle<Resource> createFontFromPath(const char* path, const Map<String, String>& options);
+    ResourceHandle<Resource> createSoundFromPath(const char* path, const Map<String, String>& options);
+    ResourceHandle<Resource> createRenderTargetFromPath(const char* path, const Map<String, String>& options);
+    ResourceHandle<Resource> createImageFromPath(const char* path, const Map<String, String>& options);
+    // With a metadata object of the image kind copied from `metadata` by the caller-supplied copier.
+    ResourceHandle<Resource> createImageFromPathAdvanced(const char* path, const Map<String, String>& options,
+                                                         ResourceMetaData* metadata);
+    // The get twins: an existing entry of that path first (bound when its group is loaded).
+    ResourceHandle<Resource> getFromPath(const char* path, const Map<String, String>& options, ResourceKind kind);
+
+    // The pump: one bounded step; synchronize runs steps until both queues are empty.
+    zund::Result update();
+    void synchronize();
+    void completeRead(zund::Result result, const void* bytes, std::uint32_t size, ResourceEntry* entry);
+    static void runLoadJob(ResourceLoadJob* job);
+    bool hasWork() const { return !loadQueue_.empty() || !unloadQueue_.empty(); }
+
+    String resourceRoot;
+    std::uint64_t lastPumpTimeNs = 0;
+
+    const Map<Identifier, ResourceEntry>& entries() const { return entries_; }
+    const Map<Identifier, Vector<Dependency>>& dependencies() const { return dependencies_; }
+    const Map<Identifier, ResourceGroup>& groups() const { return groups_; }
+    std::size_t loadQueueSize() const { return loadQueue_.size(); }
+    std::size_t unloadQueueSize() const { return unloadQueue_.size(); }
+    zund::concurrency::ThreadPool& workers() { return workers_; }
+
+private:
+    friend class Resource;
+
+    zund::Result loadDatabaseText(const char* text, std::size_t length);
+    zund::Result readResourceElement(json::ValueRef element);
+    // Queues a group for unloading (the release that reached minRefCount).
+    void queueGroupUnload(ResourceGroup* group);
+    void dropRequestRecord(Identifier id);
+    void dropReadState(Identifier id);
+    // Waits for the entry's job, frees it; true when the job loaded something (not cancelled).
+    bool finishJob(ResourceEntry* entry);
+    zund::Result requestEntry(ResourceEntry* entry, ResourceHandle<Resource>* handle);
+    zund::Result startFetch(ResourceEntry* entry);
+    zund::Result failLoad(ResourceEntry* entry, zund::Result code);
+    void removeAtCursor();
+    void advanceCursor();
+    ResourceHandle<Resource> createFromPath(const char* path, const Map<String, String>& options, ResourceKind kind,
+                                            ResourceMetaData* metadata);
+
+    Map<Identifier, ResourceEntry> entries_;
+    Map<Identifier, Vector<Dependency>> dependencies_;
+    Map<Identifier, ResourceGroup> groups_;
+    List<ResourceEntry*> unloadQueue_;
+    List<ResourceEntry*> loadQueue_;
+    List<ResourceEntry*>::iterator cursor_;
+    // Counted references on the resources an entry depends on, held while it loads.
+    Map<Identifier, Vector<Resource*>> requestRecords_;
+    pthread_mutex_t pendingReadsMutex_;
+    Set<ResourceEntry*> pendingReads_;
+    pthread_mutex_t readResultsMutex_;
+    Map<Identifier, ResourceReadResult> readResults_;
+    zund::concurrency::ThreadPool workers_;
+};
+
+template <class T> zund::Result ResourceManager::resolveHandle(ResourceHandle<T>* handle) {
+    ResourceEntry* entry = nullptr;
+    const zund::Result result = getEntry(handle->id(), &entry);
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    if (entry->state != ResourceState::Loaded && entry->state != ResourceState::Ready) {
+        return kResultNotLoaded;
+    }
+    handle->bind(static_cast<T*>(entry->resource));
+    return 0;
+}
+
+extern ResourceManager* g_resourceManager;
+void createResourceManager();
+void destroyResourceManager();
+
+} // namespace dwen
