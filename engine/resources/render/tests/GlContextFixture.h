@@ -11,17 +11,43 @@
 #include <filesystem>
 #include <string>
 
-// A 64 x 64 window with a current GLES2 context, the global allocator and a temporary folder holding a copy
-// of the engine's shader sources.
+// A hidden 64 x 64 window with a current GLES2 context.
+struct GlWindow {
+    // Empty text on success, else SDL's reason.
+    std::string open() {
+        if (!platform::gl::StartVideoForGles2()) {
+            return SDL_GetError();
+        }
+        videoStarted = true;
+        window = SDL_CreateWindow("render test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+        return context != nullptr ? std::string() : std::string(SDL_GetError());
+    }
+    void close() {
+        if (context != nullptr) {
+            SDL_GL_DeleteContext(context);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        if (videoStarted) {
+            platform::gl::StopVideo();
+        }
+        *this = GlWindow{};
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool videoStarted = false;
+};
+
+// A GL window, the global allocator and a temporary folder holding a copy of the engine's shader sources.
 class GlContextFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         zund::g_globalAllocator = zund::g_defaultAllocator;
-        ASSERT_TRUE(platform::gl::StartVideoForGles2()) << SDL_GetError();
-        window_ = SDL_CreateWindow("render test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        context_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        const std::string failure = gl_.open();
+        ASSERT_TRUE(failure.empty()) << failure;
         char pattern[] = "/tmp/dwen_render_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         temporary_ = pattern;
@@ -30,13 +56,7 @@ protected:
     }
 
     void TearDown() override {
-        if (context_ != nullptr) {
-            SDL_GL_DeleteContext(context_);
-        }
-        if (window_ != nullptr) {
-            SDL_DestroyWindow(window_);
-        }
-        platform::gl::StopVideo();
+        gl_.close();
         std::error_code ignored;
         std::filesystem::remove_all(temporary_, ignored);
         zund::g_globalAllocator = nullptr;
@@ -44,7 +64,6 @@ protected:
 
     std::string shaderPath(const char* name) const { return temporary_ + "/shaders/" + name; }
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    GlWindow gl_;
     std::string temporary_;
 };
