@@ -110,7 +110,8 @@ void StartEngine(const std::string& prefix) {
 
 // Start-up steps after the application exists: the name of the step that failed, or null.
 const char* StartServices(DwenPlayer& application, zund::Result& result) {
-    result = s_textureReleaseQueue.create(zund::g_globalAllocator, dwen::gfx::TextureReleaseQueue::kDefaultCapacity);
+    constexpr std::uint32_t kReleaseQueueCapacity = dwen::gfx::TextureReleaseQueue::kDefaultCapacity;
+    result = s_textureReleaseQueue.create(zund::g_globalAllocator, kReleaseQueueCapacity);
     if (zund::IsFailure(result)) {
         return "creating the texture release queue";
     }

@@ -55,13 +55,13 @@ zund::Result ImageResource::takeRawPixels(const void* bytes, std::uint32_t size)
     if (row == nullptr || metadata_.width < 0 || metadata_.height < 0) {
         return zund::kResultInvalidArgument;
     }
-    const std::uint64_t needed =
-        static_cast<std::uint64_t>(metadata_.width) * static_cast<std::uint64_t>(metadata_.height) * row->bytesPerPixel;
+    const std::uint64_t needed = static_cast<std::uint64_t>(metadata_.width) *
+                                 static_cast<std::uint64_t>(metadata_.height) * row->bytesPerPixel;
     if (needed > size) {
         return zund::kResultInvalidArgument;
     }
-    auto* pixels = static_cast<std::uint8_t*>(
-        zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), size, 16, 0));
+    auto* pixels =
+        static_cast<std::uint8_t*>(zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), size, 16, 0));
     if (pixels == nullptr && size != 0) {
         return zund::kResultOutOfMemory;
     }

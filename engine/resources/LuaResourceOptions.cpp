@@ -80,8 +80,9 @@ bool ReadLinuxTable(lua_State* state, int table, ImageResourceMetaData& metadata
     lua_pop(state, 1);
     if (metadata.fileFormat == ImageFileFormat::RAW) {
         lua_getfield(state, table, "format");
-        const std::int32_t format =
-            lua_type(state, -1) == LUA_TSTRING ? pixelFormatFromName(lua_tostring(state, -1)) : gfx::kPixelFormatNone;
+        const std::int32_t format = lua_type(state, -1) == LUA_TSTRING
+                                        ? pixelFormatFromName(lua_tostring(state, -1))
+                                        : gfx::kPixelFormatNone;
         lua_pop(state, 1);
         if (format == gfx::kPixelFormatNone) {
             return false;

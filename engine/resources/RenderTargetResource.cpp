@@ -13,7 +13,8 @@ zund::Result RenderTargetResource::loadFromMemory(const void* bytes, std::uint32
     std::int32_t width = 0;
     std::int32_t height = 0;
     zund::Result result = json::getMemberInt(document.root(), "width", &width);
-    if (zund::IsFailure(result) || zund::IsFailure(result = json::getMemberInt(document.root(), "height", &height))) {
+    if (zund::IsFailure(result) ||
+        zund::IsFailure(result = json::getMemberInt(document.root(), "height", &height))) {
         return result;
     }
     target_.width = width;

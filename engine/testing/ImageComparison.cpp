@@ -35,8 +35,8 @@ void WriteFailureImages(const RgbaImage& actual, const RgbaImage* golden, const 
     for (std::size_t i = 0; i + 3 < diff.pixels.size(); i += 4) {
         const bool differs = golden == nullptr || golden->pixels.size() != actual.pixels.size() ||
                              PixelDiffers(&actual.pixels[i], &golden->pixels[i], tolerance);
-        const auto grey = static_cast<std::uint8_t>(
-            (actual.pixels[i] + actual.pixels[i + 1] + actual.pixels[i + 2]) / 12);
+        const auto grey =
+            static_cast<std::uint8_t>((actual.pixels[i] + actual.pixels[i + 1] + actual.pixels[i + 2]) / 12);
         diff.pixels[i] = differs ? 255 : grey;
         diff.pixels[i + 1] = differs ? 0 : grey;
         diff.pixels[i + 2] = differs ? 0 : grey;
@@ -63,7 +63,8 @@ bool ReadPng(const std::string& path, RgbaImage& image) {
 }
 
 bool WritePng(const std::string& path, const RgbaImage& image) {
-    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4) != 0;
+    return stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4) !=
+           0;
 }
 
 RgbaImage ReadFramebuffer(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
@@ -88,7 +89,8 @@ ImageComparison CompareWithGolden(const RgbaImage& actual, const std::string& go
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path(), ignored);
         comparison.matches = WritePng(goldenPath, actual);
-        comparison.message = comparison.matches ? "golden written: " + goldenPath : "cannot write " + goldenPath;
+        comparison.message =
+            comparison.matches ? "golden written: " + goldenPath : "cannot write " + goldenPath;
         return comparison;
     }
     RgbaImage golden;

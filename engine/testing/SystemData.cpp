@@ -18,9 +18,9 @@ bool InstallSystemData(const std::string& userData) {
     if (error) {
         return false;
     }
-    std::filesystem::copy(BuildSystemDataDirectory(), target,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          error);
+    std::filesystem::copy(
+        BuildSystemDataDirectory(), target,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
     return !error;
 }
 

@@ -70,8 +70,8 @@ zund::Result Renderer::initDefaultProgram(const char* shaderDirectory, const cha
         if (s_samplerStates == nullptr) {
             return zund::kResultOutOfMemory;
         }
-        defaultSamplerState =
-            internSamplerState(*s_samplerStates, SamplerState{GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, -1});
+        defaultSamplerState = internSamplerState(
+            *s_samplerStates, SamplerState{GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, -1});
         if (defaultSamplerState == nullptr) {
             return zund::kResultOutOfMemory;
         }

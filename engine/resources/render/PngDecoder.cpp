@@ -24,8 +24,8 @@ zund::Result decodePng(Texture& texture, const void* data, std::size_t size) {
     image.format = PNG_FORMAT_RGBA;
     // At most 16384 x 16384 x 4 bytes: fits the allocator's 32-bit size.
     const std::uint64_t bytes = static_cast<std::uint64_t>(image.width) * image.height * 4;
-    auto* pixels = static_cast<std::uint8_t*>(
-        zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), static_cast<std::uint32_t>(bytes), 16, 0));
+    auto* pixels = static_cast<std::uint8_t*>(zund::Allocator::Allocate(
+        zund::GlobalOrDefaultAllocator(), static_cast<std::uint32_t>(bytes), 16, 0));
     if (pixels == nullptr) {
         png_image_free(&image);
         return zund::kResultOutOfMemory;

@@ -73,10 +73,13 @@ void Texture::samplePixel(const Texture& texture, float u, float v, Color& color
     // NaN counts as 0; the clamps keep u = v = 1 on the last column and row.
     u = std::isnan(u) ? 0.0f : std::clamp(u, 0.0f, 1.0f);
     v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
-    const auto x = std::min(static_cast<std::int32_t>(static_cast<float>(texture.width) * u), texture.width - 1);
-    const auto y = std::min(static_cast<std::int32_t>(static_cast<float>(texture.height) * v), texture.height - 1);
+    const auto x =
+        std::min(static_cast<std::int32_t>(static_cast<float>(texture.width) * u), texture.width - 1);
+    const auto y =
+        std::min(static_cast<std::int32_t>(static_cast<float>(texture.height) * v), texture.height - 1);
     const std::uint8_t* pixel =
-        texture.pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + x) * channels;
+        texture.pixels +
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + x) * channels;
     color.r = pixel[0] / 255.0f;
     color.g = pixel[1] / 255.0f;
     color.b = pixel[2] / 255.0f;

@@ -31,8 +31,8 @@ void ConvertPixel(const std::uint8_t* source, std::uint8_t* target, std::size_t 
 
 // Fills out with pixelCount pixels from the run-length packets in [data, end); false when a packet needs
 // bytes past the end or writes past the last pixel.
-bool DecodeRunLength(const std::uint8_t* data, const std::uint8_t* end, std::uint8_t* out, std::size_t pixelCount,
-                     std::size_t bytesPerPixel) {
+bool DecodeRunLength(const std::uint8_t* data, const std::uint8_t* end, std::uint8_t* out,
+                     std::size_t pixelCount, std::size_t bytesPerPixel) {
     std::size_t written = 0;
     while (written < pixelCount) {
         if (data >= end) {

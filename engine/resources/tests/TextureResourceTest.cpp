@@ -45,7 +45,8 @@ protected:
             return kResultNoEntry;
         }
         request(name);
-        EXPECT_TRUE(pumpUntil([&] { return found->state == ResourceState::Ready || found->lastLoadResult != 0; }));
+        EXPECT_TRUE(
+            pumpUntil([&] { return found->state == ResourceState::Ready || found->lastLoadResult != 0; }));
         return found->lastLoadResult;
     }
     template <class T> T* object(const char* name) { return dynamic_cast<T*>(entry(name)->resource); }
@@ -103,9 +104,10 @@ TEST_F(TextureResources, MetaBlocksAndRawPixels) {
     write("raw.bin", std::string("\x10\x20\x30\x40\x50\x60\x70\x80", 8));
     write("short.bin", std::string("\x10\x20\x30", 3));
     auto database = [&](const std::string& meta) {
-        return loadDatabase(R"json({"resources": [
-            {"id": "i", "type": "TextureResource", "path": "a.tga", "groupId": "g", "meta": )json" + meta +
-                            R"json(}], "resourceGroups": [{"id": "g", "resourceCount": 1, "minRefCount": 0}]})json");
+        return loadDatabase(
+            R"json({"resources": [
+            {"id": "i", "type": "TextureResource", "path": "a.tga", "groupId": "g", "meta": )json" +
+            meta + R"json(}], "resourceGroups": [{"id": "g", "resourceCount": 1, "minRefCount": 0}]})json");
     };
     struct Case {
         const char* meta;
@@ -161,11 +163,13 @@ TEST_F(TextureResources, RenderTargetFilesAndSizesThatCannotBeMade) {
     std::string groups;
     for (const char* name : {"bad", "nowidth", "text", "negative", "zero"}) {
         resources += std::string(resources.empty() ? "" : ",") + R"({"id": ")" + name +
-                     R"(", "type": "RenderTargetResource", "path": ")" + name + R"(.json", "groupId": ")" + name + R"("})";
+                     R"(", "type": "RenderTargetResource", "path": ")" + name + R"(.json", "groupId": ")" +
+                     name + R"("})";
         groups += std::string(groups.empty() ? "" : ",") + R"({"id": ")" + name +
                   R"(", "resourceCount": 1, "minRefCount": 0})";
     }
-    ASSERT_EQ(loadDatabase(R"({"resources": [)" + resources + R"(], "resourceGroups": [)" + groups + "]}"), 0u);
+    ASSERT_EQ(loadDatabase(R"({"resources": [)" + resources + R"(], "resourceGroups": [)" + groups + "]}"),
+              0u);
     EXPECT_EQ(load("bad"), 0x8064000cu);
     EXPECT_EQ(load("nowidth"), 0x8064000du);
     EXPECT_EQ(load("text"), 0x8064000eu);
@@ -234,9 +238,10 @@ TEST_F(LuaImageMeta, TablesAreReadOverTheDefaults) {
     EXPECT_EQ(s_metadata.fileFormat, ImageFileFormat::PNG);
     EXPECT_EQ(s_metadata.pixelFormat, gfx::kPixelFormatNone);
 
-    for (const char* bad : {"readMeta(nil, nil, 5)", R"(readMeta(nil, nil, {Linux = {type = "RAW", format = "Q8"}}))",
-                            R"(readMeta(nil, nil, {Linux = {type = "RAW", format = "A8", width = 1, height = 1}}))",
-                            R"(readMeta(nil, nil, {Linux = {type = "RAW", format = "A8", width = "1", height = 1,
+    for (const char* bad :
+         {"readMeta(nil, nil, 5)", R"(readMeta(nil, nil, {Linux = {type = "RAW", format = "Q8"}}))",
+          R"(readMeta(nil, nil, {Linux = {type = "RAW", format = "A8", width = 1, height = 1}}))",
+          R"(readMeta(nil, nil, {Linux = {type = "RAW", format = "A8", width = "1", height = 1,
                                                             mipmapCount = 0}}))"}) {
         EXPECT_NE(run(bad).find("invalid image meta data format"), std::string::npos) << bad;
     }

@@ -49,21 +49,22 @@ TEST_F(ImageComparisonTest, ToleranceAndShareDecideAndFailuresLeaveActualAndDiff
         bool matches;
     };
     const Case cases[] = {
-        {{0, 0.0}, false},  {{3, 0.0}, false}, // pixel 50 still differs
-        {{3, 0.01}, true},  {{10, 0.0}, true}, {{0, 0.02}, true}, {{0, 0.019}, false},
+        {{0, 0.0}, false}, {{3, 0.0}, false}, // pixel 50 still differs
+        {{3, 0.01}, true}, {{10, 0.0}, true}, {{0, 0.02}, true}, {{0, 0.019}, false},
     };
     for (const Case& c : cases) {
         const std::string output = folder_ + "/out";
         std::filesystem::remove_all(output);
         const auto result = CompareWithGolden(actual, golden, output, c.tolerance);
-        EXPECT_EQ(result.matches, c.matches) << int(c.tolerance.channelTolerance) << " " << c.tolerance.differingShare;
+        EXPECT_EQ(result.matches, c.matches)
+            << int(c.tolerance.channelTolerance) << " " << c.tolerance.differingShare;
         EXPECT_EQ(std::filesystem::exists(output + "/actual.png"), !c.matches);
         if (!c.matches) {
             RgbaImage diff;
             ASSERT_TRUE(ReadPng(output + "/diff.png", diff));
-            EXPECT_EQ(diff.pixels[4 * 50], 255);     // differing: red
+            EXPECT_EQ(diff.pixels[4 * 50], 255); // differing: red
             EXPECT_EQ(diff.pixels[4 * 50 + 1], 0);
-            EXPECT_EQ(diff.pixels[4 * 20 + 1], 25);  // matching: dimmed grey
+            EXPECT_EQ(diff.pixels[4 * 20 + 1], 25); // matching: dimmed grey
         }
     }
 }

@@ -24,8 +24,8 @@ protected:
     Texture texture_;
 };
 
-std::vector<std::uint8_t> TgaHeader(std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t depth,
-                                    std::int16_t yOrigin = 0, std::uint8_t idLength = 0) {
+std::vector<std::uint8_t> TgaHeader(std::uint8_t type, std::uint16_t width, std::uint16_t height,
+                                    std::uint8_t depth, std::int16_t yOrigin = 0, std::uint8_t idLength = 0) {
     std::vector<std::uint8_t> bytes(18, 0);
     bytes[0] = idLength;
     bytes[2] = type;
@@ -40,7 +40,8 @@ std::vector<std::uint8_t> TgaHeader(std::uint8_t type, std::uint16_t width, std:
     return bytes;
 }
 
-std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
+std::vector<std::uint8_t> EncodePng(std::uint32_t width, std::uint32_t height,
+                                    const std::vector<std::uint8_t>& rgba) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
@@ -106,7 +107,8 @@ TEST_F(ImageDecoder, TgaRefusesWhatItCannotReadWithoutTouchingTheTexture) {
         {"raw packet past the data", withPixels(TgaHeader(10, 2, 1, 24), {0x01, 1, 2, 3})},
         {"packets end early", withPixels(TgaHeader(10, 3, 1, 24), {0x81, 1, 2, 3})},
         {"zero width", TgaHeader(2, 0, 1, 24)},
-        {"side above the limit", withPixels(TgaHeader(2, 65535, 1, 24), std::vector<std::uint8_t>(65535 * 3, 0))},
+        {"side above the limit",
+         withPixels(TgaHeader(2, 65535, 1, 24), std::vector<std::uint8_t>(65535 * 3, 0))},
     };
     for (const Case& c : cases) {
         Texture texture;

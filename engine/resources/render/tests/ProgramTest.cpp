@@ -37,8 +37,8 @@ protected:
     }
 
     zund::Result link(Program& program) {
-        return linkProgram(program, layout_, shaderPath("sprite.vsh").c_str(), shaderPath("sprite.fsh").c_str(),
-                           cachePath().c_str());
+        return linkProgram(program, layout_, shaderPath("sprite.vsh").c_str(),
+                           shaderPath("sprite.fsh").c_str(), cachePath().c_str());
     }
     std::string cachePath() const { return temporary_ + "/sprite-program.bin"; }
 
@@ -134,8 +134,8 @@ TEST_F(ProgramLink, BrokenOrMissingShadersReportTheirCodes) {
     WriteFile(shaderPath("unlinked.fsh"), "precision mediump float; varying vec3 vMissing;\n"
                                           "void main() { gl_FragColor = vec4(vMissing, 1.0); }");
     Program unlinked;
-    EXPECT_EQ(linkProgram(unlinked, layout_, shaderPath("sprite.vsh").c_str(), shaderPath("unlinked.fsh").c_str(),
-                          cachePath().c_str()),
+    EXPECT_EQ(linkProgram(unlinked, layout_, shaderPath("sprite.vsh").c_str(),
+                          shaderPath("unlinked.fsh").c_str(), cachePath().c_str()),
               kResultGraphicsFailure);
     dwen::gfx::Renderer renderer;
     EXPECT_EQ(Program::bind(renderer, &unlinked), kResultNoProgram);
@@ -191,8 +191,8 @@ TEST(SamplerState, EqualStatesShareOneRecord) {
     SamplerState nearest{GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, 0};
     SamplerState* first = internSamplerState(*s_samplerStates, nearest);
     SamplerState* again = internSamplerState(*s_samplerStates, nearest);
-    SamplerState* clamped =
-        internSamplerState(*s_samplerStates, SamplerState{GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT, 0});
+    SamplerState* clamped = internSamplerState(
+        *s_samplerStates, SamplerState{GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT, 0});
     EXPECT_EQ(first, again);
     EXPECT_NE(first, clamped);
     EXPECT_EQ(first->reserved, -1);

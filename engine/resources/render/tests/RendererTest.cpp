@@ -1,5 +1,5 @@
-#include "engine/resources/render/RenderTarget.h"
 #include "engine/resources/render/Renderer.h"
+#include "engine/resources/render/RenderTarget.h"
 #include "engine/resources/render/TextureReleaseQueue.h"
 #include "engine/testing/ImageComparison.h"
 

@@ -47,7 +47,8 @@ TEST_F(TextureUpload, FormatsOutsideTheUploadTableMakeNoGlTexture) {
 TEST_F(TextureUpload, CommitFreesThePixelsUnlessKept) {
     for (const bool keep : {false, true}) {
         Texture texture;
-        auto* pixels = static_cast<std::uint8_t*>(zund::Allocator::Allocate(zund::g_globalAllocator, 16, 16, 0));
+        auto* pixels =
+            static_cast<std::uint8_t*>(zund::Allocator::Allocate(zund::g_globalAllocator, 16, 16, 0));
         std::fill(pixels, pixels + 16, 0x80);
         texture.adoptPixels(pixels);
         texture.width = 2;
@@ -64,7 +65,8 @@ TEST_F(TextureUpload, CommitFreesThePixelsUnlessKept) {
     }
     // A failed upload still frees the pixels when they are not kept.
     Texture alpha;
-    alpha.adoptPixels(static_cast<std::uint8_t*>(zund::Allocator::Allocate(zund::g_globalAllocator, 4, 16, 0)));
+    alpha.adoptPixels(
+        static_cast<std::uint8_t*>(zund::Allocator::Allocate(zund::g_globalAllocator, 4, 16, 0)));
     alpha.width = 2;
     alpha.height = 2;
     alpha.format = kPixelFormatA8;
@@ -105,7 +107,8 @@ TEST_F(TextureUpload, RenderTargetsGetPowerOfTwoTexturesWithScaledCoordinates) {
 TEST_F(TextureUpload, RenderTargetsThatCannotBeMadeFailAndLeaveNothing) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{-1, 4}, {4, -5}, {largest + 1, 4}, {4, largest + 1}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {-1, 4}, {4, -5}, {largest + 1, 4}, {4, largest + 1}};
     for (const auto& [width, height] : sizes) {
         RenderTarget target;
         target.width = width;
