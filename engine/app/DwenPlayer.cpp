@@ -5,6 +5,7 @@
 #include "engine/app/input/GameDevices.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
 #include "engine/app/sound/SoundManager.h"
+#include "engine/resources/render/TextureReleaseQueue.h"
 
 #include <cmath>
 
@@ -79,6 +80,20 @@ bool DwenPlayer::update(float dt) {
     return true;
 }
 
-void DwenPlayer::draw() {}
+void DwenPlayer::draw() {
+    // Steps 1, 2 and 4 (sprite batch, cameras) come with the batcher.
+    if (!renderer.screens.empty()) {
+        const dwen::gfx::Screen& screen = *renderer.screens.front();
+        renderer.currentScreen = 0;
+        renderer.currentRenderTarget = nullptr;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(renderer.defaultFramebuffer));
+        renderer.setViewport(0, 0, screen.width, screen.height);
+        renderer.setScissor(0, 0, screen.width, screen.height);
+    }
+    renderer.currentScreen = -1;
+    if (dwen::gfx::s_textureReleaseQueue != nullptr) {
+        dwen::gfx::s_textureReleaseQueue->flush();
+    }
+}
 
 } // namespace dwenplayer

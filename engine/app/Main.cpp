@@ -17,6 +17,8 @@
 #include "engine/app/input/InputDriver.h"
 #include "engine/app/sound/SoundManager.h"
 #include "platform/audio/AlsaBackend.h"
+#include "engine/resources/render/SamplerState.h"
+#include "engine/resources/render/TextureReleaseQueue.h"
 
 #include <SDL.h>
 
@@ -45,6 +47,7 @@ constexpr std::uint32_t kSoundBufferFrames = 2048;
 const dwen::gfx::ScreenSizeEntry kScreenSizes[] = {{0, 1280, 720}};
 
 dwen::ApplicationConfig s_config;
+dwen::gfx::TextureReleaseQueue s_textureReleaseQueue;
 zund::malvisto::InputDriver* s_inputDriver = nullptr;
 zund::malvisto::InputCaptureUnit* s_inputCaptureUnit = nullptr;
 
@@ -142,6 +145,12 @@ const char* StartServices(DwenPlayer& application, zund::Result& result) {
             return "initialising the sound engine";
         }
     }
+    constexpr std::uint32_t kReleaseQueueCapacity = dwen::gfx::TextureReleaseQueue::kDefaultCapacity;
+    result = s_textureReleaseQueue.create(zund::g_globalAllocator, kReleaseQueueCapacity);
+    if (zund::IsFailure(result)) {
+        return "creating the texture release queue";
+    }
+    dwen::gfx::s_textureReleaseQueue = &s_textureReleaseQueue;
     s_inputDriver = CreateService<zund::malvisto::InputDriver>();
     s_inputCaptureUnit = CreateService<zund::malvisto::InputCaptureUnit>();
     if (s_inputDriver == nullptr || s_inputCaptureUnit == nullptr) {
@@ -156,9 +165,15 @@ const char* StartServices(DwenPlayer& application, zund::Result& result) {
     application.renderer.allocator = zund::g_globalAllocator;
     application.renderer.eventListeners = &application.eventListeners;
     application.renderer.verticalSync = 1;
+    dwen::gfx::createSamplerStates();
     result = dwen::CreateDisplayWindows(application.renderer, s_config.screenCount, s_config.screens);
     if (zund::IsFailure(result)) {
         return "CreateDisplayWindows";
+    }
+    result = application.renderer.initDefaultProgram(application.shaderDirectory.c_str(),
+                                                     application.programCacheDirectory.c_str());
+    if (zund::IsFailure(result)) {
+        return "initDefaultProgram";
     }
     // Each run fills the rectangle: the window, and so its id, is new.
     const dwen::gfx::Screen& mainScreen = *application.renderer.screens.at(s_config.mainScreenIndex);
@@ -234,6 +249,8 @@ int Main(int argc, char** argv) {
     zund::DestroyAndFree(s_inputDriver, zund::GlobalOrDefaultAllocator());
     s_inputCaptureUnit = nullptr;
     s_inputDriver = nullptr;
+    s_textureReleaseQueue.destroy();
+    dwen::gfx::s_textureReleaseQueue = nullptr;
     StopSound();
     SDL_QuitSubSystem(kSdlSubsystems);
     dwen::s_featureFlags = 0;

@@ -1,6 +1,7 @@
 #include "engine/testing/MainRunner.h"
 
 #include "engine/app/Main.h"
+#include "engine/testing/SystemData.h"
 
 #include <SDL.h>
 
@@ -53,6 +54,7 @@ MainRun RunMain(const std::vector<std::string>& arguments, dwenplayer::FrameHook
     if (withUserData) {
         char pattern[] = "/tmp/dwen_userdata_XXXXXX";
         run.userData = mkdtemp(pattern);
+        InstallSystemData(run.userData);
         words.push_back("--userdata=" + run.userData);
     }
     std::vector<char*> argv;

@@ -10,6 +10,9 @@ case $case_name in
 launch)
   # The console starts the menu through its launcher; SIGTERM reaches SDL as a quit request.
   echo 'print("hello")' > "$work/start.lua"
+  # The shaders the build put beside the program, where data root 0 of this --userdata looks for them.
+  mkdir -p "$work/user/usr/share/dwen-libs/sysdata"
+  cp -r "$(dirname "$player")/sysdata/." "$work/user/usr/share/dwen-libs/sysdata/"
   "$launcher" --ui tv --script-file "$work/start.lua" --language en --region US --userdata="$work/user" \
     > "$work/out" 2>&1 &
   pid=$!

@@ -4,7 +4,29 @@
 
 namespace dwen::gfx {
 
+namespace {
+
+void KeepFirstFailure(zund::Result& first, zund::Result result) {
+    if (zund::IsSuccess(first) && zund::IsFailure(result)) {
+        first = result;
+    }
+}
+
+} // namespace
+
+Texture s_whiteTexture;
+
+Renderer::~Renderer() = default;
+
 zund::Result Renderer::shutdown() {
+    zund::Result result = zund::kResultSuccess;
+    destroySamplerStates();
+    defaultSamplerState = nullptr;
+    KeepFirstFailure(result, s_whiteTexture.release());
+    KeepFirstFailure(result, defaultProgram.release());
+    if (currentProgram == &defaultProgram) {
+        currentProgram = nullptr;
+    }
     for (Screen* screen : screens) {
         if (eventListeners != nullptr) {
             eventListeners->eraseListener(Screen::onWindowEvent, screen);
@@ -12,6 +34,12 @@ zund::Result Renderer::shutdown() {
         zund::DestroyAndFree(screen, screenAllocator());
     }
     screens.clear();
+    for (VertexBuffer* buffer : vertexBuffers) {
+        KeepFirstFailure(result, buffer->release());
+        zund::DestroyAndFree(buffer, zund::GlobalOrDefaultAllocator());
+    }
+    vertexBuffers.clear();
+    KeepFirstFailure(result, defaultVertexBuffer.release());
     for (SDL_Window* window : windows) {
         SDL_DestroyWindow(window);
     }
@@ -24,7 +52,7 @@ zund::Result Renderer::shutdown() {
         platform::gl::StopVideo();
         videoStarted = false;
     }
-    return zund::kResultSuccess;
+    return result;
 }
 
 zund::Allocator* Renderer::screenAllocator() const {

@@ -4,6 +4,11 @@
 #include "base/Result.h"
 #include "engine/app/EventListenerMap.h"
 #include "engine/app/Screen.h"
+#include "engine/resources/render/Program.h"
+#include "engine/resources/render/SamplerState.h"
+#include "engine/resources/render/Texture.h"
+#include "engine/resources/render/VertexBuffer.h"
+#include "engine/resources/render/VertexLayout.h"
 
 #include <SDL.h>
 
@@ -12,12 +17,33 @@
 
 namespace dwen::gfx {
 
-// The GLES2 renderer: owns the display windows, the one GL context and the screen records.
+struct RenderTarget;
+
+// Drawables without a texture draw with it: 2 x 2 white pixels (R8G8B8).
+extern Texture s_whiteTexture;
+
+// The GLES2 renderer: owns the display windows, the one GL context, the screen records, the default
+// program with its unit quad, and the boxes drawing goes into.
 class Renderer {
 public:
-    // Releases the screens (their window listeners first), destroys the windows in list order and deletes
-    // the context. Safe to call with nothing created.
+    ~Renderer();
+
+    // Builds the default program from "<shaderDirectory>/default.vsh" and ".fsh" (cache
+    // "<binaryDirectory>/default-program.bin"), the unit quad, the white texture and the default sampler
+    // state. Any failing step runs shutdown and returns that step's code.
+    zund::Result initDefaultProgram(const char* shaderDirectory, const char* binaryDirectory);
+
+    // In this order: sampler states, white texture, default program, screens (their window listeners
+    // first), vertex buffers, windows, context. Every step runs; the first failure is returned. Safe to call
+    // with nothing created.
     zund::Result shutdown();
+
+    // Boxes in pixels: inside the current screen with a top-left origin (clipped to the screen, moved into
+    // its window area, flipped for GL, doubled with pixel doubling), or unchanged for a bound render
+    // target. Nothing happens without either.
+    void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+    // Also enables the scissor test.
+    void setScissor(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
     // SDL_GL_MakeCurrent and SDL_GL_SwapWindow for every window, in creation order.
     void present();
@@ -39,6 +65,26 @@ public:
     EventListenerMap* eventListeners = nullptr;
     // Set when the renderer brought SDL's video subsystem up.
     bool videoStarted = false;
+
+    Program defaultProgram;
+    VertexLayout defaultLayout;
+    VertexBuffer defaultVertexBuffer;
+    Program* currentProgram = nullptr;
+    GLint projectionLocation = -1;
+    GLint modelViewLocation = -1;
+    // Row-major ([row][column] at row * 4 + column); re-sent with the two values below at every bind.
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float textureCoordinateScale[2] = {1.0f, 1.0f};
+    float alphaTexture = 0.0f;
+    SamplerState* defaultSamplerState = nullptr;
+    // The render target drawn into, null for the window's framebuffer.
+    RenderTarget* currentRenderTarget = nullptr;
+    GLint defaultFramebuffer = 0;
+    std::vector<VertexBuffer*> vertexBuffers;
+
+private:
+    // The box in GL window coordinates, or false when there is nowhere to put it.
+    bool windowBox(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) const;
 };
 
 } // namespace dwen::gfx
