@@ -3,6 +3,7 @@
 // corrections and nudge. `run` calls runTitlePaths once per line before rendering.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "emulator/apu/AudioUnit.h"
 
@@ -131,9 +132,14 @@ uint8_t SoundDSP::patchValue(uint8_t index, uint8_t value) const {
 // --- Delay queue -------------------------------------------------------------------------------
 
 void SoundDSP::queueWrite(uint8_t index, uint8_t value) {
+    // Entries are taken and released in arrival order, so the first free one after the tail is
+    // usually the next one. Any free entry serves: the chain keeps the order.
     uint32_t free = 0;
-    for (uint32_t k = 1; k < kQueueEntries && free == 0; ++k)
+    const uint32_t after = queueTail < kQueueEntries ? queueTail : 0;
+    for (uint32_t step = 1; step < kQueueEntries && free == 0; ++step) {
+        const uint32_t k = (after + step - 1) % (kQueueEntries - 1) + 1;
         if (queue[k].delay == 0) free = k;
+    }
     if (free == 0) {
         // Never lose a write (a lost key-off leaves a note hanging): the oldest one applies now.
         const uint32_t head = queueHead;
@@ -171,13 +177,15 @@ void SoundDSP::applyQueueHead() {
 }
 
 void SoundDSP::drainQueue() {
+    // Every queued entry ages by one line. The walk is bounded so that a damaged chain cannot hold
+    // the line forever.
+    const uint32_t limit = s_writeDelayLines;
     uint16_t hasFlg = 0;
     uint32_t k = queueHead;
-    // The walk is bounded so that a damaged chain cannot hold the line forever.
     for (uint32_t steps = 0; k != 0 && k < kQueueEntries && steps < kQueueEntries; ++steps) {
         DspQueueEntry& entry = queue[k];
-        if (entry.delay > 1) entry.delay = static_cast<uint16_t>(std::min<uint32_t>(entry.delay - 1u, s_writeDelayLines));
-        if (entry.reg == kRegFLG && (entry.value & 0xC0)) hasFlg = 1;
+        if (entry.delay > 1) entry.delay = static_cast<uint16_t>(std::min<uint32_t>(entry.delay - 1u, limit));
+        hasFlg |= entry.reg == kRegFLG && (entry.value & 0xC0) != 0;
         k = entry.next;
     }
     queueHasFlg = hasFlg;
@@ -202,6 +210,14 @@ void SoundDSP::releaseHeldRegisters() {
         --holdCount;
         return;
     }
+    // Most lines have nothing to release: test the flags a word at a time first.
+    uint64_t anyDirty = 0;
+    for (unsigned k = 0; k < sizeof dirty; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, dirty + k, 8);
+        anyDirty |= word;
+    }
+    if (anyDirty == 0) return;
     auto release = [this](uint8_t index) {
         if (!dirty[index]) return;
         dirty[index] = 0;
@@ -252,21 +268,21 @@ void SoundDSP::holdAdsr(unsigned voice, uint8_t index, uint8_t value) {
 void SoundDSP::ageHeldWrites() {
     for (unsigned v = 0; v < 8; ++v) {
         DspHeldWrites& h = held[v];
-        if (h.heldAdsr1 != kNothingHeld) ++h.heldAdsr1Age;
-        if (h.heldAdsr2 != kNothingHeld) ++h.heldAdsr2Age;
+        if (h.heldPitchLow != kNothingHeld) ++h.heldPitchLowAge;
+        if (h.heldPitchHigh != kNothingHeld) ++h.heldPitchHighAge;
+        const bool adsr1 = h.heldAdsr1 != kNothingHeld;
+        const bool adsr2 = h.heldAdsr2 != kNothingHeld;
+        if (!adsr1 && !adsr2) continue;
+        if (adsr1) ++h.heldAdsr1Age;
+        if (adsr2) ++h.heldAdsr2Age;
         // A single ADSR value waits only a few lines for its partner.
-        const bool one = (h.heldAdsr1 != kNothingHeld) != (h.heldAdsr2 != kNothingHeld);
-        const uint16_t age = h.heldAdsr1 != kNothingHeld ? h.heldAdsr1Age : h.heldAdsr2Age;
-        if (one && age > s_adsrHoldLines) {
+        const uint16_t age = adsr1 ? h.heldAdsr1Age : h.heldAdsr2Age;
+        if (adsr1 != adsr2 && age > s_adsrHoldLines) {
             const uint8_t base = static_cast<uint8_t>(v << 4);
             setVoiceADSR1(v, regs[base | 0x05]);
             setVoiceADSR2(v, regs[base | 0x06]);
             h.heldAdsr1 = h.heldAdsr2 = kNothingHeld;
         }
-    }
-    for (DspHeldWrites& h : held) {
-        if (h.heldPitchLow != kNothingHeld) ++h.heldPitchLowAge;
-        if (h.heldPitchHigh != kNothingHeld) ++h.heldPitchHighAge;
     }
 }
 
@@ -336,26 +352,27 @@ void SoundDSP::writeWatchedPitchHigh(unsigned voice, uint8_t value) {
 }
 
 void SoundDSP::stepVoiceWatch() {
+    bool due = false;
     for (DspVoiceWatch& w : watch) {
         if (w.pitchLowHold > 255) w.pitchLowHold = 0;
         if (w.pitchHighHold > 255) w.pitchHighHold = 0;
         if (w.pitchRecent > 255) w.pitchRecent = 0;
-    }
-    // Voices keyed on together are partners: the lowest earlier voice of the same age.
-    int partner[8];
-    for (unsigned v = 0; v < 8; ++v) {
-        partner[v] = -1;
-        for (unsigned u = 0; u < v && partner[v] < 0; ++u)
-            if (watch[u].voiceAge == watch[v].voiceAge) partner[v] = static_cast<int>(u);
-    }
-    for (DspVoiceWatch& w : watch) {
         if (w.pitchLowHold > 0 && w.pitchHighHold > 0) w.pitchLowHold = w.pitchHighHold = 1;
+        due = due || w.pitchLowHold == 1 || w.pitchHighHold == 1;
     }
-    for (unsigned v = 0; v < 8; ++v) {
+    // Voices keyed on together are partners: the lowest earlier voice of the same age (taken
+    // before this line's ages change).
+    auto partnerOf = [this](unsigned v) {
+        for (unsigned u = 0; u < v; ++u)
+            if (watch[u].voiceAge == watch[v].voiceAge) return static_cast<int>(u);
+        return -1;
+    };
+    for (unsigned v = 0; due && v < 8; ++v) {
         DspVoiceWatch& w = watch[v];
         if (w.pitchLowHold != 1 && w.pitchHighHold != 1) continue;
         // A partner that just changed pitch holds this voice's change back a line.
-        if (partner[v] >= 0 && watch[partner[v]].pitchRecent > 0) break;
+        const int partner = partnerOf(v);
+        if (partner >= 0 && watch[partner].pitchRecent > 0) break;
         const uint8_t base = static_cast<uint8_t>(v << 4);
         voices[v].pitch = ((static_cast<uint32_t>(regs[base | 3]) << 8 | regs[base | 2]) << 4) & 0x3FFF0;
         w.pitchLowHold = w.pitchHighHold = 0;
