@@ -1,6 +1,8 @@
 // One emulated second of DSP rendering (60 x 262 lines) with all eight voices playing looping
 // samples, without and with the echo (8 taps, feedback, every voice through it); the goal is at
-// most 15 ms per emulated second (at least 60x real time).
+// most 15 ms per emulated second (at least 60x real time). The per-title variants write a voice
+// volume every 8th line (about 33 writes a frame) through each title's write path; they should
+// cost at most 10 % more than the same writes on a title without options (argument 0).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,9 +76,30 @@ void runSecond(benchmark::State& state, bool echo) {
     state.counters["active"] = dsp.activeVoices;
 }
 
+// Options of the title in the argument, a volume write every 8th line.
+void OneEmulatedSecondForTitle(benchmark::State& state) {
+    const auto title = static_cast<uint16_t>(state.range(0));
+    auto unit = eightVoices();
+    SoundDSP& dsp = unit->dsp;
+    KMRD::SoundCPU::s_titleNumber = title;
+    SoundDSP::applyTitleOptions(title);
+    for (auto _ : state) {
+        for (int line = 0; line < kLinesPerSecond; ++line) {
+            if ((line & 7) == 0) dsp.writeRegister(static_cast<uint8_t>((line & 0x70)), (line & 0x80) ? 0x30 : 0x20);
+            dsp.run(SoundDSP::s_lineStep);
+            if ((line & 63) == 0) dsp.storeRingRead(dsp.loadRingWrite());
+        }
+        benchmark::DoNotOptimize(dsp.ring[0]);
+    }
+    KMRD::SoundCPU::s_titleNumber = 0;
+    SoundDSP::applyTitleOptions(0);
+}
+
 void OneEmulatedSecond(benchmark::State& state) { runSecond(state, false); }
 void OneEmulatedSecondWithEcho(benchmark::State& state) { runSecond(state, true); }
 BENCHMARK(OneEmulatedSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK(OneEmulatedSecondWithEcho)->Unit(benchmark::kMillisecond);
+BENCHMARK(OneEmulatedSecondForTitle)->Arg(0)->Arg(4316)->Arg(4346)->Arg(4363)->Arg(4372)->Arg(4427)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -95,18 +95,53 @@ uint8_t SoundDSP::readRegister() {
 
 void SoundDSP::writeRegister(uint8_t index, uint8_t value) {
     index &= 0x7F;
+    value = patchValue(index, value);
+    if (s_writeDelayLines != 0) {
+        queueWrite(index, value);
+    } else if (s_deferRegisterWrites) {
+        holdWrite(index, value);
+    } else {
+        writeImmediate(index, value);
+    }
+}
+
+void SoundDSP::writeImmediate(uint8_t index, uint8_t value) {
     const uint8_t old = regs[index];
     lastChange = old ^ value;
     regs[index] = value;
+    applyEffect(index, value, old, WriteSource::Direct);
+}
 
+void SoundDSP::applyEffect(uint8_t index, uint8_t value, uint8_t old, WriteSource source) {
+    const bool released = source == WriteSource::Released;
     const unsigned n = index >> 4;
     DspVoice& voice = voices[n];
     switch (index & 0x0F) {
     case 0x0: setVoiceVolumeLeft(n, value); return;
     case 0x1: setVoiceVolumeRight(n, value); return;
-    case 0x2: voice.pitch = (voice.pitch & 0x3F000) | (static_cast<uint32_t>(value) << 4); return;
-    case 0x3: voice.pitch = (static_cast<uint32_t>(value & 0x3F) << 12) | (voice.pitch & 0xFF0); return;
-    case 0x4:
+    case 0x2:
+        if (s_pitchHoldLines != 0) {
+            held[n].heldPitchLow = value;
+            held[n].heldPitchLowAge = 0;
+        } else if (s_voiceWatch[0]) {
+            watch[n].pitchLowHold = 3;
+        } else {
+            voice.pitch = (voice.pitch & 0x3F000) | (static_cast<uint32_t>(value) << 4);
+        }
+        return;
+    case 0x3:
+        if (s_pitchHoldLines != 0) {
+            held[n].heldPitchHigh = value;
+            held[n].heldPitchHighAge = 0;
+        } else if (s_voiceWatch[0] || s_voiceWatch[1] || s_voiceWatch[2]) {
+            writeWatchedPitchHigh(n, value);
+        } else {
+            voice.pitch = (static_cast<uint32_t>(value & 0x3F) << 12) | (voice.pitch & 0xFF0);
+        }
+        return;
+    case 0x4: {
+        const uint16_t title = SoundCPU::s_titleNumber;
+        if (title >= 4265 && title <= 4267 && old == value) return;
         voice.srcn4 = static_cast<uint16_t>(value * 4);
         voice.dirEntry = static_cast<uint16_t>(dirBase + voice.srcn4);
         // A new sample chosen during the release cuts the old one off instead of letting it ring on.
@@ -115,9 +150,26 @@ void SoundDSP::writeRegister(uint8_t index, uint8_t value) {
             voice.envVolume[0] = voice.envVolume[1] = 0;
         }
         return;
-    case 0x5: setVoiceADSR1(n, value); return;
-    case 0x6: setVoiceADSR2(n, value); return;
-    case 0x7: setVoiceGain(n, value); return;
+    }
+    case 0x5:
+        if (released && queueHasFlg) return;
+        if (s_adsrHoldLines != 0) {
+            holdAdsr(n, index, value);
+        } else {
+            setVoiceADSR1(n, value);
+        }
+        return;
+    case 0x6:
+        if (s_adsrHoldLines != 0) {
+            holdAdsr(n, index, value);
+        } else {
+            setVoiceADSR2(n, value);
+        }
+        return;
+    case 0x7:
+        if (released && queueHasFlg) return;
+        setVoiceGain(n, value);
+        return;
     case 0xF:
         if (n != 0) {
             firMask = static_cast<uint8_t>((firMask & ~(1u << n)) | ((value != 0) << n));
@@ -126,26 +178,37 @@ void SoundDSP::writeRegister(uint8_t index, uint8_t value) {
     default: break;
     }
 
-    const uint8_t changed = lastChange;
+    const uint8_t changed = old ^ value;
     switch (index) {
     case kRegMVOLL: mainVolume[0] = static_cast<int8_t>(value) * 128; return;
     case kRegMVOLR: mainVolume[1] = static_cast<int8_t>(value) * 128; return;
     case kRegEVOLL: echoVolume[0] = static_cast<int8_t>(value); return;
     case kRegEVOLR: echoVolume[1] = static_cast<int8_t>(value); return;
     case kRegKON:
+        if (released && queueHasFlg) {
+            // A mute or reset is on its way: the key-on is only recorded.
+            lastChange = old;
+            regs[kRegKON] = 0;
+            keyOnWriteIndex = loadRingWrite();
+            return;
+        }
         if (s_konLatch) regs[kRegKON] = old;
         keyOnWriteIndex = loadRingWrite();
+        if (s_voiceWatch[0]) {
+            for (unsigned v = 0; v < 8; ++v)
+                if (value & (1u << v)) watch[v].voiceAge = 0;
+        }
         if (value != 0) writeKeyFlags(value);
         return;
     case kRegKOFF:
-        if (s_simpleKeys) {
+        if (s_simpleKeys && !released) {
             writeKeyOffSimple(value);
         } else {
             writeKeyOff(value);
         }
         return;
     case kRegFLG:
-        if (!s_flgOnChangeOnly || changed != 0) writeFLG(value);
+        if (changed != 0 || (!s_flgOnChangeOnly && !released)) writeFLG(value);
         return;
     case kRegPMON:
         if (changed != 0) {
@@ -188,21 +251,27 @@ void SoundDSP::writeRegister(uint8_t index, uint8_t value) {
     }
 }
 
+int32_t SoundDSP::volumeLevel(int32_t envelope) {
+    if (!s_useVolumeCurve) return envelope;
+    return s_volumeCurve[std::clamp(envelope, 0, 2047)];
+}
+
 void SoundDSP::updateEnvVolume(DspVoice& voice) {
-    voice.envVolume[0] = (voice.volume[0] * voice.envelope) >> 3;
-    voice.envVolume[1] = (voice.volume[1] * voice.envelope) >> 3;
+    const int32_t level = volumeLevel(voice.envelope);
+    voice.envVolume[0] = (voice.volume[0] * level) >> 3;
+    voice.envVolume[1] = (voice.volume[1] * level) >> 3;
 }
 
 void SoundDSP::setVoiceVolumeLeft(unsigned voice, uint8_t value) {
     DspVoice& v = voices[voice];
     v.volume[0] = static_cast<int8_t>(value);
-    v.envVolume[0] = (v.volume[0] * v.envelope) >> 3;
+    v.envVolume[0] = (v.volume[0] * volumeLevel(v.envelope)) >> 3;
 }
 
 void SoundDSP::setVoiceVolumeRight(unsigned voice, uint8_t value) {
     DspVoice& v = voices[voice];
     v.volume[1] = static_cast<int8_t>(value);
-    v.envVolume[1] = (v.volume[1] * v.envelope) >> 3;
+    v.envVolume[1] = (v.volume[1] * volumeLevel(v.envelope)) >> 3;
 }
 
 void SoundDSP::setVoiceADSR1(unsigned voice, uint8_t value) {
@@ -215,6 +284,13 @@ void SoundDSP::setVoiceADSR1(unsigned voice, uint8_t value) {
         if (v.envMode == 9 || v.envMode == 10) {
             v.envPeriod = v.envMode == 9 ? v.attackPeriod : v.decayPeriod;
             v.envCounter = std::min(v.envCounter, v.envPeriod);
+        } else if (s_adsrRestart && v.envMode == 3) {
+            // A voice held at a fixed level takes the new ADSR from the start of its attack.
+            startVoiceEnvelope(voice);
+            v.envMode = 9;
+            v.envPeriod = v.attackPeriod;
+            v.envCounter = 1;
+            v.envelope = 0;
         }
         return;
     }
@@ -266,9 +342,15 @@ void SoundDSP::startVoiceEnvelope(unsigned voice) {
         v.envCounter = 1;
     } else {
         v.envMode = 3;
-        v.envelope = static_cast<int16_t>((v.gain & 0x7F) << 4);
-        updateEnvVolume(v);
-        v.envPeriod = v.envCounter = -1;
+        if (s_gainSlide) {
+            // The level slides to the new value in steps (see stepEnvelope).
+            v.gainTarget = static_cast<uint16_t>((v.gain & 0x7F) << 4);
+            v.envPeriod = v.envCounter = 1;
+        } else {
+            v.envelope = static_cast<int16_t>((v.gain & 0x7F) << 4);
+            updateEnvVolume(v);
+            v.envPeriod = v.envCounter = -1;
+        }
     }
     activeVoices |= v.mask;
     startedVoices |= v.mask;
@@ -312,6 +394,11 @@ void SoundDSP::startVoices() {
             v.envCounter = 1;
             v.envMode = 9;
             v.envPeriod = v.attackPeriod;
+            const uint16_t title = SoundCPU::s_titleNumber;
+            if (title >= 4265 && title <= 4267 && v.srcn4 == 104 * 4) v.envCounter = 140;
+            if (s_instantAttack && (v.srcn4 == 69 * 4 || v.srcn4 == 74 * 4) && v.attackPeriod == 1) {
+                v.envelope = 2032;
+            }
         } else {
             startVoiceEnvelope(n);
         }
@@ -339,6 +426,7 @@ void SoundDSP::writeKeyOff(uint8_t mask) {
             v.envPeriod = v.envCounter = 1;
         }
     }
+    cutVoicesOnKeyOff(mask);
 }
 
 void SoundDSP::writeKeyOffSimple(uint8_t mask) {
@@ -370,6 +458,13 @@ void SoundDSP::writeFLG(uint8_t value) {
     } else if (!echoWriteEnabled) {
         echoWriteEnabled = 1;
         std::memset(echoHistory, 0, sizeof echoHistory);
+        if (s_echoClearOnEnable && (SoundCPU::s_titleNumber != 4342 ||
+                                    (value == 0xC0 && regs[kRegESA] == 0xC9 && regs[kRegEDL] == 5))) {
+            // Exactly the buffer: its end is already limited to audio RAM.
+            if (echoStart >= ram && echoEnd > echoStart && echoEnd <= ram + kEchoLimit) {
+                std::memset(echoStart, 0, static_cast<size_t>(echoEnd - echoStart));
+            }
+        }
     }
     noisePeriod = noiseCounter = s_rates[value & 0x1F];
 }
@@ -392,6 +487,9 @@ void SoundDSP::reset() {
         if (s_gainSlide) voice.gainTarget = 0xFFFF;
     }
     if (s_trackKeyedVoices) keyedVoices = 0;
+    if (s_voiceWatch[0]) {
+        for (unsigned v = 0; v < 8; ++v) watch[v] = DspVoiceWatch{v, 0, 0, 0};
+    }
 }
 
 void SoundDSP::powerOn() {

@@ -95,16 +95,27 @@ struct SoundDSP {
     static uint16_t s_writeDelayLines;     // [A19] every write goes through the delay queue (330 lines)
     static uint8_t s_noiseMode;            // [A8] noise generator variant 0, 1 or 2
     static uint8_t s_wrapPositionEachStep; // [A6] noise voices keep decoding and wrap at every step
-    static uint8_t s_voiceWatch[3];        // [A3, A4, A5] the voice-watch title's three switches
+    static uint8_t s_voiceWatch[3];        // [A3, A4, A5] the voice-watch title's three switches:
+                                           // counters and held pitch, sustain corrections, voice-7 nudge
+
+    // Lines a register write of the hold-and-release table holds the table back, by register.
+    static const uint8_t s_holdValues[128];
+    // Level used instead of the envelope level 0-2047 by s_useVolumeCurve titles (generated).
+    static const uint16_t s_volumeCurve[2048];
+
+    // Sets every option above from the title number (SoundDspTitleOptions.cpp).
+    static void applyTitleOptions(uint16_t title);
+    // True for titles that take the default set of options.
+    static bool inDefaultOptionSet(uint16_t title);
 
     // Filled by the title load (AudioUnit::bindPointers); never cleared by a reset.
     SoundDSP* self;
     uint8_t* ram;
     int16_t* ring;                  // 32-byte aligned start inside ringStorage
     const uint8_t* pcmData;         // PCM section of the ROM image (big-endian s16)
-    uint32_t pcmDataSize;
-    const uint8_t* pcmIndex;
-    uint32_t pcmIndexSize;
+    uint32_t pcmDataSize;           // in 32-byte entries (16 samples each)
+    const uint8_t* pcmIndex;        // 6-byte entries: check byte, u16 next, 24-bit offset
+    uint32_t pcmIndexSize;          // in entries
 
     // Everything from here to the end of the write queue is zeroed by the reset.
     int16_t ringStorage[kRingSamples + 18];  // + 36 bytes of alignment slack
@@ -171,6 +182,33 @@ struct SoundDSP {
     // Once per line: advances the sample clock by step (1/65536 frame) and renders the due frames.
     void run(uint32_t step);
 
+    // Per-title write paths (SoundDspWritePaths.cpp).
+    // The value a write stores instead of value, for the titles with value patches.
+    uint8_t patchValue(uint8_t index, uint8_t value) const;
+    // The immediate effect of a write, with the held pitch and ADSR writes of some titles.
+    void writeImmediate(uint8_t index, uint8_t value);
+    // Where a write's effect comes from: the sound CPU's write, or the delay queue or hold table
+    // releasing it later (which drops some writes while a mute is queued and forces key-off).
+    enum class WriteSource : uint8_t { Direct, Released };
+    // The effect of a write whose value regs[index] already holds; old is the value before it.
+    void applyEffect(uint8_t index, uint8_t value, uint8_t old, WriteSource source);
+    // The held ADSR writes of a voice's ADSR1 or ADSR2 register (titles with s_adsrHoldLines).
+    void holdAdsr(unsigned voice, uint8_t index, uint8_t value);
+    void queueWrite(uint8_t index, uint8_t value);
+    void applyQueueHead();
+    void drainQueue();
+    void holdWrite(uint8_t index, uint8_t value);
+    void releaseHeldRegisters();
+    void ageHeldWrites();
+    // Applies a voice's held pitch bytes when due (once per rendered frame of an active voice).
+    void applyDuePitch(unsigned voice);
+    void stepVoiceWatch();
+    void writeWatchedPitchHigh(unsigned voice, uint8_t value);
+    // Key-off rule of the hold-table titles that silences voices 6 and 7 at once.
+    void cutVoicesOnKeyOff(uint8_t mask);
+    // Per-line steps of the per-title paths, before rendering.
+    void runTitlePaths();
+
     // Immediate register effects (SoundDSP.cpp).
     void writeFLG(uint8_t value);
     void setVoiceVolumeLeft(unsigned voice, uint8_t value);
@@ -198,9 +236,15 @@ struct SoundDSP {
     // Decodes the next block into the half of samples that integer position i has entered; false
     // when the sample had ended and the voice was set to fade instead.
     bool decodeBlock(DspVoice& voice, uint32_t i);
+    // The 16 raw samples of a PCMF block into out; sets blockEnd and blockLoop.
+    void decodePcmf(DspVoice& voice, const uint8_t* block, int16_t* out, uint32_t half);
+    // The sample offset a PCMF block names, 0 when it fails its check or its bounds.
+    uint32_t pcmfOffset(const uint8_t* block, int16_t e1, int16_t e2) const;
     void endVoice(DspVoice& voice);
     // Recomputes both envVolume values from volume and envelope.
     static void updateEnvVolume(DspVoice& voice);
+    // The level volumes are scaled by: the envelope, through s_volumeCurve where a title asks.
+    static int32_t volumeLevel(int32_t envelope);
 
     // Ring indices, shared with the audio thread: sequentially consistent loads and stores.
     uint16_t loadRingWrite() const;

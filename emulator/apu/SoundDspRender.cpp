@@ -74,7 +74,9 @@ bool SoundDSP::stepEnvelope(DspVoice& voice) {
         break;
     case 2:
         level -= 8;
-        if (level <= 0) {
+        // Title 4381 cuts a release at once when the voice and the main output are silent.
+        if (level <= 0 || (SoundCPU::s_titleNumber == 4381 && voice.pitch == 0 && mainVolume[0] == 0 &&
+                           mainVolume[1] == 0)) {
             endVoice(voice);
             return false;
         }
@@ -87,11 +89,25 @@ bool SoundDSP::stepEnvelope(DspVoice& voice) {
             return false;
         }
         break;
+    case 3:
+        if (s_gainSlide && voice.gainTarget < 2048) {
+            const int32_t target = voice.gainTarget;
+            if (level < target) {
+                level += 32;
+                if (level >= target) level = target;
+            } else {
+                level -= 32;
+                if (level <= target) level = target;
+            }
+            if (level == target) voice.envPeriod = -1;
+        }
+        break;
     case 6:
         level += 32;
         if (level > 2039) {
             level = 2040;
             voice.envMode = 3;
+            if (s_gainSlide) voice.gainTarget = 2040;
         }
         break;
     case 7:
@@ -104,16 +120,20 @@ bool SoundDSP::stepEnvelope(DspVoice& voice) {
         if (level > 2039) {
             level = 2040;
             voice.envMode = 3;
+            if (s_gainSlide) voice.gainTarget = 2040;
         }
         break;
-    case 9:
-        level += voice.attackPeriod == 1 ? 682 : 32;
+    case 9: {
+        const uint16_t title = SoundCPU::s_titleNumber;
+        const bool slowAttack = title >= 4265 && title <= 4267 && voice.srcn4 == 104 * 4;
+        level += voice.attackPeriod == 1 && !slowAttack ? 682 : 32;
         if (level > 2039) {
             level = 2040;
             voice.envPeriod = voice.decayPeriod;
             voice.envMode = 10;
         }
         break;
+    }
     case 10:
         level += (-level) >> 8;
         if (level <= voice.sustainLevel) {
@@ -121,7 +141,7 @@ bool SoundDSP::stepEnvelope(DspVoice& voice) {
             voice.envPeriod = static_cast<int32_t>(voice.sustainPeriod);
         }
         break;
-    default:  // 3 (fixed level), 12 and above: no change
+    default:  // 12 and above: no change
         break;
     }
     voice.envelope = static_cast<int16_t>(level);
@@ -159,9 +179,21 @@ bool SoundDSP::decodeBlock(DspVoice& voice, uint32_t i) {
         voice.blockLoop = 0;
     } else {
         const uint8_t* const block = ram + voice.sampleAddr;
-        voice.blockEnd = block[0] & 1;
-        if (voice.blockEnd) voice.blockLoop = (block[0] >> 1) & 1;
-        decodeBrr(block, out, voice.samples[half + 2], voice.samples[half + 1]);
+        const bool pcmf = block[0] == 'P' && block[1] == 'C' && block[2] == 'M' && block[3] == 'F';
+        const uint8_t flags = pcmf ? block[7] : block[0];
+        const uint16_t title = SoundCPU::s_titleNumber;
+        if (title >= 4265 && title <= 4267 && voice.srcn4 == 84 * 4 && (flags & 3) == 1) {
+            // This sample's last block fades at once rather than playing out.
+            voice.envMode = 1;
+            voice.envPeriod = voice.envCounter = 1;
+        }
+        if (pcmf) {
+            decodePcmf(voice, block, out, half);
+        } else {
+            voice.blockEnd = block[0] & 1;
+            if (voice.blockEnd) voice.blockLoop = (block[0] >> 1) & 1;
+            decodeBrr(block, out, voice.samples[half + 2], voice.samples[half + 1]);
+        }
     }
     voice.sampleAddr = static_cast<uint16_t>(voice.sampleAddr + 9);
 
@@ -176,21 +208,43 @@ bool SoundDSP::decodeBlock(DspVoice& voice, uint32_t i) {
 void SoundDSP::stepNoise() {
     if (--noiseCounter != 0) return;
     noiseCounter = noisePeriod;
-    // Mode 0: a 31-bit shift register with feedback from bit 30 into bits 0 and 18.
     const uint32_t old = noiseState;
-    noiseState = (old << 1) ^ ((old & 0x40000000) ? 0x40001u : 0u);
-    noiseOut = static_cast<int16_t>(static_cast<int16_t>(noiseState & 0xFFFF) * 32640 / 32768);
+    switch (s_noiseMode) {
+    case 1:
+        // A 15-bit register shifted right with feedback from bits 0 and 1 into bit 14.
+        if (old == 0) {
+            noiseState = 0x2000;
+            noiseOut = 0x4000;
+            return;
+        }
+        noiseState = (((old << 13) ^ (old << 14)) & 0x4000) ^ (old >> 1);
+        break;
+    case 2:
+        // Feedback from the new sign bit into bits 0 and 18.
+        noiseState = old << 1;
+        if (static_cast<int32_t>(noiseState) < 0) noiseState ^= 0x40001u;
+        break;
+    default:
+        // A 31-bit shift register with feedback from bit 30 into bits 0 and 18.
+        noiseState = (old << 1) ^ ((old & 0x40000000) ? 0x40001u : 0u);
+        noiseOut = static_cast<int16_t>(static_cast<int16_t>(noiseState & 0xFFFF) * 32640 / 32768);
+        return;
+    }
+    noiseOut = std::clamp<int16_t>(static_cast<int16_t>(static_cast<uint16_t>(noiseState << 1)), -32647, 32647);
 }
 
 void SoundDSP::renderVoice() {
     stepNoise();
     const DspVoice* previous = nullptr;
-    for (DspVoice& voice : voices) {
+    for (unsigned n = 0; n < 8; ++n) {
+        DspVoice& voice = voices[n];
         const DspVoice* const modulator = previous;
         previous = &voice;
         if (voice.envMode == 0) continue;
         // The counter is only counted down while positive: a period of -1 (never) stays put.
         if (voice.envCounter > 0 && --voice.envCounter == 0 && !stepEnvelope(voice)) continue;
+        // (Both 0xFFFF when nothing is held.)
+        if (s_pitchHoldLines != 0 && (held[n].heldPitchLow & held[n].heldPitchHigh) != 0xFFFF) applyDuePitch(n);
 
         if (voice.noise) {
             voice.position += 0x10000;  // one entry per frame whatever the pitch
@@ -209,7 +263,13 @@ void SoundDSP::renderVoice() {
 
         uint32_t i = voice.position >> 16;
         bool interpolate = true;
-        if ((i & 0x10) != voice.decodedHalf) {
+        if (voice.noise && s_wrapPositionEachStep) {
+            // The noise voice's sample keeps running underneath: its blocks are decoded (addresses,
+            // END and LOOP advance) and their samples overwritten by the noise.
+            if ((i & 0x10) != voice.decodedHalf) interpolate = decodeBlock(voice, i);
+            i &= 31;
+            voice.position = (voice.position & 0xFFFF) | (i << 16);
+        } else if ((i & 0x10) != voice.decodedHalf) {
             if (voice.noise) {
                 // Noise voices decode nothing; they only keep the history entries in step.
                 voice.samples[0] = voice.samples[32];
@@ -260,6 +320,7 @@ void SoundDSP::echoAndOutput(int16_t out[2]) {
 }
 
 void SoundDSP::run(uint32_t step) {
+    runTitlePaths();
     sampleClock += step;
     uint32_t frames = sampleClock >> 16;
     sampleClock &= 0xFFFF;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "emulator/apu/SoundCPU.h"
+#include "emulator/apu/SoundDSP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/TitleSettings.h"
 
@@ -157,6 +158,11 @@ void applyTitleSettings(uint16_t title, uint8_t chipKind) {
                                       {{{4369, 4369}, {4389, 4389}}, 5296},
                                       {{{4202, 4202}, {4397, 4397}}, 5369}},
                                      4656);  // A1
+    SoundCPU::s_exactDivide = outsideLibrary(title) ||
+                              listed(title, {{4129, 4129}, {4248, 4248}, {4294, 4294}, {4298, 4303}, {4307, 4312},
+                                             {4316, 4318}, {4353, 4353}, {4363, 4369}, {4371, 4372}, {4389, 4389},
+                                             {4394, 4397}, {4416, 4418}, {4426, 4427}});  // A2
+    SoundDSP::applyTitleOptions(title);                                                    // A3-A22
 }
 
 }  // namespace KMRD
