@@ -62,7 +62,9 @@ BENCHMARK(BM_FrameTitleStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// Counts every allocation of the process; the frames must add none.
+// Counts every allocation of the process; the frames must add none. The replacement pairs malloc with
+// free on purpose, which GCC's inlined view of the call sites takes for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

@@ -175,11 +175,14 @@ TEST_F(TextureResources, RenderTargetFilesAndSizesThatCannotBeMade) {
     EXPECT_EQ(load("text"), 0x8064000eu);
     // A failing finish is the pump step's result; the entry loses its object.
     request("negative");
+    // Every pump step's result is kept: the failing finish can come in any of them.
     zund::Result finish = 0;
-    ASSERT_TRUE(pumpUntil([&] {
+    for (int i = 0; i < 200000 && !zund::IsFailure(finish) && entry("negative")->state != ResourceState::Ready; ++i) {
         finish = manager().update();
-        return zund::IsFailure(finish) || entry("negative")->state == ResourceState::Ready;
-    }));
+        if (i > 100) {
+            usleep(50);
+        }
+    }
     EXPECT_EQ(finish, gfx::kResultGraphicsFailure);
     EXPECT_EQ(entry("negative")->resource, nullptr);
     ASSERT_EQ(load("zero"), 0u);
