@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 
+#include "emulator/cpu/System.h"
 #include "emulator/ppu/ArgbConversion.h"
 #include "emulator/ppu/FrameExport.h"
 #include "emulator/ppu/TitleSettings.h"
+#include "emulator/shell/KMRDEmu.h"
 
 namespace KMRD {
 
@@ -20,7 +22,8 @@ const KPPU::FrameBuffer& chooseBuffer(KPPU& k) {
     for (int i = 0; i < 4; ++i)
         if (current == &k.aFrames[i]) index = i;
     const KPPU::FrameBuffer& frame = k.aFrames[index];
-    return frame.bComplete ? frame : k.aFrames[(index + 3) & 3];
+    const bool complete = std::atomic_ref<uint8_t>(k.aFrames[index].bComplete).load(std::memory_order_acquire);
+    return complete ? frame : k.aFrames[(index + 3) & 3];
 }
 
 // Titles 4668/4677 leave a stray row on line 14 in one scene; it is cleared before conversion.
@@ -88,4 +91,15 @@ void exportFrame(KPPU& k, uint32_t* out, int scale) {
     if (nTitleNumber == 4264) std::fill(out, out + 7 * width, 0xFF000000u);
 }
 
+void fillBlankPicture(const KPPU& k, uint32_t* out, int scale) {
+    scale = scale == 2 ? 2 : 1;
+    const int visible = k.nVisibleLines == 224 ? 224 : 239;
+    const int lines = std::max(0, visible - int(std::min<uint32_t>(nHiddenTopLines, uint32_t(visible))));
+    std::fill(out, out + lines * 256 * scale, 0xFF000000u);
+}
+
 } // namespace KMRD
+
+void KMRDEmuCore::ExportFrame(KMRD::System& system, uint32_t* out) const {
+    KMRD::exportFrame(system.ppu, out, widthFactor);
+}

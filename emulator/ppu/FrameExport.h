@@ -12,4 +12,8 @@ namespace KMRD {
 // the picture is interlaced. Only the titles 4668/4677 clean-up changes the exported buffer.
 void exportFrame(KPPU& k, uint32_t* out, int scale);
 
+// The picture of the frames after a reset: (V - nHiddenTopLines) lines of scale x 256 opaque black
+// pixels, V being 224 or 239 as nVisibleLines says.
+void fillBlankPicture(const KPPU& k, uint32_t* out, int scale);
+
 } // namespace KMRD

@@ -51,13 +51,15 @@ void KPPU::beginFrame(KPPU& k) {
     }
 
     // Every write to the finished buffer, its complete flag included, is visible before the switch.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The next buffer loses its flag before it is published: a reader that sees the new pointer
+    // never takes the buffer being rendered for a finished one.
     FrameBuffer* next = &k.aFrames[(currentFrameIndex(k) + 1) & 3];
+    std::atomic_ref<uint8_t>(next->bComplete).store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     std::atomic_ref<FrameBuffer*>(k.pCurFrame).store(next, std::memory_order_release);
 
     FrameBuffer& frame = *next;
     frame.nRunCount = 0;
-    frame.bComplete = 0;
     k.nLastRunLine = 0;
     k.nRenderedLine = 0;
     frame.aRuns[0] = {0, static_cast<uint8_t>(k.nRenderState - 1), k.nBrightness};
@@ -88,7 +90,7 @@ void KPPU::flushLines(KPPU& k) {
     }
     frame.nLines256 = static_cast<uint8_t>(counts[0]);
     frame.nLines512 = static_cast<uint8_t>(counts[1]);
-    frame.bComplete = 1;
+    std::atomic_ref<uint8_t>(frame.bComplete).store(1, std::memory_order_release);
 
     if (bMosaicStartLine) k.nMosaicStartLine = 0;
 }

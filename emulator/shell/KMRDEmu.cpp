@@ -6,6 +6,7 @@
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/cpu/TitleSettingsLoad.h"
+#include "emulator/ppu/FrameExport.h"
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/shell/ColourTables.h"
 #include "emulator/shell/Emulator.h"
@@ -160,7 +161,12 @@ void KMRDEmu::Reset() {
 }
 
 void KMRDEmu::GetFrame(uint32_t* pixels) {
-    loadhooks::exportFrame(*this, pixels);
+    if (s_system == nullptr) return;
+    // The frames after a reset show black; the picture left in the ring is an older one.
+    if (blankFrames != 0)
+        KMRD::fillBlankPicture(s_system->ppu, pixels, widthFactor);
+    else
+        ExportFrame(*s_system, pixels);
 }
 
 int32_t KMRDEmu::GetScreenSize(int32_t* width, int32_t* height) {

@@ -33,6 +33,9 @@ struct KMRDEmuCore {
     uint32_t blankFrames;           // black frames still to present; the reset command sets 5
     int32_t widthFactor;            // 1 or 2: the picture is 256 or 512 pixels wide
 
+    // The newest complete frame as rows of 256 x widthFactor pixels, bytes R, G, B, A (emulator/ppu).
+    void ExportFrame(KMRD::System& system, uint32_t* out) const;
+
     static inline KMRDEmuCore* s_instance = nullptr;  // the process's emulator object
     static inline KMRD::System* s_system = nullptr;   // the one console record
 };

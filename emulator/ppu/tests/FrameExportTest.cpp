@@ -121,6 +121,30 @@ TEST(FrameExport, Cases) {
     }
 }
 
+// The picture after a reset: V - N lines of opaque black, the rest of the caller's buffer untouched.
+TEST(FrameExport, BlankPictureCoversTheVisibleLinesLessTheHiddenOnes) {
+    struct Row {
+        uint16_t visible;
+        uint32_t hidden;
+        int scale;
+        int blackLines; // worked out: 224 or 239, less the hidden lines
+    };
+    const Row rows[] = {{224, 0, 1, 224}, {224, 4, 2, 220}, {239, 0, 2, 239}, {239, 4, 1, 235}};
+    const uint32_t savedHidden = nHiddenTopLines;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.visible << " lines, " << row.hidden << " hidden, S = " << row.scale);
+        auto owner = makePoweredOn(row.visible);
+        nHiddenTopLines = row.hidden;
+        std::vector<uint32_t> out(240 * 512, 0x12345678u);
+        fillBlankPicture(owner->ppu, out.data(), row.scale);
+        const size_t end = size_t(row.blackLines) * 256 * row.scale;
+        EXPECT_EQ(out[0], 0xFF000000u);
+        EXPECT_EQ(out[end - 1], 0xFF000000u);
+        EXPECT_EQ(out[end], 0x12345678u);
+    }
+    nHiddenTopLines = savedHidden;
+}
+
 // Damaged run tables: the exporter stays inside the caller's buffer (exactly the visible lines)
 // and the frame buffer; ASan reports any stray access.
 TEST(FrameExport, DamagedRunTablesStayInBounds) {

@@ -1,0 +1,38 @@
+#include "emulator/ppu/tests/console/PictureCheck.h"
+
+#include <stb_image_write.h>
+
+#include "emulator/cpu/System.h"
+#include "emulator/shell/KMRDEmu.h"
+
+namespace KMRD::test {
+
+Picture exportPicture(System& sys, int scale) {
+    Picture picture;
+    picture.width = 256 * scale;
+    picture.height = sys.ppu.nVisibleLines > 224 ? 239 : 224;
+    picture.pixels.assign(size_t(picture.width) * picture.height, 0);
+    KMRDEmuCore core{};
+    core.widthFactor = scale;
+    core.ExportFrame(sys, picture.pixels.data());
+    return picture;
+}
+
+uint64_t pictureHash(const Picture& picture) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(picture.pixels.data());
+    for (size_t i = 0; i < picture.pixels.size() * 4; ++i) {
+        hash ^= bytes[i];
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+std::string writePicturePng(const Picture& picture, const std::string& name) {
+    const std::string path = std::string(KMRD_PICTURE_DIR) + "/" + name + ".png";
+    const int ok = stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.pixels.data(),
+                                  picture.width * 4);
+    return ok ? path : std::string();
+}
+
+} // namespace KMRD::test

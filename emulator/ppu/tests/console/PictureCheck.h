@@ -1,0 +1,36 @@
+// Picture checks of console programs: export a frame, hash its bytes and keep a PNG of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KMRD {
+struct System;
+}
+
+namespace KMRD::test {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // bytes R, G, B, A
+
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// The newest complete frame exported at scale 1 or 2 (nVisibleLines lines).
+Picture exportPicture(System& sys, int scale);
+
+// 64-bit FNV-1a over the picture's bytes in memory order.
+uint64_t pictureHash(const Picture& picture);
+
+// Writes `<name>.png` into the test build folder and returns its path ("" when writing failed).
+std::string writePicturePng(const Picture& picture, const std::string& name);
+
+// Opaque pixel from its 8-bit channels.
+constexpr uint32_t rgb(uint32_t red, uint32_t green, uint32_t blue) {
+    return 0xFF000000u | blue << 16 | green << 8 | red;
+}
+
+} // namespace KMRD::test
