@@ -10,12 +10,15 @@
 #include "engine/resources/SoundResource.h"
 #include "engine/resources/TextureResourceFactories.h"
 #include "engine/resources/localization/Localization.h"
+#include "engine/resources/render/SpriteBatcher.h"
+#include "engine/app/DataRoots.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/Identifier.h"
 #include "engine/scene/PoolSizes.h"
 #include "engine/scene/World.h"
 
+#include <SDL.h>
 #include <lua.hpp>
 
 #include <algorithm>
@@ -120,7 +123,15 @@ zund::Result FrameworkApplication::initFramework() {
     if (g_localization == nullptr || g_resourceFactoryRegistry == nullptr) {
         return zund::kResultOutOfMemory;
     }
-    return registerFactories();
+    result = registerFactories();
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    // The batcher's programs need the GL context; a framework without a window (tools, tests) has none.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr) {
+        return gfx::createSpriteBatcher(makeDataPath(kDataRootSystem, ""));
+    }
+    return 0;
 }
 
 std::uint64_t FrameworkApplication::computeResourceBudget(std::uint64_t frameTime, std::uint64_t waitTime,
@@ -185,7 +196,11 @@ zund::Result FrameworkApplication::shutdownFramework() {
         g_resourceManager->clear();
     }
 
-    zund::Result result = unregisterKeys(g_componentFactoryRegistry, kComponentShutdownKeys);
+    zund::Result result = gfx::destroySpriteBatcher();
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    result = unregisterKeys(g_componentFactoryRegistry, kComponentShutdownKeys);
     if (zund::IsFailure(result)) {
         return result;
     }

@@ -2,6 +2,7 @@
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/testing/BootPackage.h"
 #include "engine/testing/MainRunner.h"
+#include "engine/resources/render/SpriteBatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,14 @@ f:close()
     ::setenv("DWEN_TEST_OUTPUT", output.c_str(), 1);
     setFrameworkFactoryHook(testing::RegisterTestSceneFactory);
     int frames = 0;
+    bool programsLinked = false;
     const auto run = testing::RunMain({"--bootapp=" + package, "--script-file=" + dataFile},
                                       [&](Application&) {
+                                          const gfx::SpriteBatcher* batcher = gfx::g_spriteBatcher;
+                                          programsLinked = batcher != nullptr &&
+                                                           batcher->spriteProgram.program != gfx::kNoGlName &&
+                                                           batcher->tilemapProgram.program != gfx::kNoGlName &&
+                                                           batcher->meshProgram.program != gfx::kNoGlName;
                                           if (++frames == 1) {
                                               testing::PushQuit();
                                           }
@@ -45,6 +52,8 @@ f:close()
 
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(written.str(), "0true6AB-12");
+    EXPECT_TRUE(programsLinked);
+    EXPECT_EQ(gfx::g_spriteBatcher, nullptr);
     EXPECT_NE(run.output.find("DwenPlayer: Main exited"), std::string::npos);
 }
 
