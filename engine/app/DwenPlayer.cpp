@@ -2,14 +2,84 @@
 
 #include "engine/app/DataRoots.h"
 #include "engine/app/Options.h"
+#include "engine/app/PackageStart.h"
+#include "engine/app/files/FileUtils.h"
+#include "engine/app/EventListenerMap.h"
+#include "engine/lua/LuaArguments.h"
+#include "engine/lua/LuaValue.h"
+#include "engine/lua/ScriptObjectRegistry.h"
+#include "engine/lua/ScriptRunner.h"
+#include "engine/resources/ResourceEntry.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/localization/Localization.h"
+#include "engine/scene/World.h"
 #include "engine/app/input/GameDevices.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
 #include "engine/app/sound/SoundManager.h"
 #include "engine/resources/render/TextureReleaseQueue.h"
 
+#include <lua.hpp>
+
 #include <cmath>
 
 namespace dwenplayer {
+
+namespace {
+
+constexpr std::uint32_t kLoadErrorThreshold = 0x40000000;
+
+DwenPlayer* applicationOf(lua_State* state) {
+    return static_cast<DwenPlayer*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+int lua_DwenPlayer_hasLoadError(lua_State* state) {
+    dwen::lua::checkArgumentCount(state, 0);
+    lua_pushboolean(state, applicationOf(state)->lastLoadResult >= kLoadErrorThreshold);
+    return 1;
+}
+
+int lua_DwenPlayer_getLastLoadResult(lua_State* state) {
+    dwen::lua::checkArgumentCount(state, 0);
+    lua_pushnumber(state, applicationOf(state)->lastLoadResult);
+    return 1;
+}
+
+} // namespace
+
+void setApplicationGlobals(lua_State* state, DwenPlayer* application) {
+    lua_pushboolean(state, 1);
+    lua_setglobal(state, "PLATFORM_IS_SIMULATED");
+    lua_createtable(state, 0, 2);
+    lua_pushlightuserdata(state, application);
+    lua_pushcclosure(state, lua_DwenPlayer_hasLoadError, 1);
+    lua_setfield(state, -2, "hasLoadError");
+    lua_pushlightuserdata(state, application);
+    lua_pushcclosure(state, lua_DwenPlayer_getLastLoadResult, 1);
+    lua_setfield(state, -2, "getLastLoadResult");
+    lua_setglobal(state, "DwenPlayer");
+}
+
+namespace {
+
+// True while the default scene's group still has a load pending.
+bool defaultSceneLoading(const dwen::ProjectSettings& settings) {
+    const dwen::Resource* scene = settings.defaultSceneRequest.get();
+    if (scene == nullptr || scene->entry() == nullptr || scene->entry()->id != settings.defaultSceneRequest.id()) {
+        return false;
+    }
+    const dwen::ResourceGroup* group = scene->entry()->group;
+    if (group == nullptr) {
+        return scene->entry()->pendingOp == dwen::ResourcePendingOp::Load;
+    }
+    for (const dwen::ResourceEntry* entry : group->entries) {
+        if (entry->pendingOp == dwen::ResourcePendingOp::Load) {
+            return true;
+        }
+    }
+    return scene->entry()->pendingOp == dwen::ResourcePendingOp::Load;
+}
+
+} // namespace
 
 zund::Result DwenPlayer::init() {
     const zund::Result framework = initFramework();
@@ -33,6 +103,17 @@ zund::Result DwenPlayer::init() {
     if (HasOption(kOptionMute) && dwen::s_soundManager != nullptr) {
         dwen::s_soundManager->setMute(true);
     }
+    projectSettings.commandLineScripts.clear();
+    for (std::uint32_t i = 0; i < s_parsedOptions.count; ++i) {
+        const ArgsParser::ParsedOption& option = s_parsedOptions.entries[i];
+        if (option.isOption == 0 || (option.optionId != kOptionScript && option.optionId != kOptionScriptFile)) {
+            continue;
+        }
+        dwen::CommandLineScript script;
+        script.isFile = option.optionId == kOptionScriptFile;
+        (script.isFile ? script.path : script.code) = option.value != nullptr ? option.value : "";
+        projectSettings.commandLineScripts.push_back(script);
+    }
 
     resourceBudgetEnabled = 1;
     resourceBudgetFraction = kResourceBudgetFraction;
@@ -46,19 +127,86 @@ zund::Result DwenPlayer::init() {
     if (country != nullptr) {
         locale.country = country;
     }
+    if (region != nullptr) {
+        locale.region = dwen::parseRegionCode(region);
+    }
     projectSettings.locale = locale;
 
     projectSettings.packageRoot =
         bootApplicationPath.empty() ? dwen::makeDataPath(dwen::kDataRootBootApp, "") : bootApplicationPath;
     projectSettings.resourcesRoot = projectSettings.packageRoot + "/resources";
+
+    zund::Result result = dwen::bootApplication(projectSettings);
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    dataPath = projectSettings.resourcesRoot.c_str();
+    setApplicationGlobals(dwen::g_scriptRunner->state, this);
+    result = dwen::startProject(projectSettings);
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    for (;;) {
+        if (exitFlag != 0) {
+            unloadApplication();
+            return zund::kResultSuccess;
+        }
+        if (!defaultSceneLoading(projectSettings)) {
+            break;
+        }
+        result = dwen::g_resourceManager->update();
+        if (zund::IsFailure(result)) {
+            return result;
+        }
+        dwen::PumpSdlEvents(eventListeners);
+    }
+    // Instantiating the default scene into the world comes with the scene kind.
     return zund::kResultSuccess;
 }
 
 void DwenPlayer::unloadApplication() {
+    if (packageLoaded != 0 && dwen::g_world != nullptr) {
+        dwen::FileUtils::pollCompletions();
+        dwen::g_world->root.destroyChildren();
+        packageLoaded = 0;
+    }
+    exitHandler.release();
+    exitHandlerArgument.release();
+    exitCallback = nullptr;
+    exitCallbackArgument = nullptr;
+    projectSettings.defaultSceneRequest.bind(nullptr);
+
+    dwen::ScriptRunner* runner = dwen::g_scriptRunner;
+    if (runner != nullptr && runner->state != nullptr) {
+        lua_gc(runner->state, LUA_GCCOLLECT, 0);
+        lua_gc(runner->state, LUA_GCCOLLECT, 0);
+        if (dwen::g_world != nullptr) {
+            dwen::g_world->root.destroyChildren();
+            dwen::g_world->root.destroyScriptObject();
+        }
+        if (dwen::g_scriptObjectRegistry != nullptr) {
+            dwen::g_scriptObjectRegistry->releaseLuaValues();
+        }
+        runner->closeState();
+        runner->directories.clear();
+        runner->scriptRoot.clear();
+        runner->lastError.clear();
+    }
     // The sound components that owned the instance records are gone with the application.
     if (dwen::s_soundManager != nullptr) {
         dwen::s_soundManager->stopAll();
     }
+    if (dwen::g_resourceManager != nullptr) {
+        dwen::g_resourceManager->synchronize();
+        dwen::g_resourceManager->clear();
+    }
+    if (dwen::g_localization != nullptr) {
+        dwen::g_localization->clear();
+    }
+    if (dwen::gfx::s_textureReleaseQueue != nullptr) {
+        dwen::gfx::s_textureReleaseQueue->flush();
+    }
+    projectSettings.resetPackageValues();
 }
 
 zund::Result DwenPlayer::shutdown() {

@@ -3,6 +3,8 @@
 #include "engine/app/FrameworkApplication.h"
 #include "engine/app/ProjectSettings.h"
 
+#include <lua.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -36,5 +38,9 @@ public:
     const char* region = nullptr;
     std::string bootApplicationPath;
 };
+
+// PLATFORM_IS_SIMULATED and the DwenPlayer table, whose two functions report this application's last
+// load result.
+void setApplicationGlobals(lua_State* state, DwenPlayer* application);
 
 } // namespace dwenplayer

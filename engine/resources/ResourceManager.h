@@ -75,6 +75,9 @@ public:
     // The pump: one bounded step; synchronize runs steps until both queues are empty.
     zund::Result update();
     void synchronize();
+    // One pass over the load list: no step when it is empty, else steps until the cursor reaches its end.
+    // Reads still running on a worker are not waited for. The first failing step's code, after the pass.
+    zund::Result loadPass();
     void completeRead(zund::Result result, const void* bytes, std::uint32_t size, ResourceEntry* entry);
     static void runLoadJob(ResourceLoadJob* job);
     bool hasWork() const { return !loadQueue_.empty() || !unloadQueue_.empty(); }

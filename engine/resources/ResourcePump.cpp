@@ -220,4 +220,18 @@ void ResourceManager::synchronize() {
     }
 }
 
+zund::Result ResourceManager::loadPass() {
+    zund::Result first = 0;
+    while (!loadQueue_.empty()) {
+        const zund::Result result = update();
+        if (first == 0 && zund::IsFailure(result)) {
+            first = result;
+        }
+        if (cursor_ == loadQueue_.end()) {
+            break;
+        }
+    }
+    return first;
+}
+
 } // namespace dwen

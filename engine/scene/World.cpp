@@ -25,9 +25,13 @@ zund::Result createWorld() {
         return zund::kResultOutOfMemory;
     }
     g_world = new (block) World();
-    // As the start-up does, the pool's first chunk is not required here: the pool adds chunks on demand.
-    g_world->chunks.Initialize(zund::GlobalOrDefaultAllocator(), ObjectPoolAllocator<WorldNode>::kElementSize,
-                               kWorldNodesPerChunk);
+    // A pool that cannot be set up fails the start instead of failing every later node.
+    const zund::Result pool = g_world->chunks.Initialize(
+        zund::GlobalOrDefaultAllocator(), ObjectPoolAllocator<WorldNode>::kElementSize, kWorldNodesPerChunk);
+    if (zund::IsFailure(pool)) {
+        destroyWorld();
+        return pool;
+    }
     WorldNode::s_allocator = &g_world->pool;
     WorldNode& root = g_world->root;
     root.createScriptObject();

@@ -1,5 +1,7 @@
 #include "engine/testing/MainRunner.h"
 
+#include "engine/testing/BootPackage.h"
+
 #include "engine/app/Main.h"
 #include "engine/testing/SystemData.h"
 
@@ -55,6 +57,14 @@ MainRun RunMain(const std::vector<std::string>& arguments, dwenplayer::FrameHook
         char pattern[] = "/tmp/dwen_userdata_XXXXXX";
         run.userData = mkdtemp(pattern);
         InstallSystemData(run.userData);
+        // Without --bootapp the program boots the package under its data root 1 ("./bootapp").
+        bool bootApp = false;
+        for (const std::string& word : arguments) {
+            bootApp = bootApp || word.rfind("--bootapp", 0) == 0;
+        }
+        if (!bootApp) {
+            InstallBootPackage(run.userData + "/bootapp", "");
+        }
         words.push_back("--userdata=" + run.userData);
     }
     std::vector<char*> argv;

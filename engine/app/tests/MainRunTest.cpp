@@ -4,6 +4,7 @@
 #include "engine/app/input/DeviceReference.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
 #include "engine/app/input/InputDriver.h"
+#include "engine/testing/BootPackage.h"
 #include "engine/testing/MainRunner.h"
 
 #include <GLES2/gl2.h>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -159,7 +161,10 @@ TEST(MainRun, InitAppliesTheCommandLine) {
     std::string saveRoot;
     int platformCode = 0;
     float fraction = 0.0f;
-    const auto run = RunMain({"--language=fr", "--bootapp", "/opt/menu"}, [&](dwen::Application& application) {
+    char pattern[] = "/tmp/dwen-bootapp-XXXXXX";
+    const std::string package = mkdtemp(pattern);
+    dwen::testing::InstallBootPackage(package, "");
+    const auto run = RunMain({"--language=fr", "--bootapp", package}, [&](dwen::Application& application) {
         auto& player = static_cast<dwenplayer::DwenPlayer&>(application);
         packageRoot = player.projectSettings.packageRoot;
         resourcesRoot = player.projectSettings.resourcesRoot;
@@ -170,8 +175,9 @@ TEST(MainRun, InitAppliesTheCommandLine) {
         application.exit(0);
     });
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(packageRoot, "/opt/menu");
-    EXPECT_EQ(resourcesRoot, "/opt/menu/resources");
+    std::filesystem::remove_all(package);
+    EXPECT_EQ(packageRoot, package);
+    EXPECT_EQ(resourcesRoot, package + "/resources");
     EXPECT_EQ(language, "fr");
     EXPECT_EQ(platformCode, -1);
     EXPECT_FLOAT_EQ(fraction, 0.7f);

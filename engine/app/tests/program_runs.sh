@@ -13,7 +13,15 @@ launch)
   # The shaders the build put beside the program, where data root 0 of this --userdata looks for them.
   mkdir -p "$work/user/usr/share/dwen-libs/sysdata"
   cp -r "$(dirname "$player")/sysdata/." "$work/user/usr/share/dwen-libs/sysdata/"
+  # A package whose default scene is a raw resource and whose start-up script is empty.
+  mkdir -p "$work/app/resources"
+  echo '{"engineFormat": 9, "defaultScene": "scene", "luaScripts": ["/main"], "localizationRootPath": "",
+    "localizationStringFilePath": "", "localePathFormats": []}' > "$work/app/init.json"
+  echo '{"resources": [{"id": "scene", "type": "RawResource", "contentType": 1, "content": "{}", "groupId": "g"}],
+    "resourceGroups": [{"id": "g", "resourceCount": 1, "minRefCount": 0}]}' > "$work/app/dependencies.json"
+  : > "$work/app/resources/main"
   "$launcher" --ui tv --script-file "$work/start.lua" --language en --region US --userdata="$work/user" \
+    --bootapp="$work/app" \
     > "$work/out" 2>&1 &
   pid=$!
   for _ in $(seq 1 200); do
