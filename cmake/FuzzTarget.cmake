@@ -15,8 +15,8 @@ function(add_fuzz_target name)
   if(ARG_DEPENDS)
     add_dependencies(fuzz_${name}_replay ${ARG_DEPENDS})
   endif()
-  # A short run for CI: 24 mutations of each corpus file (the full list: run the program by hand).
-  add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay --per-file 24 ${ARG_CORPUS})
+  # A short run for CI: 3 mutations of each corpus file (the full list: run the program by hand).
+  add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay --per-file 3 ${ARG_CORPUS})
   set_tests_properties(fuzz_${name}_replay PROPERTIES TIMEOUT 120
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
 

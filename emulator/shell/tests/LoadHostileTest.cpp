@@ -33,7 +33,9 @@ TEST(LoadHostile, EachSeedReachesItsRefusal) {
         emu.Unload();
         releaseRomImage(g_settings.romImage);
 
-        if (seed.status != fuzz::kAnyStatus) EXPECT_EQ(status, seed.status);
+        if (seed.status != fuzz::kAnyStatus) {
+            EXPECT_EQ(status, seed.status);
+        }
         if (!seed.refusal.empty()) {
             EXPECT_EQ(emu.refusal, seed.refusal);
             EXPECT_NE(output.find("Bad .vxrom image"), std::string::npos) << output;
