@@ -10,6 +10,7 @@
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/shell/ColourTables.h"
 #include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/ShellUtilities.h"
 
@@ -60,8 +61,9 @@ uint8_t workRamFill(uint16_t title) {
 
 int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* controllerObject) {
     VxromContainer read;
-    if (const int32_t status = readVxromContainer(image, length, read, refusal); status != 0) {
-        logMessage("Bad .vxrom image: %s outside the file\n", refusal.c_str());
+    std::string detail;
+    if (const int32_t status = readVxromContainer(image, length, read, refusal, &detail); status != 0) {
+        logMessage("Bad .vxrom image %s: %s\n", g_settings.romPath.value_or("(memory)").c_str(), detail.c_str());
         return status;
     }
     container = read;

@@ -41,8 +41,8 @@ int32_t readRomImage(const std::string& path) {
     long size = -1;
     if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     uint8_t* data = nullptr;
-    const long capacity = size > kMinimumCapacity ? size : kMinimumCapacity;
-    if (size >= 0 && size <= kMaximumImageBytes) data = new (std::nothrow) uint8_t[size_t(capacity)];
+    uint32_t capacity = 0;
+    if (size >= 0) data = allocateRomImage(size_t(size), capacity);
     const bool read = data != nullptr && std::fseek(file, 0, SEEK_SET) == 0 &&
                       std::fread(data, 1, size_t(size), file) == size_t(size);
     if (file != nullptr) std::fclose(file);
@@ -51,8 +51,18 @@ int32_t readRomImage(const std::string& path) {
         logMessage("Couldn't load ROM %s\n", path.c_str());
         return kStatusUnreadableRom;
     }
+    return acceptRomImage(data, uint32_t(size), uint32_t(capacity), path);
+}
+
+uint8_t* allocateRomImage(size_t size, uint32_t& capacity) {
+    if (size > size_t(kMaximumImageBytes)) return nullptr;
+    capacity = uint32_t(size > size_t(kMinimumCapacity) ? size : size_t(kMinimumCapacity));
+    return new (std::nothrow) uint8_t[capacity];
+}
+
+int32_t acceptRomImage(uint8_t* data, uint32_t size, uint32_t capacity, const std::string& path) {
     releaseRomImage(g_settings.romImage);
-    g_settings.romImage = RomImageBuffer{data, uint32_t(capacity), nullptr};
+    g_settings.romImage = RomImageBuffer{data, capacity, nullptr};
     g_settings.romFileSize = int32_t(size);
 
     if (size < 2 || data[0] != 0x00 || data[1] != 0x01) {

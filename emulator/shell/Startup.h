@@ -21,6 +21,11 @@ int32_t resolveRomPath();
 // Step 5: reads the image at the ROM path into the settings' buffer and sets romMd5Hex.
 // 0; 15 for an image without the 00 01 start; -15 when it cannot be read.
 int32_t readRomImage(const std::string& path);
+// The buffer for an image of `size` bytes: at least 8 MiB; null above the size limit or when memory is short.
+uint8_t* allocateRomImage(size_t size, uint32_t& capacity);
+// The check of step 5 on bytes already in memory: takes `data` (from allocateRomImage, the file's
+// `size` bytes first) into the settings, zero-fills the rest and sets romMd5Hex. Same statuses.
+int32_t acceptRomImage(uint8_t* data, uint32_t size, uint32_t capacity, const std::string& path);
 
 // The ROM beside a save path: at the last separator preceded by four capitals or digits forming a
 // whole path component, that directory + the four + ".vxrom" when it opens for reading.

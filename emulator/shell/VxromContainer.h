@@ -39,5 +39,6 @@ struct VxromContainer {
 bool usesDmaDataBlock(uint16_t title);
 
 // Reads and checks the container of a file of `length` bytes. 0, or 15 with `refusal` naming the
-// section that does not fit in the file.
-int32_t readVxromContainer(const uint8_t* image, uint32_t length, VxromContainer& container, std::string& refusal);
+// section that does not fit in the file; `detail`, when given, gets the section with its offset and size.
+int32_t readVxromContainer(const uint8_t* image, uint32_t length, VxromContainer& container, std::string& refusal,
+                           std::string* detail = nullptr);

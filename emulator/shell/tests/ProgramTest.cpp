@@ -36,7 +36,7 @@ TEST(Program, StartsThenRefusesTheContainer) {
     writeBytes(directory / "a.vxrom", {0x00, 0x01});  // passes start-up, too short for a container
     const ProgramRun run = runProgram({"-rom", directory / "a.vxrom", "-no-audio"});
     EXPECT_EQ(run.exitStatus, 15) << run.output;
-    EXPECT_NE(run.output.find("Bad .vxrom image: section table outside the file"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("section table at 0x0, 44 bytes, outside the"), std::string::npos) << run.output;
 }
 
 // As the console ends a game: SIGTERM (blocked at the start, as tamsel-mcp starts games) once frames

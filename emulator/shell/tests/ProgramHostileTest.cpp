@@ -1,0 +1,71 @@
+// Hostile .vxrom files through the program: the exact exit status, one message line naming the
+// section, and nothing written beside the image.
+#include <filesystem>
+#include <unistd.h>
+
+#include "emulator/shell/fuzz/HostileImages.h"
+#include "emulator/shell/tests/ShellTestSupport.h"
+
+namespace shell_test {
+namespace {
+
+// Lines of the program's own refusals (SDL may add its own about the environment).
+int messageLines(const std::string& output) {
+    int lines = 0;
+    for (size_t at = 0; at < output.size();) {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.find("vxrom") != std::string::npos || line.find("ROM") != std::string::npos) ++lines;
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(ProgramHostile, ExitStatusAndOneLinePerSeed) {
+    const std::vector<fuzz::HostileImage> images = fuzz::hostileImages(std::vector<uint8_t>(32768, 0));
+    // A sample of every kind of refusal; the full table runs in-process (LoadHostile).
+    std::vector<const fuzz::HostileImage*> rows;
+    for (const fuzz::HostileImage& image : images)
+        for (const char* name : {"short-1", "short-3", "offset8-ffffffff", "offset20-0", "offset12-7fffffff",
+                                 "offset16-ffffffff", "romsize-ffffffff", "pcmsize9-ffffffff", "header-last-18",
+                                 "dma-4319-nofield", "dma-4671-block-ffffffff"})
+            if (image.name == name) rows.push_back(&image);
+    ASSERT_EQ(rows.size(), 11u);
+    for (const fuzz::HostileImage* row : rows) {
+        SCOPED_TRACE(row->name);
+        TemporaryDirectory directory;
+        const std::string path = directory / (row->name + ".vxrom");
+        writeBytes(path, row->bytes);
+        const ProgramRun run = runProgram({"-rom", path, "--sram-file", directory / "s.sav", "-no-audio"});
+        EXPECT_EQ(run.exitStatus, row->status) << run.output;
+        EXPECT_EQ(messageLines(run.output), 1) << run.output;
+        if (!row->refusal.empty()) {
+            EXPECT_NE(run.output.find("Bad .vxrom image " + path + ": " + row->refusal + " at 0x"), std::string::npos)
+                << run.output;
+        }
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 1u) << "only the image";
+    }
+}
+
+TEST(ProgramHostile, OversizeAndUnreadableImagesExit241) {
+    TemporaryDirectory directory;
+    const std::string huge = directory / "huge.vxrom";
+    writeBytes(huge, {0x00, 0x01});
+    std::filesystem::resize_file(huge, 257u * 1024 * 1024);  // sparse: nothing is written
+    const std::string folder = directory / "folder.vxrom";
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {huge, folder}) {
+        const ProgramRun run = runProgram({"-rom", path, "-no-audio"});
+        EXPECT_EQ(run.exitStatus, 241) << run.output;
+        EXPECT_NE(run.output.find("Couldn't load ROM " + path + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(messageLines(run.output), 1) << run.output;
+    }
+}
+
+} // namespace
+} // namespace shell_test
