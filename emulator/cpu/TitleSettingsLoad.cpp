@@ -10,6 +10,7 @@
 
 namespace KMRD {
 
+// Two words of the picture unit's title settings that only the load writes so far.
 uint32_t g_pictureRegisterStateSwitch = 1;
 uint32_t nStreamDataBlockSize = 0;
 

@@ -6,11 +6,6 @@
 
 namespace KMRD {
 
-// Picture-unit register-state switch of the title load (1 for most titles); no unit reads it yet.
-extern uint32_t g_pictureRegisterStateSwitch;
-// Bytes from the DMA data block (pStreamDataBlock) to the end of the image: the DMA unit's bound.
-extern uint32_t nStreamDataBlockSize;
-
 // Writes every switch from the title number and the header's chip kind: the load settings (chip
 // switches, step limit, hold options, line history), the internal-operation time, the line length
 // and default line timing, the picture unit's title words, the sound CPU's title number and cycle

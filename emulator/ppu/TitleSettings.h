@@ -33,7 +33,9 @@ extern uint32_t bDmaKeepCount;              // [C7]  4294
 extern uint32_t bDmaEndOn0x80;              // [C6]  4248
 extern uint32_t bDmaNullSourceFallback;     // [P18] 4268-4270
 extern const uint8_t* pStreamDataBlock;     // [DMA data block pointer] 4319, 4320, 4405, 4671; else null
+extern uint32_t nStreamDataBlockSize;       // bytes from pStreamDataBlock to the end of the image: the DMA bound
 extern uint32_t nHiddenTopLines;            // [topCropLines] 4 for 4115, else 0
 extern uint32_t nNmiHoldOff;                // [C5]  6 for 4242, 17 for 4363-4365, else 0
+extern uint32_t g_pictureRegisterStateSwitch; // [P1] register-state switch, 1 for most titles; no reader yet
 
 } // namespace KMRD

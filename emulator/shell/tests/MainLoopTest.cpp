@@ -1,5 +1,6 @@
 // The frame loop with a test emulator object: frame counts, mute switching, exit statuses,
 // descriptors, screenshots and the prepare step's per-title choices and geometry.
+#include <atomic>
 #include <cstring>
 #include <stb_image.h>
 #include <sys/eventfd.h>
@@ -183,6 +184,44 @@ TEST_F(MainLoop, RenderThreadStopsWithoutPresent) {
     SDL_WaitThread(thread, nullptr);
     EXPECT_EQ(emu.getFrames, 0);
     EXPECT_FALSE(g_gamescreen.graphicsReady.load());
+}
+
+TEST_F(MainLoop, NeverTwoPresentsInFlight) {
+    // Presents run on the render thread and take a while; the loop may only post the next request once
+    // the previous present is done, so no present overlaps another and no request queues behind one.
+    struct SlowPresentEmu : TestEmu {
+        std::atomic<int> inFlight{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> queuedRequests{0};
+        std::atomic<int> presents{0};
+        int semaphoreFaults = 0;
+        void RunFrame() override {
+            ++runFrames;
+            if (SDL_SemValue(g_gamescreen.requestSem) > 1 || SDL_SemValue(g_gamescreen.doneSem) > 1)
+                ++semaphoreFaults;
+        }
+        void GetFrame(uint32_t* pixels) override {
+            if (inFlight.fetch_add(1) != 0) ++overlaps;
+            if (SDL_SemValue(g_gamescreen.requestSem) != 0) ++queuedRequests;
+            SDL_Delay(2);
+            TestEmu::GetFrame(pixels);
+            ++presents;
+            inFlight.fetch_sub(1);
+        }
+    } slow;
+    g_settings.emu = &slow;
+    g_settings.duringFrames = 20;
+    g_gamescreen.lowLatency = false;
+    g_gamescreen.lowLatencyExplicit = true;
+    runMainLoop();
+    teardownEmulator();  // joins the render thread while `slow` still lives
+    EXPECT_EQ(g_settings.exitStatus, 0);
+    EXPECT_EQ(slow.runFrames, 20);
+    EXPECT_GE(slow.presents.load(), 19);  // the last request may still be pending at the frame limit
+    EXPECT_EQ(slow.overlaps.load(), 0);
+    EXPECT_EQ(slow.queuedRequests.load(), 0);
+    EXPECT_EQ(slow.semaphoreFaults, 0);
+    g_settings.emu = &emu;
 }
 
 TEST_F(MainLoop, WaitDescriptorReadOnceBeforeTheFirstPresent) {

@@ -117,6 +117,7 @@ int32_t FakeSteps::readCommand(Mcp& mcp) {
     mcp.returnCode = 0;
     mcp.title_id = keys["title_id"];
     mcp.display_mode = keys["display_mode"];
+    mcp.raw_options = keys["raw_options"];
     int32_t result = 0;
     if (mcp.command == "start-game" && !keys["sram_filename"].empty()) result = 9;
     if (mcp.command == "resume-game") result = 8;
@@ -138,7 +139,8 @@ int32_t FakeSteps::launch(Mcp& mcp) {
     const auto exec = mcp.titleExec.find(mcp.title_id);
     if (exec == mcp.titleExec.end()) return 0;
     auto child =
-        process::spawn(exec->second + " --title-code " + mcp.title_id + descriptorOptions(events),
+        process::spawn(exec->second + " --title-code " + mcp.title_id +
+                           (mcp.raw_options.empty() ? "" : " " + mcp.raw_options) + descriptorOptions(events),
                        mcp.titlePath[mcp.title_id], outputOf(mcp), events, process::ChildSignalMask::Blocked);
     if (!child) return 0;
     mcp.gameChild = std::move(child.value());

@@ -145,7 +145,8 @@ void Scenario::writeFixture() {
         const std::string dir = path("games/") + id;
         std::filesystem::create_directories(dir);
         writeText(dir + "/" + id + ".desktop", std::string("[Desktop Entry]\nName=Title ") + id + "\nExec=" +
-                                                   programPath("fake_game") + "\nPath=" + dir + "\n");
+                                                   (gameExec.empty() ? programPath("fake_game") : gameExec) +
+                                                   "\nPath=" + dir + "\n");
     }
     writeText(path("serial"), "");
 }

@@ -46,6 +46,7 @@ protected:
     // Configuration keys replaced before start() (group "X-TAMSEL Settings").
     std::map<std::string, std::string> config;
     std::vector<std::string> extraOptions; // e.g. "--single-child"
+    std::string gameExec;                  // the titles' Exec; empty: the fake game
     double timeScale = kTimeScale;
 
     // Scripts of the fake programs (see tests/bin/FakeChild.h); instance 0 means every start.
