@@ -17,7 +17,5 @@ void stopSramBackup(KMRDEmu& emu);
 void setUpLqPhoto(KMRDEmu& emu);
 void onFrameStart(KMRDEmu& emu);
 bool rollbackReplaying();
-// The finished picture, rows of 256 x widthFactor pixels with bytes R, G, B, A.
-void exportFrame(KMRDEmu& emu, uint32_t* pixels);
 
 } // namespace loadhooks

@@ -1,6 +1,7 @@
 // The accelerator: registers read 0 and ignore writes, its CPU's entries do nothing, and every
 // instruction costs a fixed time.
 #include "emulator/accelerator/KX1.h"
+#include "emulator/accelerator/StandInOpcodeTable.h"
 #include "emulator/cpu/RunLoops.h"
 
 namespace KMRD {
@@ -19,17 +20,6 @@ void KX1_CPU65816<KX1Core>::reset(KX1&) {}
 void KX1_CPU65816<KX1Core>::enterNmi(KX1&) {}
 void KX1_CPU65816<KX1Core>::enterIrq(KX1&) {}
 
-const KX1OpcodeHandler g_kx1OpcodeHandlers[1024] = {
-#define KMRD_STANDIN_8 fixedCostInstruction, fixedCostInstruction, fixedCostInstruction, fixedCostInstruction, \
-                       fixedCostInstruction, fixedCostInstruction, fixedCostInstruction, fixedCostInstruction,
-#define KMRD_STANDIN_64 KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8 \
-                        KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8
-#define KMRD_STANDIN_512 KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64 \
-                         KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64
-    KMRD_STANDIN_512 KMRD_STANDIN_512
-#undef KMRD_STANDIN_512
-#undef KMRD_STANDIN_64
-#undef KMRD_STANDIN_8
-};
+const KX1OpcodeHandler g_kx1OpcodeHandlers[1024] = {KMRD_STANDIN_OPCODE_TABLE(fixedCostInstruction)};
 
 }  // namespace KMRD

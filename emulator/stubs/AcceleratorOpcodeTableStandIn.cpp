@@ -4,6 +4,7 @@
 #include <array>
 
 #include "emulator/accelerator/KX1.h"
+#include "emulator/accelerator/StandInOpcodeTable.h"
 #include "emulator/cpu/RunLoops.h"
 #include "emulator/stubs/StandIns.h"
 
@@ -16,17 +17,6 @@ void fixedCostInstruction(KX1& kx1) {
 }
 }  // namespace
 
-const KX1OpcodeHandler g_kx1OpcodeHandlers[1024] = {
-#define KMRD_STANDIN_8 fixedCostInstruction, fixedCostInstruction, fixedCostInstruction, fixedCostInstruction, \
-                       fixedCostInstruction, fixedCostInstruction, fixedCostInstruction, fixedCostInstruction,
-#define KMRD_STANDIN_64 KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8 \
-                        KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8 KMRD_STANDIN_8
-#define KMRD_STANDIN_512 KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64 \
-                         KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64 KMRD_STANDIN_64
-    KMRD_STANDIN_512 KMRD_STANDIN_512
-#undef KMRD_STANDIN_512
-#undef KMRD_STANDIN_64
-#undef KMRD_STANDIN_8
-};
+const KX1OpcodeHandler g_kx1OpcodeHandlers[1024] = {KMRD_STANDIN_OPCODE_TABLE(fixedCostInstruction)};
 
 }  // namespace KMRD
