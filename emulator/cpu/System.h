@@ -114,6 +114,10 @@ struct System : CPU65816<System> {
     uint16_t sramHighest;
     uint16_t sramWriteCount;
     uint16_t sramReserved;
+    // Battery-save writer counters (emulator/shell/BatteryRamWriter).
+    uint8_t sramChanged;           // RAM changed since the writer last took a copy
+    uint16_t framesSinceBackup;    // frames since the writer last took a copy
+    uint16_t idleFrames;           // frames since the last frame with a cartridge-RAM write
 
     int32_t interruptHoldOff;
 

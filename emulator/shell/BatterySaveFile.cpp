@@ -131,11 +131,12 @@ void setSramWriteFaultHook(SramWriteFaultHook hook) {
 }
 
 bool writeSramFileRotating(const std::string& path, const uint8_t* ram, uint32_t ramSize, uint16_t title,
-                           bool hashFile) {
+                           bool hashFile, bool logFailure) {
     const std::string newer = path + ".new";
     const std::string older = path + ".old";
     const auto failed = [&](const char* step) {
-        logMessage("Battery-save write of %s failed at %s: %s\n", path.c_str(), step, std::strerror(errno));
+        if (logFailure)
+            logMessage("Battery-save write of %s failed at %s: %s\n", path.c_str(), step, std::strerror(errno));
         return false;
     };
     if (!fails(SramWriteStep::RenameToOld)) rename(path.c_str(), older.c_str());  // P may not exist yet

@@ -37,6 +37,7 @@ using SramWriteFaultHook = bool (*)(SramWriteStep step);
 void setSramWriteFaultHook(SramWriteFaultHook hook);
 
 // One write of the set: P -> P.old, P.new written and synced, P.new -> P, P.old removed, then P.hash
-// when `hashFile`. False when a step failed (nothing to clean: the next write starts again).
+// when `hashFile`. False when a step failed (nothing to clean: the next write starts again); the
+// failed step is logged in one line unless `logFailure` is false.
 bool writeSramFileRotating(const std::string& path, const uint8_t* ram, uint32_t ramSize, uint16_t title,
-                           bool hashFile);
+                           bool hashFile, bool logFailure = true);

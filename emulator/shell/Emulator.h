@@ -50,8 +50,10 @@ public:
     void RunFrame() override;
     void Reset() override;
     void GetFrame(uint32_t* pixels) override;
-    uint32_t LoadData(int32_t, const uint8_t*, uint32_t, int32_t, uint32_t*) override { return 0; }
-    uint32_t SaveData(int32_t, uint8_t*, uint32_t, int32_t) override { return 0; }
+    // Kind 0: the battery-RAM image (BatteryRamImage.h). Other kinds: 0.
+    uint32_t LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, int32_t headerMode,
+                      uint32_t* done) override;
+    uint32_t SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) override;
     void CaptureSnapshot(void*) override {}
     uint32_t WriteSnapshotState(void*, uint8_t*, uint32_t) override { return 0; }
     uint32_t WriteState(uint8_t*, uint32_t) override { return 0; }
@@ -61,7 +63,7 @@ public:
     void Unused15(int32_t) override {}
     int32_t GetScreenSize(int32_t* width, int32_t* height) override;
     void SetAudioMuted(int32_t flag) override;
-    uint8_t IsSramModified() override { return sramModified; }
+    uint8_t IsSramModified() override;
     int32_t Unused19(int32_t) override { return 0; }
     void ApplyFlashingFilter() override {}
     int32_t Unused21(int32_t) override { return 0; }
@@ -74,7 +76,6 @@ public:
 
     VxromContainer container;      // the sections of the loaded image
     std::string refusal;           // the section a refused image named
-    uint8_t sramModified = 0;      // battery RAM written since the last save
     bool colourTablesAlternate = false;
     const uint32_t* colourTables[48] = {};  // brightness 0-15 of the three component tables
 

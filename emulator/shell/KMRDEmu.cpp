@@ -8,6 +8,8 @@
 #include "emulator/cpu/TitleSettingsLoad.h"
 #include "emulator/ppu/FrameExport.h"
 #include "emulator/ppu/TitleSettings.h"
+#include "emulator/shell/BatteryRamImage.h"
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/ColourTables.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
@@ -101,7 +103,6 @@ int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* co
     std::memset(sys.workRam, workRamFill(read.titleNumber), KMRD::System::kWorkRamSize);
     sys.hostCallback = nullptr;
     sys.hostCallbackArgument = 0;
-    sramModified = 0;
 
     KMRD::System::clearMemoryMap(sys.pages);
     sys.buildMemoryMap();
@@ -123,6 +124,7 @@ int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* co
 
     loadhooks::takeFirstQuickSave(*this);
     KMRD::System::reset();
+    resetSramWriterState(sys);
     sys.runFrame();
     AudioOutput::open(sys.audio);
     if (const int32_t status = loadhooks::startSramBackup(*this); status != 0) return status;
@@ -176,6 +178,20 @@ int32_t KMRDEmu::GetScreenSize(int32_t* width, int32_t* height) {
     *width = widthFactor * 256;
     *height = lines - int32_t(KMRD::nHiddenTopLines);
     return *width;
+}
+
+uint32_t KMRDEmu::LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, int32_t headerMode, uint32_t* done) {
+    if (s_system == nullptr || kind != 0) return 0;
+    return loadBatteryRamImage(*s_system, bytes, length, headerMode, done);
+}
+
+uint32_t KMRDEmu::SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) {
+    if (s_system == nullptr || kind != 0) return 0;
+    return saveBatteryRamImage(*s_system, buffer, capacity, withHeader != 0);
+}
+
+uint8_t KMRDEmu::IsSramModified() {
+    return isSramModified();
 }
 
 void KMRDEmu::SetAudioMuted(int32_t flag) {

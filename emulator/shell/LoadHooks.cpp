@@ -1,6 +1,8 @@
 #include "emulator/shell/LoadHooks.h"
 
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 
 namespace loadhooks {
 
@@ -9,10 +11,14 @@ int32_t applyRomPatches(KMRDEmu&) {
 }
 void takeFirstQuickSave(KMRDEmu&) {}
 void releaseQuickSave(KMRDEmu&) {}
-int32_t startSramBackup(KMRDEmu&) {
-    return 0;
+int32_t startSramBackup(KMRDEmu& emu) {
+    const SramBackupOptions options{g_settings.sramFile, g_settings.exitOnSramFileLoadError,
+                                    g_settings.enableSramFileHash};
+    return ::startSramBackup(*KMRDEmuCore::s_system, emu.titleNumber, options);
 }
-void stopSramBackup(KMRDEmu&) {}
+void stopSramBackup(KMRDEmu&) {
+    ::stopSramBackup();
+}
 void setUpLqPhoto(KMRDEmu&) {}
 void onFrameStart(KMRDEmu&) {}
 bool rollbackReplaying() {
@@ -21,5 +27,3 @@ bool rollbackReplaying() {
 
 } // namespace loadhooks
 
-// The battery-save writer's frame notice.
-void notifySramWriter() {}

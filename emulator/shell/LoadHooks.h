@@ -1,7 +1,7 @@
 #pragma once
-// The load and frame steps that later units of the shell fill: ROM patches, the first QuickSave,
-// the battery-save writer, LqPhoto, the frame start of the title's patches, the rollback mode and
-// the frame export. Until then each does nothing (or, for the export, delivers black).
+// The load and frame steps of the emulator object that other units of the shell fill: ROM patches,
+// the first QuickSave, the battery-save writer (BatteryRamWriter.h), LqPhoto, the frame start of the
+// title's patches and the rollback mode. Until a unit lands its step does nothing.
 
 #include <cstdint>
 
