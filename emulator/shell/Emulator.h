@@ -50,7 +50,7 @@ public:
     void RunFrame() override;
     void Reset() override;
     void GetFrame(uint32_t* pixels) override;
-    // Kind 0: the battery-RAM image (BatteryRamImage.h). Other kinds: 0.
+    // Kind 0: the battery-RAM image (BatteryRamImage.h); kind 1: a QuickSave (state/QuickSave.h).
     uint32_t LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, int32_t headerMode,
                       uint32_t* done) override;
     uint32_t SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) override;

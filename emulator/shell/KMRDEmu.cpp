@@ -15,6 +15,7 @@
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/state/QuickSave.h"
 
 KMRDEmu g_kmrdEmu;
 
@@ -181,13 +182,18 @@ int32_t KMRDEmu::GetScreenSize(int32_t* width, int32_t* height) {
 }
 
 uint32_t KMRDEmu::LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, int32_t headerMode, uint32_t* done) {
-    if (s_system == nullptr || kind != 0) return 0;
-    return loadBatteryRamImage(*s_system, bytes, length, headerMode, done);
+    if (s_system == nullptr) return 0;
+    if (kind == 0) return loadBatteryRamImage(*s_system, bytes, length, headerMode, done);
+    if (kind != 1 || quicksave::Load(*s_system, bytes, length) != 0) return 0;
+    if (done != nullptr) *done = 0;
+    return length;
 }
 
 uint32_t KMRDEmu::SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) {
-    if (s_system == nullptr || kind != 0) return 0;
-    return saveBatteryRamImage(*s_system, buffer, capacity, withHeader != 0);
+    if (s_system == nullptr) return 0;
+    if (kind == 0) return saveBatteryRamImage(*s_system, buffer, capacity, withHeader != 0);
+    if (kind == 1) return quicksave::Write(*s_system, buffer, capacity);
+    return 0;
 }
 
 uint8_t KMRDEmu::IsSramModified() {

@@ -1,0 +1,390 @@
+#include "emulator/shell/state/QuickSave.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "emulator/apu/AudioUnitSaveTags.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/state/QuickSaveFields.h"
+#include "emulator/shell/state/QuickSaveRows.h"
+
+namespace quicksave {
+
+namespace {
+
+constexpr uint16_t kPadShadowTag = 0x4B3;  // the $4200 shadow row
+constexpr uint32_t kShortPayloadMax = 15;
+constexpr uint32_t kHostPageBytes = 4096;
+constexpr uint32_t kRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
+
+uint32_t readLE32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+void writeLE32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(value >> (8 * i));
+}
+
+// Output with a capacity; with no buffer it only counts.
+struct Output {
+    uint8_t* buffer;
+    uint32_t capacity;
+    uint64_t used = 0;
+
+    bool fits(uint64_t bytes) const { return buffer == nullptr || used + bytes <= capacity; }
+    uint8_t* take(uint32_t bytes) {
+        uint8_t* at = buffer != nullptr && used + bytes <= capacity ? buffer + used : nullptr;
+        used += bytes;
+        return at;
+    }
+};
+
+// Host-order element of `size` bytes to the stream: 2, 4 and 8 bytes big-endian, others as they are.
+void storeValue(uint8_t* out, const uint8_t* host, uint32_t size) {
+    if (size == 2 || size == 4 || size == 8) {
+        for (uint32_t i = 0; i < size; ++i) out[i] = host[size - 1 - i];
+    } else {
+        std::memcpy(out, host, size);
+    }
+}
+
+void loadValue(uint8_t* host, const uint8_t* in, uint32_t size) {
+    storeValue(host, in, size);  // the same byte reversal
+}
+
+// Host-order elements of `width` bytes in place to big-endian (and back).
+void swapElements(uint8_t* bytes, uint32_t length, uint32_t width) {
+    if (width != 2 && width != 4 && width != 8) return;
+    for (uint32_t at = 0; at + width <= length; at += width)
+        for (uint32_t i = 0; i < width / 2; ++i) std::swap(bytes[at + i], bytes[at + width - 1 - i]);
+}
+
+uint32_t rowLength(KMRD::System& system, size_t index) {
+    const QuickSaveRow& row = kQuickSaveRows[index];
+    const RowBinding& binding = rowBindings()[index];
+    if (row.kind == kKindNothing) return 0;
+    if (binding.field != nullptr && binding.field->hostSize == 0)
+        return system.cartridgeRam != nullptr ? system.cartridgeRamSize : 0;
+    return fixedPayloadLength(row);
+}
+
+// The payload of a row into `out` (length bytes). False when the machine holds a value the format
+// cannot express (an internal error: nothing of the machine is changed).
+bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length) {
+    const QuickSaveRow& row = kQuickSaveRows[index];
+    const RowBinding& binding = rowBindings()[index];
+    if (binding.audioField >= 0) {
+        const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
+        const uint32_t width = KMRD::storedElementSize(field);
+        for (uint32_t i = 0; i < field.count; ++i) KMRD::saveElement(system.audio, field, i, out + i * width);
+        swapElements(out, length, row.elementBytes);
+        return true;
+    }
+    const QuickSaveField* field = binding.field;
+    if (field == nullptr) {
+        std::memset(out, 0, length);
+        return true;
+    }
+    const uint8_t* base = field->locate(system);
+    if (base == nullptr) {
+        std::memset(out, 0, length);
+        return true;
+    }
+    if (row.kind == kKindThroughPointer) {
+        std::memcpy(out, base, length);
+        return true;
+    }
+    for (uint32_t i = 0; i < field->count; ++i) {
+        const uint8_t* element = base + size_t(i) * field->stride;
+        if (row.kind == kKindPageSlot) {
+            uintptr_t slot;
+            std::memcpy(&slot, element, sizeof slot);
+            uint32_t value;
+            if (!encodePageSlot(system, slot, value)) {
+                logMessage("QuickSave: page slot %u of row %03X points outside the machine\n", i, row.tag);
+                return false;
+            }
+            uint8_t* cursor = out + i * 4;
+            PushBE32(cursor, value);
+        } else {
+            storeValue(out + i * field->hostSize, element, field->hostSize);
+        }
+    }
+    return true;
+}
+
+// A row's payload from the stream into the machine. `apply` false only checks it.
+bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t length, bool apply) {
+    const QuickSaveRow& row = kQuickSaveRows[index];
+    const RowBinding& binding = rowBindings()[index];
+    if (binding.audioField >= 0) {
+        if (!apply) return true;
+        const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
+        const uint32_t width = KMRD::storedElementSize(field);
+        std::vector<uint8_t> host(in, in + length);
+        swapElements(host.data(), length, row.elementBytes);
+        for (uint32_t i = 0; i < field.count; ++i) KMRD::loadElement(system.audio, field, i, host.data() + i * width);
+        return true;
+    }
+    const QuickSaveField* field = binding.field;
+    if (field == nullptr) return true;  // a unit not built yet: skipped
+    uint8_t* base = field->locate(system);
+    if (base == nullptr) return true;
+    if (row.kind == kKindThroughPointer) {
+        if (apply) std::memcpy(base, in, length);
+        return true;
+    }
+    for (uint32_t i = 0; i < field->count; ++i) {
+        uint8_t* element = base + size_t(i) * field->stride;
+        if (row.kind == kKindPageSlot) {
+            const uint8_t* cursor = in + i * 4;
+            uint32_t value;
+            ReadBE32(value, cursor);
+            uintptr_t slot;
+            if (!decodePageSlot(system, value, slot)) return false;
+            if (apply) std::memcpy(element, &slot, sizeof slot);
+        } else if (field->mustMatch && !apply) {
+            uint8_t value[8];
+            loadValue(value, in + i * field->hostSize, field->hostSize);
+            if (std::memcmp(value, element, field->hostSize) != 0) return false;
+        } else if (apply) {
+            loadValue(element, in + i * field->hostSize, field->hostSize);
+        }
+    }
+    return true;
+}
+
+void rebuildAfterLoad(KMRD::System& system) {
+    KMRD::KPPU::afterStateLoad(system.ppu, KMRD::KPPU::StateSource::QuickSave);
+    system.audio.dsp.afterStateLoad();
+}
+
+} // namespace
+
+uint32_t Checksum(const uint8_t* buffer, uint32_t total) {
+    uint32_t sum = 0;
+    for (uint32_t at = kHeaderBytes; at + 4 <= total; at += 4) sum += readLE32(buffer + at);
+    return sum;
+}
+
+void PushBE32(uint8_t*& cursor, uint32_t value) {
+    cursor[0] = uint8_t(value >> 24);
+    cursor[1] = uint8_t(value >> 16);
+    cursor[2] = uint8_t(value >> 8);
+    cursor[3] = uint8_t(value);
+    cursor += 4;
+}
+
+void ReadBE32(uint32_t& destination, const uint8_t*& cursor) {
+    destination = uint32_t(cursor[0]) << 24 | uint32_t(cursor[1]) << 16 | uint32_t(cursor[2]) << 8 | cursor[3];
+    cursor += 4;
+}
+
+void BeginStream(KMRD::System& system, RegionTable& table) {
+    table.regions[0] = {system.workRam, KMRD::System::kWorkRamSize, 0x00};
+    table.regions[1] = {system.romImage, system.romImage != nullptr ? system.romSize : 0, 0x6F};
+    table.regions[2] = {system.cartridgeRam, system.cartridgeRam != nullptr ? system.cartridgeRamSize : 0, 0x73};
+    table.regions[3] = {system.acceleratorIram, system.acceleratorIram != nullptr ? 2048u : 0, 0x69};
+    table.regions[4] = {system.ppu.pVram, system.ppu.pVram != nullptr ? uint32_t(KMRD::KPPU::kVramSize) : 0, 0x76};
+}
+
+uint32_t encodeRegionPointer(const RegionTable& table, const uint8_t* pointer) {
+    if (pointer == nullptr) return kNullPointer;
+    for (const MemoryRegion& region : table.regions) {
+        if (region.base == nullptr || pointer < region.base) continue;
+        const uintptr_t offset = uintptr_t(pointer - region.base);
+        if (offset < region.size) return uint32_t(offset) | uint32_t(region.id) << 24;
+    }
+    return kNoRegion;
+}
+
+uint8_t* decodeRegionPointer(const RegionTable& table, uint32_t value) {
+    if (value == kNullPointer) return nullptr;
+    const uint8_t id = uint8_t(value >> 24);
+    const uint32_t offset = value & 0xFFFFFF;
+    for (const MemoryRegion& region : table.regions) {
+        if (region.id != id) continue;
+        return region.base != nullptr && offset < region.size ? const_cast<uint8_t*>(region.base) + offset : nullptr;
+    }
+    return nullptr;
+}
+
+bool encodePageSlot(KMRD::System& system, uintptr_t slot, uint32_t& value) {
+    if (slot < KMRD::kFirstHostEntry) {
+        value = uint32_t(slot);
+        return true;
+    }
+    const uint8_t* block = KMRD::hostBlock(slot);
+    const auto within = [&](const uint8_t* base, size_t size, uint32_t& offset) {
+        if (base == nullptr || block < base || size_t(block - base) >= size) return false;
+        offset = uint32_t(block - base);
+        return true;
+    };
+    uint32_t offset = 0;
+    if (within(system.pages.scratchRam, KMRD::kScratchRamSize, offset)) {
+        value = kSlotPageArea + offset;
+        return true;
+    }
+    if (within(system.workRam, KMRD::System::kWorkRamSize, offset)) {
+        value = kSlotWorkRam + offset;
+        return true;
+    }
+    if (system.romImage != nullptr && block == system.romTailPage && system.romSize >= kRomTailPageStart) {
+        value = kSlotRom + system.romSize - kRomTailPageStart;
+        return true;
+    }
+    if (within(system.romImage, system.romSize, offset)) {
+        value = kSlotRom + offset;
+        return true;
+    }
+    return false;
+}
+
+bool decodePageSlot(KMRD::System& system, uint32_t value, uintptr_t& slot) {
+    if (value < kSlotPageArea) {
+        slot = value;
+        return true;
+    }
+    const auto block = [&](uint8_t* base, uint64_t offset, uint64_t size) {
+        if (base == nullptr || offset + kHostPageBytes > size) return false;
+        slot = KMRD::hostEntry(base + offset);
+        return true;
+    };
+    if (value < kSlotWorkRam) return block(system.pages.scratchRam, value - kSlotPageArea, KMRD::kScratchRamSize);
+    if (value < kSlotRom) return block(system.workRam, value - kSlotWorkRam, KMRD::System::kWorkRamSize);
+    const uint64_t offset = value - kSlotRom;
+    if (system.romImage != nullptr && system.romSize >= kRomTailPageStart &&
+        offset == system.romSize - kRomTailPageStart && offset + kHostPageBytes > system.romSize) {
+        slot = KMRD::hostEntry(system.romTailPage);
+        return true;
+    }
+    return block(system.romImage, offset, system.romImage != nullptr ? system.romSize : 0);
+}
+
+uint32_t writeChunkHeader(uint8_t* out, uint16_t tag, uint32_t length) {
+    if (length >= 1 && length <= kShortPayloadMax) {
+        out[0] = uint8_t(length << 4 | (tag >> 8 & 0x0F));
+        out[1] = uint8_t(tag);
+        return 2;
+    }
+    out[0] = uint8_t(tag >> 8 & 0x0F);
+    out[1] = uint8_t(tag);
+    uint8_t* cursor = out + 2;
+    PushBE32(cursor, length);
+    return 6;
+}
+
+uint32_t boundFor(KMRD::System& system) {
+    uint64_t total = kHeaderBytes + 2 + 3;
+    for (size_t i = 0; i < kQuickSaveRowCount; ++i) {
+        const uint32_t length = rowLength(system, i);
+        if (length != 0) total += (length <= kShortPayloadMax ? 2 : 6) + uint64_t(length);
+    }
+    return uint32_t(total);
+}
+
+uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
+    if (buffer == nullptr || capacity < boundFor(system)) return 0;
+    Output out{buffer, capacity};
+    uint8_t* header = out.take(kHeaderBytes);
+    writeLE32(header, kMagicWriting);
+    writeLE32(header + 4, 0);
+    writeLE32(header + 8, 0);
+    for (size_t i = 0; i < kQuickSaveRowCount; ++i) {
+        const uint32_t length = rowLength(system, i);
+        if (length == 0) continue;
+        out.take(writeChunkHeader(buffer + out.used, kQuickSaveRows[i].tag, length));
+        if (!encodeRow(system, i, out.take(length), length)) return 0;
+    }
+    uint8_t* end = out.take(5);
+    end[0] = 0x0F;
+    end[1] = 0xFF;
+    end[2] = end[3] = end[4] = 0;
+    const uint32_t total = totalLength(uint32_t(out.used - kHeaderBytes - 3));
+    writeLE32(buffer + 4, total);
+    writeLE32(buffer + 8, Checksum(buffer, total));
+    writeLE32(buffer, kMagicComplete);
+    return total;
+}
+
+bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& padRegistersSeen, std::string& error) {
+    struct Pending {
+        size_t row;
+        const uint8_t* payload;
+        uint32_t length;
+    };
+    std::vector<Pending> pending;
+    size_t k = 0;
+    uint16_t lastTag = 0;
+    uint64_t position = 0;
+    bool padSeen = false;
+    uint16_t tag = 0;
+    const auto fail = [&]() {
+        char line[128];
+        std::snprintf(line, sizeof line, "QuickSave Data Error: Idx=%d, SrcOffset=%x, Tag=%04x, nLastTag=%04x\n",
+                      int(k), unsigned(position), tag, lastTag);
+        error = line;
+        return false;
+    };
+    for (;;) {
+        if (position + 2 > limit) return fail();
+        const uint8_t* header = stream + position;
+        tag = uint16_t((header[0] & 0x0F) << 8 | header[1]);
+        while (k < kQuickSaveRowCount && tag > kQuickSaveRows[k].tag) ++k;
+        if (k == kQuickSaveRowCount) break;  // the end mark (or a tag past every row)
+        uint64_t length = header[0] >> 4;
+        uint64_t payload = position + 2;
+        if (length == 0) {
+            if (payload + 4 > limit) return fail();
+            const uint8_t* cursor = stream + payload;
+            uint32_t value;
+            ReadBE32(value, cursor);
+            length = value;
+            payload += 4;
+        }
+        if (tag <= lastTag) return fail();
+        lastTag = tag;
+        if (payload + length > limit) return fail();
+        if (tag == kQuickSaveRows[k].tag) {
+            if (tag == kPadShadowTag) padSeen = true;
+            const uint32_t expected = rowLength(system, k);
+            if (expected != 0 && length == expected) {
+                if (!decodeRow(system, k, stream + payload, uint32_t(length), false)) return fail();
+                pending.push_back({k, stream + payload, uint32_t(length)});
+            }
+            ++k;
+            position = payload + length;
+            if (k == kQuickSaveRowCount) break;
+        } else {
+            position = payload + length;  // a tag this program does not know
+            if (position >= limit) return fail();
+        }
+    }
+    for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
+    padRegistersSeen = padSeen;
+    rebuildAfterLoad(system);
+    return true;
+}
+
+uint32_t Load(KMRD::System& system, const uint8_t* bytes, uint32_t length) {
+    if (bytes == nullptr || length < kHeaderBytes) return 1;
+    const uint32_t magic = readLE32(bytes);
+    if (magic == kMagicComplete) {
+        if (readLE32(bytes + 4) != length || length >= kLengthLimit || readLE32(bytes + 8) != Checksum(bytes, length))
+            return 1;
+    } else if (magic != kMagicOldA && magic != kMagicOldB) {
+        return 1;
+    }
+    bool padSeen = false;
+    std::string error;
+    if (!Read(system, bytes + kHeaderBytes, length - kHeaderBytes, padSeen, error)) {
+        logMessage("%s", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace quicksave

@@ -1,0 +1,161 @@
+#include "emulator/shell/state/QuickSaveFields.h"
+
+#include <cstdio>
+
+#include "emulator/apu/AudioUnitSaveTags.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/state/QuickSaveRows.h"
+
+namespace quicksave {
+
+namespace {
+
+template <typename T>
+uint8_t* bytesOf(T& value) {
+    return reinterpret_cast<uint8_t*>(&value);
+}
+
+#define FIELD(tag, type, count, expression) \
+    QuickSaveField{tag, sizeof(type), count, sizeof(type), [](KMRD::System& s) { return bytesOf(expression); }}
+#define FIXED(tag, type, expression) \
+    QuickSaveField{tag, sizeof(type), 1, sizeof(type), [](KMRD::System& s) { return bytesOf(expression); }, true}
+
+// The program counter holds PBR << 16 | PC in one word: the bank is its third byte.
+uint8_t* programBank(KMRD::System& s) {
+    return bytesOf(s.programCounter) + 2;
+}
+
+const QuickSaveField kSystemFields[] = {
+    FIELD(0x180, uint8_t, 1, s.halted),
+    FIELD(0x181, uint16_t, 1, s.interruptVectors[KMRD::kVectorReset]),
+    FIELD(0x182, uint16_t, 1, s.interruptVectors[KMRD::kVectorNativeNmi]),
+    FIELD(0x183, uint16_t, 1, s.interruptVectors[KMRD::kVectorNativeIrq]),
+    FIELD(0x184, uint16_t, 1, s.interruptVectors[KMRD::kVectorEmulationNmi]),
+    FIELD(0x185, uint16_t, 1, s.interruptVectors[KMRD::kVectorEmulationIrq]),
+    FIELD(0x190, uint8_t, 1, s.accumulator16),
+    FIELD(0x191, uint8_t, 1, s.index8),
+    FIELD(0x192, uint8_t, 1, s.widthMode),
+    QuickSaveField{0x200, 2048, 1, 2048, [](KMRD::System& s) { return s.acceleratorIram; }},
+    QuickSaveField{0x400, 1, 1, 1, programBank},
+    FIELD(0x401, uint16_t, 1, s.programCounter),  // the low half-word
+    FIELD(0x403, uint8_t, 1, s.openBus),
+    FIELD(0x405, uint16_t, 1, s.x),
+    FIELD(0x406, uint16_t, 1, s.y),
+    FIELD(0x407, uint16_t, 1, s.d),
+    FIELD(0x408, uint8_t, 1, s.dbr),
+    FIELD(0x409, uint16_t, 1, s.s),
+    FIELD(0x40A, uint16_t, 1, s.a),
+    FIELD(0x421, uint8_t, 1, s.flagD),
+    FIELD(0x422, uint8_t, 1, s.flagZ),
+    FIELD(0x423, uint8_t, 1, s.flagN),
+    FIELD(0x424, uint8_t, 1, s.flagC),
+    FIELD(0x425, uint8_t, 1, s.flagM),
+    FIELD(0x426, uint8_t, 1, s.flagX),
+    FIELD(0x427, uint8_t, 1, s.flagV),
+    FIELD(0x428, uint8_t, 1, s.flagI),
+    FIELD(0x429, uint8_t, 1, s.flagE),
+    FIELD(0x42A, uint8_t, 1, s.pCache),
+    FIELD(0x42B, uint8_t, 1, s.pStale),
+    FIELD(0x4B0, int32_t, 1, s.cycles),
+    FIELD(0x4B1, int32_t, 1, s.now),
+    // 0x701: the cartridge RAM, its length the current RAM size.
+    QuickSaveField{0x701, 0, 1, 0, [](KMRD::System& s) { return s.cartridgeRam; }},
+    FIXED(0x710, uint32_t, s.cartridgeRamMask),
+    FIXED(0x711, uint32_t, s.cartridgeRamSize),
+    FIELD(0x712, uint8_t, 1, s.sramWritten),
+    QuickSaveField{0x801, 1, KMRD::System::kWorkRamSize, 1, [](KMRD::System& s) { return s.workRam; }},
+    FIXED(0x802, uint32_t, s.workRamSize),
+    QuickSaveField{0x901, sizeof(uintptr_t), KMRD::kPageCount, sizeof(uintptr_t),
+                   [](KMRD::System& s) { return bytesOf(s.pages.read); }},
+    QuickSaveField{0x902, sizeof(uintptr_t), KMRD::kPageCount, sizeof(uintptr_t),
+                   [](KMRD::System& s) { return bytesOf(s.pages.write); }},
+    QuickSaveField{0x903, 2, KMRD::kPageCount, 2, [](KMRD::System& s) { return bytesOf(s.pages.accessTime); }},
+    FIELD(0x904, uint8_t, 1, s.pages.fastRom),
+    QuickSaveField{0xD06, 2, 32768, 2, [](KMRD::System& s) { return s.ppu.pVram; }},
+    QuickSaveField{0xFE1, 1, 32768, 1, [](KMRD::System& s) { return bytesOf(s.ioShadow); }},
+};
+
+#undef FIELD
+#undef FIXED
+
+// The stream width of a field's element: page slots are stored in 4 bytes.
+uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
+    return row.kind == kKindPageSlot ? 4 : field.hostSize;
+}
+
+} // namespace
+
+std::span<const QuickSaveField> systemSaveFields() {
+    return kSystemFields;
+}
+
+const std::vector<RowBinding>& rowBindings() {
+    static const std::vector<RowBinding> bindings = [] {
+        std::vector<RowBinding> all(kQuickSaveRowCount);
+        for (const QuickSaveField& field : systemSaveFields()) {
+            const size_t row = findQuickSaveRow(field.tag);
+            if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
+        }
+        const auto audio = KMRD::audioUnitSaveFields();
+        for (size_t i = 0; i < audio.size(); ++i) {
+            const size_t row = findQuickSaveRow(audio[i].tag);
+            if (row < kQuickSaveRowCount && all[row].field == nullptr && all[row].audioField < 0)
+                all[row].audioField = int(i);
+        }
+        return all;
+    }();
+    return bindings;
+}
+
+std::vector<std::string> checkFieldTables() {
+    std::vector<std::string> problems;
+    std::vector<int> uses(kQuickSaveRowCount, 0);
+    char line[160];
+    const auto check = [&](uint16_t tag, uint32_t width, uint32_t count, bool variable) {
+        const size_t index = findQuickSaveRow(tag);
+        if (index == kQuickSaveRowCount) {
+            std::snprintf(line, sizeof line, "field %03X has no row", tag);
+            problems.emplace_back(line);
+            return;
+        }
+        const QuickSaveRow& row = kQuickSaveRows[index];
+        if (++uses[index] > 1) {
+            std::snprintf(line, sizeof line, "row %03X is bound twice", tag);
+            problems.emplace_back(line);
+        }
+        const bool rowVariable = row.elementBytes == 0;
+        if (variable != rowVariable || (!variable && (width != row.elementBytes ||
+                                                      count != row.innerCount * row.outerCount))) {
+            std::snprintf(line, sizeof line, "field %03X: %u elements of %u bytes, row %u of %u", tag, count, width,
+                          row.innerCount * row.outerCount, row.elementBytes);
+            problems.emplace_back(line);
+        }
+    };
+    for (const QuickSaveField& field : systemSaveFields()) {
+        const size_t index = findQuickSaveRow(field.tag);
+        const uint32_t width = index < kQuickSaveRowCount ? streamWidth(kQuickSaveRows[index], field) : field.hostSize;
+        check(field.tag, width, field.count, field.hostSize == 0);
+    }
+    // The audio unit's fields are stored as their bytes in the row's element width: the same total.
+    for (const KMRD::AudioSaveField& field : KMRD::audioUnitSaveFields()) {
+        const size_t index = findQuickSaveRow(field.tag);
+        const uint32_t bytes = KMRD::storedElementSize(field) * field.count;
+        if (index < kQuickSaveRowCount && kQuickSaveRows[index].elementBytes != 0 &&
+            bytes % kQuickSaveRows[index].elementBytes == 0)
+            check(field.tag, kQuickSaveRows[index].elementBytes, bytes / kQuickSaveRows[index].elementBytes, false);
+        else
+            check(field.tag, KMRD::storedElementSize(field), field.count, false);
+    }
+    return problems;
+}
+
+std::vector<uint16_t> unboundRows() {
+    std::vector<uint16_t> tags;
+    const std::vector<RowBinding>& bindings = rowBindings();
+    for (size_t i = 0; i < kQuickSaveRowCount; ++i)
+        if (bindings[i].field == nullptr && bindings[i].audioField < 0 && kQuickSaveRows[i].kind != kKindNothing)
+            tags.push_back(kQuickSaveRows[i].tag);
+    return tags;
+}
+
+} // namespace quicksave

@@ -1,0 +1,44 @@
+#pragma once
+// Where the data of each QuickSave row lives in the console record: one field table per unit, in
+// the style of the audio unit's save fields. A row without a field is written as zeros of its
+// length (the power-on state of a unit not built yet) and skipped on reading.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace KMRD {
+struct System;
+}
+
+namespace quicksave {
+
+struct QuickSaveField {
+    uint16_t tag;
+    uint32_t hostSize;  // bytes of one element in the record (0: the row's variable length)
+    uint32_t count;     // elements (inner x outer count of the row)
+    uint32_t stride;    // bytes between elements in the record
+    uint8_t* (*locate)(KMRD::System& system);  // the first element
+    bool mustMatch = false;  // a size of the loaded machine: a stream with another value is refused
+};
+
+// The System record's own fields: CPU, memory map, work and cartridge RAM, VRAM, I/O shadow.
+std::span<const QuickSaveField> systemSaveFields();
+
+// The binding of one row: a System field, an audio-unit field, or none.
+struct RowBinding {
+    const QuickSaveField* field = nullptr;
+    int audioField = -1;  // index into KMRD::audioUnitSaveFields()
+};
+
+// Bindings of all rows, in row order (built once).
+const std::vector<RowBinding>& rowBindings();
+
+// Every registered field against its row: a field without a row, of another width or count, or
+// bound twice gives one line each. Empty when all agree.
+std::vector<std::string> checkFieldTables();
+// The tags of the rows without a field, for the start-up check and the tests.
+std::vector<uint16_t> unboundRows();
+
+} // namespace quicksave

@@ -1,0 +1,308 @@
+// The QuickSave format: field tables against the rows, the encodings, the reader's checks and a
+// save/load through the emulator object.
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+#include "emulator/cpu/System.h"
+#include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/QuickSaveFields.h"
+#include "emulator/shell/state/QuickSaveRows.h"
+#include "emulator/shell/tests/LoadSupport.h"
+
+namespace shell_test {
+namespace {
+
+using namespace quicksave;
+
+struct Chunk {
+    uint32_t headerBytes;
+    uint32_t offset;  // of the payload, from the buffer start
+    uint32_t length;
+};
+
+// The chunks of a written QuickSave by tag (the end mark stops the walk).
+std::map<uint16_t, Chunk> chunksOf(const std::vector<uint8_t>& save) {
+    std::map<uint16_t, Chunk> chunks;
+    uint32_t at = kHeaderBytes;
+    while (at + 2 <= save.size()) {
+        const uint16_t tag = uint16_t((save[at] & 0x0F) << 8 | save[at + 1]);
+        if (tag == 0xFFF) break;
+        uint32_t length = save[at] >> 4, header = 2;
+        if (length == 0) {
+            const uint8_t* cursor = save.data() + at + 2;
+            ReadBE32(length, cursor);
+            header = 6;
+        }
+        chunks[tag] = {header, at + header, length};
+        at += header + length;
+    }
+    return chunks;
+}
+
+class QuickSaveTest : public LoadTest {
+protected:
+    KMRD::System& sys() { return *KMRDEmuCore::s_system; }
+    std::vector<uint8_t> save() {
+        std::vector<uint8_t> bytes(boundFor(sys()));
+        bytes.resize(emu.SaveData(1, bytes.data(), uint32_t(bytes.size()), 0));
+        return bytes;
+    }
+    // A digest of the state the bound rows carry: work RAM, cartridge RAM, VRAM and the CPU registers.
+    std::vector<uint8_t> machine() {
+        KMRD::System& s = sys();
+        std::vector<uint8_t> bytes(s.workRam, s.workRam + KMRD::System::kWorkRamSize);
+        if (s.cartridgeRam != nullptr) bytes.insert(bytes.end(), s.cartridgeRam, s.cartridgeRam + s.cartridgeRamSize);
+        bytes.insert(bytes.end(), s.ppu.pVram, s.ppu.pVram + KMRD::KPPU::kVramSize);
+        for (uint32_t value : {uint32_t(s.programCounter), uint32_t(s.a), uint32_t(s.x), uint32_t(s.y), uint32_t(s.s),
+                               uint32_t(s.d), uint32_t(s.dbr), uint32_t(s.cycles)})
+            for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+        return bytes;
+    }
+    // A stream of the given chunks then the end mark, as Read takes it.
+    static std::vector<uint8_t> stream(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& chunks) {
+        std::vector<uint8_t> bytes;
+        for (const auto& [tag, payload] : chunks) {
+            uint8_t header[6];
+            bytes.insert(bytes.end(), header, header + writeChunkHeader(header, tag, uint32_t(payload.size())));
+            bytes.insert(bytes.end(), payload.begin(), payload.end());
+        }
+        bytes.insert(bytes.end(), {0x0F, 0xFF, 0, 0, 0});
+        return bytes;
+    }
+};
+
+TEST(QuickSaveRows, FieldTablesAgreeWithTheRows) {
+    EXPECT_EQ(checkFieldTables(), std::vector<std::string>{});
+    for (size_t i = 1; i < kQuickSaveRowCount; ++i) EXPECT_LT(kQuickSaveRows[i - 1].tag, kQuickSaveRows[i].tag);
+    const std::vector<uint16_t> unbound = unboundRows();
+    std::cout << unbound.size() << " of " << kQuickSaveRowCount << " rows have no field yet:";
+    for (uint16_t tag : unbound) std::printf(" %03X", tag);
+    std::cout << std::endl;
+}
+
+TEST(QuickSaveEncoding, ChunkHeadersAndTotals) {
+    struct Case {
+        uint32_t length;
+        std::vector<uint8_t> header;
+    } cases[] = {
+        {15, {0xF4, 0x05}},
+        {16, {0x04, 0x05, 0x00, 0x00, 0x00, 0x10}},
+        {1, {0x14, 0x05}},
+        {0, {0x04, 0x05, 0x00, 0x00, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        uint8_t header[6];
+        const uint32_t bytes = writeChunkHeader(header, 0x405, c.length);
+        EXPECT_EQ(std::vector<uint8_t>(header, header + bytes), c.header) << c.length;
+    }
+    EXPECT_EQ(totalLength(1001), 1016u);
+    EXPECT_EQ(totalLength(1000), 1012u);
+    EXPECT_EQ(totalLength(2), 16u);
+}
+
+using QuickSaveMachine = QuickSaveTest;
+
+TEST_F(QuickSaveMachine, PointerEncodings) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    KMRD::System& s = sys();
+    uint32_t value = 0;
+    EXPECT_TRUE(encodePageSlot(s, 42, value));
+    EXPECT_EQ(value, 42u);
+    EXPECT_TRUE(encodePageSlot(s, KMRD::hostEntry(s.workRam + 16), value));
+    EXPECT_EQ(value, 8308u);
+    EXPECT_TRUE(encodePageSlot(s, KMRD::hostEntry(s.pages.scratchRam + 4096), value));
+    EXPECT_EQ(value, 100u + 4096);
+    EXPECT_TRUE(encodePageSlot(s, KMRD::hostEntry(s.romImage + 0x8000), value));
+    EXPECT_EQ(value, 139364u + 0x8000);
+    uint8_t outside[16];
+    EXPECT_FALSE(encodePageSlot(s, KMRD::hostEntry(outside), value));
+
+    struct SlotCase {
+        uint32_t value;
+        bool valid;
+        uintptr_t slot;
+    } slots[] = {
+        {42, true, 42},
+        {8308, true, KMRD::hostEntry(s.workRam + 16)},
+        {kSlotWorkRam + KMRD::System::kWorkRamSize - 4096, true,
+         KMRD::hostEntry(s.workRam + KMRD::System::kWorkRamSize - 4096)},
+        {kSlotWorkRam + KMRD::System::kWorkRamSize - 4095, false, 0},  // the page would reach past work RAM
+        {kSlotPageArea + 8192 - 4095, false, 0},
+        {kSlotRom + s.romSize, false, 0},
+        {0xFFFFFFFF, false, 0},
+    };
+    for (const SlotCase& c : slots) {
+        uintptr_t slot = 0;
+        EXPECT_EQ(decodePageSlot(s, c.value, slot), c.valid) << c.value;
+        if (c.valid) {
+            EXPECT_EQ(slot, c.slot) << c.value;
+        }
+    }
+
+    RegionTable regions;
+    BeginStream(s, regions);
+    EXPECT_EQ(encodeRegionPointer(regions, nullptr), kNullPointer);
+    EXPECT_EQ(encodeRegionPointer(regions, outside), kNoRegion);
+    EXPECT_EQ(decodeRegionPointer(regions, kNoRegion), nullptr);
+    EXPECT_EQ(decodeRegionPointer(regions, kNullPointer), nullptr);
+    EXPECT_EQ(encodeRegionPointer(regions, s.workRam + 16), 16u);
+    EXPECT_EQ(encodeRegionPointer(regions, s.cartridgeRam + 5), 0x73000005u);
+    EXPECT_EQ(decodeRegionPointer(regions, 0x73000005u), s.cartridgeRam + 5);
+    EXPECT_EQ(decodeRegionPointer(regions, 0x73000000u | s.cartridgeRamSize), nullptr);  // past the RAM
+    EXPECT_EQ(decodeRegionPointer(regions, 0x76000010u), s.ppu.pVram + 16);
+}
+
+// The written stream: fixed rows, VRAM words, cartridge RAM and the header.
+TEST_F(QuickSaveMachine, WrittenLayout) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    for (int frame = 0; frame < 40; ++frame) emu.RunFrame();
+    KMRD::System& s = sys();
+    s.ppu.pVram[0] = 0x34;
+    s.ppu.pVram[1] = 0x12;
+    const std::vector<uint8_t> bytes = save();
+    ASSERT_GT(bytes.size(), kHeaderBytes);
+    const auto chunks = chunksOf(bytes);
+    EXPECT_EQ(chunks.at(0xFE0).length, 556u);
+    EXPECT_EQ(chunks.at(0xFE3).length, 797u);
+    EXPECT_EQ(chunks.count(0xFE2), 0u);
+    EXPECT_EQ(chunks.at(0xD06).length, 65536u);
+    EXPECT_EQ(bytes[chunks.at(0xD06).offset], 0x12);  // big-endian words
+    EXPECT_EQ(bytes[chunks.at(0xD06).offset + 1], 0x34);
+    ASSERT_EQ(chunks.at(0x701).length, 8192u);
+    EXPECT_TRUE(std::equal(s.cartridgeRam, s.cartridgeRam + 8192, bytes.begin() + chunks.at(0x701).offset));
+    for (const auto& [tag, chunk] : chunks) EXPECT_EQ(chunk.headerBytes, chunk.length <= 15 ? 2u : 6u) << tag;
+    // Header: complete magic, the total, the checksum of everything after it.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x6C, 0x24, 0x57, 0x13}));
+    EXPECT_EQ(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24, uint32_t(bytes.size()));
+    EXPECT_EQ(bytes[8] | bytes[9] << 8 | bytes[10] << 16 | uint32_t(bytes[11]) << 24,
+              Checksum(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_EQ(bytes.size() % 4, 0u);
+    // Writing changes nothing: a second write is the same.
+    EXPECT_EQ(save(), bytes);
+    // A short caller buffer gives 0.
+    std::vector<uint8_t> small(bytes.size() - 1);
+    EXPECT_EQ(emu.SaveData(1, small.data(), uint32_t(small.size()), 0), 0u);
+}
+
+TEST_F(QuickSaveMachine, NoCartridgeRamChunkWithoutRam) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    const auto chunks = chunksOf(save());
+    EXPECT_EQ(chunks.count(0x701), 0u);
+    EXPECT_EQ(chunks.count(0x801), 1u);
+}
+
+// Save, run on, load: the bound state is back; the next frames run as after the save.
+TEST_F(QuickSaveMachine, SaveRunLoad) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    for (int frame = 0; frame < 20; ++frame) emu.RunFrame();
+    const std::vector<uint8_t> bytes = save();
+    const std::vector<uint8_t> saved = machine();
+    for (int frame = 0; frame < 30; ++frame) emu.RunFrame();  // the RAM pattern is written meanwhile
+    ASSERT_NE(machine(), saved);
+    uint32_t done = 5;
+    ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, &done), bytes.size());
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(machine(), saved);
+}
+
+// Unknown tags are skipped; a known row is applied.
+TEST_F(QuickSaveMachine, ReaderSkipsUnknownTags) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    const std::vector<uint8_t> bytes = stream({{0x12D, {1, 2, 3}}, {0x405, {0x12, 0x34}}, {0x406, {0x56, 0x78}}});
+    bool pad = true;
+    std::string error;
+    EXPECT_TRUE(Read(sys(), bytes.data(), uint32_t(bytes.size()), pad, error)) << error;
+    EXPECT_EQ(sys().x, 0x1234);
+    EXPECT_EQ(sys().y, 0x5678);
+    EXPECT_FALSE(pad);
+}
+
+// Refused streams leave the machine as it was, with the error line.
+TEST_F(QuickSaveMachine, RefusedStreamsChangeNothing) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    for (int frame = 0; frame < 40; ++frame) emu.RunFrame();
+    const std::vector<uint8_t> whole = save();
+    for (int frame = 0; frame < 3; ++frame) emu.RunFrame();
+    sys().x = 0x4444;
+    const std::vector<uint8_t> before = machine();
+
+    // Cut after the $4200 shadow row, zeros after it: a zero header is not above the last tag.
+    const auto chunks = chunksOf(whole);
+    std::vector<uint8_t> cut(whole.begin() + kHeaderBytes,
+                             whole.begin() + chunks.at(0x4B3).offset + chunks.at(0x4B3).length);
+    cut.resize(cut.size() + 8, 0);
+    const std::vector<uint8_t> repeated = stream({{0x405, {0x12, 0x34}}, {0x405, {0x56, 0x78}}});
+    const std::vector<uint8_t> pastEnd = stream({{0x405, {0x12, 0x34}}, {0x802, std::vector<uint8_t>(4)}});
+    std::vector<uint8_t> badSlot = stream({{0x901, std::vector<uint8_t>(4 * 4096, 0xFF)}});
+    const std::vector<uint8_t> otherRamSize = stream({{0x405, {0x12, 0x34}}, {0x711, {0x00, 0x01, 0x00, 0x00}}});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t limit;
+        const char* message;
+    } cases[] = {
+        {"cut after 4B3", cut, uint32_t(cut.size()), "Tag=0000, nLastTag=04b3"},
+        {"repeated tag", repeated, uint32_t(repeated.size()), "Tag=0405, nLastTag=0405"},
+        {"payload past the limit", pastEnd, uint32_t(pastEnd.size() - 8), "Tag=0802"},
+        {"page slot outside", badSlot, uint32_t(badSlot.size()), "Tag=0901"},
+        {"another cartridge RAM size", otherRamSize, uint32_t(otherRamSize.size()), "Tag=0711"},
+        {"empty", {}, 0, "SrcOffset=0"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> exact(c.bytes.begin(), c.bytes.begin() + c.limit);  // ASan sees any over-read
+        bool pad = false;
+        std::string error;
+        EXPECT_FALSE(Read(sys(), exact.data(), c.limit, pad, error));
+        EXPECT_EQ(error.rfind("QuickSave Data Error: Idx=", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(machine(), before);
+    }
+}
+
+// Whole QuickSaves through LoadData: magic, length and checksum checks, the old magics' real limit.
+TEST_F(QuickSaveMachine, HeaderChecks) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    const std::vector<uint8_t> whole = save();
+    const uint16_t savedX = sys().x;
+    sys().x = 0x4444;
+    const std::vector<uint8_t> before = machine();
+    const auto withWord = [&](std::vector<uint8_t> bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+        return bytes;
+    };
+    std::vector<uint8_t> huge(kLengthLimit, 0);
+    huge = withWord(huge, 0, kMagicComplete);
+    huge = withWord(huge, 4, kLengthLimit);
+    huge = withWord(huge, 8, Checksum(huge.data(), kLengthLimit));
+    std::vector<uint8_t> oldCut(whole.begin(), whole.begin() + 400);
+    oldCut = withWord(oldCut, 0, kMagicOldB);
+    std::vector<uint8_t> badSum = whole;
+    badSum[100] ^= 1;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"length 0xF0000", huge},
+        {"old magic, cut", oldCut},
+        {"checksum", badSum},
+        {"length field", withWord(whole, 4, uint32_t(whole.size() - 4))},
+        {"magic while writing", withWord(whole, 0, kMagicWriting)},
+        {"short", std::vector<uint8_t>(whole.begin(), whole.begin() + 11)},
+    };
+    testing::internal::CaptureStdout();
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(emu.LoadData(1, c.bytes.data(), uint32_t(c.bytes.size()), 0, nullptr), 0u);
+        EXPECT_EQ(machine(), before);
+    }
+    testing::internal::GetCapturedStdout();
+    std::vector<uint8_t> old = withWord(whole, 0, kMagicOldA);
+    old = withWord(old, 8, 0);
+    EXPECT_EQ(emu.LoadData(1, old.data(), uint32_t(old.size()), 0, nullptr), old.size());
+    EXPECT_EQ(sys().x, savedX);
+}
+
+} // namespace
+} // namespace shell_test
