@@ -1,0 +1,62 @@
+// Fuzz target quicksave: bytes as a QuickSave through KMRDEmu::LoadData kind 1 into a loaded fixture
+// machine, then one frame and Unload. An input with the complete magic gets its length and checksum recomputed,
+// so the mutations reach the chunk reader.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/fuzz/FuzzTarget.h"
+#include "emulator/shell/state/QuickSave.h"
+
+namespace {
+
+std::vector<uint8_t> s_image;
+
+uint32_t s_length = 0;
+
+bool loadMachine() {
+    AudioOutput::s_noAudio = 1;
+    g_settings.sramFile.reset();
+    if (s_image.empty()) {
+        std::ifstream file(QUICKSAVE_FUZZ_IMAGE, std::ios::binary);
+        s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        s_length = uint32_t(s_image.size());
+        s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
+    }
+    return s_length != 0 && g_kmrdEmu.Load(s_image.data(), s_length, nullptr) == 0;
+}
+
+void putLE32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!loadMachine()) {
+        g_kmrdEmu.Unload();
+        return 0;
+    }
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size >= quicksave::kHeaderBytes && size < quicksave::kLengthLimit &&
+        (data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24) == quicksave::kMagicComplete) {
+        putLE32(bytes.data() + 4, uint32_t(size));
+        putLE32(bytes.data() + 8, quicksave::Checksum(bytes.data(), uint32_t(size)));
+    }
+    g_kmrdEmu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
+    emulateOneFrame();
+    g_kmrdEmu.Unload();
+    return 0;
+}
+
+// The header words and the first chunk headers.
+extern "C" size_t FuzzFieldOffsets(const uint8_t*, size_t size, size_t* offsets, size_t capacity) {
+    size_t count = 0;
+    for (size_t offset : {0u, 4u, 8u, 12u, 14u, 16u, 18u, 20u})
+        if (count < capacity && offset + 4 <= size) offsets[count++] = offset;
+    return count;
+}
