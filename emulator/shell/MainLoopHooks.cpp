@@ -3,17 +3,17 @@
 #include <SDL.h>
 
 #include "emulator/shell/MainLoop.h"
+#include "emulator/shell/state/SaveFile.h"
 
 namespace mainloophooks {
 
 namespace {
-constexpr int32_t kStateFileFailed = -3;
 constexpr int32_t kRecordStartFailed = 3;
 constexpr int32_t kReplayStartFailed = 4;
 } // namespace
 
-int32_t loadStateFile(const std::string&) {
-    return kStateFileFailed;
+int32_t loadStateFile(const std::string& path) {
+    return savefile::loadStateFile(path);
 }
 
 int32_t startRollback(uint32_t mode) {
@@ -35,6 +35,8 @@ void pollInput() {
 
 void endFrameInputs() {}
 void buildFlashFilters(SdlDisplay&) {}
-void saveOnQuit() {}
+void saveOnQuit() {
+    savefile::saveOnQuit();
+}
 
 } // namespace mainloophooks

@@ -9,7 +9,7 @@ class SdlDisplay;
 
 namespace mainloophooks {
 
-// The state file of -resume; -3 (cannot be loaded) until the save-file unit exists.
+// The state file of -resume (state/SaveFile.h): 0, or -3 when it cannot be loaded.
 int32_t loadStateFile(const std::string& path);
 // The rollback start for the requested mode: result code 0, or 3 (record) / 4 (replay) until the
 // recorder exists, so a rollback run fails visibly instead of running unrecorded.

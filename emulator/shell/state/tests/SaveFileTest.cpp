@@ -1,0 +1,192 @@
+// Save files: the header form, refused files, failed writes, and suspend/resume through the program.
+#include <filesystem>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/SaveFile.h"
+#include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/shell/tests/ShellTestSupport.h"
+
+namespace shell_test {
+namespace {
+
+using namespace savefile;
+
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// The tally counter inside a save file's QuickSave (the first word of the cartridge-RAM chunk).
+uint32_t counterIn(const std::vector<uint8_t>& file) {
+    size_t at = kHeaderBytes + quicksave::kHeaderBytes;
+    while (at + 2 <= file.size()) {
+        const uint16_t tag = uint16_t((file[at] & 0x0F) << 8 | file[at + 1]);
+        if (tag == 0xFFF) break;
+        uint32_t length = file[at] >> 4;
+        at += 2;
+        if (length == 0) {
+            length = uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+            at += 4;
+        }
+        if (tag == 0x701) return le32(file, at);
+        at += length;
+    }
+    return 0xFFFFFFFF;
+}
+
+// The process's emulator object (the save-file functions use it) with the tally fixture loaded.
+class SaveFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioOutput::s_noAudio = 1;
+        g_settings.sramFile.reset();
+        g_settings.useStateSaver = false;
+        image = readBinary(TALLY_IMAGE);
+        const uint32_t length = uint32_t(image.size());
+        image.resize(8 * 1024 * 1024, 0);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(g_kmrdEmu.Load(image.data(), length, nullptr), 0);
+    }
+    void TearDown() override {
+        g_kmrdEmu.Unload();
+        g_settings.outputDirectory.reset();
+        testing::internal::GetCapturedStdout();
+    }
+    KMRD::System& sys() { return *KMRDEmuCore::s_system; }
+    uint32_t counter() { return le32(std::vector<uint8_t>(sys().cartridgeRam, sys().cartridgeRam + 4), 0); }
+    void run(int frames) {
+        for (int frame = 0; frame < frames; ++frame) emulateOneFrame();
+    }
+
+    std::vector<uint8_t> image;
+    TemporaryDirectory directory;
+};
+
+TEST_F(SaveFiles, HeaderForm) {
+    run(10);
+    const std::vector<uint8_t> blob = buildSaveBlob();
+    std::vector<uint8_t> quickSave(quicksave::boundFor(sys()));
+    quickSave.resize(g_kmrdEmu.SaveData(1, quickSave.data(), uint32_t(quickSave.size()), 0));
+    ASSERT_EQ(blob.size(), quickSave.size() + 16);
+    EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 16, blob.end()), quickSave);
+    EXPECT_EQ(blob[0], 1);
+    EXPECT_EQ(blob[1], 0);
+    uint16_t sum = 0;
+    for (size_t i = 4; i < blob.size(); ++i) sum = uint16_t(sum + blob[i]);
+    EXPECT_EQ(blob[2] | blob[3] << 8, sum);
+    EXPECT_EQ(std::vector<uint8_t>(blob.begin() + 4, blob.begin() + 16),
+              (std::vector<uint8_t>{0xA0, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));  // title 4000
+    g_kmrdEmu.titleNumber = 4139;
+    const std::vector<uint8_t> other = buildSaveBlob();
+    EXPECT_EQ(std::vector<uint8_t>(other.begin() + 4, other.begin() + 8), (std::vector<uint8_t>{0x2B, 0x10, 0, 0}));
+    g_kmrdEmu.titleNumber = 4000;
+}
+
+TEST_F(SaveFiles, WriteRunLoad) {
+    run(10);
+    const std::string path = directory / "s.break";
+    ASSERT_EQ(writeSaveFile(path), 0);
+    const uint32_t saved = counter();
+    EXPECT_EQ(counterIn(readBinary(path.c_str())), saved);
+    run(25);
+    EXPECT_EQ(counter(), saved + 25);
+    ASSERT_EQ(loadStateFile(path), 0);
+    EXPECT_EQ(counter(), saved);
+    run(5);
+    EXPECT_EQ(counter(), saved + 5);
+}
+
+// Refused files: -3 and the machine as it was.
+TEST_F(SaveFiles, RefusedFilesChangeNothing) {
+    run(10);
+    const std::vector<uint8_t> good = buildSaveBlob();
+    run(10);
+    const uint32_t now = counter();
+    std::vector<uint8_t> otherTitle = good;
+    otherTitle[4] = 0x2B;
+    otherTitle[5] = 0x10;
+    std::vector<uint8_t> corrupt = good;
+    corrupt[good.size() / 2] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"other title", otherTitle},
+        {"27 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 27)},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+        {"corrupt", corrupt},
+        {"garbage", std::vector<uint8_t>(4000, 0xA5)},
+        {"oversize", std::vector<uint8_t>(kSaveFileLimit + 1, 0)},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = directory / "bad.break";
+        writeBytes(path, c.bytes);
+        EXPECT_EQ(loadStateFile(path), kLoadFailed);
+        EXPECT_EQ(counter(), now);
+    }
+    EXPECT_EQ(loadStateFile(directory / "missing.break"), kLoadFailed);
+    EXPECT_EQ(loadStateFile(directory.Path().string()), kLoadFailed);  // a directory
+    // An all-zero header with an intact QuickSave loads.
+    std::vector<uint8_t> zeroHeader = good;
+    std::fill(zeroHeader.begin(), zeroHeader.begin() + 16, 0);
+    writeBytes(directory / "zero.break", zeroHeader);
+    EXPECT_EQ(loadStateFile(directory / "zero.break"), 0);
+    EXPECT_EQ(counter(), now - 10);
+}
+
+// A write that cannot happen returns 15 and keeps the previous file whole; -output-dir redirects.
+TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
+    const std::string path = directory / "s.break";
+    ASSERT_EQ(writeSaveFile(path), 0);
+    const std::vector<uint8_t> before = readBinary(path.c_str());
+    run(5);
+    EXPECT_EQ(writeSaveFile(directory / "none/s.break"), kWriteFailed);
+    if (geteuid() != 0) {  // root writes into a read-only directory anyway
+        chmod(directory.Path().c_str(), 0555);
+        EXPECT_EQ(writeSaveFile(path), kWriteFailed);
+        chmod(directory.Path().c_str(), 0755);
+        EXPECT_EQ(readBinary(path.c_str()), before);
+    }
+    std::filesystem::create_directories(directory / "out");
+    g_settings.outputDirectory = directory / "out";
+    EXPECT_EQ(writeSaveFile("/elsewhere/q.break"), 0);
+    EXPECT_TRUE(std::filesystem::exists(directory / "out/q.break"));
+}
+
+// The program: a run stopped with SIGTERM saves; a second run resumes from it and counts on.
+TEST(SuspendResume, ProgramCountsOnFromTheSave) {
+    TemporaryDirectory directory;
+    const std::string breakPath = directory / "s.break";
+    const ProgramRun first = runProgram(
+        {"-rom", TALLY_IMAGE, "--sram-file", directory / "a.sav", "--save-on-quit", breakPath, "-no-audio"},
+        [](pid_t child) {
+            usleep(1500000);
+            kill(child, SIGTERM);
+        });
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
+    const uint32_t counter = counterIn(saved);
+    ASSERT_NE(counter, 0xFFFFFFFFu);
+    const ProgramRun second = runProgram({"-rom", TALLY_IMAGE, "--sram-file", directory / "b.sav", "-resume",
+                                          breakPath, "-during-frames", "60", "-no-audio"});
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    const std::vector<uint8_t> battery = readBinary((directory / "b.sav").c_str());
+    ASSERT_GE(battery.size(), 4u);
+    EXPECT_EQ(le32(battery, 0), counter + 60);
+
+    writeBytes(breakPath, std::vector<uint8_t>(saved.begin(), saved.begin() + saved.size() / 3));
+    const ProgramRun cut =
+        runProgram({"-rom", TALLY_IMAGE, "-resume", breakPath, "-during-frames", "10", "-no-audio"});
+    EXPECT_EQ(cut.exitStatus, 253) << cut.output;
+}
+
+} // namespace
+} // namespace shell_test
