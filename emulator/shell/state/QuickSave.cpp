@@ -10,6 +10,7 @@
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
+#include "emulator/shell/state/StateLoad.h"
 
 namespace quicksave {
 
@@ -62,6 +63,44 @@ void swapElements(uint8_t* bytes, uint32_t length, uint32_t width) {
         for (uint32_t i = 0; i < width / 2; ++i) std::swap(bytes[at + i], bytes[at + width - 1 - i]);
 }
 
+// Pointers of kinds 20 (memory regions) and 27 (into the DMA channel records); null as 0x89ABCDEF.
+bool encodePointer(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint32_t& value) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(pointer);
+    if (kind == kKindRegionPointer) {
+        RegionTable regions;
+        BeginStream(system, regions);
+        value = encodeRegionPointer(regions, p);
+        return true;
+    }
+    if (kind != kKindDmaChannelPointer) return false;
+    if (p == nullptr) {
+        value = kNullPointer;
+        return true;
+    }
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(system.dmaChannels);
+    if (p < base || size_t(p - base) >= sizeof system.dmaChannels) return false;
+    value = uint32_t(p - base);
+    return true;
+}
+
+// The inverse; false for a pointer outside its base (region pointers outside every region are null).
+bool decodePointer(KMRD::System& system, uint16_t kind, uint32_t value, uintptr_t& pointer) {
+    if (kind == kKindRegionPointer) {
+        RegionTable regions;
+        BeginStream(system, regions);
+        pointer = reinterpret_cast<uintptr_t>(decodeRegionPointer(regions, value));
+        return true;
+    }
+    if (kind != kKindDmaChannelPointer) return false;
+    if (value == kNullPointer) {
+        pointer = 0;
+        return true;
+    }
+    if (value >= sizeof system.dmaChannels || value % alignof(uint16_t) != 0) return false;
+    pointer = reinterpret_cast<uintptr_t>(reinterpret_cast<uint8_t*>(system.dmaChannels) + value);
+    return true;
+}
+
 uint32_t rowLength(KMRD::System& system, size_t index) {
     const QuickSaveRow& row = kQuickSaveRows[index];
     const RowBinding& binding = rowBindings()[index];
@@ -99,12 +138,14 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
     }
     for (uint32_t i = 0; i < field->count; ++i) {
         const uint8_t* element = base + size_t(i) * field->stride;
-        if (row.kind == kKindPageSlot) {
+        if (storesPointer(row.kind)) {
             uintptr_t slot;
             std::memcpy(&slot, element, sizeof slot);
             uint32_t value;
-            if (!encodePageSlot(system, slot, value)) {
-                logMessage("QuickSave: page slot %u of row %03X points outside the machine\n", i, row.tag);
+            const bool encoded = row.kind == kKindPageSlot ? encodePageSlot(system, slot, value)
+                                                           : encodePointer(system, row.kind, slot, value);
+            if (!encoded) {
+                logMessage("QuickSave: element %u of row %03X points outside the machine\n", i, row.tag);
                 return false;
             }
             uint8_t* cursor = out + i * 4;
@@ -139,12 +180,14 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
     }
     for (uint32_t i = 0; i < field->count; ++i) {
         uint8_t* element = base + size_t(i) * field->stride;
-        if (row.kind == kKindPageSlot) {
+        if (storesPointer(row.kind)) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;
             ReadBE32(value, cursor);
             uintptr_t slot;
-            if (!decodePageSlot(system, value, slot)) return false;
+            const bool decoded = row.kind == kKindPageSlot ? decodePageSlot(system, value, slot)
+                                                           : decodePointer(system, row.kind, value, slot);
+            if (!decoded) return false;
             if (apply) std::memcpy(element, &slot, sizeof slot);
         } else if (field->mustMatch && !apply) {
             uint8_t value[8];
@@ -155,11 +198,6 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
         }
     }
     return true;
-}
-
-void rebuildAfterLoad(KMRD::System& system) {
-    KMRD::KPPU::afterStateLoad(system.ppu, KMRD::KPPU::StateSource::QuickSave);
-    system.audio.dsp.afterStateLoad();
 }
 
 } // namespace
@@ -365,7 +403,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     }
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
     padRegistersSeen = padSeen;
-    rebuildAfterLoad(system);
+    stateload::afterStateLoad(system, true, padSeen);
     return true;
 }
 

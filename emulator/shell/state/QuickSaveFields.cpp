@@ -17,6 +17,9 @@ uint8_t* bytesOf(T& value) {
 
 #define FIELD(tag, type, count, expression) \
     QuickSaveField{tag, sizeof(type), count, sizeof(type), [](KMRD::System& s) { return bytesOf(expression); }}
+#define CHANNEL(tag, size, member)                                                                  \
+    QuickSaveField{tag, size, 8, sizeof(KMRD::System::DmaChannel),                                     \
+                   [](KMRD::System& s) { return bytesOf(s.dmaChannels[0].member); }}
 #define FIXED(tag, type, expression) \
     QuickSaveField{tag, sizeof(type), 1, sizeof(type), [](KMRD::System& s) { return bytesOf(expression); }, true}
 
@@ -56,8 +59,54 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x429, uint8_t, 1, s.flagE),
     FIELD(0x42A, uint8_t, 1, s.pCache),
     FIELD(0x42B, uint8_t, 1, s.pStale),
+    FIELD(0x481, uint8_t, 1, s.fieldParity),
+    FIELD(0x482, int16_t, 1, s.currentLine),
+    FIELD(0x483, uint8_t, 1, s.versionBytes[0]),
+    FIELD(0x484, uint8_t, 1, s.versionBytes[1]),
+    FIELD(0x485, uint8_t, 1, s.versionBytes[2]),
+    FIELD(0x486, uint8_t, 1, s.hdmaEnable),
+    FIELD(0x487, uint8_t, 1, s.hdmaActiveMask),
+    FIELD(0x488, uint8_t, 1, s.ioPort),
+    FIELD(0x489, uint8_t, 1, s.nmiEnable),
+    FIELD(0x48A, uint8_t, 1, s.vTimerIrqEnable),
+    FIELD(0x48B, uint8_t, 1, s.hTimerIrqEnable),
+    FIELD(0x48C, uint8_t, 1, s.autoJoypadEnable),
+    FIELD(0x48D, uint16_t, 1, s.dividend),
+    FIELD(0x48E, uint8_t, 1, s.divisor),
+    FIELD(0x48F, uint16_t, 1, s.quotient),
+    FIELD(0x490, uint8_t, 1, s.multiplicand),
+    FIELD(0x491, uint8_t, 1, s.multiplier),
+    FIELD(0x492, uint16_t, 1, s.productOrRemainder),
+    FIELD(0x493, uint16_t, 1, s.hTimer),
+    FIELD(0x494, uint16_t, 1, s.vTimer),
+    FIELD(0x495, int32_t, 1, s.hIrqPosition),
+    FIELD(0x496, uint8_t, 1, s.vblankFlag),
+    FIELD(0x497, int32_t, 1, s.irqLine),
     FIELD(0x4B0, int32_t, 1, s.cycles),
     FIELD(0x4B1, int32_t, 1, s.now),
+    FIELD(0x4B2, uint8_t, 1, s.last4016),
+    FIELD(0x4B3, uint8_t, 1, s.last4200),
+    FIELD(0x4B4, uint8_t, 1, s.last4201),
+    // The DMA channels: one element per channel. Bank bytes are the low bytes of their words.
+    CHANNEL(0x601, 1, aBank),
+    CHANNEL(0x602, 2, aAddress),
+    CHANNEL(0x603, 1, indirectBank),
+    CHANNEL(0x604, 2, indirectAddress),
+    CHANNEL(0x605, 2, tableAddress),
+    CHANNEL(0x606, 4, step),
+    CHANNEL(0x607, 2, reserved),
+    CHANNEL(0x608, 1, bAddress),
+    CHANNEL(0x609, 2, byteCount),
+    CHANNEL(0x60A, 1, toA),
+    CHANNEL(0x60B, 1, pattern),
+    CHANNEL(0x60C, 1, control),
+    CHANNEL(0x60D, sizeof(void*), source),
+    CHANNEL(0x60F, 1, indirect),
+    CHANNEL(0x611, 1, repeat),
+    CHANNEL(0x612, 1, lineCounter),
+    CHANNEL(0x613, 1, transferPending),
+    CHANNEL(0x614, sizeof(void*), addressInUse),
+    CHANNEL(0x615, 4, refreshSourceOnWrite),
     // 0x701: the cartridge RAM, its length the current RAM size.
     QuickSaveField{0x701, 0, 1, 0, [](KMRD::System& s) { return s.cartridgeRam; }},
     FIXED(0x710, uint32_t, s.cartridgeRamMask),
@@ -77,10 +126,11 @@ const QuickSaveField kSystemFields[] = {
 
 #undef FIELD
 #undef FIXED
+#undef CHANNEL
 
-// The stream width of a field's element: page slots are stored in 4 bytes.
+// The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
-    return row.kind == kKindPageSlot ? 4 : field.hostSize;
+    return storesPointer(row.kind) ? 4 : field.hostSize;
 }
 
 } // namespace

@@ -21,6 +21,7 @@ enum RowKind : uint16_t {
     kKindGraphicsCoprocessor = 10,
     kKindNothing = 11,
     kKindRegionPointer = 20,
+    kKindDmaChannelPointer = 27,
     kKindPlainInVram = 142,
 };
 
@@ -45,6 +46,12 @@ inline uint32_t fixedPayloadLength(const QuickSaveRow& row) {
     if (row.kind == kKindCommandCoprocessor) return kCommandCoprocessorBlockBytes;
     if (row.kind == kKindGraphicsCoprocessor) return kGraphicsCoprocessorBlockBytes;
     return row.elementBytes * row.innerCount * row.outerCount;
+}
+
+// Kinds whose element is a host pointer or a page slot, stored as a 4-byte value.
+inline bool storesPointer(uint16_t kind) {
+    return kind == kKindRecordPointer || kind == kKindPageSlot || kind == kKindCartridgeRamPointer ||
+           (kind >= 20 && kind <= 50);
 }
 
 // Index of the row with this tag, or kQuickSaveRowCount.

@@ -9,6 +9,7 @@
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 #include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/stubs/ScriptedController.h"
 
 namespace shell_test {
 namespace {
@@ -259,6 +260,35 @@ TEST_F(QuickSaveMachine, RefusedStreamsChangeNothing) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(machine(), before);
     }
+}
+
+// The pad registers: to the controller when the stream holds them, else through the bus.
+TEST_F(QuickSaveMachine, PadRegistersRestored) {
+    KMRD::fakes::ScriptedController controller;
+    image = readBinary(LOADCHECK_IMAGE);
+    const uint32_t length = uint32_t(image.size());
+    image.resize(8 * 1024 * 1024, 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(emu.Load(image.data(), length, &controller), 0);
+    testing::internal::GetCapturedStdout();
+    KMRD::System& s = sys();
+    s.last4016 = 1;
+    s.last4200 = 0x81;
+    s.last4201 = 0xFF;
+    const std::vector<uint8_t> bytes = save();
+    controller.calls.clear();
+    ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
+    EXPECT_EQ(controller.calls, (std::vector<std::string>{"write4016(1)", "write4200(129)", "write4201(255)"}));
+
+    s.nmiEnable = 0;
+    s.autoJoypadEnable = 0;
+    const std::vector<uint8_t> noPads = stream({{0x405, {0x12, 0x34}}});
+    bool pad = true;
+    std::string error;
+    ASSERT_TRUE(Read(s, noPads.data(), uint32_t(noPads.size()), pad, error)) << error;
+    EXPECT_FALSE(pad);
+    EXPECT_NE(s.nmiEnable, 0);
+    EXPECT_NE(s.autoJoypadEnable, 0);
 }
 
 // Whole QuickSaves through LoadData: magic, length and checksum checks, the old magics' real limit.
