@@ -87,6 +87,12 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x4B2, uint8_t, 1, s.last4016),
     FIELD(0x4B3, uint8_t, 1, s.last4200),
     FIELD(0x4B4, uint8_t, 1, s.last4201),
+    // The line event machine: the chain of the five event kinds, the pending kind and its position.
+    FIELD(0x4C0, int32_t, KMRD::kEventKindCount, s.eventNext[0]),
+    FIELD(0x4C1, int32_t, KMRD::kEventKindCount, s.eventPosition[0]),
+    FIELD(0x4C2, uint16_t, 1, s.hTimerPredecessor),
+    FIELD(0x4C3, uint16_t, 1, s.eventKind),
+    FIELD(0x4C4, int32_t, 1, s.eventTarget),
     // The DMA channels: one element per channel. Bank bytes are the low bytes of their words.
     CHANNEL(0x601, 1, aBank),
     CHANNEL(0x602, 2, aAddress),
