@@ -3,13 +3,24 @@
 #include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/state/QuickSaveFields.h"
 
 namespace loadhooks {
 
 int32_t applyRomPatches(KMRDEmu&) {
     return 0;
 }
-void takeFirstQuickSave(KMRDEmu&) {}
+// The QuickSave's field tables against its rows, once per process (the writer sizes its buffer
+// from the loaded machine, so no first QuickSave is needed for that).
+void takeFirstQuickSave(KMRDEmu&) {
+    static const bool checked = [] {
+        for (const std::string& problem : quicksave::checkFieldTables())
+            logMessage("QuickSave table: %s\n", problem.c_str());
+        return true;
+    }();
+    (void)checked;
+}
 void releaseQuickSave(KMRDEmu&) {}
 int32_t startSramBackup(KMRDEmu& emu) {
     const SramBackupOptions options{g_settings.sramFile, g_settings.exitOnSramFileLoadError,
