@@ -11,6 +11,7 @@ namespace KMRD {
 
 struct KX1;
 struct KX1Core;
+struct System;
 
 template <class Core>
 struct KX1_CPU65816;
@@ -27,6 +28,9 @@ struct KX1_CPU65816<KX1Core> {
     static uint8_t read8(KX1& kx1, uint8_t bank, uint16_t address);
     static uint16_t pull16(KX1& kx1);
     static uint32_t pull24(KX1& kx1);
+    // Catch-up at the end of a general DMA: the events that fell due during the transfer (sound CPU,
+    // lines, HDMA), then the accelerator up to the main CPU's counter.
+    static void exec(System& sys);
 };
 
 struct KX1 {
@@ -50,6 +54,11 @@ struct KX1 {
     uint16_t x, y, s, a;
     uint8_t mainInterruptEnable;   // $2201, bits 7 and 5 kept
     uint8_t mainInterruptRequest;  // bit 7 by $2209, bit 5 by a $2236 write; $2202 clears
+    // Character conversion: a general DMA to $2118 from banks $40-$4F converts while it is pending.
+    uint8_t charConvPending;       // set when the accelerator starts a conversion, cleared when it ends it
+    uint8_t charConvControl;       // $2231: bits 0-1 colour depth, bits 2-4 log2 of the width in tiles
+    uint32_t dmaSource;            // bitmap address in BW-RAM (18 bits used)
+    uint32_t dmaDest;              // tile buffer address in I-RAM (11 bits used)
 
     // Register file seen by the main CPU: reads $2300-$23FF, writes $2200-$22FF.
     uint8_t readRegister(uint16_t address);

@@ -175,10 +175,11 @@ void writeVTimer(System& sys, uint16_t newValue) {
 
 void startGeneralDma(System& sys, uint8_t channels) {
     if (channels == 0) return;
-    const bool holdChannel1 = System::s_load.titleNumber == 4264 && !sys.frameDone && !sys.ppu.bForcedBlank;
     for (int n = 0; n < 8; ++n) {
         if (!(channels & (1 << n))) continue;
-        if (n == 1 && holdChannel1) continue;
+        // Title 4264's channel 1 moves only in forced blank or once the frame is done; decided at its
+        // turn, so a channel-0 transfer that switched forced blank counts.
+        if (n == 1 && System::s_load.titleNumber == 4264 && !sys.frameDone && !sys.ppu.bForcedBlank) continue;
         sys.cycles = std::min(sys.cycles, kCycleCeiling);
         sys.doMDMA_(n);
     }

@@ -57,12 +57,17 @@ struct System : CPU65816<System> {
         uint8_t pattern;                // $43x0 bits 0-2
         uint8_t control;                // $43x0 as written
         const uint8_t* source;          // HDMA data pointer cache
-        uint16_t* addressInUse;         // tableAddress or indirectAddress
+        uint8_t addressInUse;           // kHdmaTableAddress or kHdmaIndirectAddress: the address `source` follows
         uint8_t indirect;               // $43x0 bit 6 kept as $40
         uint8_t repeat;                 // $43xA bit 7 kept as $80
         uint8_t lineCounter;            // $43xA bits 0-6
         uint8_t transferPending;
     };
+
+    // Which address of a channel its HDMA data pointer follows: a selector, never a pointer, so a
+    // restored channel can name nothing outside itself.
+    static constexpr uint8_t kHdmaTableAddress = 0;
+    static constexpr uint8_t kHdmaIndirectAddress = 1;
 
     // ---------------------------------------------------------------- members, in record order
     uint8_t dmaActive;   // bus writes charge nothing while general DMA or HDMA runs

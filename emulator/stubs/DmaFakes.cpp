@@ -3,7 +3,7 @@
 #include <string>
 
 #include "emulator/cpu/System.h"
-#include "emulator/standins/DmaByteMoves.h"
+#include "emulator/stubs/DmaByteMoves.h"
 #include "emulator/stubs/FakeLog.h"
 
 namespace KMRD {

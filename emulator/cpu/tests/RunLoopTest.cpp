@@ -8,7 +8,7 @@
 
 #include "emulator/cpu/RunLoops.h"
 #include "emulator/cpu/tests/TestSystem.h"
-#include "emulator/stubs/StandIns.h"
+#include "emulator/standins/StandIns.h"
 
 namespace KMRD::test {
 namespace {

@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/Startup.h"
+#include <stb_image.h>
 #include "emulator/shell/tests/ShellTestSupport.h"
 
 namespace shell_test {
@@ -39,32 +44,85 @@ TEST(Program, StartsThenRefusesTheContainer) {
     EXPECT_NE(run.output.find("section table at 0x0, 44 bytes, outside the"), std::string::npos) << run.output;
 }
 
-// As the console ends a game: SIGTERM (blocked at the start, as tamsel-mcp starts games) once frames
-// are presented. The program ends normally, with the screenshot and the play time written.
+// Runs the program on `image` and ends it as the console ends a game: SIGTERM (blocked at the start,
+// as tamsel-mcp starts games) once frames are presented.
+ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra) {
+    // The program reads the wait descriptor before its first present: once it holds 0, frames run.
+    const int wait = eventfd(1, EFD_CLOEXEC);
+    EXPECT_GE(wait, 0);
+    const int inherited = dup(wait);  // without close-on-exec
+    std::vector<std::string> words = {"-rom", image, "-no-audio", "-no-cpurender", "--wait-transition-fd",
+                                      std::to_string(inherited)};
+    words.insert(words.end(), extra.begin(), extra.end());
+    const ProgramRun run = runProgram(words, [&](pid_t child) {
+        pollfd descriptor{wait, POLLIN, 0};
+        for (int tries = 0; tries < 600 && poll(&descriptor, 1, 0) == 1; ++tries) usleep(50000);
+        usleep(200000);
+        kill(child, SIGTERM);
+    });
+    close(inherited);
+    close(wait);
+    return run;
+}
+
+// The program ends normally, with the screenshot and the play time written.
 TEST(Program, SigtermEndsTheRunWithScreenshotAndPlayTime) {
     TemporaryDirectory directory;
     writeBytes(directory / "time", {'1', '2', '3'});
-    // The program reads the wait descriptor before its first present: once it holds 0, frames run.
-    const int wait = eventfd(1, EFD_CLOEXEC);
-    ASSERT_GE(wait, 0);
-    const int inherited = dup(wait);  // without close-on-exec
-    const ProgramRun run = runProgram(
-        {"-rom", LOADCHECK_IMAGE, "--save-screenshot-on-quit", directory / "shot.png", "-no-audio", "-no-cpurender",
-         "--load-time-path", directory / "time", "--save-time-path", directory / "time", "--wait-transition-fd",
-         std::to_string(inherited)},
-        [&](pid_t child) {
-            pollfd descriptor{wait, POLLIN, 0};
-            for (int tries = 0; tries < 600 && poll(&descriptor, 1, 0) == 1; ++tries) usleep(50000);
-            usleep(200000);
-            kill(child, SIGTERM);
-        });
-    close(inherited);
-    close(wait);
+    const ProgramRun run = runUntilTerminated(
+        LOADCHECK_IMAGE, {"--save-screenshot-on-quit", directory / "shot.png", "--load-time-path", directory / "time",
+                          "--save-time-path", directory / "time"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(directory / "shot.png"));
     const std::string time = readText(directory / "time");
     EXPECT_TRUE(std::regex_match(time, std::regex("[0-9]+"))) << time;
     EXPECT_GE(std::stoul(time), 123u);
+}
+
+// The screenshot of a SIGTERM run is the picture unit's frame export: the same image loaded here,
+// its frame exported by GetFrame, gives the PNG's size and pixels (the fixture's picture does not
+// change from frame to frame). Wide and cropped titles give their own sizes.
+TEST(Program, ScreenshotIsTheFrameExport) {
+    struct Row {
+        const char* image;
+        int width, height;
+    };
+    const Row rows[] = {{LOADCHECK_IMAGE, 256, 224}, {LOADCHECK_4272_IMAGE, 512, 224}, {LOADCHECK_4115_IMAGE, 256, 220}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.image);
+        TemporaryDirectory directory;
+        const ProgramRun run = runUntilTerminated(row.image, {"--save-screenshot-on-quit", directory / "shot.png"});
+        ASSERT_EQ(run.exitStatus, 0) << run.output;
+        int width = 0, height = 0, channels = 0;
+        uint8_t* png = stbi_load((directory / "shot.png").c_str(), &width, &height, &channels, 4);
+        ASSERT_NE(png, nullptr);
+        const std::vector<uint8_t> shot(png, png + size_t(width) * size_t(height) * 4);
+        stbi_image_free(png);
+        EXPECT_EQ(width, row.width);
+        EXPECT_EQ(height, row.height);
+
+        const std::string bytes = readText(row.image);
+        uint32_t capacity = 0;
+        uint8_t* data = allocateRomImage(bytes.size(), capacity);
+        ASSERT_NE(data, nullptr);
+        std::copy(bytes.begin(), bytes.end(), data);
+        ASSERT_EQ(acceptRomImage(data, uint32_t(bytes.size()), capacity, row.image), 0);
+        AudioOutput::s_noAudio = 1;
+        KMRDEmu emu;
+        ASSERT_EQ(emu.Load(g_settings.romImage.data, uint32_t(g_settings.romFileSize), nullptr), 0);
+        for (int frame = 0; frame < 10; ++frame) emu.RunFrame();
+        int32_t exportWidth = 0, exportHeight = 0;
+        emu.GetScreenSize(&exportWidth, &exportHeight);
+        std::vector<uint32_t> pixels(size_t(exportWidth) * 480, 0);
+        emu.GetFrame(pixels.data());
+        emu.Unload();
+        releaseRomImage(g_settings.romImage);
+        ASSERT_EQ(exportWidth, width);
+        ASSERT_EQ(exportHeight, height);
+        auto* exported = reinterpret_cast<uint8_t*>(pixels.data());
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) exported[4 * i + 3] = 0xFF;
+        EXPECT_TRUE(std::equal(shot.begin(), shot.end(), exported));
+    }
 }
 
 TEST(AssertionReport, BoundedDemangledStackOnStderr) {

@@ -1,7 +1,8 @@
 #pragma once
-// Counters of the stand-ins that replace whole neighbour units in the frame tests and the frame
-// benchmark: a sound CPU whose every instruction costs two cycles, an accelerator whose every
-// instruction costs a fixed time, and the $7F40 coprocessor's program runner.
+// Counters of the stand-ins that replace whole neighbour units (the program's and the frame tests'
+// one copy): an accelerator whose every instruction costs a fixed time, the $7F40 coprocessor's
+// program runner, and the test-only sound CPU (emulator/stubs/frame) whose every instruction costs
+// two cycles.
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
-// General DMA and HDMA byte moves for the stand-ins (program) and the recording fakes (tests),
-// until the picture unit's folder builds the real ones: bytes move through the bus with the
-// transfer patterns at the real costs (2048 per byte, per table entry and per line; 8192 more for an
-// indirect address). No per-title cases.
+// General DMA and HDMA byte moves for the recording fakes of the console-core tests (the real
+// transfers live in emulator/ppu/): bytes move through the bus with the transfer patterns at the
+// real costs (2048 per byte, per table entry and per line; 8192 more for an indirect address).
+// No per-title cases and no catch-up.
 
 #include <cstdint>
 
@@ -46,9 +46,9 @@ inline int nextEntry(System& sys, System::DmaChannel& ch) {
         ch.indirectAddress = uint16_t(low | high << 8);
         ch.tableAddress = uint16_t(ch.tableAddress + 2);
         ch.byteCount = ch.indirectAddress;
-        ch.addressInUse = &ch.indirectAddress;
+        ch.addressInUse = System::kHdmaIndirectAddress;
     } else {
-        ch.addressInUse = &ch.tableAddress;
+        ch.addressInUse = System::kHdmaTableAddress;
     }
     return 1;
 }

@@ -1,0 +1,97 @@
+// General DMA into VRAM and one HDMA channel's line step. Goals: a 32 KiB VRAM transfer of changing
+// data at most 0.3 ms, of unchanged data at most 0.05 ms; one active HDMA channel at most 50 ns a
+// line. The event machine is held off, so the catch-up and rendering are not measured.
+#include <benchmark/benchmark.h>
+
+#include <climits>
+
+#include "emulator/cpu/testing/TestLoader.h"
+
+namespace {
+
+using namespace KMRD;
+
+void holdEvents(System& sys) {
+    sys.cycles = 0;
+    sys.eventTarget = INT32_MAX;
+}
+
+void vramTransfer(System& sys, uint8_t bank) {
+    holdEvents(sys);
+    sys.ppu.nVramAddr = 0;
+    System::DmaChannel& ch = sys.dmaChannels[0];
+    ch.pattern = 1;
+    ch.toA = 0;
+    ch.step = 1;
+    ch.bAddress = 0x18;
+    ch.aBank = bank;
+    ch.aAddress = 0;
+    ch.byteCount = 0x8000;
+    sys.doMDMA_(0);
+}
+
+void runVram(benchmark::State& state, bool changing) {
+    testing::TestConsole console;
+    if (!console.loadFile(FIXTURE_BUSY_BIN, testing::loadSettingsFor({.titleNumber = 4000}))) {
+        state.SkipWithError(console.error().c_str());
+        return;
+    }
+    System& sys = console.system();
+    for (uint32_t i = 0; i < 0x8000; ++i) {
+        sys.workRam[i] = uint8_t(i * 13 + 1);
+        sys.workRam[0x10000 + i] = uint8_t(i * 29 + 7);
+    }
+    KPPU::writeIO(sys.ppu, 0x2115, 0x80);
+    uint8_t bank = 0x7E;
+    vramTransfer(sys, bank);
+    for (auto _ : state) {
+        if (changing) bank ^= 0x01;  // alternate between the two sources: every byte changes
+        vramTransfer(sys, bank);
+    }
+}
+
+void BM_VramDma32KChanging(benchmark::State& state) { runVram(state, true); }
+void BM_VramDma32KUnchanged(benchmark::State& state) { runVram(state, false); }
+
+// One channel, pattern 1 into the sound ports (no rendering), repeated data on every line.
+void BM_HdmaOneChannelLine(benchmark::State& state) {
+    testing::TestConsole console;
+    if (!console.loadFile(FIXTURE_BUSY_BIN, testing::loadSettingsFor({.titleNumber = 4000}))) {
+        state.SkipWithError(console.error().c_str());
+        return;
+    }
+    System& sys = console.system();
+    uint8_t* table = sys.workRam + 0x2000;
+    for (int entry = 0; entry < 2; ++entry) {
+        *table++ = 0xF0;
+        for (int i = 0; i < 2 * 112; ++i) *table++ = uint8_t(i);
+    }
+    *table = 0;
+    System::DmaChannel& ch = sys.dmaChannels[0];
+    ch.pattern = 1;
+    ch.bAddress = 0x40;
+    ch.aBank = 0x7E;
+    ch.aAddress = 0x2000;
+    int line = 224;
+    int64_t lines = 0;
+    for (auto _ : state) {
+        if (line == 224) {
+            ch.lineCounter = 0;
+            ch.tableAddress = ch.aAddress;
+            ch.source = nullptr;
+            sys.fetchHDMAEntry(ch);
+            line = 0;
+        }
+        holdEvents(sys);
+        benchmark::DoNotOptimize(sys.doHDMA_(0));
+        ++line;
+        ++lines;
+    }
+    state.SetItemsProcessed(lines);
+}
+
+BENCHMARK(BM_VramDma32KChanging)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VramDma32KUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HdmaOneChannelLine)->Unit(benchmark::kNanosecond);
+
+}  // namespace
