@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/SpriteRenderData.h"
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/ppu/tests/PpuTestSupport.h"
 #include "emulator/ppu/tests/ReferenceRenderer.h"
@@ -256,6 +257,93 @@ TEST(SpriteRenderers, Cases) {
         SCOPED_TRACE(c.what);
         auto owner = spriteScene();
         c.run(owner->ppu);
+    }
+}
+
+// One band of `height` lines from `first` through the fast member; answers the band's lines.
+Line drawBand(KPPU& k, int first, int height, std::vector<uint16_t>& colours, std::vector<uint8_t>& depths) {
+    colours.assign(8 * 256, 0x7FFF);
+    depths.assign(8 * 256, 0);
+    KPPU::LayerState& l = k.layers[4];
+    l.pBandColour = colours.data();
+    l.pBandDepth = depths.data();
+    l.nBandRemaining = static_cast<uint16_t>(height);
+    l.nBandHeight = static_cast<uint16_t>(height);
+    k.nRenderedLine = static_cast<int16_t>(first);
+    KPPU::renderLine_06(k, k.mainScreen, 4);
+    EXPECT_EQ(k.nRenderedLine, first + height);
+    EXPECT_EQ(l.nBandRemaining, 0);
+    Line line;
+    std::copy(colours.begin(), colours.begin() + 256, line.colour.begin());
+    return line;
+}
+
+struct TitleScope {
+    int32_t saved = nTitleNumber;
+    explicit TitleScope(int32_t title) { nTitleNumber = title; }
+    ~TitleScope() { nTitleNumber = saved; }
+};
+
+TEST(SpriteRenderers, FastMemberTitleRules) {
+    std::vector<uint16_t> colours;
+    std::vector<uint8_t> depths;
+    {
+        SCOPED_TRACE("4368: nothing drawn while interlaced, the band still advances");
+        TitleScope title(4368);
+        auto owner = spriteScene();
+        KPPU& k = owner->ppu;
+        putSpriteTile(k, 1, [](int, int) { return 3; });
+        Oam oam;
+        oam.set(0, 10, 20, 1, 0x00);
+        loadOam(k, oam, 0);
+        k.bInterlace = 1;
+        EXPECT_EQ(drawBand(k, 20, 3, colours, depths).colour[10], 0x7FFF);
+        k.bInterlace = 0;
+        EXPECT_EQ(drawBand(k, 20, 3, colours, depths).colour[10], spriteColour(0, 3));
+    }
+    {
+        SCOPED_TRACE("4263: flagged tiles take the fixed palette while the picture unit flag is set");
+        TitleScope title(4263);
+        static uint8_t tiles[512] = {};
+        static const uint16_t fixed[16] = {0x8000, 0xFC01, 0xFC02, 0xFC03};
+        tiles[1] = 1;
+        ppu::g_title4263SpriteTiles = tiles;
+        ppu::g_title4263SpritePalette = fixed;
+        auto owner = spriteScene();
+        KPPU& k = owner->ppu;
+        putSpriteTile(k, 1, [](int, int) { return 3; });
+        putSpriteTile(k, 2, [](int, int) { return 3; });
+        Oam oam;
+        oam.set(0, 10, 20, 1, 0x00);
+        oam.set(1, 30, 20, 2, 0x00);
+        loadOam(k, oam, 0);
+        Line line = drawBand(k, 20, 1, colours, depths);
+        EXPECT_EQ(line.colour[10], spriteColour(0, 3)) << "flag clear";
+        k.bTitleFixedSpritePalette = 1;
+        line = drawBand(k, 20, 1, colours, depths);
+        EXPECT_EQ(line.colour[10], 0xFC03);
+        EXPECT_EQ(line.colour[30], spriteColour(0, 3)) << "tile 2 is not in the table";
+        ppu::g_title4263SpriteTiles = nullptr;
+        ppu::g_title4263SpritePalette = nullptr;
+    }
+    {
+        SCOPED_TRACE("4340: a sprite starting in tile column 15 reads its next column 15 tiles back");
+        TitleScope title(4340);
+        auto owner = spriteScene();
+        KPPU& k = owner->ppu;
+        putSpriteTile(k, 0x0F, [](int, int) { return 1; });
+        putSpriteTile(k, 0x10, [](int, int) { return 2; });
+        putSpriteTile(k, 0x00, [](int, int) { return 5; });
+        Oam oam;
+        oam.set(0, 40, 20, 0x0F, 0x00, true);
+        oam.set(1, 80, 20, 0x0F, 0x40, true); // flipped: the rule does not apply
+        loadOam(k, oam, 0);
+        const Line line = drawBand(k, 20, 1, colours, depths);
+        EXPECT_EQ(line.colour[40], spriteColour(0, 1));
+        EXPECT_EQ(line.colour[48], spriteColour(0, 5));
+        EXPECT_EQ(line.colour[80], spriteColour(0, 2));
+        TitleScope other(4000);
+        EXPECT_EQ(drawBand(k, 20, 1, colours, depths).colour[48], spriteColour(0, 2));
     }
 }
 
