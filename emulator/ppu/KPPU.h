@@ -488,6 +488,8 @@ struct KPPU {
     static uint8_t s_mainDepthLines[480 * 512];
     static uint8_t s_windowMask[256];
     static uint8_t s_fixedColourHistory[14400];
+    // Direct colour of an 8-bit pixel value (mode 7 and the fast 8-bpp member).
+    static const std::array<uint16_t, 256> s_directColour;
 };
 
 static_assert(offsetof(KPPU, aCgramNoMath) - offsetof(KPPU, aCgramMath) == 514,
