@@ -10,8 +10,10 @@ namespace KMRD {
 namespace {
 
 enum class Origin { Screen, StartLine };
+// Where the block grid starts: at screen x 0, or on the scrolled layer's columns (0x18).
+enum class Grid { Screen, Layer };
 
-template <int Bpp, bool Wide, Origin VerticalOrigin>
+template <int Bpp, bool Wide, Origin VerticalOrigin, Grid Blocks = Grid::Screen>
 void drawMosaic(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     const int segments = tile::segmentCount(screen, layerIndex);
     if (segments == 0) return;
@@ -35,7 +37,8 @@ void drawMosaic(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     for (int s = 0; s < segments; ++s) {
         const int a = tile::segmentFirst(screen, layerIndex, s) * w;
         const int b = (tile::segmentLast(screen, layerIndex, s) + 1) * w;
-        for (int p = a - a % block; p < b; p += block) {
+        const int shift = Blocks == Grid::Layer ? (((a + layer.nScrollX * w) % block) + block) % block : a % block;
+        for (int p = a - shift; p < b; p += block) {
             const int x = layer.nScrollX * w + p;
             const uint16_t entry = tile::mapEntry(layer, qy, row, Wide ? x >> 4 : x >> 3);
             int fx = x & (tileWidth - 1), fy = y & (tileHeight - 1);
@@ -63,5 +66,9 @@ void KPPU::renderLine_1B(KPPU& k, ScreenState& screen, int layer) { drawMosaic<2
 void KPPU::renderLine_0F(KPPU& k, ScreenState& screen, int layer) { drawMosaic<4, false, Origin::Screen>(k, screen, layer); }
 void KPPU::renderLine_20(KPPU& k, ScreenState& screen, int layer) { drawMosaic<4, true, Origin::Screen>(k, screen, layer); }
 void KPPU::renderLine_16(KPPU& k, ScreenState& screen, int layer) { drawMosaic<8, false, Origin::Screen>(k, screen, layer); }
+// The 8-bpp offset-per-tile mosaic member reads no offsets; its blocks follow the scrolled layer.
+void KPPU::renderLine_18(KPPU& k, ScreenState& screen, int layer) {
+    drawMosaic<8, false, Origin::Screen, Grid::Layer>(k, screen, layer);
+}
 
 } // namespace KMRD

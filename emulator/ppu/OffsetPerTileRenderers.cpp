@@ -1,0 +1,98 @@
+// Offset-per-tile layer renderers: each 8-pixel tile column of a 4-bpp layer may take its own
+// horizontal and vertical scroll from two rows of BG3's tilemap. The 8-bpp member reads no offsets.
+#include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/TileFetch.h"
+#include "emulator/ppu/TitleSettings.h"
+
+namespace KMRD {
+
+namespace {
+
+// How the offset column of a tile column is found (per title).
+enum class OffsetForm { Counter32, Counter64, ColumnFromX, ColumnFromXLead7 };
+
+OffsetForm titleForm() {
+    if (bOptColumnLead7) return OffsetForm::ColumnFromXLead7;
+    if (!bOptFullRow) return OffsetForm::Counter32;
+    return bOptColumnFromX ? OffsetForm::ColumnFromX : OffsetForm::Counter64;
+}
+
+// BG3 tilemap entry at map row `row` (0-63 wrapped) and column `column` (0-63 wrapped).
+uint16_t bg3Entry(const KPPU& k, int rowPosition, int column) {
+    const KPPU::LayerState& bg3 = k.layers[2];
+    const int quadrant = ((rowPosition >> 8) & 1) * 2 + ((column >> 5) & 1);
+    return bg3.apMapQuadrant[quadrant][((rowPosition >> 3) & 31) * 32 + (column & 31)];
+}
+
+// The entry 32 entries after BG3's entry in VRAM (the full-row vertical entry).
+uint16_t bg3EntryBelow(const KPPU& k, int rowPosition, int column) {
+    const KPPU::LayerState& bg3 = k.layers[2];
+    const int quadrant = ((rowPosition >> 8) & 1) * 2 + ((column >> 5) & 1);
+    const uint16_t* entry = bg3.apMapQuadrant[quadrant] + ((rowPosition >> 3) & 31) * 32 + (column & 31);
+    const uint32_t word = (static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(entry) - k.pVram) / 2 + 32) & 0x7FFF;
+    return static_cast<uint16_t>(k.pVram[2 * word] | k.pVram[2 * word + 1] << 8);
+}
+
+} // namespace
+
+void KPPU::renderLine_11(KPPU& k, ScreenState& screen, int layerIndex) {
+    const int segments = tile::segmentCount(screen, layerIndex);
+    if (segments == 0) return;
+    const LayerState& layer = k.layers[layerIndex];
+    const OffsetForm form = titleForm();
+    const int h = layer.nScrollX, h3 = k.layers[2].nScrollX, v3 = k.layers[2].nScrollY;
+    const uint16_t layerBit = static_cast<uint16_t>(1u << (layerIndex + 13));
+    const int line = k.nRenderedLine;
+    const uint16_t* palette = screen.apPalette[layerIndex];
+    const uint8_t* tiles = k.pTiles4bpp;
+    uint16_t* out = screen.pOut;
+    uint8_t* aux = screen.pAux;
+    int counter = form == OffsetForm::Counter64 ? ((h3 - 1) & 0x1FF) / 8 : ((h3 - 1) & 0xFF) / 8;
+    const int counterModulo = form == OffsetForm::Counter64 ? 64 : 32;
+    for (int s = 0; s < segments; ++s) {
+        const int first = tile::segmentFirst(screen, layerIndex, s), last = tile::segmentLast(screen, layerIndex, s);
+        const int firstColumnEnd = first + 7 - ((first + h) & 7);
+        const bool insideOne = last < firstColumnEnd;
+        for (int x = first, column = 0; x <= last; ++column) {
+            const int columnEnd = column == 0 ? firstColumnEnd : x + 7;
+            const int drawnEnd = columnEnd < last ? columnEnd : last;
+            const int xk = first + 8 * column;
+            const bool ownScroll = column == 0 && first <= 7 && !insideOne;
+            int tileColumn = (xk + h) >> 3;
+            int y = line + layer.nScrollY;
+            if (!ownScroll) {
+                int c;
+                switch (form) {
+                case OffsetForm::ColumnFromX: c = ((h3 + xk - 1) & 0x1FF) / 8; break;
+                case OffsetForm::ColumnFromXLead7: c = ((h3 + xk - 7) & 0x1FF) / 8; break;
+                default: c = counter; break;
+                }
+                const bool counted = form == OffsetForm::Counter32 || form == OffsetForm::Counter64;
+                const int fine = !counted || (column == 0 && !insideOne) ? (h & 7) : 0;
+                const uint16_t horizontal = bg3Entry(k, v3, c);
+                const uint16_t vertical = bOptFullRow ? bg3EntryBelow(k, v3, c) : bg3Entry(k, v3 + 8, c);
+                if (horizontal & layerBit) tileColumn = (xk + fine + (horizontal & 0x3F8)) >> 3;
+                if (vertical & layerBit) y = line + (vertical & 0x3FF) + 1;
+            }
+            const uint16_t entry = tile::mapEntry(layer, (y >> 8) & 1, (y >> 3) & 31, tileColumn);
+            const int ty = (entry & 0x8000) ? 7 - (y & 7) : (y & 7);
+            const uint32_t address = tile::rowAddress<4>(layer.nCharBase, entry & 0x3FF, ty);
+            if (tile::tileHasPixels<4>(k, address)) {
+                const uint8_t depth = (entry & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
+                const int flip = (entry & 0x4000) ? 7 : 0;
+                for (int px = x; px <= drawnEnd; ++px) {
+                    const uint32_t v = tile::pixel<4>(tiles + address, ((px + h) & 7) ^ flip);
+                    if (v) tile::plot<tile::DepthTest::Compare>(out, aux, px, palette[tile::paletteIndex<4>(entry, v)], depth);
+                }
+            }
+            // The counter moves on after every column drawn to its last pixel.
+            if (drawnEnd == columnEnd && !insideOne) counter = (counter + 1) % counterModulo;
+            x = columnEnd + 1;
+        }
+    }
+}
+
+// The 8-bpp member reads no offsets: it draws exactly as the plain 8-bpp renderer.
+void KPPU::renderLine_17(KPPU& k, ScreenState& screen, int layer) { renderLine_15(k, screen, layer); }
+
+} // namespace KMRD
