@@ -92,6 +92,67 @@ void KPPU::renderLine_11(KPPU& k, ScreenState& screen, int layerIndex) {
     }
 }
 
+// 4 bpp, tiles 16 pixels wide. The offsets are taken per 8-pixel screen tile column; in BG mode 6
+// the line has 512 entries, so the positions and the scroll are scaled by nRenderState as the plain
+// 16-pixel member does (otherwise the picture would be drawn half as wide).
+void KPPU::renderLine_21(KPPU& k, ScreenState& screen, int layerIndex) {
+    const int segments = tile::segmentCount(screen, layerIndex);
+    if (segments == 0) return;
+    const LayerState& layer = k.layers[layerIndex];
+    const int f = k.nRenderState;
+    const int h = layer.nScrollX, h3 = k.layers[2].nScrollX, v3 = k.layers[2].nScrollY;
+    const uint16_t layerBit = static_cast<uint16_t>(1u << (layerIndex + 13));
+    const int line = k.nRenderedLine;
+    const bool tall = layer.nHMask != 0x1FF;
+    const uint16_t* palette = screen.apPalette[layerIndex];
+    const uint8_t* tiles = k.pTiles4bpp;
+    uint16_t* out = screen.pOut;
+    uint8_t* aux = screen.pAux;
+    for (int s = 0; s < segments; ++s) {
+        const int first = tile::segmentFirst(screen, layerIndex, s), last = tile::segmentLast(screen, layerIndex, s);
+        const int lastOutput = last * f + (f == 2 && bWideSpanEndOdd ? 1 : 0);
+        const int firstColumnEnd = first + 7 - ((first + h) & 7);
+        const bool insideOne = last < firstColumnEnd;
+        for (int x = first, column = 0; x <= last; ++column) {
+            const int columnEnd = column == 0 ? firstColumnEnd : x + 7;
+            const bool lastColumn = columnEnd >= last;
+            const int xk = first + 8 * column;
+            int position = xk + h;
+            int y = line + layer.nScrollY;
+            if (!(column == 0 && first <= 7 && !insideOne)) {
+                const bool earlier = column == 0 || (lastColumn && last < columnEnd);
+                const int c = ((h3 + xk - (earlier ? 1 : 0)) >> 3) & 63;
+                const uint16_t horizontal = bg3Entry(k, v3, c);
+                const uint16_t vertical = bg3EntryBelow(k, v3, c);
+                if (horizontal & layerBit) position = xk + (h & 7) + (horizontal & 0x3F8);
+                if (vertical & layerBit) y = line + (vertical & 0x3FF) + 1;
+            }
+            const int row = tall ? (y >> 4) & 31 : (y >> 3) & 31;
+            const int qy = tall ? (y >> 9) & 1 : (y >> 8) & 1;
+            int tileRow = y & 15;
+            // The column's 8-pixel part of the layer, scaled; the fine position comes from the screen.
+            const int base = (position & ~7) * f;
+            const int from = x * f;
+            const int to = (columnEnd < last ? columnEnd * f + f - 1 : lastOutput);
+            for (int X = from; X <= to; ++X) {
+                const int xs = base + ((X + h * f) & (8 * f - 1));
+                const uint16_t entry = tile::mapEntry(layer, qy, row, xs >> 4);
+                int tx = xs & 15;
+                if (entry & 0x4000) tx = 15 - tx;
+                const int r = (entry & 0x8000) ? 15 - tileRow : tileRow;
+                const uint32_t tileNumber = (entry & 0x3FF) + (tx >> 3) + (tall && r >= 8 ? 16 : 0);
+                const uint32_t address = tile::rowAddress<4>(layer.nCharBase, tileNumber, r & 7);
+                const uint32_t v = tile::pixel<4>(tiles + address, tx & 7);
+                if (v) {
+                    const uint8_t depth = (entry & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
+                    tile::plot<tile::DepthTest::Compare>(out, aux, X, palette[tile::paletteIndex<4>(entry, v)], depth);
+                }
+            }
+            x = columnEnd + 1;
+        }
+    }
+}
+
 // The 8-bpp member reads no offsets: it draws exactly as the plain 8-bpp renderer.
 void KPPU::renderLine_17(KPPU& k, ScreenState& screen, int layer) { renderLine_15(k, screen, layer); }
 

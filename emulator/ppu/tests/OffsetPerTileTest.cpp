@@ -188,6 +188,51 @@ TEST(OffsetPerTile, WithoutLayerBitsEqualsPlain) {
     }
 }
 
+// 16-pixel tiles: without layer bits 0x21 draws as the plain 16-pixel member, in mode 2 with 16x16
+// tiles (256 entries) and in mode 6 (512 entries, 16x8 or 16x16), where a half-wide picture would
+// show at once.
+TEST(OffsetPerTile, WideMemberWithoutLayerBitsEqualsPlainWide) {
+    std::mt19937 rng(13);
+    for (int round = 0; round < 30; ++round) {
+        auto owner = makePoweredOn();
+        KPPU& k = owner->ppu;
+        std::vector<uint16_t> words(0x8000);
+        for (auto& w : words) w = static_cast<uint16_t>(rng());
+        writeVramWords(k, 0, words.data(), 0x8000);
+        const bool mode6 = round % 2;
+        writeRegister(k, 0x05, mode6 ? (0x06 | (rng() & 0x10)) : 0x12);
+        for (int reg : {0x07, 0x09, 0x0B, 0x0C}) writeRegister(k, reg, rng() & 0xFF);
+        for (int reg = 0x0D; reg <= 0x12; ++reg) {
+            writeRegister(k, reg, rng() & 0xFF);
+            writeRegister(k, reg, rng() & 3);
+        }
+        writeRegister(k, 0x2C, 0x01);
+        ASSERT_EQ(k.mainScreen.aRendererId[0], 0x21);
+        ASSERT_EQ(k.nRenderState, mode6 ? 2 : 1);
+        for (int q = 0; q < 4; ++q) {
+            const uint16_t* quadrant = k.layers[2].apMapQuadrant[q];
+            const uint16_t word = static_cast<uint16_t>((reinterpret_cast<const uint8_t*>(quadrant) - k.pVram) / 2);
+            std::vector<uint16_t> cleared(1024 + 32);
+            for (auto& e : cleared) e = static_cast<uint16_t>(rng() & 0x9FFF);
+            writeVramWords(k, word, cleared.data(), int(cleared.size()));
+        }
+        const int a0 = rng() % 256, a1 = rng() % 256;
+        uint8_t* w = k.mainScreen.aLayerWindow[0];
+        w[1] = 1, w[2] = uint8_t(std::min(a0, a1)), w[3] = uint8_t(std::max(a0, a1));
+        if (round % 3 == 0) w[2] = 0, w[3] = 255;
+        for (int line = 0; line < 224; line += 1 + int(rng() % 30)) {
+            std::vector<uint16_t> opt(512, 0x7FFF), plain(512, 0x7FFF);
+            std::vector<uint8_t> optDepth(512), plainDepth(512);
+            k.nRenderedLine = static_cast<int16_t>(line);
+            k.mainScreen.pOut = opt.data(), k.mainScreen.pAux = optDepth.data();
+            KPPU::renderLine_21(k, k.mainScreen, 0);
+            k.mainScreen.pOut = plain.data(), k.mainScreen.pAux = plainDepth.data();
+            KPPU::renderLine_1F(k, k.mainScreen, 0);
+            ASSERT_EQ(opt, plain) << "round " << round << " mode " << (mode6 ? 6 : 2) << " line " << line;
+        }
+    }
+}
+
 TEST(OffsetPerTile, EightBppMembers) {
     std::mt19937 rng(12);
     auto owner = makePoweredOn();
