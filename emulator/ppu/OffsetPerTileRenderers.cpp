@@ -153,6 +153,53 @@ void KPPU::renderLine_21(KPPU& k, ScreenState& screen, int layerIndex) {
     }
 }
 
+// 4 bpp mosaic with offsets: blocks on the scrolled layer's grid, every block (the first screen
+// column included) taking the offsets of the column its fetch position has reached.
+void KPPU::renderLine_12(KPPU& k, ScreenState& screen, int layerIndex) {
+    const int segments = tile::segmentCount(screen, layerIndex);
+    if (segments == 0) return;
+    const LayerState& layer = k.layers[layerIndex];
+    const int m = k.nMosaicSize > 1 ? k.nMosaicSize : 1;
+    const int h = layer.nScrollX, h3 = k.layers[2].nScrollX, v3 = k.layers[2].nScrollY;
+    const uint16_t layerBit = static_cast<uint16_t>(1u << (layerIndex + 13));
+    const int line = k.nRenderedLine;
+    const uint16_t* palette = screen.apPalette[layerIndex];
+    const uint8_t* tiles = k.pTiles4bpp;
+    uint16_t* out = screen.pOut;
+    uint8_t* aux = screen.pAux;
+    int index = ((h3 - 1) & 0xFF) / 8;
+    for (int s = 0; s < segments; ++s) {
+        const int first = tile::segmentFirst(screen, layerIndex, s), last = tile::segmentLast(screen, layerIndex, s);
+        const int startColumn = first + h;
+        int block = startColumn - ((startColumn % m) + m) % m;
+        int fetch = first, reference = block;
+        for (; block - h <= last; block += m) {
+            const int d = block - reference;
+            if (d >= 8) {
+                index = (index + d / 8) & 31;
+                fetch += d & ~7;
+                reference = block & ~7;
+            }
+            const uint16_t horizontal = bg3Entry(k, v3, index);
+            const uint16_t vertical = bg3Entry(k, v3 + 8, index);
+            const int tileColumn = (fetch + ((horizontal & layerBit) ? (horizontal & 0x3F8) : h)) >> 3;
+            int y = (vertical & layerBit) ? line + (vertical & 0x3FF) + 1 : line + layer.nScrollY;
+            y -= line % m;
+            const uint16_t entry = tile::mapEntry(layer, (y >> 8) & 1, (y >> 3) & 31, tileColumn);
+            const int ty = (entry & 0x8000) ? 7 - (y & 7) : (y & 7);
+            const int tx = (entry & 0x4000) ? 7 - (block & 7) : (block & 7);
+            const uint32_t address = tile::rowAddress<4>(layer.nCharBase, entry & 0x3FF, ty);
+            const uint32_t v = tile::pixel<4>(tiles + address, tx);
+            if (v == 0) continue;
+            const uint16_t colour = palette[tile::paletteIndex<4>(entry, v)];
+            const uint8_t depth = (entry & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
+            const int from = block - h < first ? first : block - h;
+            const int to = block - h + m - 1 > last ? last : block - h + m - 1;
+            for (int x = from; x <= to; ++x) tile::plot<tile::DepthTest::Compare>(out, aux, x, colour, depth);
+        }
+    }
+}
+
 // The 8-bpp member reads no offsets: it draws exactly as the plain 8-bpp renderer.
 void KPPU::renderLine_17(KPPU& k, ScreenState& screen, int layer) { renderLine_15(k, screen, layer); }
 

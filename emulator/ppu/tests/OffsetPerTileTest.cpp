@@ -233,6 +233,32 @@ TEST(OffsetPerTile, WideMemberWithoutLayerBitsEqualsPlainWide) {
     }
 }
 
+TEST(OffsetPerTile, MosaicWithOffsetsStaysInItsSpans) {
+    auto o = optScene(17);
+    KPPU& k = o->ppu;
+    writeRegister(k, 0x0D, 0x03);
+    writeRegister(k, 0x0D, 0x00);
+    for (int size : {1, 3, 7, 16}) {
+        k.nMosaicSize = static_cast<uint8_t>(size);
+        setSpans(k, {{5, 40}, {60, 61}, {100, 200}});
+        const Line line = draw(k, KPPU::renderLine_12, 10);
+        for (int x = 0; x < 256; ++x) {
+            const bool inside = (x >= 5 && x <= 40) || (x >= 60 && x <= 61) || (x >= 100 && x <= 200);
+            if (!inside) {
+                ASSERT_EQ(line.colour[x], 0x7FFF) << "size " << size << " x " << x;
+            } else {
+                ASSERT_NE(line.colour[x], 0x7FFF) << "size " << size << " x " << x << " (solid tiles)";
+            }
+        }
+        // Blocks follow the scrolled layer: with scroll 3 a block starts where x + 3 is a multiple of size.
+        for (int x = 6; x <= 40; ++x) {
+            if ((x + 3) % size != 0) {
+                ASSERT_EQ(line.colour[x], line.colour[x - 1]) << "size " << size << " x " << x;
+            }
+        }
+    }
+}
+
 TEST(OffsetPerTile, EightBppMembers) {
     std::mt19937 rng(12);
     auto owner = makePoweredOn();
