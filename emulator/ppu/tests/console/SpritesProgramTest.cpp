@@ -52,8 +52,8 @@ struct Scene {
 };
 
 TEST(ConsolePictures, Sprites) {
-    const Scene scenes[] = {{"console_picture_sprites_mode1", 0, 1, 0xaaaf1e54f730ef45ull},
-                             {"console_picture_sprites_mode5", 1, 2, 0xab53389fe089ae65ull}};
+    const Scene scenes[] = {{"console_picture_sprites_mode1", 0, 1, 0xde2c7d903b4266c5ull},
+                             {"console_picture_sprites_mode5", 1, 2, 0xb07c029981ae6b65ull}};
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         TestConsole console;

@@ -3,7 +3,7 @@
 ;   0 (20, 20) priority 3 palette 0        1 (28, 20) priority 0 palette 1, listed after 0
 ;   2 (60, 250) priority 3 palette 2: wraps to lines 0-9
 ;   3 (196, 60) priority 3, half inside the sprite window (window 1, 200-220)
-;   4 (130, 150) priority 0 under BG1's priority tiles   5 (150, 150) priority 3 above them
+;   4 (130, 150) priority 0 under BG1's priority tiles   5 (150, 150) priority 3 above them, small (8x8)
 ;   10-29 at x = 12 n, line 95: 20 sprites = 40 tile columns on lines 95-110 (over the 34 limit)
 ; The test stores the scene at $7E:0010 (0 = mode 1, 1 = mode 5) and $A5 at $7E:0011 to start.
 
@@ -137,7 +137,7 @@ oam:
         .repeat 98
         .byte 0, $F0, 0, 0
         .endrepeat
-        .byte $AA, $0A, $A0, $AA, $AA, $AA, $AA, $0A
+        .byte $AA, $02, $A0, $AA, $AA, $AA, $AA, $0A
         .res 24, 0
 
 kind20_header "SPRITES FIXTURE"
