@@ -1,10 +1,10 @@
-// Sprite layer per 224-line frame with 128 sprites on screen, 32 on a line. Goal: at most 0.2 ms
-// per frame.
-#include <benchmark/benchmark.h>
-
+// Sprite line lists and the sprite layer. Goals: buildSpriteLines at most 20 us per frame with 128
+// visible sprites; the sprite layer of a 224-line frame with 128 sprites on screen, 32 on a line, at
+// most 0.2 ms.
 #include <memory>
-#include <random>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "emulator/ppu/KPPU.h"
 
@@ -12,29 +12,48 @@ namespace {
 
 using KMRD::KPPU;
 
-void spritesFrame(benchmark::State& state) {
+void spriteLines128(benchmark::State& state) {
+    auto k = std::make_unique<KPPU>();
+    KPPU::powerOn(*k, nullptr, 239);
+    KPPU::setObjectSelect(*k, static_cast<uint32_t>(state.range(0)) << 5);
+    std::vector<uint8_t> oam(544);
+    for (int i = 0; i < 128; ++i) {
+        oam[4 * i] = static_cast<uint8_t>(i * 29);
+        oam[4 * i + 1] = static_cast<uint8_t>((i * 53) % 224);
+        oam[4 * i + 2] = static_cast<uint8_t>(i);
+        oam[4 * i + 3] = static_cast<uint8_t>(i * 3);
+    }
+    for (int i = 0; i < 32; ++i) oam[512 + i] = 0xAA; // every sprite large
+    KPPU::writeOAMBlock(*k, oam.data(), 544);
+    for (auto _ : state) {
+        KPPU::buildSpriteLines(*k, 239);
+        benchmark::DoNotOptimize(k->sprites.aLineSpriteCount[100]);
+    }
+}
+// Size codes 0 (16x16 large), 2 (64x64 large) and 5 (64x64 large, 32x32 small).
+BENCHMARK(spriteLines128)->Arg(0)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void spriteLayerFrame(benchmark::State& state) {
     auto k = std::make_unique<KPPU>();
     KPPU::powerOn(*k, nullptr, 224);
-    std::mt19937 rng(3);
+    // Solid sprite tiles, so every pixel is drawn.
     KPPU::writeVramControl(*k, 0x80);
     KPPU::writeVramAddressLow(*k, 0);
     KPPU::writeVramAddressHigh(*k, 0);
     for (int i = 0; i < 0x8000; ++i) {
-        KPPU::writeVramDataLow(*k, rng() & 0xFF);
-        KPPU::writeVramDataHigh(*k, rng() & 0xFF);
+        KPPU::writeVramDataLow(*k, 0x5A);
+        KPPU::writeVramDataHigh(*k, 0xC3);
     }
-    // 16x16 sprites in 8 rows of 16, 16 lines apart: 32 sprites (64 tile columns... cut to 34) a line.
-    std::vector<uint8_t> oam(544, 0);
+    // 16x16 sprites, 16 to a row, rows 7 lines apart: 128 on screen, up to 32 listed on a line.
+    std::vector<uint8_t> oam(544);
     for (int i = 0; i < 128; ++i) {
         oam[4 * i] = static_cast<uint8_t>((i % 16) * 16);
         oam[4 * i + 1] = static_cast<uint8_t>((i / 16) * 14 + (i % 2) * 7);
-        oam[4 * i + 2] = static_cast<uint8_t>(rng());
-        oam[4 * i + 3] = static_cast<uint8_t>(rng() & 0x3E);
+        oam[4 * i + 2] = static_cast<uint8_t>(i);
+        oam[4 * i + 3] = static_cast<uint8_t>((i * 5) & 0x3E);
     }
-    for (int i = 512; i < 544; ++i) oam[i] = 0xAA; // every sprite large
+    for (int i = 0; i < 32; ++i) oam[512 + i] = 0xAA;
     KPPU::setObjectSelect(*k, 0x00);
-    KPPU::writeOAMAddressLow(k->sprites, 0);
-    KPPU::writeOAMAddressHigh(k->sprites, 0);
     KPPU::writeOAMBlock(*k, oam.data(), 544);
     KPPU::buildSpriteLines(*k, 224);
     std::vector<uint16_t> colour(256);
@@ -50,6 +69,6 @@ void spritesFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(colour[100]);
     }
 }
-BENCHMARK(spritesFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(spriteLayerFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
