@@ -412,6 +412,20 @@ struct KPPU {
     static void renderLines4(KPPU& k);
     static void renderLines5(KPPU& k);
 
+    // Compositing: colour maths over `count` drawn lines at both screens' line pointers, which it
+    // leaves one line past the last.
+    static void composeLines(KPPU& k, uint16_t count);
+    static uint16_t addColours(uint16_t a, uint16_t b);
+    static uint16_t subtractColours(uint16_t a, uint16_t b);
+    static uint16_t subtractHalveColours(uint16_t a, uint16_t b);
+    // s_windowMask from the main screen's colour window spans.
+    static void buildWindowMask(KPPU& k);
+    // s_windowMask for the titles with the general-renderer window rule: 1 outside both screens'
+    // colour window spans.
+    static void buildGeneralWindowMask(KPPU& k);
+    // Fixed-colour flash smoothing of one line (titles 4150-4153); advances both line pointers.
+    static void smoothFixedColourLine(KPPU& k);
+
     // Layer line renderers by id. The empty ones share renderEmpty's behaviour but keep their own
     // addresses, since the save-state keys tell them apart.
     static void renderEmpty(KPPU& k, ScreenState& screen, int layer);
@@ -474,6 +488,8 @@ struct KPPU {
     static uint8_t s_mainDepthLines[480 * 512];
     static uint8_t s_windowMask[256];
     static uint8_t s_fixedColourHistory[14400];
+    // Direct colour of an 8-bit pixel value (mode 7 and the fast 8-bpp member).
+    static const std::array<uint16_t, 256> s_directColour;
 };
 
 static_assert(offsetof(KPPU, aCgramNoMath) - offsetof(KPPU, aCgramMath) == 514,

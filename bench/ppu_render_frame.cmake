@@ -1,0 +1,2 @@
+add_executable(bench_ppu_render_frame ${CMAKE_CURRENT_LIST_DIR}/ppu_render_frame.cpp)
+target_link_libraries(bench_ppu_render_frame PRIVATE kmrd_ppu kmrd_stubs benchmark::benchmark_main)

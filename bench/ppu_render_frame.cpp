@@ -1,0 +1,68 @@
+// Picture rendering per 224-line frame: line-range renderer 1 on mode 1 with three layers, a sub
+// screen and colour maths, and the compositing alone. Goals: renderer 1 at most 1.2 ms per frame
+// (callgrind: at most 8 M instructions), compositing at most 0.15 ms per frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "emulator/ppu/KPPU.h"
+
+namespace {
+
+using KMRD::KPPU;
+
+std::unique_ptr<KPPU> mode1Scene() {
+    auto k = std::make_unique<KPPU>();
+    KPPU::powerOn(*k, nullptr, 224);
+    std::mt19937 rng(1);
+    KPPU::writeVramControl(*k, 0x80);
+    KPPU::writeVramAddressLow(*k, 0);
+    KPPU::writeVramAddressHigh(*k, 0);
+    for (int i = 0; i < 0x8000; ++i) {
+        // Maps in the top quarter hold small tile numbers; the tiles below are random pixels.
+        const uint32_t word = i >= 0x6000 ? (rng() & 0xE3FF) % 0x400 | (rng() & 0xFC00) : rng();
+        KPPU::writeVramDataLow(*k, word & 0xFF);
+        KPPU::writeVramDataHigh(*k, word >> 8);
+    }
+    k->nCgramAddr = 0;
+    for (int i = 0; i < 512; ++i) KPPU::writeCGRAMData(*k, rng() & 0xFF);
+    KPPU::setBGMode(*k, 0x01);
+    KPPU::setScreenBase(*k, 0, 0x60);
+    KPPU::setScreenBase(*k, 1, 0x64);
+    KPPU::setScreenBase(*k, 2, 0x68);
+    KPPU::setCharBase12(*k, 0x20);
+    KPPU::setCharBase34(*k, 0x04);
+    KPPU::setMainLayers(*k, 0x03);
+    KPPU::setSubLayers(*k, 0x04);
+    KPPU::setColourMathSelect(*k, 0x02);
+    KPPU::setColourMathLayers(*k, 0x43);
+    KPPU::writeINIDISP(*k, 0x0F);
+    return k;
+}
+
+void renderer1Mode1(benchmark::State& state) {
+    auto k = mode1Scene();
+    for (auto _ : state) {
+        KPPU::beginFrame(*k);
+        k->nTargetLine = 224;
+        KPPU::renderLines1(*k);
+        benchmark::DoNotOptimize(k->pCurFrame->pPixels[1000]);
+    }
+}
+BENCHMARK(renderer1Mode1)->Unit(benchmark::kMillisecond);
+
+void compositing(benchmark::State& state) {
+    auto k = mode1Scene();
+    for (auto _ : state) {
+        k->mainScreen.pOut = k->aFrames[0].pPixels;
+        for (int line = 0; line < 224; ++line) {
+            k->subScreen.pOut = KPPU::s_subColourLines;
+            KPPU::composeLines(*k, 1);
+        }
+        benchmark::DoNotOptimize(k->aFrames[0].pPixels[1000]);
+    }
+}
+BENCHMARK(compositing)->Unit(benchmark::kMillisecond);
+
+} // namespace

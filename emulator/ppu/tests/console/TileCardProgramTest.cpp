@@ -1,0 +1,173 @@
+// tilecard.s on the real CPU and picture unit: four scenes of the plain tile renderers (modes 0,
+// 1 with a window and colour maths, 3 with an 8-bpp layer, 5 hi-res). Every pixel of the exported
+// frame is worked out here from the program's tiles, map and colours, then the golden hash pins it.
+#include <cinttypes>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "emulator/cpu/testing/TestLoader.h"
+#include "emulator/ppu/tests/console/PictureCheck.h"
+
+namespace KMRD::test {
+namespace {
+
+using testing::loadSettingsFor;
+using testing::TestConsole;
+
+uint16_t programColour(int n) {
+    return static_cast<uint16_t>(((5 * n) & 31) | ((3 * n + 7) & 31) << 5 | ((11 * n + 3) & 31) << 10);
+}
+
+// Tilemap entry of column c, row r: tile 1, palette r & 7, h-flip on odd columns, priority when c & 2.
+struct Entry {
+    int palette;
+    bool flipH;
+    bool priority;
+};
+Entry mapEntry(int c, int r) { return {r & 7, (c & 1) != 0, (c & 2) != 0}; }
+
+struct Layer {
+    int index;         // 0-3
+    int bpp;           // 2, 4, 8
+    int tileWidth;     // 8 or 16 (output positions of one tile)
+    int scroll;        // in output positions
+    int paletteBase;   // first colour of the layer's palettes
+};
+
+struct LayerPixel {
+    int value;
+    int colourIndex;
+    bool priority;
+};
+
+// Pixel value of the program's tiles at column tx (0-15) of a tile 8 or 16 wide.
+int tileValue(int bpp, int tx) {
+    if (bpp == 8) return 0xF8 + tx;
+    if (bpp == 4) return tx < 8 ? tx : 15 - (tx - 8);
+    return tx < 8 ? tx & 3 : 0; // 2 bpp tile 2 is empty
+}
+
+LayerPixel layerPixel(const Layer& layer, int x, int line) {
+    const int y = line + 1; // vertical scroll 0 shows layer line + 1
+    const int xs = x + layer.scroll;
+    const int c = (xs / layer.tileWidth) & 31, r = (y / 8) & 31;
+    const Entry e = mapEntry(c, r);
+    int tx = xs % layer.tileWidth;
+    if (e.flipH) tx = layer.tileWidth - 1 - tx;
+    const int v = tileValue(layer.bpp, tx);
+    const int index = layer.bpp == 8 ? v : layer.paletteBase + e.palette * (1 << layer.bpp) + v;
+    return {v, index, e.priority};
+}
+
+// The front pixel of the layers ranked by (layer, priority) pairs, front first; -1 when none.
+struct Rank {
+    int layer;
+    bool priority;
+};
+int frontColour(const std::vector<Layer>& layers, const std::vector<Rank>& ranks, int x, int line, int* frontLayer = nullptr) {
+    for (const Rank& rank : ranks) {
+        for (const Layer& layer : layers) {
+            if (layer.index != rank.layer) continue;
+            const LayerPixel p = layerPixel(layer, x, line);
+            if (p.value != 0 && p.priority == rank.priority) {
+                if (frontLayer) *frontLayer = layer.index;
+                return programColour(p.colourIndex);
+            }
+        }
+    }
+    return -1;
+}
+
+uint32_t toRgb(uint16_t c) {
+    const auto channel = [](int v) { return static_cast<uint32_t>((v * 15 * 255 * 2 + 465) / 930); };
+    return rgb(channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31));
+}
+
+uint16_t average(uint16_t a, uint16_t b) {
+    return static_cast<uint16_t>((((a & 31) + (b & 31)) / 2) | ((((a >> 5) & 31) + ((b >> 5) & 31)) / 2) << 5 |
+                                 ((((a >> 10) & 31) + ((b >> 10) & 31)) / 2) << 10);
+}
+
+struct Scene {
+    const char* name;
+    int number;
+    int scale;
+    uint64_t golden;
+    uint32_t (*expected)(int x, int line);
+};
+
+const std::vector<Rank> kTwoLayerRanks = {{0, true}, {1, true}, {0, false}, {1, false}};
+
+uint32_t expectedMode0(int x, int line) {
+    const std::vector<Layer> layers = {{0, 2, 8, 0, 0}, {1, 2, 8, 1, 32}, {2, 2, 8, 2, 64}, {3, 2, 8, 3, 96}};
+    const std::vector<Rank> ranks = {{0, true}, {1, true}, {0, false}, {1, false},
+                                     {2, true}, {3, true}, {2, false}, {3, false}};
+    const int c = frontColour(layers, ranks, x, line);
+    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+}
+
+uint32_t expectedMode1(int x, int line) {
+    std::vector<Layer> main = {{0, 4, 8, 0, 0}, {1, 4, 8, 4, 0}};
+    if (x >= 64 && x <= 127) main.erase(main.begin()); // window 1 hides BG1
+    int front = -1;
+    const int c = frontColour(main, kTwoLayerRanks, x, line, &front);
+    if (c < 0) return toRgb(programColour(0));
+    if (front != 0) return toRgb(uint16_t(c));
+    // BG1 takes part: averaged with the sub screen's BG3, or the fixed colour 0 added unhalved.
+    const LayerPixel sub = layerPixel({2, 2, 8, 0, 0}, x, line);
+    return toRgb(sub.value ? average(uint16_t(c), programColour(sub.colourIndex)) : uint16_t(c));
+}
+
+uint32_t expectedMode3(int x, int line) {
+    const std::vector<Layer> layers = {{0, 8, 8, 1, 0}, {1, 4, 8, 0, 0}};
+    const int c = frontColour(layers, kTwoLayerRanks, x, line);
+    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+}
+
+uint32_t expectedMode5(int x, int line) {
+    const std::vector<Layer> layers = {{0, 4, 16, 0, 0}, {1, 2, 16, 10, 0}};
+    const int c = frontColour(layers, kTwoLayerRanks, x, line);
+    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+}
+
+const Scene kScenes[] = {
+    {"console_picture_tilecard_mode0", 0, 1, 0xcf50667e09081a5ull, expectedMode0},
+    {"console_picture_tilecard_mode1", 1, 1, 0xcd780664f5206b95ull, expectedMode1},
+    {"console_picture_tilecard_mode3", 2, 1, 0xcd5c5c8c311e5b25ull, expectedMode3},
+    {"console_picture_tilecard_mode5", 3, 2, 0x62003d056811f065ull, expectedMode5},
+};
+
+TEST(ConsolePictures, TileCardScenes) {
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        TestConsole console;
+        ASSERT_TRUE(console.loadFile(PROGRAM_TILECARD_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();
+        System& sys = console.system();
+        sys.runFrame(); // uploads, then waits for the scene number
+        sys.workRam[0x10] = static_cast<uint8_t>(scene.number);
+        sys.workRam[0x11] = 0xA5;
+        for (int frame = 0; frame < 3; ++frame) sys.runFrame();
+
+        const Picture picture = exportPicture(sys, scene.scale);
+        ASSERT_EQ(picture.height, 224);
+        int wrong = 0;
+        for (int y = 0; y < picture.height && wrong < 5; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t expected = scene.expected(x, y);
+                if (picture.at(x, y) != expected) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << picture.at(x, y)
+                                  << " instead of " << expected;
+                    if (++wrong == 5) break;
+                }
+            }
+        const std::string png = writePicturePng(picture, scene.name);
+        EXPECT_FALSE(png.empty());
+        const uint64_t hash = pictureHash(picture);
+        EXPECT_EQ(hash, scene.golden) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+    }
+}
+
+} // namespace
+} // namespace KMRD::test
