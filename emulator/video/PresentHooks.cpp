@@ -5,9 +5,7 @@ namespace presenthooks {
 
 void loadOverlay(SdlDisplay&) {}
 void loadTransitionAtlas(SdlDisplay&) {}
-void loadDecorativeFrame(SdlDisplay&) {}
 void releaseOverlay(SdlDisplay&) {}
-void updateFrameTint(SdlDisplay&, const uint32_t*) {}
 const uint32_t* applyFlashFilter(SdlDisplay&, uint32_t* picture) {
     return picture;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Optional stages of a present that other units fill: the decorative frame and its tint, the flash
-// filters, the rollback overlay and the exit animation's atlas.
+// Optional stages of a present that other units fill: the flash filters, the rollback overlay and the
+// exit animation's atlas.
 
 #include <cstdint>
 
@@ -10,9 +10,7 @@ namespace presenthooks {
 
 void loadOverlay(SdlDisplay& display);             // set-up step 3 (GL branch)
 void loadTransitionAtlas(SdlDisplay& display);     // set-up step 4 (GL branch)
-void loadDecorativeFrame(SdlDisplay& display);     // set-up step 5
 void releaseOverlay(SdlDisplay& display);
-void updateFrameTint(SdlDisplay& display, const uint32_t* picture);
 // The flash filter chosen by -fp; returns the picture to present (the input or a filtered copy).
 const uint32_t* applyFlashFilter(SdlDisplay& display, uint32_t* picture);
 void releaseFlashFilterBuffers(SdlDisplay& display);

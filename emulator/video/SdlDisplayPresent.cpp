@@ -4,6 +4,9 @@
 #include "emulator/apu/ThreadAffinity.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/Startup.h"
+#include <stb_image.h>
+
+#include "emulator/video/DecorativeFrame.h"
 #include "emulator/video/PresentHooks.h"
 #include "emulator/video/SdlDisplay.h"
 
@@ -21,7 +24,7 @@ void SdlDisplay::InitGraphics() {
     } else {
         initSdlRenderer();
     }
-    if (decorativeFramePath && !decorativeFramePath->empty()) presenthooks::loadDecorativeFrame(*this);
+    if (decorativeFramePath && !decorativeFramePath->empty()) loadDecorativeFrame(*this);
     graphicsReady.store(true);
 }
 
@@ -50,6 +53,9 @@ void SdlDisplay::ShutdownGraphics() {
     if (decorativeFrameSurface != nullptr) SDL_FreeSurface(decorativeFrameSurface);
     decorativeFrameSurface = nullptr;
     decorativeFrameTexture = 0;
+    // The CPU renderer, the last reader of the frame pixels, has stopped above.
+    if (decorativeFramePixels != nullptr) stbi_image_free(decorativeFramePixels);
+    decorativeFramePixels = nullptr;
     presenthooks::releaseFlashFilterBuffers(*this);
     if (sdlRenderer != nullptr) SDL_DestroyRenderer(sdlRenderer);
     sdlRenderer = nullptr;
@@ -60,7 +66,7 @@ void SdlDisplay::PresentFrame() {
     const uint32_t* picture = frameBuffer;
     if (decorativeFramePath) {
         if (tintHue || tintSaturation || tintLuminosity)
-            presenthooks::updateFrameTint(*this, picture);
+            updateFrameTint(*this, picture);
         else
             frameLuminosity = 1.0f;
     }
