@@ -12,6 +12,7 @@
 
 #include "emulator/video/SpriteDraw.h"
 #include "emulator/video/cpu/CpuRenderer.h"
+#include "emulator/video/overlay/SpriteAtlas.h"
 
 class Emu;
 
@@ -32,6 +33,7 @@ public:
     int32_t startTransitionFd = -1;                    // --start-transition-fd
     int32_t finishTransitionFd = -1;                   // --finish-transition-fd
     std::optional<std::string> transitionSpritePath;   // --transition-to-menu-sprite
+    SpriteAtlas transitionAtlas;                       // pieces of the exit animation's window
     bool transitionFromMenu = false;                   // stored only
     bool lowLatency = false;
     bool lowLatencyExplicit = false;                   // -lowlatency or -no-lowlatency was given
@@ -98,7 +100,7 @@ public:
     void ShutdownGraphics();
     // One present: fetch, tint, flash filter, overlay, first-frame wait, back end, sprite list emptied.
     void PresentFrame();
-    // The exit-to-menu animation; until it exists: fetch the picture, write start then finish.
+    // The exit-to-menu animation (109 steps on the framebuffer), between the start and finish writes.
     void PlayExitTransition();
     // "RendererSdlDisplay": presents one frame per requestSem post until running is cleared.
     static int RenderThreadMain(void* display);

@@ -92,12 +92,6 @@ void SdlDisplay::PresentFrame() {
     sprites.clear();
 }
 
-void SdlDisplay::PlayExitTransition() {
-    if (emu != nullptr && frameBuffer != nullptr) emu->GetFrame(frameBuffer);
-    if (startTransitionFd >= 0) (void)eventfd_write(startTransitionFd, 1);
-    if (finishTransitionFd >= 0) (void)eventfd_write(finishTransitionFd, 1);
-}
-
 int SdlDisplay::RenderThreadMain(void* argument) {
     SdlDisplay& display = *static_cast<SdlDisplay*>(argument);
     KMRD::setThreadAffinity(kRenderCpuMask);

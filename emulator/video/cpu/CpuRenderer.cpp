@@ -153,6 +153,12 @@ void CpuRenderer::setDecorativeFrameTask(uint8_t* target, const uint8_t* framePi
     SDL_AtomicSet(&task.row, 0);
 }
 
+uint8_t* CpuRenderer::hiddenPage() {
+    fb_var_screeninfo info{};
+    (void)device->getVariableInfo(fd, info);
+    return page(info.yoffset == 0 ? uint32_t(kScreenHeight) : 0u);
+}
+
 void CpuRenderer::flip() {
     fb_var_screeninfo info{};
     (void)device->getVariableInfo(fd, info);

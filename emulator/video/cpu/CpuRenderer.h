@@ -94,6 +94,8 @@ public:
 
     // The page at row yoffset (0 or 720) of the mapping.
     uint8_t* page(uint32_t yoffset) const { return map + size_t(yoffset) * kRowBytes; }
+    // The page not shown now.
+    uint8_t* hiddenPage();
     // Sets the frame task for a page; the job is started by the caller.
     void setDecorativeFrameTask(uint8_t* page, const uint8_t* framePixels, float hue, float saturation,
                                 float luminosity, bool pixelPerfect);
