@@ -16,6 +16,7 @@
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoopHooks.h"
 #include "emulator/shell/RollbackOptions.h"
+#include "emulator/video/ScanlineMesh.h"
 #include "emulator/video/SdlDisplay.h"
 
 namespace {
@@ -98,6 +99,8 @@ void prepareStep() {
         if (!titleKeepsLowLatencyOff(title) && display.flashFilterMode <= 0) display.lowLatency = true;
     }
     display.emu = &emu;
+    buildScanlineMesh(display.scanlineParams[0], display.scanlineParams[1], display.scanlineParams[2],
+                      display.scanlineParams[3]);
     display.running.store(true);
     if (display.lowLatency)
         display.InitGraphics();

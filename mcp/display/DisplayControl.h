@@ -14,7 +14,7 @@
 #include "mcp/display/DisplayModes.h"
 #include "mcp/display/SplashPicture.h"
 #include "mcp/platform/DisplayDriver.h"
-#include "mcp/platform/FramebufferDevice.h"
+#include "platform/framebuffer/FramebufferDevice.h"
 
 namespace zund::tamsel {
 

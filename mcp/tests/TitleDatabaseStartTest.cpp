@@ -7,7 +7,7 @@
 #include "mcp/TitleDatabase.h"
 #include "mcp/display/Display.h"
 #include "mcp/platform/DisplayDriver.h"
-#include "mcp/platform/FramebufferDevice.h"
+#include "platform/framebuffer/FramebufferDevice.h"
 #include "TitleDatabaseTestSupport.h"
 
 namespace zund::tamsel {

@@ -21,7 +21,7 @@
 #include "mcp/McpPlatform.h"
 #include "mcp/display/Display.h"
 #include "mcp/platform/DisplayDriver.h"
-#include "mcp/platform/FramebufferDevice.h"
+#include "platform/framebuffer/FramebufferDevice.h"
 
 namespace zund::tamsel::testing {
 

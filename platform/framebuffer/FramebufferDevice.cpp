@@ -1,12 +1,15 @@
-#include "mcp/platform/FramebufferDevice.h"
+#include "platform/framebuffer/FramebufferDevice.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
-namespace zund::tamsel::platform {
+namespace zund::platform {
 
 namespace {
 
@@ -62,6 +65,15 @@ bool DeviceFramebufferDevice::write(int descriptor, off_t offset, const void* da
 }
 
 void DeviceFramebufferDevice::close(int descriptor) { ::close(descriptor); }
+
+void* DeviceFramebufferDevice::map(int descriptor, std::size_t size) {
+  void* address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+  return address == MAP_FAILED ? nullptr : address;
+}
+
+void DeviceFramebufferDevice::unmap(void* address, std::size_t size) {
+  if (address != nullptr) ::munmap(address, size);
+}
 
 void FakeFramebufferDevice::setBackingFile(const std::string& path) {
   std::lock_guard lock(mutex_);
@@ -147,9 +159,50 @@ bool FakeFramebufferDevice::panDisplay(int, const fb_var_screeninfo& info) {
 }
 
 bool FakeFramebufferDevice::waitForVsync(int) {
-  std::lock_guard lock(mutex_);
-  ++vsyncCount_;
+  bool paced = false;
+  {
+    std::lock_guard lock(mutex_);
+    ++vsyncCount_;
+    paced = vsyncPacing_;
+  }
+  if (paced) std::this_thread::sleep_for(std::chrono::microseconds(16667));
   return true;
+}
+
+void FakeFramebufferDevice::setMapFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  mapFails_ = fails;
+}
+
+void FakeFramebufferDevice::setVsyncPacing(bool paced) {
+  std::lock_guard lock(mutex_);
+  vsyncPacing_ = paced;
+}
+
+void* FakeFramebufferDevice::map(int, std::size_t size) {
+  std::lock_guard lock(mutex_);
+  if (mapFails_) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  const int memory = ::memfd_create("fake-framebuffer", MFD_CLOEXEC);
+  if (memory < 0) return nullptr;
+  void* address = nullptr;
+  if (::ftruncate(memory, off_t(size)) == 0)
+    address = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+  ::close(memory);  // the mapping keeps the memory
+  if (address == MAP_FAILED || address == nullptr) return nullptr;
+  ++mapCount_;
+  return address;
+}
+
+void FakeFramebufferDevice::unmap(void* address, std::size_t size) {
+  if (address != nullptr) ::munmap(address, size);
+}
+
+int FakeFramebufferDevice::mapCount() const {
+  std::lock_guard lock(mutex_);
+  return mapCount_;
 }
 
 bool FakeFramebufferDevice::write(int descriptor, off_t offset, const void* data, std::size_t size) {
@@ -206,4 +259,4 @@ std::vector<off_t> FakeFramebufferDevice::writeOffsets() const {
   return writeOffsets_;
 }
 
-}  // namespace zund::tamsel::platform
+}  // namespace zund::platform

@@ -1,7 +1,7 @@
 #pragma once
-// The Linux framebuffer as tamsel-mcp uses it: geometry requests, page panning, vertical sync and
-// plain writes. The device form sends the real requests; the fake form keeps the geometry in memory
-// and writes pixels into a backing file.
+// The Linux framebuffer as tamsel-mcp and the emulator use it: geometry requests, page panning, vertical
+// sync, plain writes and a shared mapping. The device form sends the real requests; the fake form keeps
+// the geometry in memory, writes pixels into a backing file and maps anonymous shared memory.
 
 #include <cstddef>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace zund::tamsel::platform {
+namespace zund::platform {
 
 enum class FramebufferAccess {
   readWrite,   // an existing file or device
@@ -31,6 +31,9 @@ class FramebufferDevice {
   // Writes all bytes at the offset; false on a short or failed write.
   virtual bool write(int descriptor, off_t offset, const void* data, std::size_t size) = 0;
   virtual void close(int descriptor) = 0;
+  // A shared read-write mapping of size bytes (mmap(2)); null on failure.
+  virtual void* map(int descriptor, std::size_t size) = 0;
+  virtual void unmap(void* address, std::size_t size) = 0;
 };
 
 // The real device: open(2), ioctl(2), pwrite(2), close(2).
@@ -43,6 +46,8 @@ class DeviceFramebufferDevice final : public FramebufferDevice {
   bool waitForVsync(int descriptor) override;
   bool write(int descriptor, off_t offset, const void* data, std::size_t size) override;
   void close(int descriptor) override;
+  void* map(int descriptor, std::size_t size) override;
+  void unmap(void* address, std::size_t size) override;
 };
 
 // A framebuffer in memory. The geometry requests act on an in-memory record. open() opens the backing
@@ -57,6 +62,9 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   void setPutFails(bool fails);
   // Runs at the start of putVariableInfo, outside the fake's lock.
   void setBeforePut(std::function<void()> hook);
+  void setMapFails(bool fails);
+  // Makes every vertical-sync wait last one 60 Hz frame (16.7 ms), as the device does.
+  void setVsyncPacing(bool paced);
 
   int open(const std::string& path, FramebufferAccess access) override;
   bool getVariableInfo(int descriptor, fb_var_screeninfo& info) override;
@@ -65,6 +73,9 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   bool waitForVsync(int descriptor) override;
   bool write(int descriptor, off_t offset, const void* data, std::size_t size) override;
   void close(int descriptor) override;
+  // A memfd of the asked size, mapped shared: the pages a test reads back.
+  void* map(int descriptor, std::size_t size) override;
+  void unmap(void* address, std::size_t size) override;
 
   fb_var_screeninfo variableInfo() const;
   std::vector<fb_var_screeninfo> puts() const;  // every accepted FBIOPUT_VSCREENINFO
@@ -74,6 +85,7 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   int openCount() const;
   int openDescriptors() const;
   std::vector<off_t> writeOffsets() const;
+  int mapCount() const;
 
  private:
   mutable std::mutex mutex_;
@@ -83,6 +95,9 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   bool openFails_ = false;
   bool getFails_ = false;
   bool putFails_ = false;
+  bool mapFails_ = false;
+  bool vsyncPacing_ = false;
+  int mapCount_ = 0;
   std::vector<fb_var_screeninfo> puts_;
   std::vector<fb_var_screeninfo> pans_;
   std::vector<off_t> writeOffsets_;
@@ -92,4 +107,12 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   int openDescriptors_ = 0;
 };
 
+}  // namespace zund::platform
+
+// tamsel-mcp names them from its own platform namespace.
+namespace zund::tamsel::platform {
+using zund::platform::DeviceFramebufferDevice;
+using zund::platform::FakeFramebufferDevice;
+using zund::platform::FramebufferAccess;
+using zund::platform::FramebufferDevice;
 }  // namespace zund::tamsel::platform

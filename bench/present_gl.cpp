@@ -1,0 +1,43 @@
+// One GL present (upload, mesh, swap) of a 256 x 224 picture with scanlines, on the offscreen driver.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "emulator/video/ScanlineMesh.h"
+#include "emulator/video/SdlDisplay.h"
+
+static void PresentGlScanlines(benchmark::State& state) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SdlDisplay display;
+    std::vector<uint32_t> picture(256 * 256);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
+    display.cpuRender = false;
+    display.filter = 2;
+    display.magFilter = 0;
+    display.frameBuffer = picture.data();
+    display.frameBufferBytes = uint32_t(picture.size() * 4);
+    const int32_t source[4] = {0, 0, 256, 224}, view[4] = {201, 24, 877, 672};
+    std::copy(source, source + 4, display.sourceRect);
+    std::copy(view, view + 4, display.viewport);
+    buildScanlineMesh(120, -20, 85, 10);
+    if (!display.createWindowAndSemaphores(0)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    display.InitGraphics();
+    // The present asks for one swap per refresh; measured here is the work, not the pacing.
+    SDL_GL_SetSwapInterval(0);
+    for (auto _ : state) display.PresentFrame();
+    display.ShutdownGraphics();
+    display.destroyWindowAndSemaphores();
+}
+BENCHMARK(PresentGlScanlines)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,54 @@
+// The program itself on the fake framebuffer: without -no-cpurender its presents pan the pages.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    int exitStatus = -1;
+    std::string output;
+};
+
+ProgramRun runWithFakeFramebuffer(std::vector<std::string> words) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], 1);
+        dup2(ends[1], 2);
+        close(ends[0]);
+        setenv("RAVIK_FAKE_FB", "1", 1);
+        std::vector<char*> argv;
+        words.insert(words.begin(), RAVIK_KMRD_PROGRAM);
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(RAVIK_KMRD_PROGRAM, argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    ProgramRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(ProgramCpuPresent, FakeFramebufferCountsPans) {
+    for (const char* latency : {"-lowlatency", "-no-lowlatency"}) {
+        const ProgramRun run = runWithFakeFramebuffer({"-rom", LOADCHECK_IMAGE, "-no-audio", "-during-frames", "30", latency});
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(run.output, match, std::regex("fake framebuffer: pans=([0-9]+)"))) << run.output;
+        EXPECT_GE(std::stoi(match[1]), 25) << latency << "\n" << run.output;
+    }
+}
+
+} // namespace
