@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "emulator/shell/MainLoop.h"
+#include "emulator/video/flash/TarzicDriver.h"
 
 namespace mainloophooks {
 
@@ -34,7 +35,12 @@ void pollInput() {
 }
 
 void endFrameInputs() {}
-void buildFlashFilters(SdlDisplay&) {}
+void buildFlashFilters(SdlDisplay& display) {
+    flash::buildFlashFilters(display);
+}
+void destroyFlashFilters(SdlDisplay& display) {
+    flash::destroyFlashFilters(display);
+}
 void saveOnQuit() {}
 
 } // namespace mainloophooks
