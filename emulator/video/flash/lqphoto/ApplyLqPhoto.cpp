@@ -6,6 +6,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/video/flash/lqphoto/LqPhotoEffects.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
+#include "emulator/video/flash/lqphoto/TitleRules.h"
 
 namespace lqphoto {
 
@@ -50,7 +51,11 @@ uint8_t* ApplyLqPhoto(const uint8_t* picture, int32_t widthFactor, int32_t lines
         s.clearOutput = false;
         std::fill(b, b + size_t(kWorkWidth) * kWorkRows, kOpaqueBlack);
     }
-    if (emu != nullptr) emu->ApplyFlashingFilter();
+    if (emu != nullptr) {
+        setPresentedPictures(a, b);
+        emu->ApplyFlashingFilter();
+        setPresentedPictures(nullptr, nullptr);
+    }
 
     if (s.skipFrame == 1) {
         s.skipFrame = 0;

@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "emulator/shell/Emulator.h"
+#include "emulator/cpu/System.h"
+#include "emulator/video/flash/lqphoto/FlashingFilter.h"
+#include "emulator/video/flash/lqphoto/FlickerAnalysis.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
+#include "emulator/video/flash/lqphoto/Rgb565Frames.h"
 #include "emulator/video/flash/lqphoto/TitleWatch.h"
 
 namespace lqphoto {
@@ -18,9 +22,15 @@ struct HookLocals {
     int32_t counter = 0;
     float level = 0.0f;
     uint8_t lastWatchedByte = 0;
+    int32_t directionCount = 0;  // title 4175's gate
+    int32_t holdCount = 0;
+    int16_t lastScroll[2] = {};
 } g_locals;
 
 FilterCall g_lastCall;
+const uint32_t* g_working = nullptr;
+uint32_t* g_output = nullptr;
+uint8_t (*g_readJoy1H)() = &KMRD::System::readJoy1H;
 
 bool inRange(uint16_t title, uint16_t first, uint16_t last) {
     return title >= first && title <= last;
@@ -30,14 +40,79 @@ bool isOneOf(uint16_t title, std::initializer_list<uint16_t> titles) {
     return std::find(titles.begin(), titles.end(), title) != titles.end();
 }
 
-// Until the filters land the call is only recorded, and the picture is shown as it is.
+// Title 4175 holds the analysis target only while the player scrolls the screen in its map scene.
+void gateOf4175(FlickerAnalysis& analysis) {
+    const TitleHookState& h = titleHookState();
+    const bool held = (g_readJoy1H() & 0x0Fu) != 0;
+    g_locals.directionCount = std::clamp(g_locals.directionCount + (held ? 1 : -1), 0, 40);
+    bool scroll = false;
+    for (int i = 0; i < 2; ++i) {
+        const int16_t now = h.scrollWord[i].load();
+        scroll = scroll || std::abs(int32_t(now) - int32_t(g_locals.lastScroll[i])) == 16;
+        g_locals.lastScroll[i] = now;
+    }
+    g_locals.holdCount = std::clamp(g_locals.holdCount, 0, 60);
+    const bool direction = g_locals.directionCount > 30 && held;
+    if (!direction) g_locals.holdCount = 0;
+    if (direction && watchedWorkRamByte(0) == 8 && watchedWorkRamByte(1) == 8) {
+        if (scroll) {
+            g_locals.holdCount = 60;
+            return;
+        }
+        if (g_locals.holdCount > 0) {
+            --g_locals.holdCount;
+            return;
+        }
+    }
+    analysis.targetLevel = 0.0f;
+}
+
+void runFlickerAnalysis(uint16_t title) {
+    FlickerAnalysis& analysis = flickerAnalysis();
+    analysis.BuildTiles(g_working);
+    analysis.BlockLuma();
+    analysis.Smooth();
+    analysis.CountTransitions();
+    analysis.ChooseTarget();
+    if (title == 4175) gateOf4175(analysis);
+    analysis.UpdateLevel();
+    LqPhotoState& s = state();
+    s.effectType = kFixedRange;
+    s.factor = 1.0f;
+    s.rangeLow = float(analysis.outputLow) / 255.0f;
+    s.rangeHigh = float(analysis.outputHigh) / 255.0f;
+}
+
+// Runs the named filter on the picture being presented and flips currentFrameIndex; outside a
+// present (no pictures) the call is only recorded and the picture shown as it is.
 void callFilter(Method method, float a, float b, float c, float d) {
     g_lastCall.method = method;
     g_lastCall.arguments[0] = a;
     g_lastCall.arguments[1] = b;
     g_lastCall.arguments[2] = c;
     g_lastCall.arguments[3] = d;
-    state().effectType = kCopy;
+    if (g_working == nullptr || g_output == nullptr) {
+        state().effectType = kCopy;
+        return;
+    }
+    state().effectType = kPrepared;
+    switch (method) {
+    case Method::RiseFilter:
+        FlashingFilter::IntegrateMotionBlurRiseFilter(g_working, g_output, int32_t(a), int32_t(b), uint8_t(c), d);
+        break;
+    case Method::RiseLine:
+        FlashingFilter::IntegrateMotionBlurRiseLineFilter(g_working, g_output, int32_t(a), int32_t(b));
+        break;
+    case Method::MotionBlur:
+        FlashingFilter::IntegrateMotionBlurFilter(g_working, g_output, a, uint8_t(b), c, uint8_t(d));
+        break;
+    case Method::FlickerAnalysis:
+        runFlickerAnalysis(uint16_t(a));
+        break;
+    case Method::None:
+        break;
+    }
+    rgb565Frames().flip();
 }
 
 void dimEveryColumn(float factor) {
@@ -354,6 +429,15 @@ void applyFlashingFilter(uint16_t title) {
     int32_t presents = KMRDEmu::s_presentCounter.load();
     while (presents > 0 && !KMRDEmu::s_presentCounter.compare_exchange_weak(presents, presents - 1)) {
     }
+}
+
+void setPresentedPictures(const uint32_t* working, uint32_t* output) {
+    g_working = working;
+    g_output = output;
+}
+
+void setJoy1HighReader(uint8_t (*reader)()) {
+    g_readJoy1H = reader != nullptr ? reader : &KMRD::System::readJoy1H;
 }
 
 FilterCall lastFilterCall() {

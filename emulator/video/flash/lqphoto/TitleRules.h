@@ -16,8 +16,12 @@ struct FilterCall {
 // The hook for the title; counts presentCounter down afterwards.
 void applyFlashingFilter(uint16_t title);
 
-// The last call a rule named (the filters themselves arrive later; until then those titles get the
-// plain copy).
+// The pictures of the present in progress (ApplyLqPhoto sets them around the hook; null outside).
+void setPresentedPictures(const uint32_t* working, uint32_t* output);
+// Where title 4175's gate reads the high byte of port 1's automatic read (null: the console's).
+void setJoy1HighReader(uint8_t (*reader)());
+
+// The last filter call a rule named.
 FilterCall lastFilterCall();
 // The hook-local counters back to zero (tests).
 void resetHookLocals();

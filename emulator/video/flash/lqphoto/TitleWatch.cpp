@@ -23,6 +23,7 @@ void resetTitleHookState() {
     for (auto& v : g_hookState.value) v.store(0);
     for (auto& w : g_hookState.signature) w.store(0);
     g_hookState.machineValue.store(0);
+    for (auto& w : g_hookState.scrollWord) w.store(0);
     for (auto& w : g_watched) w.store(-1);
 }
 

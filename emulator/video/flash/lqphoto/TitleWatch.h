@@ -18,6 +18,7 @@ struct TitleHookState {
     std::atomic<int32_t> value[2] = {};       // values passed on as filter arguments
     std::atomic<int16_t> signature[32] = {};  // 16-bit words from byte 160 of the title state (4263)
     std::atomic<uint32_t> machineValue{0};    // the watched 32-bit value of the emulated machine
+    std::atomic<int16_t> scrollWord[2] = {};  // title 4175: two watched 16-bit values
 };
 
 // The running title's hook state.
