@@ -25,7 +25,7 @@ void effectFrames(benchmark::State& state) {
     lqphoto::resetState();
     lqphoto::LqPhotoState& s = lqphoto::state();
     const uint32_t effect = uint32_t(state.range(0));
-    const uint64_t before = g_allocations.load();
+    uint64_t frameAllocations = 0;
     size_t i = 0;
     for (auto _ : state) {
         // What the title's hook would choose: the settings of a title using the effect.
@@ -41,18 +41,22 @@ void effectFrames(benchmark::State& state) {
         s.columnLayout = 2;
         s.blendCurrent = s.blendPrevious = 0.38f;
         s.height = 448;
+        const uint64_t before = g_allocations.load();
         benchmark::DoNotOptimize(lqphoto::ApplyLqPhoto(frames[i++ % frames.size()].data(), 1, 224,
                                                        {working.data(), output.data()}, nullptr));
+        frameAllocations += g_allocations.load() - before;
     }
-    state.counters["allocations"] = double(g_allocations.load() - before);
-    if (g_allocations.load() != before) state.SkipWithError("a frame allocated");
+    state.counters["allocations"] = double(frameAllocations);
+    if (frameAllocations != 0) state.SkipWithError("a frame allocated");
 }
 
 BENCHMARK(effectFrames)->Arg(2)->Arg(3)->Arg(11)->Arg(13)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-// Counts every allocation of the process; the frames must add none.
+// Counts every allocation of the process; the frames must add none. The replacement pairs malloc with
+// free on purpose, which GCC's inlined view of the call sites takes for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 #include <random>
+#include <tuple>
 
 #include "emulator/video/flash/Tarzic.h"
 #include "emulator/video/flash/TarzicPixels.h"
@@ -92,11 +93,16 @@ void compareOverClip(int32_t width, const std::vector<std::pair<uint32_t, int32_
     }
 }
 
-TEST(TarzicPath, VectorEqualsReferenceOverTheClip) {
-    const std::vector<std::pair<uint32_t, int32_t>> everyMode = {{0, -1}, {1, -1}, {2, -1}, {3, -1}};
-    compareOverClip<zund::Tarzic33, zund::Tarzic55>(256, everyMode);
-    compareOverClip<zund::Tarzic33, zund::Tarzic55>(512, everyMode);
+// One width and one mode per case, so that each case stays short under the sanitizers.
+class TarzicPathClip : public testing::TestWithParam<std::tuple<int32_t, uint32_t>> {};
+
+TEST_P(TarzicPathClip, VectorEqualsReferenceOverTheClip) {
+    const auto [width, mode] = GetParam();
+    compareOverClip<zund::Tarzic33, zund::Tarzic55>(width, {{mode, -1}});
 }
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndModes, TarzicPathClip,
+                         testing::Combine(testing::Values(256, 512), testing::Values(0u, 1u, 2u, 3u)));
 
 TEST(TarzicPath, RedReductionsOneAndThreeOverTheClip) {
     compareOverClip<zund::Tarzic33, zund::Tarzic55>(256, {{3, 1}, {3, 3}}, 100);

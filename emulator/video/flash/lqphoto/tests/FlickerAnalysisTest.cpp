@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/video/flash/lqphoto/FlickerAnalysis.h"
+#include "emulator/video/flash/lqphoto/LoadSetUp.h"
 #include "emulator/video/flash/lqphoto/Rgb565Frames.h"
 #include "emulator/video/flash/lqphoto/tests/HookEmu.h"
 
@@ -132,6 +133,33 @@ TEST(FlickerAnalysis, GateOf4175) {
         EXPECT_EQ(lastLevel > 0.0f, c.holds) << lastLevel;
         lqphoto::setJoy1HighReader(nullptr);
         lqphoto::setWorkRamView(nullptr);
+    }
+}
+
+TEST(FlickerAnalysis, LoadSetUpByTitle) {
+    struct Case {
+        uint16_t title;
+        uint8_t enable;
+        uint8_t secondKind;
+        float firstParameter;
+        uint8_t edge;
+    };
+    for (const Case& c : {Case{4184, 1, 1, -100.0f, 90}, Case{4175, 1, 1, 0.0f, 25}, Case{4278, 1, 0, 0.0f, 110},
+                          Case{4196, 1, 0, 0.0f, 0}, Case{4000, 0, 0, 0.0f, 0}}) {
+        SCOPED_TRACE(c.title);
+        lqphoto::rgb565Frames().current()[5] = 77;
+        lqphoto::rgb565Frames().flip();
+        lqphoto::setUpForTitle(c.title, nullptr);
+        const lqphoto::LoadSettings& s = lqphoto::loadSettings();
+        EXPECT_EQ(s.enable, c.enable);
+        EXPECT_EQ(s.kindBytes[1], c.secondKind);
+        EXPECT_EQ(s.parameters[0], c.firstParameter);
+        EXPECT_EQ(s.count, 36);
+        EXPECT_EQ(s.geometry[4], 122880u);
+        EXPECT_EQ(lqphoto::flickerAnalysis().edgeThreshold, c.edge);
+        EXPECT_EQ(lqphoto::rgb565Frames().currentFrameIndex, 0);
+        EXPECT_EQ(lqphoto::rgb565Frames().frames[0][5], 0);
+        EXPECT_EQ(lqphoto::rgb565Frames().frames[1][5], 0);
     }
 }
 
