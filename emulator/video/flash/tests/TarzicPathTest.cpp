@@ -93,12 +93,20 @@ void compareOverClip(int32_t width, const std::vector<std::pair<uint32_t, int32_
     }
 }
 
-// One width and one mode per case, so that each case stays short under the sanitizers.
+// Unoptimised sanitizer builds run the clip's first 120 frames (decisions start well before), so each
+// case stays within the test time limit there.
+#ifdef CONSOLE_SANITIZED_BUILD
+constexpr int32_t kClipFrames = 120;
+#else
+constexpr int32_t kClipFrames = 300;
+#endif
+
+// One width and one mode per case.
 class TarzicPathClip : public testing::TestWithParam<std::tuple<int32_t, uint32_t>> {};
 
 TEST_P(TarzicPathClip, VectorEqualsReferenceOverTheClip) {
     const auto [width, mode] = GetParam();
-    compareOverClip<zund::Tarzic33, zund::Tarzic55>(width, {{mode, -1}});
+    compareOverClip<zund::Tarzic33, zund::Tarzic55>(width, {{mode, -1}}, kClipFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(WidthsAndModes, TarzicPathClip,
