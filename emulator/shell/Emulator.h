@@ -65,7 +65,8 @@ public:
     void SetAudioMuted(int32_t flag) override;
     uint8_t IsSramModified() override;
     int32_t Unused19(int32_t) override { return 0; }
-    void ApplyFlashingFilter() override {}
+    // The -fp 1 per-title hook (emulator/video/flash/lqphoto).
+    void ApplyFlashingFilter() override;
     int32_t Unused21(int32_t) override { return 0; }
     int32_t Unused22(int32_t) override { return 0; }
     void Unused23(int32_t) override {}

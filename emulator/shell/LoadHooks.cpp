@@ -1,10 +1,12 @@
 #include "emulator/shell/LoadHooks.h"
 
+#include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
+#include "emulator/video/flash/lqphoto/LoadSetUp.h"
 
 namespace loadhooks {
 
@@ -30,7 +32,9 @@ int32_t startSramBackup(KMRDEmu& emu) {
 void stopSramBackup(KMRDEmu&) {
     ::stopSramBackup();
 }
-void setUpLqPhoto(KMRDEmu&) {}
+void setUpLqPhoto(KMRDEmu& emu) {
+    lqphoto::setUpForTitle(emu.titleNumber, KMRDEmuCore::s_system != nullptr ? KMRDEmuCore::s_system->workRam : nullptr);
+}
 void onFrameStart(KMRDEmu&) {}
 bool rollbackReplaying() {
     return false;

@@ -276,6 +276,7 @@ void teardownEmulator() {
         display.renderThread = nullptr;
     }
     display.destroyWindowAndSemaphores();
+    mainloophooks::destroyFlashFilters(display);
     if (display.frameBuffer != nullptr) zund::GlobalOrDefaultAllocator()->Free(display.frameBuffer);
     display.frameBuffer = nullptr;
     display.frameBufferBytes = 0;

@@ -4,6 +4,7 @@
 
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/state/SaveFile.h"
+#include "emulator/video/flash/TarzicDriver.h"
 
 namespace mainloophooks {
 
@@ -34,7 +35,12 @@ void pollInput() {
 }
 
 void endFrameInputs() {}
-void buildFlashFilters(SdlDisplay&) {}
+void buildFlashFilters(SdlDisplay& display) {
+    flash::buildFlashFilters(display);
+}
+void destroyFlashFilters(SdlDisplay& display) {
+    flash::destroyFlashFilters(display);
+}
 void saveOnQuit() {
     savefile::saveOnQuit();
 }

@@ -19,6 +19,7 @@ int32_t updateRollback();
 void pollInput();
 void endFrameInputs();
 void buildFlashFilters(SdlDisplay& display);
+void destroyFlashFilters(SdlDisplay& display);
 // The save-on-quit and checkpoint steps of the quit request.
 void saveOnQuit();
 

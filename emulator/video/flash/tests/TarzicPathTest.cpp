@@ -1,0 +1,157 @@
+// The vectorised pixel loops against the scalar reference: every cell value, flag, decision and byte
+// over a 300-frame clip, in every mode, for both sizes and both picture widths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+#include <random>
+#include <tuple>
+
+#include "emulator/video/flash/Tarzic.h"
+#include "emulator/video/flash/TarzicPixels.h"
+#include "emulator/video/flash/tests/Clips.h"
+
+namespace {
+
+template <class Filter> Filter* create() {
+    if constexpr (Filter::kCells == 9)
+        return zund::createTarzic33();
+    else
+        return zund::createTarzic55();
+}
+
+template <class Filter> bool sameState(const Filter& a, const Filter& b) {
+#define SAME(field) (std::memcmp(&a.field, &b.field, sizeof a.field) == 0)
+    return SAME(cellSum) && SAME(cellSumSq) && SAME(slowAverage) && SAME(snapshot) && SAME(lumExtreme) &&
+           SAME(lumSign) && SAME(lumTurns) && SAME(redExtreme) && SAME(redSign) && SAME(redTurns) &&
+           SAME(cellVector) && SAME(cellGain) && SAME(lumArea) && SAME(redArea) && SAME(lumFlag) &&
+           SAME(redFlag) && a.decision == b.decision && a.lumActive == b.lumActive && a.redActive == b.redActive &&
+           a.lumChanged == b.lumChanged && a.reddish == b.reddish && a.snapshotCountdown == b.snapshotCountdown;
+#undef SAME
+}
+
+// One vector filter and one reference filter, configured alike.
+template <class Filter> struct FilterPair {
+    Filter* vector = create<Filter>();
+    Filter* reference = create<Filter>();
+    int32_t decisions = 0;
+    int32_t changedFrames = 0;
+    flashtest::Picture a;
+    flashtest::Picture b;
+
+    FilterPair(int32_t width, uint32_t mode, int32_t firstStage) : a(width, 224), b(width, 224) {
+        for (Filter* f : {vector, reference}) {
+            EXPECT_TRUE(f->Configure(width, 224, width, 0));
+            f->SetMode(mode);
+            if (firstStage >= 0) f->firstStage = firstStage;
+        }
+    }
+    ~FilterPair() {
+        zund::destroyTarzic(vector);
+        zund::destroyTarzic(reference);
+    }
+    // False at the first difference.
+    bool process(const flashtest::Picture& input) {
+        std::copy(input.bytes.begin(), input.bytes.end(), a.bytes.begin());
+        std::copy(input.bytes.begin(), input.bytes.end(), b.bytes.begin());
+        vector->ProcessFrame(a.data(), zund::PixelPath::Vector);
+        reference->ProcessFrame(b.data(), zund::PixelPath::Reference);
+        decisions += vector->decision;
+        changedFrames += a.bytes != input.bytes;
+        return a.bytes == b.bytes && sameState(*vector, *reference);
+    }
+};
+
+// Every pair sees the same 300 frames; the clip drives the compensation, or the comparison would
+// prove little.
+template <class Small, class Large>
+void compareOverClip(int32_t width, const std::vector<std::pair<uint32_t, int32_t>>& settings, int32_t frames = 300) {
+    std::vector<std::unique_ptr<FilterPair<Small>>> small;
+    std::vector<std::unique_ptr<FilterPair<Large>>> large;
+    for (const auto& [mode, stage] : settings) {
+        small.push_back(std::make_unique<FilterPair<Small>>(width, mode, stage));
+        large.push_back(std::make_unique<FilterPair<Large>>(width, mode, stage));
+    }
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        const flashtest::Picture input = flashtest::flashingRedPatch(width, 224, frame);
+        for (size_t i = 0; i < settings.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", mode " << settings[i].first
+                                            << ", first stage " << settings[i].second << ", frame " << frame);
+            ASSERT_TRUE(small[i]->process(input)) << "3 x 3";
+            ASSERT_TRUE(large[i]->process(input)) << "5 x 5";
+        }
+    }
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "width " << width << ", mode " << settings[i].first);
+        EXPECT_GT(small[i]->decisions, 0);
+        EXPECT_GT(large[i]->decisions, 0);
+        EXPECT_GT(small[i]->changedFrames, 0);
+        EXPECT_GT(large[i]->changedFrames, 0);
+    }
+}
+
+// Unoptimised sanitizer builds run the clip's first 120 frames (decisions start well before), so each
+// case stays within the test time limit there.
+#ifdef CONSOLE_SANITIZED_BUILD
+constexpr int32_t kClipFrames = 120;
+#else
+constexpr int32_t kClipFrames = 300;
+#endif
+
+// One width and one mode per case.
+class TarzicPathClip : public testing::TestWithParam<std::tuple<int32_t, uint32_t>> {};
+
+TEST_P(TarzicPathClip, VectorEqualsReferenceOverTheClip) {
+    const auto [width, mode] = GetParam();
+    compareOverClip<zund::Tarzic33, zund::Tarzic55>(width, {{mode, -1}}, kClipFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidthsAndModes, TarzicPathClip,
+                         testing::Combine(testing::Values(256, 512), testing::Values(0u, 1u, 2u, 3u)));
+
+TEST(TarzicPath, RedReductionsOneAndThreeOverTheClip) {
+    compareOverClip<zund::Tarzic33, zund::Tarzic55>(256, {{3, 1}, {3, 3}}, 100);
+}
+
+// The kernels alone, on random bytes and odd lengths (tails shorter than a vector group).
+TEST(TarzicPath, KernelsOnRandomRuns) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int32_t count : {1, 3, 7, 8, 9, 15, 16, 63, 64, 65}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> pixels(static_cast<size_t>(count) * 4), previous(static_cast<size_t>(count) * 4);
+        for (uint8_t& v : pixels) v = uint8_t(byte(random));
+        for (uint8_t& v : previous) v = uint8_t(byte(random));
+        std::vector<int32_t> blend(static_cast<size_t>(count)), offsets(static_cast<size_t>(count) * 4);
+        std::vector<uint32_t> gains(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            blend[size_t(i)] = byte(random) % 129;
+            gains[size_t(i)] = uint32_t(byte(random)) * 257u;
+        }
+        for (int32_t& o : offsets) o = byte(random) * 2 - 255;
+
+        uint32_t sumA[3], sqA[3], sumB[3], sqB[3];
+        zund::tarzic::spanSums(pixels.data(), count, sumA, sqA, zund::PixelPath::Vector);
+        zund::tarzic::spanSums(pixels.data(), count, sumB, sqB, zund::PixelPath::Reference);
+        EXPECT_EQ(std::memcmp(sumA, sumB, sizeof sumA), 0);
+        EXPECT_EQ(std::memcmp(sqA, sqB, sizeof sqA), 0);
+
+        auto both = [&](auto kernel) {
+            std::vector<uint8_t> a = pixels, b = pixels;
+            kernel(a.data(), zund::PixelPath::Vector);
+            kernel(b.data(), zund::PixelPath::Reference);
+            EXPECT_EQ(a, b);
+        };
+        both([&](uint8_t* p, zund::PixelPath path) { zund::tarzic::redReduction2(p, count, 137, path); });
+        both([&](uint8_t* p, zund::PixelPath path) {
+            zund::tarzic::blendWithPrevious(p, previous.data(), blend.data(), count, path);
+        });
+        both([&](uint8_t* p, zund::PixelPath path) { zund::tarzic::scaleByFactors(p, gains.data(), count, path); });
+        both([&](uint8_t* p, zund::PixelPath path) { zund::tarzic::addOffsets(p, offsets.data(), count, path); });
+    }
+}
+
+} // namespace
