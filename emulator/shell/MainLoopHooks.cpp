@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
+#include "emulator/shell/input/PollInput.h"
+#include "emulator/shell/input/VelquorianController.h"
 
 namespace mainloophooks {
 
@@ -27,13 +31,16 @@ int32_t updateRollback() {
 }
 
 void pollInput() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) requestQuit();
-    }
+    ::pollInput(g_velquorianController);
 }
 
-void endFrameInputs() {}
+void endFrameInputs() {
+    ::endFrameInputs(g_velquorianController, g_settings.paused != 0);
+}
+
+void configurePads() {
+    if (auto* emu = dynamic_cast<KMRDEmu*>(g_settings.emu)) g_velquorianController.SetPlayerCount(emu->container.playerCount);
+}
 void buildFlashFilters(SdlDisplay&) {}
 void saveOnQuit() {}
 

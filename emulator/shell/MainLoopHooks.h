@@ -15,9 +15,11 @@ int32_t loadStateFile(const std::string& path);
 // recorder exists, so a rollback run fails visibly instead of running unrecorded.
 int32_t startRollback(uint32_t mode);
 int32_t updateRollback();
-// SDL events: a quit (SDL posts one for SIGTERM and SIGINT) or Escape requests the quit.
+// The input poll before each frame and the input log's frame end after it.
 void pollInput();
 void endFrameInputs();
+// The image's player count to the controller (extra pads, multitap).
+void configurePads();
 void buildFlashFilters(SdlDisplay& display);
 // The save-on-quit and checkpoint steps of the quit request.
 void saveOnQuit();

@@ -1,0 +1,17 @@
+#pragma once
+// Calls the input code makes into units that land beside it (the state files and the checkpoints).
+// Each points at the least that keeps a run honest until its unit connects the real function.
+
+#include <cstdint>
+#include <string>
+
+namespace inputseams {
+
+// Rewrites the console's stored $4016, $4200 and $4201 values through the controller (direct = 0).
+extern void (*restorePadRegisters)();
+// Writes the machine state to the named ".break" file; false on failure. Default: logs and fails.
+extern bool (*writeSaveFile)(const std::string& path);
+// Closes the recording global log into a checkpoint and restarts it; false when nothing was saved.
+extern bool (*saveRecordingCheckpoint)();
+
+} // namespace inputseams
