@@ -34,7 +34,7 @@ public:
 // Whether pad's controller has the SDL button down.
 bool isPadButtonDown(RavikInput& input, int pad, SDL_GameControllerButton button);
 
-class velquorian_controller final : public KMRD_controller, public RavikInput {
+class velquorian_controller : public KMRD_controller, public RavikInput {
 public:
     uint16_t getPortState(int pad) override;
     uint8_t readAutoPortLow(int pad) override;
