@@ -62,7 +62,7 @@ Pass loadStep() {
         return Pass::Teardown;
     }
     AudioOutput::s_output.muted = 1;
-    mainloophooks::configurePads();
+    mainloophooks::startInputs();
     if (settings.resumePath) {
         const int32_t resumed = mainloophooks::loadStateFile(*settings.resumePath);
         if (resumed != 0 && !settings.playAllInTurn) {

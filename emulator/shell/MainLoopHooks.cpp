@@ -38,8 +38,9 @@ void endFrameInputs() {
     ::endFrameInputs(g_velquorianController, g_settings.paused != 0);
 }
 
-void configurePads() {
+void startInputs() {
     if (auto* emu = dynamic_cast<KMRDEmu*>(g_settings.emu)) g_velquorianController.SetPlayerCount(emu->container.playerCount);
+    if (g_settings.replayPath) g_velquorianController.pendingReplayPath = *g_settings.replayPath;
 }
 void buildFlashFilters(SdlDisplay&) {}
 void saveOnQuit() {}

@@ -18,8 +18,9 @@ int32_t updateRollback();
 // The input poll before each frame and the input log's frame end after it.
 void pollInput();
 void endFrameInputs();
-// The image's player count to the controller (extra pads, multitap).
-void configurePads();
+// After the load: the image's player count to the controller (extra pads, multitap) and the -replay
+// path to the replay agent, loaded at the first poll.
+void startInputs();
 void buildFlashFilters(SdlDisplay& display);
 // The save-on-quit and checkpoint steps of the quit request.
 void saveOnQuit();
