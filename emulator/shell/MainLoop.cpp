@@ -15,6 +15,8 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoopHooks.h"
+#include "emulator/shell/input/Checkpoints.h"
+#include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/video/SdlDisplay.h"
 
@@ -179,6 +181,7 @@ void setRunMode(int32_t mode) {
 }
 
 void requestQuit() {
+    checkpointOnQuit(g_velquorianController);
     mainloophooks::saveOnQuit();
     sync();
     setRunMode(kRunModeQuit);

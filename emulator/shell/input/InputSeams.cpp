@@ -22,14 +22,12 @@ bool saveFileUnavailable(const std::string& path) {
     return false;
 }
 
-bool noCheckpoint() {
-    return false;
-}
+void noRollbackRing() {}
 
 } // namespace
 
 void (*restorePadRegisters)() = writeStoredPadRegisters;
 bool (*writeSaveFile)(const std::string& path) = saveFileUnavailable;
-bool (*saveRecordingCheckpoint)() = noCheckpoint;
+void (*restartRollbackRing)() = noRollbackRing;
 
 } // namespace inputseams

@@ -1,5 +1,5 @@
 #pragma once
-// Calls the input code makes into units that land beside it (the state files and the checkpoints).
+// Calls the input code makes into units that land beside it (the state files and the rollback recorder).
 // Each points at the least that keeps a run honest until its unit connects the real function.
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace inputseams {
 extern void (*restorePadRegisters)();
 // Writes the machine state to the named ".break" file; false on failure. Default: logs and fails.
 extern bool (*writeSaveFile)(const std::string& path);
-// Closes the recording global log into a checkpoint and restarts it; false when nothing was saved.
-extern bool (*saveRecordingCheckpoint)();
+// In rollback record mode after a checkpoint load: the ring cleared and a first entry captured.
+extern void (*restartRollbackRing)();
 
 } // namespace inputseams

@@ -6,6 +6,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
+#include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/input/VelquorianController.h"
 
@@ -61,17 +62,11 @@ void serveReset(velquorian_controller& c, bool live) {
     if (recording && log.mode == InputLog::kRecord) {
         // The checkpoint closes the log as it stood before this frame's reset; the new log starts
         // with it.
-        const uint32_t withReset = log.writeEnd;
-        const char cut = log.text[before];
         log.writeEnd = before;
         log.text[before] = 0;
-        if (inputseams::saveRecordingCheckpoint()) {
-            channel.written = false;
-            log.WriteChannel(channel, 1.0f);
-        } else {
-            log.text[before] = cut;
-            log.writeEnd = withReset;
-        }
+        saveRecordingCheckpoint(c);
+        channel.written = false;
+        log.WriteChannel(channel, 1.0f);
     }
     if (g_settings.emu != nullptr) g_settings.emu->Reset();
 }

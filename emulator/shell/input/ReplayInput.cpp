@@ -5,7 +5,11 @@
 #include <iterator>
 #include <vector>
 
+#include <SDL.h>
+
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
+#include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/InputSeams.h"
 
 namespace {
@@ -27,7 +31,24 @@ bool readWholeFile(const std::string& path, std::vector<char>& bytes) {
 
 } // namespace
 
-void ReplayInput::Update() {}
+void ReplayInput::Update() {
+    InputLog& log = Log();
+    const bool shift = heldKeys[SDL_SCANCODE_LSHIFT] || heldKeys[SDL_SCANCODE_RSHIFT];
+    const bool ctrl = heldKeys[SDL_SCANCODE_LCTRL] || heldKeys[SDL_SCANCODE_RCTRL];
+    if (pressedKeys[SDL_SCANCODE_F4]) {
+        if (!shift)
+            saveRecordingCheckpoint(*this);
+        else
+            (void)loadRecordingCheckpoint(*this, ctrl ? log.fileNumber - 1 : log.fileNumber);
+    }
+    if (pressedKeys[SDL_SCANCODE_PAGEDOWN]) {
+        const bool nearTheStart = log.frameCount == 0 || (log.frameCount < 30 && !g_settings.paused);
+        if (!nearTheStart || !loadRecordingCheckpoint(*this, log.fileNumber - 1))
+            (void)loadRecordingCheckpoint(*this, log.fileNumber);
+    } else if (pressedKeys[SDL_SCANCODE_PAGEUP]) {
+        (void)loadRecordingCheckpoint(*this, log.fileNumber + 1);
+    }
+}
 
 float ReplayInput::ServeChannel(InputChannel& channel, float live) {
     InputLog& log = Log();
