@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "base/io/AtomicFile.h"
-#include "emulator/shell/MainLoopHooks.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/input/InputSeams.h"
@@ -69,7 +68,7 @@ bool loadRecordingCheckpoint(ReplayInput& agent, int32_t n) {
     InputLog& log = agent.Log();
     const std::string path = log.MakeNumberedPath(n, 's', log.mode == InputLog::kIdle ? "State-" : nullptr);
     if (rollbackMode() == kRollbackReplay) return false;
-    if (mainloophooks::loadStateFile(path) != 0) return false;
+    if (inputseams::loadStateFile(path) != 0) return false;
     if (rollbackMode() == kRollbackRecord) inputseams::restartRollbackRing();
     log.fileNumber = n;
     if (log.mode == InputLog::kRecord) {

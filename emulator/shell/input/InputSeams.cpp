@@ -2,6 +2,7 @@
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
+#include "emulator/shell/MainLoopHooks.h"
 #include "emulator/shell/ShellUtilities.h"
 
 namespace inputseams {
@@ -28,6 +29,7 @@ void noRollbackRing() {}
 
 void (*restorePadRegisters)() = writeStoredPadRegisters;
 bool (*writeSaveFile)(const std::string& path) = saveFileUnavailable;
+int32_t (*loadStateFile)(const std::string& path) = mainloophooks::loadStateFile;
 void (*restartRollbackRing)() = noRollbackRing;
 
 } // namespace inputseams

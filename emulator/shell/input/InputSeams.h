@@ -11,6 +11,8 @@ namespace inputseams {
 extern void (*restorePadRegisters)();
 // Writes the machine state to the named ".break" file; false on failure. Default: logs and fails.
 extern bool (*writeSaveFile)(const std::string& path);
+// Loads a ".break" state file: 0, or the failure status. Default: the main loop's state-file step.
+extern int32_t (*loadStateFile)(const std::string& path);
 // In rollback record mode after a checkpoint load: the ring cleared and a first entry captured.
 extern void (*restartRollbackRing)();
 
