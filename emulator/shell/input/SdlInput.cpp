@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 const PadButtonMapping kPadButtonTable[12] = {
     {SDL_CONTROLLER_BUTTON_A, 0x0080},           {SDL_CONTROLLER_BUTTON_B, 0x8000},
@@ -22,7 +23,12 @@ const uint8_t* sdlKeyboardState() {
     return state != nullptr && count >= 256 ? state : none;
 }
 
+constexpr off_t kLargestMappingFile = 16 << 20;
+
 void addMappings(const char* path) {
+    // Only regular files: SDL's loader asks for an absurd buffer when given a directory.
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestMappingFile) return;
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     if (file == nullptr) return;
     const int count = SDL_GameControllerAddMappingsFromRW(file, 1);
