@@ -122,6 +122,7 @@ Pass frameStep() {
         ++settings.frameCounter;
     }
     mainloophooks::endFrameInputs();
+    mainloophooks::rollbackFrameEnd();
     if (display.lowLatency) {
         if (display.frameBufferBytes != 0) display.PresentFrame();
     } else {

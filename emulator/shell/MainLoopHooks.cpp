@@ -7,13 +7,12 @@
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/input/PollInput.h"
 #include "emulator/shell/input/VelquorianController.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 
 namespace mainloophooks {
 
 namespace {
 constexpr int32_t kStateFileFailed = -3;
-constexpr int32_t kRecordStartFailed = 3;
-constexpr int32_t kReplayStartFailed = 4;
 } // namespace
 
 int32_t loadStateFile(const std::string&) {
@@ -21,9 +20,11 @@ int32_t loadStateFile(const std::string&) {
 }
 
 int32_t startRollback(uint32_t mode) {
-    if (mode == 1) return kRecordStartFailed;
-    if (mode == 2) return kReplayStartFailed;
-    return 0;
+    return startRollbackSession(mode);
+}
+
+void rollbackFrameEnd() {
+    ::rollbackFrameEnd();
 }
 
 int32_t updateRollback() {

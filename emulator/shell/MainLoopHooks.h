@@ -11,10 +11,11 @@ namespace mainloophooks {
 
 // The state file of -resume; -3 (cannot be loaded) until the save-file unit exists.
 int32_t loadStateFile(const std::string& path);
-// The rollback start for the requested mode: result code 0, or 3 (record) / 4 (replay) until the
-// recorder exists, so a rollback run fails visibly instead of running unrecorded.
+// The rollback start for the requested mode: result code 0, 2, 3 or 4 (see startRollbackSession).
 int32_t startRollback(uint32_t mode);
 int32_t updateRollback();
+// The recorder's bookkeeping after each frame.
+void rollbackFrameEnd();
 // The input poll before each frame and the input log's frame end after it.
 void pollInput();
 void endFrameInputs();

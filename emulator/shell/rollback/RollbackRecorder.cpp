@@ -17,10 +17,12 @@ namespace {
 void noCapture(RollbackEntry&) {}
 bool stateAsIs(RollbackEntry&) { return true; }
 bool noFault(const std::string&) { return false; }
+bool noStateLoader(const ByteBuffer&) { return false; }
 } // namespace
 void (*captureSnapshot)(RollbackEntry& entry) = noCapture;
 bool (*serializeState)(RollbackEntry& entry) = stateAsIs;
 bool (*failWrite)(const std::string& name) = noFault;
+bool (*loadState)(const ByteBuffer& state) = noStateLoader;
 } // namespace rollbackseams
 
 namespace {
@@ -241,6 +243,50 @@ bool RollbackRecorder::OpenSession(bool noLoad) {
     RollbackEntry& last = NextEntry();
     (void)readWhole(inputDir + "/" + std::to_string(i) + ".break", last.state);
     return true;
+}
+
+bool RollbackRecorder::LoadEntryState(RollbackEntry& entry) {
+    return rollbackseams::loadState(entry.state);
+}
+
+bool RollbackRecorder::LoadEntryInputs(RollbackEntry& entry) {
+    if (entry.inputsInvalid) return false;
+    if (entry.inputs.size() == 0) return log.Load("", 0, false);
+    return log.Load(reinterpret_cast<const char*>(entry.inputs.data()), entry.inputs.size(), false);
+}
+
+bool RollbackRecorder::SeekTo(uint32_t age) {
+    if (age >= count) return false;
+    RollbackEntry& entry = EntryAt(age);
+    if (!LoadEntryState(entry)) return false;
+    current = age;
+    return LoadEntryInputs(entry);
+}
+
+bool RollbackRecorder::MergeIntoPrevious() {
+    if (count < 2) return false;
+    RollbackEntry& previous = EntryAt(count - 2);
+    if (previous.inputsInvalid || previous.frames >= snapshotPeriod) return false;
+    if (!log.Load(reinterpret_cast<const char*>(previous.inputs.data()), previous.inputs.size(), false)) return false;
+    log.frameCount = int32_t(previous.frames);
+    log.playCursor = log.writeEnd;
+    head = head == 0 ? kRingSize - 1 : head - 1;
+    --count;
+    ring[head].Clear();
+    (void)previous.inputs.Resize(0);
+    previous.inputsInvalid = false;
+    previous.frames = 0;
+    return true;
+}
+
+void RollbackRecorder::ContinueRecording() {
+    log.writeEnd = log.playCursor;
+    if (log.text) log.text[log.writeEnd] = 0;
+    log.mode = InputLog::kRecord;
+    mode = 1;
+    log.playCursor = 0;
+    log.line = 0;
+    for (int32_t i = 0; i < log.channelCount; ++i) log.channels[i].written = false;
 }
 
 uint32_t RollbackRecorder::GetTotalFrames() {

@@ -3,8 +3,9 @@
 // segment start and the segment's input text), written at quit as numbered ".break"/".inputs" pairs
 // plus the final state, and read back for a replay.
 //
-// Built so far: the ring, closing a segment, the directory dump and the directory read. The machine
-// snapshot, its StateSaver stream, replay seeking and the controls join with the state units.
+// Built so far: the ring, closing and merging segments, the directory dump and read, seeking. The
+// machine snapshot and its StateSaver stream come through rollbackseams until the state units land;
+// the replay controls (Update) are not built yet.
 
 #include <cstdint>
 #include <string>
@@ -54,6 +55,16 @@ public:
     bool DumpBreak();
     // Reads inputDir into the ring: the pairs 0, 1, ... while both files exist, then the final state.
     bool OpenSession(bool noLoad);
+    // Loads the entry's state (seam until the state units land).
+    bool LoadEntryState(RollbackEntry& entry);
+    // The entry's text into the log (no SHA-1 check); false when the entry's inputs are invalid.
+    bool LoadEntryInputs(RollbackEntry& entry);
+    bool SeekTo(uint32_t age);
+    // Folds the newest entry into the one before it when that one is shorter than the period; the
+    // log then holds its text, ready to continue.
+    bool MergeIntoPrevious();
+    // Recording goes on at the play cursor of the log's text.
+    void ContinueRecording();
     uint32_t GetTotalFrames();
     uint32_t GetPlaybackFrame();
 };
@@ -63,6 +74,8 @@ namespace rollbackseams {
 // Defaults: nothing captured; the state is left as it is (true).
 extern void (*captureSnapshot)(RollbackEntry& entry);
 extern bool (*serializeState)(RollbackEntry& entry);
+// Loads a StateSaver stream into the machine. Default: fails (no state loader yet).
+extern bool (*loadState)(const ByteBuffer& state);
 // Test seam: returns true to make the write of the file with that name fail.
 extern bool (*failWrite)(const std::string& name);
 } // namespace rollbackseams
