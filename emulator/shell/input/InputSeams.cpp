@@ -4,6 +4,7 @@
 #include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/MainLoopHooks.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 
 namespace inputseams {
 
@@ -23,13 +24,12 @@ bool saveFileUnavailable(const std::string& path) {
     return false;
 }
 
-void noRollbackRing() {}
 
 } // namespace
 
 void (*restorePadRegisters)() = writeStoredPadRegisters;
 bool (*writeSaveFile)(const std::string& path) = saveFileUnavailable;
 int32_t (*loadStateFile)(const std::string& path) = mainloophooks::loadStateFile;
-void (*restartRollbackRing)() = noRollbackRing;
+void (*restartRollbackRing)() = ::restartRollbackRing;
 
 } // namespace inputseams

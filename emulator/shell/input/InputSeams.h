@@ -13,7 +13,8 @@ extern void (*restorePadRegisters)();
 extern bool (*writeSaveFile)(const std::string& path);
 // Loads a ".break" state file: 0, or the failure status. Default: the main loop's state-file step.
 extern int32_t (*loadStateFile)(const std::string& path);
-// In rollback record mode after a checkpoint load: the ring cleared and a first entry captured.
+// In rollback record mode after a checkpoint load: the ring cleared and a first entry captured
+// (restartRollbackRing of the recorder).
 extern void (*restartRollbackRing)();
 
 } // namespace inputseams

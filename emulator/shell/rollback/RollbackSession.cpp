@@ -85,3 +85,11 @@ void rollbackFrameEnd() {
         recorder->log.Begin();
     }
 }
+
+void restartRollbackRing() {
+    RollbackRecorder* recorder = g_rollbackRecorder.get();
+    if (recorder == nullptr) return;
+    for (uint32_t age = 0; age < recorder->count; ++age) recorder->EntryAt(age).Clear();
+    recorder->count = recorder->head = recorder->current = 0;
+    rollbackseams::captureSnapshot(recorder->NextEntry());
+}

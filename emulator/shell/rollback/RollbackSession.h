@@ -15,3 +15,6 @@ extern std::unique_ptr<RollbackRecorder> g_rollbackRecorder;
 int32_t startRollbackSession(uint32_t requestedMode);
 // After endFrameInputs: the recorder's frame end, the segment cut, and at quit the dump.
 void rollbackFrameEnd();
+
+// A checkpoint was loaded while recording: the ring starts again from the machine as it is now.
+void restartRollbackRing();

@@ -95,6 +95,15 @@ TEST_F(RollbackSession, RecordsSegmentsAndDumpsAtQuit) {
     EXPECT_NE(readText(output / "1.inputs").find("V96"), std::string::npos) << "frame 60's value opens segment 1";
 }
 
+TEST_F(RollbackSession, CheckpointLoadRestartsTheRing) {
+    options.snapshotPeriod = 10;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    for (int f = 0; f < 35; ++f) rollbackFrameEnd();
+    EXPECT_EQ(g_rollbackRecorder->count, 4u);
+    restartRollbackRing();
+    EXPECT_EQ(g_rollbackRecorder->count, 1u);
+}
+
 // ravik-kmrd records a played log into a rollback directory and ends with the log.
 TEST(rollback_dump_check, ProgramWritesThePairs) {
     TemporaryDirectory directory;
