@@ -8,7 +8,7 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/ArgumentTable.h"
 #include "emulator/shell/EmulatorSettings.h"
-#include "emulator/shell/InputLog.h"
+#include "emulator/shell/input/InputLog.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/Startup.h"
 #include "emulator/video/SdlDisplay.h"

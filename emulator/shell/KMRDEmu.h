@@ -40,10 +40,6 @@ struct KMRDEmuCore {
     static inline KMRD::System* s_system = nullptr;   // the one console record
 };
 
-namespace RavikInput {
-void ReadPad(int pad);
-}
-
 // Port 2 of the automatic pad read ($421A, $421B).
 uint8_t readPort2Low();
 uint8_t readPort2High();

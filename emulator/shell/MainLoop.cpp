@@ -15,6 +15,8 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoopHooks.h"
+#include "emulator/shell/input/Checkpoints.h"
+#include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/video/ScanlineMesh.h"
 #include "emulator/video/SdlDisplay.h"
@@ -63,6 +65,7 @@ Pass loadStep() {
         return Pass::Teardown;
     }
     AudioOutput::s_output.muted = 1;
+    mainloophooks::startInputs();
     if (settings.resumePath) {
         const int32_t resumed = mainloophooks::loadStateFile(*settings.resumePath);
         if (resumed != 0 && !settings.playAllInTurn) {
@@ -122,6 +125,7 @@ Pass frameStep() {
         ++settings.frameCounter;
     }
     mainloophooks::endFrameInputs();
+    mainloophooks::rollbackFrameEnd();
     if (display.lowLatency) {
         if (display.frameBufferBytes != 0) display.PresentFrame();
     } else {
@@ -181,6 +185,7 @@ void setRunMode(int32_t mode) {
 }
 
 void requestQuit() {
+    checkpointOnQuit(g_velquorianController);
     mainloophooks::saveOnQuit();
     sync();
     setRunMode(kRunModeQuit);

@@ -2,25 +2,27 @@
 
 #include <SDL.h>
 
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
+#include "emulator/shell/input/PollInput.h"
+#include "emulator/shell/input/VelquorianController.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/SaveFile.h"
 #include "emulator/video/flash/TarzicDriver.h"
 
 namespace mainloophooks {
-
-namespace {
-constexpr int32_t kRecordStartFailed = 3;
-constexpr int32_t kReplayStartFailed = 4;
-} // namespace
 
 int32_t loadStateFile(const std::string& path) {
     return savefile::loadStateFile(path);
 }
 
 int32_t startRollback(uint32_t mode) {
-    if (mode == 1) return kRecordStartFailed;
-    if (mode == 2) return kReplayStartFailed;
-    return 0;
+    return startRollbackSession(mode);
+}
+
+void rollbackFrameEnd() {
+    ::rollbackFrameEnd();
 }
 
 int32_t updateRollback() {
@@ -28,13 +30,17 @@ int32_t updateRollback() {
 }
 
 void pollInput() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) requestQuit();
-    }
+    ::pollInput(g_velquorianController);
 }
 
-void endFrameInputs() {}
+void endFrameInputs() {
+    ::endFrameInputs(g_velquorianController, g_settings.paused != 0);
+}
+
+void startInputs() {
+    if (auto* emu = dynamic_cast<KMRDEmu*>(g_settings.emu)) g_velquorianController.SetPlayerCount(emu->container.playerCount);
+    if (g_settings.replayPath) g_velquorianController.pendingReplayPath = *g_settings.replayPath;
+}
 void buildFlashFilters(SdlDisplay& display) {
     flash::buildFlashFilters(display);
 }

@@ -11,13 +11,17 @@ namespace mainloophooks {
 
 // The state file of -resume (state/SaveFile.h): 0, or -3 when it cannot be loaded.
 int32_t loadStateFile(const std::string& path);
-// The rollback start for the requested mode: result code 0, or 3 (record) / 4 (replay) until the
-// recorder exists, so a rollback run fails visibly instead of running unrecorded.
+// The rollback start for the requested mode: result code 0, 2, 3 or 4 (see startRollbackSession).
 int32_t startRollback(uint32_t mode);
 int32_t updateRollback();
-// SDL events: a quit (SDL posts one for SIGTERM and SIGINT) or Escape requests the quit.
+// The recorder's bookkeeping after each frame.
+void rollbackFrameEnd();
+// The input poll before each frame and the input log's frame end after it.
 void pollInput();
 void endFrameInputs();
+// After the load: the image's player count to the controller (extra pads, multitap) and the -replay
+// path to the replay agent, loaded at the first poll.
+void startInputs();
 void buildFlashFilters(SdlDisplay& display);
 void destroyFlashFilters(SdlDisplay& display);
 // The save-on-quit and checkpoint steps of the quit request.

@@ -5,7 +5,7 @@
 #include <openssl/evp.h>
 
 #include "emulator/shell/EmulatorSettings.h"
-#include "emulator/shell/InputLog.h"
+#include "emulator/shell/input/InputLog.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/Startup.h"
 
@@ -74,7 +74,7 @@ int32_t acceptRomImage(uint8_t* data, uint32_t size, uint32_t capacity, const st
         logMessage("Couldn't load ROM %s\n", path.c_str());
         return kStatusUnreadableRom;
     }
-    if (g_inputLog.recording) {
+    if (g_inputLog.mode == InputLog::kRecord) {
         g_inputLog.Append("# RomMd5: ");
         g_inputLog.Append(g_settings.romMd5Hex);
         g_inputLog.Append("\n");

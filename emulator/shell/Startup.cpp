@@ -17,7 +17,7 @@
 #include "emulator/shell/ArgumentTable.h"
 #include "emulator/shell/BuildIdentifier.h"
 #include "emulator/shell/EmulatorSettings.h"
-#include "emulator/shell/InputLog.h"
+#include "emulator/shell/input/InputLog.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/video/SdlDisplay.h"

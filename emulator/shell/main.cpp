@@ -8,14 +8,14 @@
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/Startup.h"
-#include "emulator/standins/ControllerStandIn.h"
+#include "emulator/shell/input/VelquorianController.h"
 
 int main(int argc, char** argv) {
     zund::g_globalAllocator = &zund::StaticMallocAllocator();
     KMRD::setThreadAffinity(2);  // CPU 1 during start-up
     SDL_LogSetAllPriority(SDL_LOG_PRIORITY_WARN);
     beginArguments(argc, argv);
-    g_settings.controller = &noPadsController();
+    g_settings.controller = &g_velquorianController;
     g_settings.exitStatus = initEmulatorProcess();
     if (g_settings.exitStatus == 0) runMainLoop();
     teardownEmulator();

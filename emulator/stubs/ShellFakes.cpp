@@ -1,12 +1,10 @@
-// Fakes of the shell's pad functions; tests give the emulator object a controller of their own
+// Fakes of the shell's port-2 reads; tests give the emulator object a controller of their own
 // through KMRDEmuCore::s_instance (ScriptedController.h is a ready one).
 
 #include <string>
 
 #include "emulator/shell/KMRDEmu.h"
 #include "emulator/stubs/FakeLog.h"
-
-void RavikInput::ReadPad(int pad) { KMRD::fakes::FakeLog::call("RavikInput::ReadPad(" + std::to_string(pad) + ")"); }
 
 // Port 2 through the controller's port-2 operations, as the shell does for a controller of
 // another class.

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "emulator/shell/EmulatorSettings.h"
-#include "emulator/shell/InputLog.h"
+#include "emulator/shell/input/InputLog.h"
 #include "emulator/shell/Startup.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
@@ -73,8 +73,8 @@ TEST_F(NumberedOptions, RecordNextResumesFromTheEndOfTheFirstRun) {
     EXPECT_EQ(parsed.status, 0) << parsed.output;
     EXPECT_EQ(g_settings.resumePath, "002.break");
     EXPECT_EQ(g_inputLog.fileNumber, 2);
-    EXPECT_TRUE(g_inputLog.recording);
-    EXPECT_EQ(g_inputLog.text, "# RomMd5: " + std::string(g_settings.romMd5Hex) + "\n");
+    EXPECT_EQ(g_inputLog.mode, InputLog::kRecord);
+    EXPECT_EQ(g_inputLog.Text(), std::string(InputLog::kHeaderLine) + "# RomMd5: " + g_settings.romMd5Hex + "\n");
 }
 
 TEST_F(NumberedOptions, RecordNextTwoDigitFallback) {

@@ -1,0 +1,36 @@
+// 216,000 frames (an hour) recorded into the global log's text: ten channels written with unchanged
+// values every frame, then the frame end. Reports the buffer growths as a counter.
+#include <benchmark/benchmark.h>
+
+#include "emulator/shell/input/InputLog.h"
+
+static void BM_RecordAnHourOfUnchangedFrames(benchmark::State& state) {
+    const char* names[] = {"TrellA", "TrellB", "TrellC", "TrellD", "Reset", "Shot", "Resume", "Save", "V", "W"};
+    int64_t growths = 0;
+    for (auto _ : state) {
+        InputLog log;
+        log.Begin();
+        const uint32_t capacity = log.capacity;
+        for (int frame = 0; frame < 216000; ++frame) {
+            log.PlayFrame();
+            for (const char* name : names) log.WriteChannel(log.FindChannel(name), 0.0f);
+            log.EndFrame();
+        }
+        growths += log.capacity != capacity ? 1 : 0;
+        benchmark::DoNotOptimize(log.writeEnd);
+    }
+    state.counters["growths_per_hour"] = benchmark::Counter(double(growths) / double(state.iterations()));
+}
+BENCHMARK(BM_RecordAnHourOfUnchangedFrames)->Unit(benchmark::kMillisecond);
+
+// The text side alone: 216,000 frame ends of a log whose channels never change.
+static void BM_FrameEndsOfAnHour(benchmark::State& state) {
+    for (auto _ : state) {
+        InputLog log;
+        log.Begin();
+        log.WriteChannel(log.FindChannel("V"), 0.0f);
+        for (int frame = 0; frame < 216000; ++frame) log.EndFrame();
+        benchmark::DoNotOptimize(log.writeEnd);
+    }
+}
+BENCHMARK(BM_FrameEndsOfAnHour)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,20 @@
+#pragma once
+// Calls the input code makes into units that land beside it (the state files and the rollback recorder).
+// Each points at the least that keeps a run honest until its unit connects the real function.
+
+#include <cstdint>
+#include <string>
+
+namespace inputseams {
+
+// Rewrites the console's stored $4016, $4200 and $4201 values through the controller (direct = 0).
+extern void (*restorePadRegisters)();
+// Writes the machine state to the named ".break" file; false on failure. Default: logs and fails.
+extern bool (*writeSaveFile)(const std::string& path);
+// Loads a ".break" state file: 0, or the failure status. Default: the main loop's state-file step.
+extern int32_t (*loadStateFile)(const std::string& path);
+// In rollback record mode after a checkpoint load: the ring cleared and a first entry captured
+// (restartRollbackRing of the recorder).
+extern void (*restartRollbackRing)();
+
+} // namespace inputseams

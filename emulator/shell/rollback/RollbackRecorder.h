@@ -1,0 +1,81 @@
+#pragma once
+// The rollback recorder's ring of segments and its directory: six entries (a machine state at the
+// segment start and the segment's input text), written at quit as numbered ".break"/".inputs" pairs
+// plus the final state, and read back for a replay.
+//
+// Built so far: the ring, closing and merging segments, the directory dump and read, seeking. The
+// machine snapshot and its StateSaver stream come through rollbackseams until the state units land;
+// the replay controls (Update) are not built yet.
+
+#include <cstdint>
+#include <string>
+
+#include "emulator/shell/input/InputLog.h"
+#include "emulator/shell/rollback/ByteBuffer.h"
+
+struct RollbackEntry {
+    ByteBuffer state;           // StateSaver stream of the segment start
+    bool snapshotValid = false;
+    bool stateStale = false;    // state does not hold the snapshot's stream yet
+    ByteBuffer inputs;          // "# Sha1 " line + segment text, NUL after the end
+    bool inputsInvalid = false; // missing or failed its check: counts as snapshotPeriod frames
+    uint32_t frames = 0;
+    uint8_t sramHash[20] = {};
+
+    void Clear();
+};
+
+class RollbackRecorder {
+public:
+    static constexpr uint32_t kRingSize = 6;
+
+    InputLog log;
+    int32_t requestedMode = 0;
+    uint32_t snapshotPeriod = 0xFFFFFFFF;
+    std::string inputDir;
+    std::string outputDir;
+    bool appendOnTakeOver = true;
+    bool writeSramHash = false;  // --enable-sram-file-hash
+    int32_t mode = 0;
+    RollbackEntry ring[kRingSize];
+    uint32_t count = 0;
+    uint32_t head = 0;
+    uint32_t current = 0;
+
+    // age 0 is the oldest entry, count - 1 the newest.
+    RollbackEntry& EntryAt(uint32_t age);
+    // Clears the slot at head and makes it the newest entry (a full ring drops the oldest).
+    RollbackEntry& NextEntry();
+    // Ends the newest entry with the log's text ("# Sha1 " line, " Total" comment) and starts the
+    // next one, captured at this frame. False when the text could not be stored (entry marked invalid).
+    bool CloseEntry();
+    // Writes the ring to outputDir. Every file is written under a temporary name and synced first;
+    // only when all succeeded are they renamed into place and the stale numbered files removed, so a
+    // failed dump leaves the previous recording whole. Each failure is logged.
+    bool DumpBreak();
+    // Reads inputDir into the ring: the pairs 0, 1, ... while both files exist, then the final state.
+    bool OpenSession(bool noLoad);
+    // Loads the entry's state (seam until the state units land).
+    bool LoadEntryState(RollbackEntry& entry);
+    // The entry's text into the log (no SHA-1 check); false when the entry's inputs are invalid.
+    bool LoadEntryInputs(RollbackEntry& entry);
+    bool SeekTo(uint32_t age);
+    // Folds the newest entry into the one before it when that one is shorter than the period; the
+    // log then holds its text, ready to continue.
+    bool MergeIntoPrevious();
+    // Recording goes on at the play cursor of the log's text.
+    void ContinueRecording();
+    uint32_t GetTotalFrames();
+    uint32_t GetPlaybackFrame();
+};
+
+namespace rollbackseams {
+// Captures the machine into entry (snapshotValid, stateStale) / makes entry.state from the snapshot.
+// Defaults: nothing captured; the state is left as it is (true).
+extern void (*captureSnapshot)(RollbackEntry& entry);
+extern bool (*serializeState)(RollbackEntry& entry);
+// Loads a StateSaver stream into the machine. Default: fails (no state loader yet).
+extern bool (*loadState)(const ByteBuffer& state);
+// Test seam: returns true to make the write of the file with that name fail.
+extern bool (*failWrite)(const std::string& name);
+} // namespace rollbackseams
