@@ -1,5 +1,6 @@
 #include "emulator/shell/state/QuickSave.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -101,6 +102,27 @@ bool decodePointer(KMRD::System& system, uint16_t kind, uint32_t value, uintptr_
     return true;
 }
 
+// A channel's address-in-use selector is stored as the offset, within the channel array, of the
+// address it names (the table address or the indirect address of that channel).
+uint32_t encodeAddressInUse(uint32_t channel, uint8_t selector) {
+    using Channel = KMRD::System::DmaChannel;
+    const size_t field = selector == KMRD::System::kHdmaIndirectAddress ? offsetof(Channel, indirectAddress)
+                                                                       : offsetof(Channel, tableAddress);
+    return uint32_t(channel * sizeof(Channel) + field);
+}
+
+bool decodeAddressInUse(uint32_t channel, uint32_t value, uint8_t& selector) {
+    if (value == kNullPointer || value == encodeAddressInUse(channel, KMRD::System::kHdmaTableAddress)) {
+        selector = KMRD::System::kHdmaTableAddress;
+        return true;
+    }
+    if (value == encodeAddressInUse(channel, KMRD::System::kHdmaIndirectAddress)) {
+        selector = KMRD::System::kHdmaIndirectAddress;
+        return true;
+    }
+    return false;
+}
+
 uint32_t rowLength(KMRD::System& system, size_t index) {
     const QuickSaveRow& row = kQuickSaveRows[index];
     const RowBinding& binding = rowBindings()[index];
@@ -138,7 +160,10 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
     }
     for (uint32_t i = 0; i < field->count; ++i) {
         const uint8_t* element = base + size_t(i) * field->stride;
-        if (storesPointer(row.kind)) {
+        if (row.kind == kKindDmaChannelPointer && field->hostSize == 1) {
+            uint8_t* cursor = out + i * 4;
+            PushBE32(cursor, encodeAddressInUse(i, *element));
+        } else if (storesPointer(row.kind)) {
             uintptr_t slot;
             std::memcpy(&slot, element, sizeof slot);
             uint32_t value;
@@ -180,7 +205,14 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
     }
     for (uint32_t i = 0; i < field->count; ++i) {
         uint8_t* element = base + size_t(i) * field->stride;
-        if (storesPointer(row.kind)) {
+        if (row.kind == kKindDmaChannelPointer && field->hostSize == 1) {
+            const uint8_t* cursor = in + i * 4;
+            uint32_t value;
+            ReadBE32(value, cursor);
+            uint8_t selector;
+            if (!decodeAddressInUse(i, value, selector)) return false;
+            if (apply) *element = selector;
+        } else if (storesPointer(row.kind)) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;
             ReadBE32(value, cursor);

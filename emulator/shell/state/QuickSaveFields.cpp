@@ -111,7 +111,7 @@ const QuickSaveField kSystemFields[] = {
     CHANNEL(0x611, 1, repeat),
     CHANNEL(0x612, 1, lineCounter),
     CHANNEL(0x613, 1, transferPending),
-    CHANNEL(0x614, sizeof(void*), addressInUse),
+    CHANNEL(0x614, 1, addressInUse),  // a selector, stored as the offset of the address it names
     CHANNEL(0x615, 4, refreshSourceOnWrite),
     // 0x701: the cartridge RAM, its length the current RAM size.
     QuickSaveField{0x701, 0, 1, 0, [](KMRD::System& s) { return s.cartridgeRam; }},

@@ -1,6 +1,7 @@
 // The QuickSave format: field tables against the rows, the encodings, the reader's checks and a
 // save/load through the emulator object.
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <map>
 
@@ -205,6 +206,35 @@ TEST_F(QuickSaveMachine, SaveRunLoad) {
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, &done), bytes.size());
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(machine(), saved);
+}
+
+// A channel's address-in-use selector goes through the stream as the offset of the address it
+// names; an offset naming anything else refuses the stream.
+TEST_F(QuickSaveMachine, ChannelAddressInUse) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    emu.RunFrame();
+    sys().dmaChannels[3].addressInUse = KMRD::System::kHdmaIndirectAddress;
+    sys().dmaChannels[5].addressInUse = KMRD::System::kHdmaTableAddress;
+    const std::vector<uint8_t> bytes = save();
+    sys().dmaChannels[3].addressInUse = KMRD::System::kHdmaTableAddress;
+    sys().dmaChannels[5].addressInUse = KMRD::System::kHdmaIndirectAddress;
+    uint32_t done = 5;
+    ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, &done), bytes.size());
+    EXPECT_EQ(sys().dmaChannels[3].addressInUse, KMRD::System::kHdmaIndirectAddress);
+    EXPECT_EQ(sys().dmaChannels[5].addressInUse, KMRD::System::kHdmaTableAddress);
+
+    const Chunk chunk = chunksOf(bytes).at(0x614);
+    ASSERT_EQ(chunk.length, 32u);
+    for (uint32_t bad : {1u, uint32_t(offsetof(KMRD::System::DmaChannel, tableAddress))}) {  // channel 0's, in slot 3
+        std::vector<uint8_t> stream(bytes.begin() + kHeaderBytes, bytes.end());
+        uint8_t* cursor = stream.data() + (chunk.offset - kHeaderBytes) + 3 * 4;
+        PushBE32(cursor, bad);
+        bool pad = false;
+        std::string error;
+        EXPECT_FALSE(Read(sys(), stream.data(), uint32_t(stream.size()), pad, error)) << bad;
+        EXPECT_NE(error.find("Tag=0614"), std::string::npos) << error;
+        EXPECT_EQ(sys().dmaChannels[3].addressInUse, KMRD::System::kHdmaIndirectAddress);
+    }
 }
 
 // Unknown tags are skipped; a known row is applied.
