@@ -126,7 +126,6 @@ const QuickSaveField kSystemFields[] = {
                    [](KMRD::System& s) { return bytesOf(s.pages.write); }},
     QuickSaveField{0x903, 2, KMRD::kPageCount, 2, [](KMRD::System& s) { return bytesOf(s.pages.accessTime); }},
     FIELD(0x904, uint8_t, 1, s.pages.fastRom),
-    QuickSaveField{0xD06, 2, 32768, 2, [](KMRD::System& s) { return s.ppu.pVram; }},
     QuickSaveField{0xFE1, 1, 32768, 1, [](KMRD::System& s) { return bytesOf(s.ioShadow); }},
 };
 
@@ -136,6 +135,7 @@ const QuickSaveField kSystemFields[] = {
 
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
+    if (row.kind == kKindRenderer) return 2;  // the renderer's stream id
     return storesPointer(row.kind) ? 4 : field.hostSize;
 }
 
@@ -148,10 +148,11 @@ std::span<const QuickSaveField> systemSaveFields() {
 const std::vector<RowBinding>& rowBindings() {
     static const std::vector<RowBinding> bindings = [] {
         std::vector<RowBinding> all(kQuickSaveRowCount);
-        for (const QuickSaveField& field : systemSaveFields()) {
-            const size_t row = findQuickSaveRow(field.tag);
-            if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
-        }
+        for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+            for (const QuickSaveField& field : table) {
+                const size_t row = findQuickSaveRow(field.tag);
+                if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
+            }
         const auto audio = KMRD::audioUnitSaveFields();
         for (size_t i = 0; i < audio.size(); ++i) {
             const size_t row = findQuickSaveRow(audio[i].tag);
@@ -187,11 +188,21 @@ std::vector<std::string> checkFieldTables() {
             problems.emplace_back(line);
         }
     };
-    for (const QuickSaveField& field : systemSaveFields()) {
-        const size_t index = findQuickSaveRow(field.tag);
-        const uint32_t width = index < kQuickSaveRowCount ? streamWidth(kQuickSaveRows[index], field) : field.hostSize;
-        check(field.tag, width, field.count, field.hostSize == 0);
-    }
+    for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+        for (const QuickSaveField& field : table) {
+            const size_t index = findQuickSaveRow(field.tag);
+            const uint32_t width =
+                index < kQuickSaveRowCount ? streamWidth(kQuickSaveRows[index], field) : field.hostSize;
+            check(field.tag, width, field.count, field.hostSize == 0);
+            if (field.held > field.count || (field.inner != 0 && field.count % field.inner != 0)) {
+                std::snprintf(line, sizeof line, "field %03X: held or inner count does not fit", field.tag);
+                problems.emplace_back(line);
+            }
+            if ((field.renderer != 0) != (index < kQuickSaveRowCount && kQuickSaveRows[index].kind == kKindRenderer)) {
+                std::snprintf(line, sizeof line, "field %03X: renderer field and row kind disagree", field.tag);
+                problems.emplace_back(line);
+            }
+        }
     // The audio unit's fields are stored as their bytes in the row's element width: the same total.
     for (const KMRD::AudioSaveField& field : KMRD::audioUnitSaveFields()) {
         const size_t index = findQuickSaveRow(field.tag);

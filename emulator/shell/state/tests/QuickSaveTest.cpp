@@ -1,6 +1,7 @@
 // The QuickSave format: field tables against the rows, the encodings, the reader's checks and a
 // save/load through the emulator object.
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <map>
 
@@ -205,6 +206,58 @@ TEST_F(QuickSaveMachine, SaveRunLoad) {
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, &done), bytes.size());
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(machine(), saved);
+}
+
+// The picture unit's pointers and renderer slots: the frame write pointer picks its buffer through
+// the whole load path, a renderer comes back by its stream id, and a stored pointer outside its base
+// refuses the stream.
+TEST_F(QuickSaveMachine, PictureUnitPointersAndRenderers) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    KMRD::KPPU& ppu = sys().ppu;
+    ppu.nRenderState = 1;
+    ppu.pNextLine256 = ppu.aFrames[2].pPixels + 50;  // 100 bytes into buffer 2
+    const KMRD::KPPU::LayerRenderFn chosen = KMRD::KPPU::s_rendererRegistry[5].layerFunction;
+    ASSERT_NE(chosen, nullptr);
+    ppu.mainScreen.apRenderer[1] = chosen;
+    const std::vector<uint8_t> bytes = save();
+    ASSERT_FALSE(bytes.empty());
+
+    ppu.pNextLine256 = ppu.aFrames[0].pPixels;
+    ppu.mainScreen.apRenderer[1] = KMRD::KPPU::s_rendererRegistry[0].layerFunction;
+    ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
+    EXPECT_EQ(KMRD::KPPU::currentFrameIndex(ppu), 2);
+    EXPECT_EQ(ppu.pNextLine256, ppu.aFrames[2].pPixels);
+    EXPECT_EQ(ppu.mainScreen.apRenderer[1], chosen);
+    EXPECT_EQ(ppu.mainScreen.aRendererId[1], KMRD::KPPU::s_rendererRegistry[5].rendererId);
+
+    // BG1's 8-bpp tile pointer (first element of 0xC30) 4 x 64 KiB past VRAM: refused, nothing applied.
+    const auto chunks = chunksOf(bytes);
+    std::vector<uint8_t> bad = bytes;
+    const uint32_t at = chunks.at(0xC30).offset;
+    bad[at] = 0x00, bad[at + 1] = 0x04, bad[at + 2] = 0x00, bad[at + 3] = 0x00;
+    const uint32_t sum = Checksum(bad.data(), uint32_t(bad.size()));
+    std::memcpy(bad.data() + 8, &sum, 4);
+    ppu.nBrightness = 3;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(emu.LoadData(1, bad.data(), uint32_t(bad.size()), 0, nullptr), 0u);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ppu.nBrightness, 3);
+}
+
+// A renderer slot holding a function the registry does not know: no stream, the slot untouched.
+void notARenderer(KMRD::KPPU&, KMRD::KPPU::ScreenState&, int) {}
+
+TEST_F(QuickSaveMachine, UnknownRendererIsNoStream) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    KMRD::KPPU& ppu = sys().ppu;
+    ppu.subScreen.apRenderer[3] = notARenderer;
+    std::vector<uint8_t> bytes(boundFor(sys()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(emu.SaveData(1, bytes.data(), uint32_t(bytes.size()), 0), 0u);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("B0B"), std::string::npos) << printed;
+    EXPECT_EQ(ppu.subScreen.apRenderer[3], notARenderer);
+    ppu.subScreen.apRenderer[3] = nullptr;
 }
 
 // Unknown tags are skipped; a known row is applied.
