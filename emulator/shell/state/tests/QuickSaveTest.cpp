@@ -9,6 +9,7 @@
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
+#include "emulator/shell/state/StateLoad.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/stubs/ScriptedController.h"
 
@@ -333,15 +334,27 @@ TEST_F(QuickSaveMachine, PadRegistersRestored) {
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
     EXPECT_EQ(controller.calls, (std::vector<std::string>{"write4016(1)", "write4200(129)", "write4201(255)"}));
 
-    s.nmiEnable = 0;
-    s.autoJoypadEnable = 0;
-    const std::vector<uint8_t> noPads = stream({{0x405, {0x12, 0x34}}});
+    // Without the 0x4B3 chunk: bus writes, $4200 rebuilt from the loaded enables (NMI and pad read).
+    s.last4200 = 0;
+    s.ioPort = 0x40;
+    const std::vector<uint8_t> noPads =
+        stream({{0x405, {0x12, 0x34}}, {0x489, {1}}, {0x48A, {0}}, {0x48B, {0}}, {0x48C, {1}}});
     bool pad = true;
     std::string error;
+    controller.calls.clear();
     ASSERT_TRUE(Read(s, noPads.data(), uint32_t(noPads.size()), pad, error)) << error;
     EXPECT_FALSE(pad);
-    EXPECT_NE(s.nmiEnable, 0);
-    EXPECT_NE(s.autoJoypadEnable, 0);
+    EXPECT_EQ(s.last4200, 0x81);
+    EXPECT_EQ(s.last4201, 0x40);
+}
+
+TEST(StateLoad, AudioReadIndexStep) {
+    const uint16_t cases[][2] = {{7, 8}, {8, 8}, {0, 0}, {32767, 0}};
+    for (const auto& c : cases) {
+        uint16_t index = c[0];
+        stateload::stepAudioReadIndex(index);
+        EXPECT_EQ(index, c[1]) << c[0];
+    }
 }
 
 // Whole QuickSaves through LoadData: magic, length and checksum checks, the old magics' real limit.
