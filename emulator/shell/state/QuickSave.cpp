@@ -64,7 +64,45 @@ void swapElements(uint8_t* bytes, uint32_t length, uint32_t width) {
         for (uint32_t i = 0; i < width / 2; ++i) std::swap(bytes[at + i], bytes[at + width - 1 - i]);
 }
 
-// Pointers of kinds 20 (memory regions) and 27 (into the DMA channel records); null as 0x89ABCDEF.
+// The base and size of a pointer kind relative to a member of the console record (21-24, 27, 40,
+// 42); false for another kind.
+bool relativeBase(KMRD::System& system, uint16_t kind, uint8_t*& base, size_t& size, size_t& alignment) {
+    KMRD::KPPU& ppu = system.ppu;
+    alignment = 1;
+    switch (kind) {
+        case 21: base = ppu.aNonZero2bpp; size = sizeof ppu.aNonZero2bpp; return true;
+        case 22: base = ppu.aNonZero4bpp; size = sizeof ppu.aNonZero4bpp; return true;
+        case 23: base = ppu.aNonZero8bpp; size = sizeof ppu.aNonZero8bpp; return true;
+        case 24:  // the maths copy of colour memory and the no-maths copy right after it
+            base = reinterpret_cast<uint8_t*>(ppu.aCgramMath);
+            size = sizeof ppu.aCgramMath + sizeof ppu.aCgramNoMath;
+            alignment = 2;
+            return true;
+        case kKindDmaChannelPointer:
+            base = reinterpret_cast<uint8_t*>(system.dmaChannels);
+            size = sizeof system.dmaChannels;
+            alignment = 2;
+            return true;
+        case 40: {  // frame write positions, from the first buffer's pixels to the ring's end
+            if (ppu.aFrames[0].pPixels == nullptr) return false;
+            base = reinterpret_cast<uint8_t*>(ppu.aFrames[0].pPixels);
+            const uint8_t* end = reinterpret_cast<const uint8_t*>(ppu.aFrames + 4);
+            size = size_t(end - base) + 1;
+            alignment = 2;
+            return true;
+        }
+        case 42:  // VRAM and the three tile caches behind it
+            if (ppu.pVram == nullptr) return false;
+            base = ppu.pVram;
+            size = 4 * KMRD::KPPU::kVramSize;
+            alignment = 2;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Pointers of kind 20 (memory regions) and of the kinds relative to a member; null as 0x89ABCDEF.
 bool encodePointer(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint32_t& value) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(pointer);
     if (kind == kKindRegionPointer) {
@@ -73,18 +111,20 @@ bool encodePointer(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint3
         value = encodeRegionPointer(regions, p);
         return true;
     }
-    if (kind != kKindDmaChannelPointer) return false;
+    uint8_t* base;
+    size_t size, alignment;
+    if (!relativeBase(system, kind, base, size, alignment)) return false;
     if (p == nullptr) {
         value = kNullPointer;
         return true;
     }
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(system.dmaChannels);
-    if (p < base || size_t(p - base) >= sizeof system.dmaChannels) return false;
+    if (p < base || size_t(p - base) >= size) return false;
     value = uint32_t(p - base);
     return true;
 }
 
-// The inverse; false for a pointer outside its base (region pointers outside every region are null).
+// The inverse; false for a pointer outside its base or misaligned for what it points at (region
+// pointers outside every region are null).
 bool decodePointer(KMRD::System& system, uint16_t kind, uint32_t value, uintptr_t& pointer) {
     if (kind == kKindRegionPointer) {
         RegionTable regions;
@@ -92,13 +132,15 @@ bool decodePointer(KMRD::System& system, uint16_t kind, uint32_t value, uintptr_
         pointer = reinterpret_cast<uintptr_t>(decodeRegionPointer(regions, value));
         return true;
     }
-    if (kind != kKindDmaChannelPointer) return false;
+    uint8_t* base;
+    size_t size, alignment;
+    if (!relativeBase(system, kind, base, size, alignment)) return false;
     if (value == kNullPointer) {
         pointer = 0;
         return true;
     }
-    if (value >= sizeof system.dmaChannels || value % alignof(uint16_t) != 0) return false;
-    pointer = reinterpret_cast<uintptr_t>(reinterpret_cast<uint8_t*>(system.dmaChannels) + value);
+    if (value >= size || value % alignment != 0) return false;
+    pointer = reinterpret_cast<uintptr_t>(base + value);
     return true;
 }
 
@@ -121,6 +163,44 @@ bool decodeAddressInUse(uint32_t channel, uint32_t value, uint8_t& selector) {
         return true;
     }
     return false;
+}
+
+// The renderer registry's address copy, sorted once before the first lookup by function.
+void ensureRendererRegistry() {
+    static const bool sorted = (KMRD::KPPU::buildRendererRegistryByAddress(), true);
+    (void)sorted;
+}
+
+// Kind 2: the stream id of a renderer slot. A null slot is written as the empty renderer; a function
+// the registry does not know is an internal error (the slot is left as it is).
+bool encodeRenderer(const QuickSaveField& field, const uint8_t* element, uint16_t& key) {
+    using KMRD::KPPU;
+    ensureRendererRegistry();
+    if (field.renderer == kLineRangeRenderer) {
+        KPPU::RenderLinesFn function;
+        std::memcpy(&function, element, sizeof function);
+        const KPPU::RegistryEntry& entry = KPPU::rendererByFunction(function);
+        key = entry.key;
+        return function == nullptr || entry.linesFunction == function;
+    }
+    KPPU::LayerRenderFn function;
+    std::memcpy(&function, element, sizeof function);
+    const KPPU::RegistryEntry& entry = KPPU::rendererByFunction(function);
+    key = entry.key;
+    return function == nullptr || entry.layerFunction == function;
+}
+
+// The inverse: an unknown id, or one of the other family, gives the registry's first entry (for the
+// line-range slot no function: the state-load rebuild then selects one).
+void decodeRenderer(const QuickSaveField& field, uint16_t key, uint8_t* element) {
+    using KMRD::KPPU;
+    if (field.renderer == kLineRangeRenderer) {
+        const KPPU::RenderLinesFn function = KPPU::rendererByKey(key, KPPU::RendererFamily::LineRange).linesFunction;
+        std::memcpy(element, &function, sizeof function);
+    } else {
+        const KPPU::LayerRenderFn function = KPPU::rendererByKey(key, KPPU::RendererFamily::Layer).layerFunction;
+        std::memcpy(element, &function, sizeof function);
+    }
 }
 
 uint32_t rowLength(KMRD::System& system, size_t index) {
@@ -149,7 +229,7 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
         std::memset(out, 0, length);
         return true;
     }
-    const uint8_t* base = field->locate(system);
+    uint8_t* base = field->locate(system);
     if (base == nullptr) {
         std::memset(out, 0, length);
         return true;
@@ -158,11 +238,21 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
         std::memcpy(out, base, length);
         return true;
     }
-    for (uint32_t i = 0; i < field->count; ++i) {
-        const uint8_t* element = base + size_t(i) * field->stride;
+    const uint32_t held = field->held != 0 ? field->held : field->count;
+    if (held < field->count) std::memset(out, 0, length);
+    for (uint32_t i = 0; i < held; ++i) {
+        const uint8_t* element = elementAddress(*field, base, i);
         if (row.kind == kKindDmaChannelPointer && field->hostSize == 1) {
             uint8_t* cursor = out + i * 4;
             PushBE32(cursor, encodeAddressInUse(i, *element));
+        } else if (row.kind == kKindRenderer) {
+            uint16_t key;
+            if (!encodeRenderer(*field, element, key)) {
+                logMessage("QuickSave: element %u of row %03X is no known renderer\n", i, row.tag);
+                return false;
+            }
+            out[i * 2] = uint8_t(key >> 8);
+            out[i * 2 + 1] = uint8_t(key);
         } else if (storesPointer(row.kind)) {
             uintptr_t slot;
             std::memcpy(&slot, element, sizeof slot);
@@ -203,8 +293,9 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
         if (apply) std::memcpy(base, in, length);
         return true;
     }
-    for (uint32_t i = 0; i < field->count; ++i) {
-        uint8_t* element = base + size_t(i) * field->stride;
+    const uint32_t held = field->held != 0 ? field->held : field->count;
+    for (uint32_t i = 0; i < held; ++i) {
+        uint8_t* element = elementAddress(*field, base, i);
         if (row.kind == kKindDmaChannelPointer && field->hostSize == 1) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;
@@ -212,6 +303,8 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
             uint8_t selector;
             if (!decodeAddressInUse(i, value, selector)) return false;
             if (apply) *element = selector;
+        } else if (row.kind == kKindRenderer) {
+            if (apply) decodeRenderer(*field, uint16_t(in[i * 2] << 8 | in[i * 2 + 1]), element);
         } else if (storesPointer(row.kind)) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;

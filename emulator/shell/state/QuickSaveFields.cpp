@@ -41,7 +41,9 @@ const QuickSaveField kSystemFields[] = {
     QuickSaveField{0x200, 2048, 1, 2048, [](KMRD::System& s) { return s.acceleratorIram; }},
     QuickSaveField{0x400, 1, 1, 1, programBank},
     FIELD(0x401, uint16_t, 1, s.programCounter),  // the low half-word
+    FIELD(0x402, uint8_t, 1, s.irqSources),
     FIELD(0x403, uint8_t, 1, s.openBus),
+    FIELD(0x404, uint8_t, 1, s.waitHalted),  // the main CPU state byte: halted by WAI
     FIELD(0x405, uint16_t, 1, s.x),
     FIELD(0x406, uint16_t, 1, s.y),
     FIELD(0x407, uint16_t, 1, s.d),
@@ -93,6 +95,16 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x4C2, uint16_t, 1, s.hTimerPredecessor),
     FIELD(0x4C3, uint16_t, 1, s.eventKind),
     FIELD(0x4C4, int32_t, 1, s.eventTarget),
+    FIELD(0x4D0, uint8_t, 1, s.hdmaDoneMask),
+    // Interrupt state and the counter latches ($2137, $213C, $213D, $213F).
+    FIELD(0x501, uint8_t, 1, s.interruptFlags),
+    FIELD(0x502, int32_t, 1, s.nmiDelay),
+    FIELD(0x503, int32_t, 1, s.irqDelay),
+    FIELD(0x541, uint16_t, 1, s.latchedH),
+    FIELD(0x542, uint16_t, 1, s.latchedV),
+    FIELD(0x543, uint8_t, 1, s.latchToggleH),
+    FIELD(0x544, uint8_t, 1, s.latchToggleV),
+    FIELD(0x545, uint8_t, 1, s.counterLatched),
     // The DMA channels: one element per channel. Bank bytes are the low bytes of their words.
     CHANNEL(0x601, 1, aBank),
     CHANNEL(0x602, 2, aAddress),
@@ -113,6 +125,7 @@ const QuickSaveField kSystemFields[] = {
     CHANNEL(0x613, 1, transferPending),
     CHANNEL(0x614, 1, addressInUse),  // a selector, stored as the offset of the address it names
     CHANNEL(0x615, 4, refreshSourceOnWrite),
+    FIELD(0x640, uint8_t, 1, s.dmaActive),  // no charge for bus cycles while DMA runs
     // 0x701: the cartridge RAM, its length the current RAM size.
     QuickSaveField{0x701, 0, 1, 0, [](KMRD::System& s) { return s.cartridgeRam; }},
     FIXED(0x710, uint32_t, s.cartridgeRamMask),
@@ -126,7 +139,6 @@ const QuickSaveField kSystemFields[] = {
                    [](KMRD::System& s) { return bytesOf(s.pages.write); }},
     QuickSaveField{0x903, 2, KMRD::kPageCount, 2, [](KMRD::System& s) { return bytesOf(s.pages.accessTime); }},
     FIELD(0x904, uint8_t, 1, s.pages.fastRom),
-    QuickSaveField{0xD06, 2, 32768, 2, [](KMRD::System& s) { return s.ppu.pVram; }},
     QuickSaveField{0xFE1, 1, 32768, 1, [](KMRD::System& s) { return bytesOf(s.ioShadow); }},
 };
 
@@ -136,6 +148,7 @@ const QuickSaveField kSystemFields[] = {
 
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
+    if (row.kind == kKindRenderer) return 2;  // the renderer's stream id
     return storesPointer(row.kind) ? 4 : field.hostSize;
 }
 
@@ -148,10 +161,11 @@ std::span<const QuickSaveField> systemSaveFields() {
 const std::vector<RowBinding>& rowBindings() {
     static const std::vector<RowBinding> bindings = [] {
         std::vector<RowBinding> all(kQuickSaveRowCount);
-        for (const QuickSaveField& field : systemSaveFields()) {
-            const size_t row = findQuickSaveRow(field.tag);
-            if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
-        }
+        for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+            for (const QuickSaveField& field : table) {
+                const size_t row = findQuickSaveRow(field.tag);
+                if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
+            }
         const auto audio = KMRD::audioUnitSaveFields();
         for (size_t i = 0; i < audio.size(); ++i) {
             const size_t row = findQuickSaveRow(audio[i].tag);
@@ -187,11 +201,21 @@ std::vector<std::string> checkFieldTables() {
             problems.emplace_back(line);
         }
     };
-    for (const QuickSaveField& field : systemSaveFields()) {
-        const size_t index = findQuickSaveRow(field.tag);
-        const uint32_t width = index < kQuickSaveRowCount ? streamWidth(kQuickSaveRows[index], field) : field.hostSize;
-        check(field.tag, width, field.count, field.hostSize == 0);
-    }
+    for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+        for (const QuickSaveField& field : table) {
+            const size_t index = findQuickSaveRow(field.tag);
+            const uint32_t width =
+                index < kQuickSaveRowCount ? streamWidth(kQuickSaveRows[index], field) : field.hostSize;
+            check(field.tag, width, field.count, field.hostSize == 0);
+            if (field.held > field.count || (field.inner != 0 && field.count % field.inner != 0)) {
+                std::snprintf(line, sizeof line, "field %03X: held or inner count does not fit", field.tag);
+                problems.emplace_back(line);
+            }
+            if ((field.renderer != 0) != (index < kQuickSaveRowCount && kQuickSaveRows[index].kind == kKindRenderer)) {
+                std::snprintf(line, sizeof line, "field %03X: renderer field and row kind disagree", field.tag);
+                problems.emplace_back(line);
+            }
+        }
     // The audio unit's fields are stored as their bytes in the row's element width: the same total.
     for (const KMRD::AudioSaveField& field : KMRD::audioUnitSaveFields()) {
         const size_t index = findQuickSaveRow(field.tag);

@@ -21,10 +21,27 @@ struct QuickSaveField {
     uint32_t stride;    // bytes between elements in the record
     uint8_t* (*locate)(KMRD::System& system);  // the first element
     bool mustMatch = false;  // a size of the loaded machine: a stream with another value is refused
+    uint32_t inner = 0;        // rows over several records: elements per record (0: one run)
+    uint32_t outerStride = 0;  // bytes between those records
+    uint32_t held = 0;         // elements the record holds when fewer than the row's (0: all); the rest
+                               // are zeros in the stream and skipped on reading
+    uint8_t renderer = 0;      // kind 2 rows: kLayerRenderers or kLineRangeRenderer
 };
+
+inline constexpr uint8_t kLayerRenderers = 1;
+inline constexpr uint8_t kLineRangeRenderer = 2;
+
+// The record address of element i of a field.
+inline uint8_t* elementAddress(const QuickSaveField& field, uint8_t* base, uint32_t i) {
+    if (field.inner == 0) return base + size_t(i) * field.stride;
+    return base + size_t(i / field.inner) * field.outerStride + size_t(i % field.inner) * field.stride;
+}
 
 // The System record's own fields: CPU, memory map, work and cartridge RAM, VRAM, I/O shadow.
 std::span<const QuickSaveField> systemSaveFields();
+// The picture unit's fields (its record in emulator/ppu, read as it stands). Pointers it rebuilds
+// after a load are still stored, so a stream carries the whole state the rows name.
+std::span<const QuickSaveField> pictureUnitSaveFields();
 
 // The binding of one row: a System field, an audio-unit field, or none.
 struct RowBinding {

@@ -1,5 +1,6 @@
 #include "emulator/shell/state/SaveFile.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,16 @@ int32_t writeSaveFile(const std::string& path) {
         return kWriteFailed;
     }
     return 0;
+}
+
+std::string numberedSavePath(uint32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Save%03u.break", n);
+    return name;
+}
+
+int32_t writeNumberedSave(uint32_t n) {
+    return writeSaveFile(numberedSavePath(n));
 }
 
 int32_t loadStateFile(const std::string& path) {

@@ -22,6 +22,11 @@ std::vector<uint8_t> buildSaveBlob();
 // (the previous file stays whole).
 int32_t writeSaveFile(const std::string& path);
 
+// The save a played input log asks for with its "Save" channel value n: "Save%03d.break" (in the
+// output directory when one is set), through writeSaveFile.
+std::string numberedSavePath(uint32_t n);
+int32_t writeNumberedSave(uint32_t n);
+
 // Loads a save file into the running machine: 0, or -3 with a message and the machine unchanged.
 int32_t loadStateFile(const std::string& path);
 

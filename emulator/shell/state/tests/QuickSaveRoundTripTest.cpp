@@ -2,6 +2,9 @@
 // each frame; a fresh console loads the save and runs 300 frames to the same hashes.
 #include <openssl/evp.h>
 
+#include <cstring>
+#include <set>
+
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/tests/LoadSupport.h"
@@ -28,33 +31,102 @@ std::vector<uint8_t> frameHash(KMRD::System& s) {
     return digest;
 }
 
-using QuickSaveRoundTrip = LoadTest;
+// The save without the chunks of `dropped`, its length and checksum made right again: what a
+// writer that leaves those rows out would give.
+std::vector<uint8_t> withoutChunks(const std::vector<uint8_t>& save, const std::set<uint16_t>& dropped) {
+    std::vector<uint8_t> out(save.begin(), save.begin() + quicksave::kHeaderBytes);
+    uint32_t at = quicksave::kHeaderBytes;
+    while (at + 2 <= save.size()) {
+        const uint16_t tag = uint16_t((save[at] & 0x0F) << 8 | save[at + 1]);
+        if (tag == 0xFFF) break;
+        uint32_t length = save[at] >> 4, header = 2;
+        if (length == 0) {
+            const uint8_t* cursor = save.data() + at + 2;
+            quicksave::ReadBE32(length, cursor);
+            header = 6;
+        }
+        if (dropped.count(tag) == 0) out.insert(out.end(), save.begin() + at, save.begin() + at + header + length);
+        at += header + length;
+    }
+    out.push_back(0x0F);
+    out.push_back(0xFF);
+    while (out.size() % 4 != 0) out.push_back(0);
+    const uint32_t total = uint32_t(out.size());
+    std::memcpy(out.data() + 4, &total, 4);  // little-endian, as the header is
+    const uint32_t sum = quicksave::Checksum(out.data(), total);
+    std::memcpy(out.data() + 8, &sum, 4);
+    return out;
+}
+
+struct RoundTrip {
+    std::vector<uint8_t> save;
+    std::vector<std::vector<uint8_t>> expected;  // the hashes of the frames after the save
+};
+
+class QuickSaveRoundTrip : public LoadTest {
+protected:
+    void runAndSave(const std::vector<uint8_t>& file, RoundTrip& trip);
+    int differingFrames(const std::vector<uint8_t>& file, const std::vector<uint8_t>& save, const RoundTrip& trip);
+};
+
+void QuickSaveRoundTrip::runAndSave(const std::vector<uint8_t>& file, RoundTrip& trip) {
+    ASSERT_EQ(load(file), 0) << output;
+    for (int frame = 0; frame < kFrames; ++frame) emu.RunFrame();
+    trip.save.resize(quicksave::boundFor(*KMRDEmuCore::s_system));
+    trip.save.resize(emu.SaveData(1, trip.save.data(), uint32_t(trip.save.size()), 0));
+    ASSERT_FALSE(trip.save.empty());
+    for (int frame = 0; frame < kFrames; ++frame) {
+        emu.RunFrame();
+        trip.expected.push_back(frameHash(*KMRDEmuCore::s_system));
+    }
+    emu.Unload();
+}
+
+// Frames after loading `save` into a fresh console whose hash differs from the expected one.
+int QuickSaveRoundTrip::differingFrames(const std::vector<uint8_t>& file, const std::vector<uint8_t>& save,
+                                        const RoundTrip& trip) {
+    EXPECT_EQ(load(file), 0) << output;
+    EXPECT_EQ(emu.LoadData(1, save.data(), uint32_t(save.size()), 0, nullptr), save.size());
+    int differing = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        emu.RunFrame();
+        if (frameHash(*KMRDEmuCore::s_system) != trip.expected[size_t(frame)]) ++differing;
+    }
+    emu.Unload();
+    return differing;
+}
 
 TEST_F(QuickSaveRoundTrip, FixturesRunOnAlike) {
-    for (const char* path : {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE}) {
+    for (const char* path : {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE}) {
         SCOPED_TRACE(path);
         const std::vector<uint8_t> file = readBinary(path);
-        ASSERT_EQ(load(file), 0) << output;
-        for (int frame = 0; frame < kFrames; ++frame) emu.RunFrame();
-        std::vector<uint8_t> save(quicksave::boundFor(*KMRDEmuCore::s_system));
-        save.resize(emu.SaveData(1, save.data(), uint32_t(save.size()), 0));
-        ASSERT_FALSE(save.empty());
-        std::vector<std::vector<uint8_t>> expected;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            emu.RunFrame();
-            expected.push_back(frameHash(*KMRDEmuCore::s_system));
-        }
-        emu.Unload();
+        RoundTrip trip;
+        ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
+        EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
+    }
+}
 
-        ASSERT_EQ(load(file), 0) << output;
-        ASSERT_EQ(emu.LoadData(1, save.data(), uint32_t(save.size()), 0, nullptr), save.size());
-        int differing = 0;
-        for (int frame = 0; frame < kFrames; ++frame) {
-            emu.RunFrame();
-            if (frameHash(*KMRDEmuCore::s_system) != expected[size_t(frame)]) ++differing;
-        }
-        EXPECT_EQ(differing, 0);
-        emu.Unload();
+// The picture-unit fixture writes through the data ports every frame: the hashes move each frame,
+// and a stream without the ports' state (or without the work RAM) runs on differently.
+TEST_F(QuickSaveRoundTrip, DroppedRowsShow) {
+    const std::vector<uint8_t> file = readBinary(PPUPORTS_IMAGE);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
+    for (int frame = 1; frame < kFrames; ++frame) ASSERT_NE(trip.expected[size_t(frame)], trip.expected[size_t(frame - 1)]);
+    struct Case {
+        const char* what;
+        std::set<uint16_t> tags;
+    } cases[] = {
+        {"work RAM", {0x801}},
+        {"VRAM address", {0xD12}},
+        {"colour-memory address", {0xA80}},
+        {"colour memory", {0xA81}},
+        {"sprite memory", {0xE00}},
+        {"sprite-memory address and latch", {0xE01, 0xE02, 0xE03, 0xE05}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GT(differingFrames(file, withoutChunks(trip.save, c.tags), trip), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // save/load through the emulator object.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
+#include "emulator/shell/state/StateLoad.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/stubs/ScriptedController.h"
 
@@ -235,6 +237,56 @@ TEST_F(QuickSaveMachine, ChannelAddressInUse) {
         EXPECT_NE(error.find("Tag=0614"), std::string::npos) << error;
         EXPECT_EQ(sys().dmaChannels[3].addressInUse, KMRD::System::kHdmaIndirectAddress);
     }
+// The picture unit's pointers and renderer slots: the frame write pointer picks its buffer through
+// the whole load path, a renderer comes back by its stream id, and a stored pointer outside its base
+// refuses the stream.
+TEST_F(QuickSaveMachine, PictureUnitPointersAndRenderers) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    KMRD::KPPU& ppu = sys().ppu;
+    ppu.nRenderState = 1;
+    ppu.pNextLine256 = ppu.aFrames[2].pPixels + 50;  // 100 bytes into buffer 2
+    const KMRD::KPPU::LayerRenderFn chosen = KMRD::KPPU::s_rendererRegistry[5].layerFunction;
+    ASSERT_NE(chosen, nullptr);
+    ppu.mainScreen.apRenderer[1] = chosen;
+    const std::vector<uint8_t> bytes = save();
+    ASSERT_FALSE(bytes.empty());
+
+    ppu.pNextLine256 = ppu.aFrames[0].pPixels;
+    ppu.mainScreen.apRenderer[1] = KMRD::KPPU::s_rendererRegistry[0].layerFunction;
+    ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
+    EXPECT_EQ(KMRD::KPPU::currentFrameIndex(ppu), 2);
+    EXPECT_EQ(ppu.pNextLine256, ppu.aFrames[2].pPixels);
+    EXPECT_EQ(ppu.mainScreen.apRenderer[1], chosen);
+    EXPECT_EQ(ppu.mainScreen.aRendererId[1], KMRD::KPPU::s_rendererRegistry[5].rendererId);
+
+    // BG1's 8-bpp tile pointer (first element of 0xC30) 4 x 64 KiB past VRAM: refused, nothing applied.
+    const auto chunks = chunksOf(bytes);
+    std::vector<uint8_t> bad = bytes;
+    const uint32_t at = chunks.at(0xC30).offset;
+    bad[at] = 0x00, bad[at + 1] = 0x04, bad[at + 2] = 0x00, bad[at + 3] = 0x00;
+    const uint32_t sum = Checksum(bad.data(), uint32_t(bad.size()));
+    std::memcpy(bad.data() + 8, &sum, 4);
+    ppu.nBrightness = 3;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(emu.LoadData(1, bad.data(), uint32_t(bad.size()), 0, nullptr), 0u);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ppu.nBrightness, 3);
+}
+
+// A renderer slot holding a function the registry does not know: no stream, the slot untouched.
+void notARenderer(KMRD::KPPU&, KMRD::KPPU::ScreenState&, int) {}
+
+TEST_F(QuickSaveMachine, UnknownRendererIsNoStream) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    KMRD::KPPU& ppu = sys().ppu;
+    ppu.subScreen.apRenderer[3] = notARenderer;
+    std::vector<uint8_t> bytes(boundFor(sys()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(emu.SaveData(1, bytes.data(), uint32_t(bytes.size()), 0), 0u);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("B0B"), std::string::npos) << printed;
+    EXPECT_EQ(ppu.subScreen.apRenderer[3], notARenderer);
+    ppu.subScreen.apRenderer[3] = nullptr;
 }
 
 // Unknown tags are skipped; a known row is applied.
@@ -310,15 +362,27 @@ TEST_F(QuickSaveMachine, PadRegistersRestored) {
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
     EXPECT_EQ(controller.calls, (std::vector<std::string>{"write4016(1)", "write4200(129)", "write4201(255)"}));
 
-    s.nmiEnable = 0;
-    s.autoJoypadEnable = 0;
-    const std::vector<uint8_t> noPads = stream({{0x405, {0x12, 0x34}}});
+    // Without the 0x4B3 chunk: bus writes, $4200 rebuilt from the loaded enables (NMI and pad read).
+    s.last4200 = 0;
+    s.ioPort = 0x40;
+    const std::vector<uint8_t> noPads =
+        stream({{0x405, {0x12, 0x34}}, {0x489, {1}}, {0x48A, {0}}, {0x48B, {0}}, {0x48C, {1}}});
     bool pad = true;
     std::string error;
+    controller.calls.clear();
     ASSERT_TRUE(Read(s, noPads.data(), uint32_t(noPads.size()), pad, error)) << error;
     EXPECT_FALSE(pad);
-    EXPECT_NE(s.nmiEnable, 0);
-    EXPECT_NE(s.autoJoypadEnable, 0);
+    EXPECT_EQ(s.last4200, 0x81);
+    EXPECT_EQ(s.last4201, 0x40);
+}
+
+TEST(StateLoad, AudioReadIndexStep) {
+    const uint16_t cases[][2] = {{7, 8}, {8, 8}, {0, 0}, {32767, 0}};
+    for (const auto& c : cases) {
+        uint16_t index = c[0];
+        stateload::stepAudioReadIndex(index);
+        EXPECT_EQ(index, c[1]) << c[0];
+    }
 }
 
 // Whole QuickSaves through LoadData: magic, length and checksum checks, the old magics' real limit.

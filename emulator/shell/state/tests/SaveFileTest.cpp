@@ -142,7 +142,8 @@ TEST_F(SaveFiles, RefusedFilesChangeNothing) {
     EXPECT_EQ(counter(), now - 10);
 }
 
-// A write that cannot happen returns 15 and keeps the previous file whole; -output-dir redirects.
+// A write that cannot happen returns 15 and keeps the previous file whole; -output-dir redirects,
+// also the input log's numbered saves.
 TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
     const std::string path = directory / "s.break";
     ASSERT_EQ(writeSaveFile(path), 0);
@@ -159,6 +160,12 @@ TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
     g_settings.outputDirectory = directory / "out";
     EXPECT_EQ(writeSaveFile("/elsewhere/q.break"), 0);
     EXPECT_TRUE(std::filesystem::exists(directory / "out/q.break"));
+
+    // The input log's numbered saves.
+    EXPECT_EQ(numberedSavePath(7), "Save007.break");
+    EXPECT_EQ(numberedSavePath(1234), "Save1234.break");
+    EXPECT_EQ(writeNumberedSave(12), 0);
+    EXPECT_TRUE(std::filesystem::exists(directory / "out/Save012.break"));
 }
 
 // The program: a run stopped with SIGTERM saves; a second run resumes from it and counts on.
