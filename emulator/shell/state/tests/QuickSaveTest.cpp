@@ -237,6 +237,8 @@ TEST_F(QuickSaveMachine, ChannelAddressInUse) {
         EXPECT_NE(error.find("Tag=0614"), std::string::npos) << error;
         EXPECT_EQ(sys().dmaChannels[3].addressInUse, KMRD::System::kHdmaIndirectAddress);
     }
+}
+
 // The picture unit's pointers and renderer slots: the frame write pointer picks its buffer through
 // the whole load path, a renderer comes back by its stream id, and a stored pointer outside its base
 // refuses the stream.
