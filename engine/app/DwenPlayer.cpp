@@ -12,6 +12,7 @@
 #include "engine/resources/ResourceEntry.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/localization/Localization.h"
+#include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/app/input/GameDevices.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
@@ -178,6 +179,19 @@ void DwenPlayer::unloadApplication() {
     exitCallback = nullptr;
     exitCallbackArgument = nullptr;
     projectSettings.defaultSceneRequest.bind(nullptr);
+
+    // Components no node holds (made by scripts and never attached) go with their pools' live lists. The
+    // nodes go first: a component of a node must not be destroyed behind the node's back.
+    if (dwen::g_componentFactoryRegistry != nullptr) {
+        if (dwen::g_world != nullptr) {
+            dwen::g_world->root.destroyChildren();
+        }
+        for (auto* factory : dwen::g_componentFactoryRegistry->factories()) {
+            if (zund::IsFailure(factory->destroyAllObjects())) {
+                return;
+            }
+        }
+    }
 
     dwen::ScriptRunner* runner = dwen::g_scriptRunner;
     if (runner != nullptr && runner->state != nullptr) {

@@ -270,5 +270,36 @@ TEST_F(Batching, RenderTargetCameraDrawsQuads) {
     renderer.shutdown();
 }
 
+TEST_F(Batching, ClearStaysInsideTheViewport) {
+    RenderTargetResource target;
+    const std::string json = R"({"width": 64, "height": 64})";
+    ASSERT_EQ(target.loadFromMemory(json.data(), static_cast<std::uint32_t>(json.size())), 0u);
+    ASSERT_EQ(target.finishLoad(), 0u);
+    gfx::Renderer renderer;
+    auto* cam = make<CameraComponent>(COMPONENT_TYPE_CAMERA);
+    cam->setRenderTarget(&target);
+    cam->setViewport(0.5f, 0.0f, 0.5f, 1.0f);
+    cam->setClear(true, Color{0.0f, 0.0f, 1.0f, 1.0f});
+    worldNode()->addComponent(cam);
+    target.renderTarget().bind();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(build(), 0u);
+    renderer.drawCameras(*gfx::g_cameraList, gfx::SCREEN_RENDER_TARGET);
+    target.renderTarget().bind();
+    EXPECT_EQ(pixelAt(16, 32), 0x00FF00u);
+    EXPECT_EQ(pixelAt(48, 32), 0x0000FFu);
+    // Without the clear flag the picture stays.
+    cam->setClear(false, Color{1.0f, 0.0f, 0.0f, 1.0f});
+    renderer.drawCameras(*gfx::g_cameraList, gfx::SCREEN_RENDER_TARGET);
+    target.renderTarget().bind();
+    EXPECT_EQ(pixelAt(48, 32), 0x0000FFu);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    destroyWorld();
+    gfx::destroyCameraList();
+    target.unload();
+}
+
 } // namespace
 } // namespace dwen
