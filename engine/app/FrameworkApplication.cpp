@@ -21,6 +21,7 @@
 #include "engine/app/FrameworkConfig.h"
 #include "engine/scene/AnimatedSpriteComponent.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/ScriptComponent.h"
 #include "engine/scene/VisualComponentFactories.h"
 #include "engine/scene/World.h"
 
@@ -71,6 +72,9 @@ zund::Result registerFactories() {
     }
     if (zund::IsSuccess(result)) {
         result = registerCameraComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerScriptComponentFactory();
     }
     if (zund::IsFailure(result) || s_factoryHook == nullptr) {
         return result;
