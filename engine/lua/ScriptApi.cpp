@@ -1,6 +1,7 @@
 #include "engine/lua/ScriptApi.h"
 
 #include "engine/lua/ResourceChecks.h"
+#include "engine/lua/SaveBindings.h"
 
 namespace dwen::lua {
 
@@ -10,9 +11,11 @@ namespace {
 constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ScriptObjectClasses, "script-object classes", registerScriptObjectClasses},
     {ScriptApiStep::ResourceClasses, "resource classes", registerResourceClasses},
+    {ScriptApiStep::GlobalFunctions, "CRC64", registerCrc64Module},
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
 };
 
 } // namespace
