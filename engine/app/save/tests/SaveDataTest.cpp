@@ -116,6 +116,31 @@ TEST(Crc64, KnownValues) {
     EXPECT_STREQ(text, "000000000000001A");
 }
 
+// Bit-at-a-time reference of the same CRC: the fast path must agree on every length and alignment.
+TEST(Crc64, MatchesBitwiseReference) {
+    const auto reference = [](const std::uint8_t* bytes, std::size_t size) {
+        std::uint64_t crc = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xD800000000000000ull : crc >> 1;
+            }
+        }
+        return crc;
+    };
+    std::mt19937 random(64);
+    std::vector<std::uint8_t> data(300);
+    for (std::uint8_t& byte : data) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t size = 0; size + offset <= data.size(); size += 7) {
+            ASSERT_EQ(dwen::crc64(data.data() + offset, size), reference(data.data() + offset, size))
+                << "offset " << offset << " size " << size;
+        }
+    }
+}
+
 TEST_F(SaveData, WriteCreatesDataAndHashAndLeavesNoStaging) {
     SaveSystem& system = startSystem();
     const std::int32_t slot = system.createSlot("N", 16);
