@@ -9,6 +9,7 @@
 #include "engine/lua/LuaValue.h"
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/lua/ScriptRunner.h"
+#include "engine/scene/TextVariables.h"
 #include "engine/resources/ResourceEntry.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/localization/Localization.h"
@@ -212,6 +213,9 @@ void DwenPlayer::unloadApplication() {
     // The sound components that owned the instance records are gone with the application.
     if (dwen::s_soundManager != nullptr) {
         dwen::s_soundManager->stopAll();
+    }
+    if (dwen::g_textVariables != nullptr) {
+        dwen::g_textVariables->clear();
     }
     if (dwen::g_resourceManager != nullptr) {
         dwen::g_resourceManager->synchronize();

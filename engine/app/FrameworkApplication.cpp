@@ -12,11 +12,13 @@
 #include "engine/resources/TextureResourceFactories.h"
 #include "engine/resources/localization/Localization.h"
 #include "engine/resources/render/CameraList.h"
+#include "engine/resources/text/FontResource.h"
 #include "engine/resources/render/SpriteBatcher.h"
 #include "engine/app/DataRoots.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/Identifier.h"
+#include "engine/scene/LabelComponent.h"
 #include "engine/scene/PoolSizes.h"
 #include "engine/app/FrameworkConfig.h"
 #include "engine/scene/AnimatedSpriteComponent.h"
@@ -75,6 +77,12 @@ zund::Result registerFactories() {
     }
     if (zund::IsSuccess(result)) {
         result = registerScriptComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerFontResourceFactory(zund::GlobalOrDefaultAllocator());
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerLabelComponentFactory(zund::GlobalOrDefaultAllocator());
     }
     if (zund::IsFailure(result) || s_factoryHook == nullptr) {
         return result;
@@ -138,8 +146,9 @@ zund::Result FrameworkApplication::initFramework() {
         return result;
     }
     createLocalization();
+    createTextVariables();
     createFactoryRegistries();
-    if (g_localization == nullptr || g_resourceFactoryRegistry == nullptr) {
+    if (g_localization == nullptr || g_textVariables == nullptr || g_resourceFactoryRegistry == nullptr) {
         return zund::kResultOutOfMemory;
     }
     result = registerFactories();
@@ -229,6 +238,10 @@ zund::Result FrameworkApplication::shutdownFramework() {
     if (g_scriptRunner != nullptr && g_scriptRunner->state != nullptr) {
         g_scriptRunner->closeState();
     }
+    // Variable values hold resource references: dropped before the database empties.
+    if (g_textVariables != nullptr) {
+        g_textVariables->clear();
+    }
     if (g_resourceManager != nullptr) {
         g_resourceManager->synchronize();
         g_resourceManager->clear();
@@ -264,6 +277,7 @@ zund::Result FrameworkApplication::shutdownFramework() {
         g_localization->clear();
     }
     destroyLocalization();
+    destroyTextVariables();
     destroyWorld();
     FileUtils::stopAsyncService();
 
