@@ -28,8 +28,13 @@ void setInlineSpriteFrameSource(InlineSpriteFrameSource source) {
     s_inlineSpriteFrameSource = source;
 }
 
-LabelComponent::LabelComponent() : Component(COMPONENT_TYPE_LABEL) {
+bool inlineSpriteFrameOf(const Resource* resource, InlineSpriteFrame* frame) {
+    return resource != nullptr && s_inlineSpriteFrameSource != nullptr && s_inlineSpriteFrameSource(resource, frame);
+}
+
+LabelComponent::LabelComponent() : VisualComponent(COMPONENT_TYPE_LABEL) {
     layout.flags = kDefaultLayoutFlags;
+    blendPreset_ = kBlendPremultiply;
 }
 
 LabelComponent::~LabelComponent() {
@@ -62,7 +67,7 @@ zund::Result LabelComponent::destroyScriptObject() {
     layout.font = nullptr;
     layout.flags = 0;
     layout.wrapWidth = kInfiniteWrapWidth;
-    return Component::destroyScriptObject();
+    return VisualComponent::destroyScriptObject();
 }
 
 void LabelComponent::setText(const char* text) {
@@ -124,8 +129,7 @@ void LabelComponent::rebuildInlineSprites() {
         }
         const TextVariableValue& value = g_textVariables->lookup(part.text, localVariables);
         InlineSpriteFrame frame;
-        if (value.kind != TextVariableValue::ResourceValue || s_inlineSpriteFrameSource == nullptr ||
-            !s_inlineSpriteFrameSource(value.resource, &frame)) {
+        if (value.kind != TextVariableValue::ResourceValue || !inlineSpriteFrameOf(value.resource, &frame)) {
             continue;
         }
         const float drawnWidth = frame.width * frame.scaleX;
@@ -262,13 +266,16 @@ void LabelComponent::setLocalizedText(const char* stringId) {
     }
 }
 
-void LabelComponent::getSize(float* width, float* height) {
+void LabelComponent::getSize(float* width, float* height) const {
     layout.build();
     *width = static_cast<float>(layout.width);
     *height = static_cast<float>(layout.height);
 }
 
-bool LabelComponent::containsPoint(float x, float y) {
+bool LabelComponent::containsPoint(float x, float y) const {
+    if (node() != nullptr) {
+        toLocal(&x, &y);
+    }
     float width = 0.0f;
     float height = 0.0f;
     getSize(&width, &height);

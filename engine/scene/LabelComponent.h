@@ -4,7 +4,7 @@
 #include "engine/resources/text/FontResource.h"
 #include "engine/resources/text/TextLayout.h"
 #include "engine/scene/ClassAllocator.h"
-#include "engine/scene/Component.h"
+#include "engine/scene/VisualComponent.h"
 #include "engine/scene/TextVariables.h"
 
 #include <array>
@@ -27,10 +27,12 @@ struct InlineSpriteFrame {
 // False when the resource has no frame to draw inline.
 using InlineSpriteFrameSource = bool (*)(const Resource* resource, InlineSpriteFrame* frame);
 void setInlineSpriteFrameSource(InlineSpriteFrameSource source);
+// The frame of an inline image's resource through the installed source; false without one.
+bool inlineSpriteFrameOf(const Resource* resource, InlineSpriteFrame* frame);
 
 // Text in a bitmap font: plain text, a localized string, or a localized string with text variables kept
 // up to date. Laid out lazily by its TextLayout.
-class LabelComponent final : public Component, public TextVariableListener {
+class LabelComponent final : public VisualComponent, public TextVariableListener {
     DWEN_CLASS_ALLOCATOR(LabelComponent)
 
 public:
@@ -60,15 +62,17 @@ public:
     void setLocalizedText(const char* stringId);
 
     // Layout width and height, laid out first when dirty.
-    void getSize(float* width, float* height);
-    // Inside [left, left + width) x [top - height, top) of the layout.
-    bool containsPoint(float x, float y);
+    void getSize(float* width, float* height) const override;
+    // Inside [left, left + width) x [top - height, top) of the layout; a world point goes through the
+    // node's inverse world matrix, a label without a node takes it as local.
+    bool containsPoint(float x, float y) const override;
 
     String stringId;
     Vector<ExplodedStringPart> segments;
     LocalTextVariables localVariables;
     // Also holds the character spacing offset and line height offset (characterSpacing, lineSpacing).
-    TextLayout layout;
+    // Mutable: laid out lazily by the const size queries.
+    mutable TextLayout layout;
     // Inline-sprite records, one per sprite-valued variable segment, in the layout's inline-image form.
     Vector<InlineImage>& inlineSprites() { return layout.inlineImages; }
 
@@ -84,8 +88,6 @@ public:
     std::array<float, 4> shadowColor{};
     float shadowOffsetX = 0.0f;
     float shadowOffsetY = 0.0f;
-    // Held here until the visual-component base carries the blend preset.
-    std::int32_t blendPreset = kBlendPremultiply;
 
 private:
     void setLayoutWrapWidth(std::int32_t value);

@@ -7,12 +7,14 @@
 #include "engine/resources/render/VertexLayout.h"
 #include "engine/scene/AnimatedSpriteComponent.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/LabelComponent.h"
 #include "engine/scene/MeshComponent.h"
 #include "engine/scene/SpriteComponent.h"
 #include "engine/scene/TextureComponent.h"
 #include "engine/scene/TilemapComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace dwen::gfx {
@@ -69,6 +71,38 @@ dwen::Color drawColor(const VisualComponent& component) {
     return color;
 }
 
+dwen::Color modulate(const dwen::Color& color, const std::array<float, 4>& by) {
+    return dwen::Color{color.r * by[0], color.g * by[1], color.b * by[2], color.a * by[3]};
+}
+
+dwen::Color premultiplied(dwen::Color color) {
+    color.r *= color.a;
+    color.g *= color.a;
+    color.b *= color.a;
+    return color;
+}
+
+dwen::Color lerp(const dwen::Color& a, const dwen::Color& b, float t) {
+    return dwen::Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// The sprite resource an inline image's segment names through the label's variables, or null.
+const SpriteResource* inlineSpriteOf(const LabelComponent& label, const InlineImage& image) {
+    const std::uint32_t index = image.metrics.id & 0x7FFFFFFFu;
+    if ((image.metrics.id & 0x80000000u) == 0 || index >= label.segments.size() || g_textVariables == nullptr) {
+        return nullptr;
+    }
+    const ExplodedStringPart& part = label.segments[index];
+    if (part.kind != ExplodedStringPart::Variable) {
+        return nullptr;
+    }
+    const TextVariableValue& value = g_textVariables->lookup(part.text, label.localVariables);
+    if (value.kind != TextVariableValue::ResourceValue) {
+        return nullptr;
+    }
+    return dynamic_cast<const SpriteResource*>(value.resource);
+}
+
 bool cameraSees(const CameraComponent& camera, const WorldNode& node) {
     return camera.isRunning() && camera.seesCategory(node.category());
 }
@@ -82,7 +116,8 @@ class Builder {
 public:
     Builder(SpriteBatcher& batcher, CameraList& cameras) : batcher_(batcher), cameras_(cameras) {}
 
-    void emitSpriteQuad(VisualComponent& component, Texture* texture, const Quad& quad) {
+    // `marks`: whether drawing sets the component's in-view flag (a label's inline images do not).
+    void emitSpriteQuad(VisualComponent& component, Texture* texture, const Quad& quad, bool marks = true) {
         WorldNode& node = *component.node();
         const zund::Affine2x3& world = node.worldMatrix();
         const Point c0 = apply(world, quad.offsetX, quad.offsetY);
@@ -102,7 +137,9 @@ public:
             if (!cameraSees(*entry.camera, node) || !Rect::intersects(entry.camera->viewBounds(), bounds)) {
                 continue;
             }
-            component.setInView(true);
+            if (marks) {
+                component.setInView(true);
+            }
             const VertexSpan span = entry.set->beginBatch(batcher_.spritePipeline, texture, component.samplerState(), blend);
             const std::uint32_t count = std::min<std::uint32_t>(span.free, 6);
             float* out = span.write;
@@ -207,6 +244,138 @@ public:
         }
     }
 
+    // The layout's glyphs through M = world * {scale, scale * offset}, in gradient colours, the lines outside
+    // each camera's view left out.
+    void emitText(const LabelComponent& label, Texture* page, float offsetX, float offsetY, const dwen::Color& color,
+                  const std::array<float, 4>& topColor, const std::array<float, 4>& bottomColor) {
+        const TextLayout& layout = label.layout;
+        if (layout.entries.empty() || layout.font == nullptr) {
+            return;
+        }
+        WorldNode& node = *label.node();
+        const zund::Affine2x3 text = {{label.textScaleX, 0.0f, label.textScaleX * offsetX, 0.0f, label.textScaleY,
+                                       label.textScaleY * offsetY}};
+        const zund::Affine2x3 m = zund::multiplyAffine(node.worldMatrix(), text);
+        const zund::Affine2x3 inverse = zund::invertAffine(m);
+        const dwen::Color top = premultiplied(modulate(color, topColor));
+        const dwen::Color bottom = premultiplied(modulate(color, bottomColor));
+        const float pageWidth = static_cast<float>(std::max(page->width, 1));
+        const float pageHeight = static_cast<float>(std::max(page->height, 1));
+        const BlendState* blend = &batcher_.blendPresets[BLEND_PREMULTIPLY];
+        const std::int32_t step = layout.font->lineHeight + layout.lineSpacing;
+        const std::int32_t lineCount = std::min<std::int32_t>(layout.lineCount, static_cast<std::int32_t>(layout.lines.size()));
+        for (const CameraEntry& entry : cameras_.entries()) {
+            if (!cameraSees(*entry.camera, node)) {
+                continue;
+            }
+            const Rect& view = entry.camera->viewBounds();
+            const Rect local = computeBoundingRect({apply(inverse, view.minX, view.minY), apply(inverse, view.maxX, view.minY),
+                                                    apply(inverse, view.minX, view.maxY), apply(inverse, view.maxX, view.maxY)});
+            // A scale of 0 has no inverse: nothing of the text has a size to draw.
+            if (!std::isfinite(local.minX) || !std::isfinite(local.minY) || !std::isfinite(local.maxX) ||
+                !std::isfinite(local.maxY)) {
+                continue;
+            }
+            if (static_cast<float>(layout.xOffset) > local.maxX ||
+                static_cast<float>(layout.xOffset + layout.width) < local.minX) {
+                continue;
+            }
+            std::size_t first = 0;
+            std::size_t end = layout.entries.size();
+            // A line step <= 0 (a negative line-height offset) turns line culling off.
+            if (step > 0) {
+                const double above = std::trunc((static_cast<double>(layout.yOffset) - local.maxY) / step);
+                if (above > 0) {
+                    if (above >= lineCount) {
+                        continue;
+                    }
+                    first = layout.lines[static_cast<std::size_t>(above)].firstEntry;
+                }
+                const double below =
+                    std::trunc((local.minY - (static_cast<double>(layout.yOffset) - layout.height)) / step);
+                if (below > 0) {
+                    if (below >= lineCount) {
+                        continue;
+                    }
+                    end = layout.lines[static_cast<std::size_t>(lineCount - static_cast<std::int32_t>(below))].firstEntry;
+                }
+            }
+            if (first >= end) {
+                continue;
+            }
+            const VertexSpan span = entry.set->beginBatch(batcher_.spritePipeline, page, label.samplerState(), blend);
+            std::uint32_t written = 0;
+            float* out = span.write;
+            for (std::size_t i = first; i < end && written < span.free; ++i) {
+                const TextLayoutEntry& glyph = layout.entries[i];
+                if (glyph.inlineImage >= 0 || glyph.glyph == nullptr) {
+                    continue;
+                }
+                const float x0 = static_cast<float>(glyph.x);
+                const float y0 = static_cast<float>(glyph.y);
+                const float x1 = x0 + static_cast<float>(glyph.width);
+                const float y1 = y0 + static_cast<float>(glyph.height);
+                const float umin = static_cast<float>(glyph.glyph->x) / pageWidth;
+                const float umax = static_cast<float>(glyph.glyph->x + glyph.glyph->width) / pageWidth;
+                const float vmin = static_cast<float>(glyph.glyph->y) / pageHeight;
+                const float vmax = static_cast<float>(glyph.glyph->y + glyph.glyph->height) / pageHeight;
+                const dwen::Color upper = lerp(top, bottom, glyph.glyph->topFraction);
+                const dwen::Color lower = lerp(top, bottom, glyph.glyph->bottomFraction);
+                const Point tl = apply(m, x0, y1);
+                const Point tr = apply(m, x1, y1);
+                const Point bl = apply(m, x0, y0);
+                const Point br = apply(m, x1, y0);
+                const struct {
+                    Point p;
+                    float u;
+                    float v;
+                    const dwen::Color* c;
+                } vertices[6] = {{tl, umin, vmin, &upper}, {tr, umax, vmin, &upper}, {bl, umin, vmax, &lower},
+                                 {bl, umin, vmax, &lower}, {tr, umax, vmin, &upper}, {br, umax, vmax, &lower}};
+                for (const auto& v : vertices) {
+                    if (written == span.free) {
+                        break;
+                    }
+                    const float vertex[8] = {v.p.x, v.p.y, v.u, v.v, v.c->r, v.c->g, v.c->b, v.c->a};
+                    std::memcpy(out, vertex, sizeof vertex);
+                    out += 8;
+                    ++written;
+                }
+            }
+            entry.set->commitVertices(batcher_.spritePipeline, written);
+        }
+    }
+
+    // Shadow pass, text in its gradient, then the inline images through the node's world matrix.
+    void emitLabel(LabelComponent& label) {
+        FontResource* font = label.font();
+        if (font == nullptr || zund::IsFailure(label.layout.build())) {
+            return;
+        }
+        Texture* page = &font->page();
+        const dwen::Color& color = label.worldColor();
+        if (label.shadow) {
+            emitText(label, page, label.textOffsetX + label.shadowOffsetX, label.textOffsetY + label.shadowOffsetY, color,
+                     label.shadowColor, label.shadowColor);
+        }
+        emitText(label, page, label.textOffsetX, label.textOffsetY, color, label.topColor, label.bottomColor);
+        for (const TextLayoutEntry& entry : label.layout.entries) {
+            if (entry.inlineImage < 0 || static_cast<std::size_t>(entry.inlineImage) >= label.layout.inlineImages.size()) {
+                continue;
+            }
+            const SpriteResource* sprite = inlineSpriteOf(label, label.layout.inlineImages[entry.inlineImage]);
+            if (sprite == nullptr) {
+                continue;
+            }
+            const SpriteFrame& f = sprite->frame();
+            emitSpriteQuad(label, textureOr(sprite->texture()),
+                           Quad{f.left, f.top, f.right, f.bottom, f.w, f.h,
+                                static_cast<float>(entry.x) + f.sourceOffsetX * f.w * f.scaleX,
+                                static_cast<float>(entry.y) + f.sourceOffsetY * f.h * f.scaleY},
+                           false);
+        }
+    }
+
     void emit(VisualComponent& component) {
         switch (component.kind()) {
         case COMPONENT_TYPE_SPRITE: {
@@ -235,6 +404,9 @@ public:
             break;
         case COMPONENT_TYPE_MESH:
             emitMesh(static_cast<MeshComponent&>(component));
+            break;
+        case COMPONENT_TYPE_LABEL:
+            emitLabel(static_cast<LabelComponent&>(component));
             break;
         default:
             break;

@@ -174,7 +174,7 @@ TEST_F(LabelText, ModifierParameters) {
 TEST_F(LabelText, LabelDefaultsScaleAndWrap) {
     LabelComponent label;
     EXPECT_EQ(label.layout.flags, 34u);
-    EXPECT_EQ(label.blendPreset, 1);
+    EXPECT_EQ(label.blendPreset(), 1);
     EXPECT_EQ(label.wrapWidth(), -1);
     EXPECT_EQ(label.layout.wrapWidth, -1);
     EXPECT_TRUE(label.layout.dirty);
