@@ -1,5 +1,7 @@
 #include "engine/scene/LabelComponent.h"
 
+#include "engine/resources/SpriteResources.h"
+
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/Identifier.h"
@@ -11,7 +13,18 @@ namespace dwen {
 
 namespace {
 
-InlineSpriteFrameSource s_inlineSpriteFrameSource = nullptr;
+// A sprite resource's frame; other resources have none.
+bool spriteResourceFrame(const Resource* resource, InlineSpriteFrame* frame) {
+    const auto* sprite = dynamic_cast<const SpriteResource*>(resource);
+    if (sprite == nullptr) {
+        return false;
+    }
+    const SpriteFrame& f = sprite->frame();
+    *frame = InlineSpriteFrame{f.w, f.h, f.pivotX, f.pivotY, f.scaleX, f.scaleY, f.sourceOffsetX, f.sourceOffsetY};
+    return true;
+}
+
+InlineSpriteFrameSource s_inlineSpriteFrameSource = spriteResourceFrame;
 
 // floor(pixels / scale + 0.5); the value unchanged for a scale that cannot divide.
 std::int32_t scaledWrapWidth(std::int32_t pixels, float scale, std::int32_t unchanged) {
@@ -25,7 +38,7 @@ std::int32_t scaledWrapWidth(std::int32_t pixels, float scale, std::int32_t unch
 } // namespace
 
 void setInlineSpriteFrameSource(InlineSpriteFrameSource source) {
-    s_inlineSpriteFrameSource = source;
+    s_inlineSpriteFrameSource = source != nullptr ? source : spriteResourceFrame;
 }
 
 bool inlineSpriteFrameOf(const Resource* resource, InlineSpriteFrame* frame) {

@@ -26,6 +26,7 @@ struct InlineSpriteFrame {
 };
 // False when the resource has no frame to draw inline.
 using InlineSpriteFrameSource = bool (*)(const Resource* resource, InlineSpriteFrame* frame);
+// Replaces the source (tests); null restores the default, which reads a sprite resource's frame.
 void setInlineSpriteFrameSource(InlineSpriteFrameSource source);
 // The frame of an inline image's resource through the installed source; false without one.
 bool inlineSpriteFrameOf(const Resource* resource, InlineSpriteFrame* frame);
