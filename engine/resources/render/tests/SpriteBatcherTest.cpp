@@ -5,10 +5,12 @@
 #include "engine/resources/render/Renderer.h"
 #include "engine/resources/render/tests/GlContextFixture.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/LabelComponent.h"
 #include "engine/scene/MeshComponent.h"
 #include "engine/scene/TextureComponent.h"
 #include "engine/scene/TilemapComponent.h"
 #include "engine/scene/tests/VisualFixture.h"
+#include "tools/fontbake/FontFileWriter.h"
 
 #include <filesystem>
 #include <string>
@@ -299,6 +301,97 @@ TEST_F(Batching, ClearStaysInsideTheViewport) {
     destroyWorld();
     gfx::destroyCameraList();
     target.unload();
+}
+
+} // namespace
+} // namespace dwen
+
+namespace dwen {
+namespace {
+
+// Three lines "A" of a one-glyph font: glyph 8 x 8 at the left of a 16 x 8 page, line height 10.
+TEST_F(Batching, LabelPassesAndLineCulling) {
+    ASSERT_EQ(registerLabelComponentFactory(zund::GlobalOrDefaultAllocator()), 0u);
+    fontbake::DescriptionWriter writer;
+    writer.common(10, 8);
+    writer.chars({{'A', 0, 0, 8, 8, 0, 0, 8}});
+    const fontbake::Bytes file = fontbake::fontFile(writer.bytes(), fontbake::whitePng(std::vector<std::uint8_t>(128, 255), 16, 8));
+    FontResource font;
+    ASSERT_EQ(font.loadFromMemory(file.data(), static_cast<std::uint32_t>(file.size())), 0u);
+    ASSERT_EQ(font.finishLoad(), 0u);
+
+    camera();
+    auto* label = make<LabelComponent>(COMPONENT_TYPE_LABEL);
+    EXPECT_EQ(label->blendPreset(), gfx::BLEND_PREMULTIPLY);
+    label->setFontResource(&font);
+    label->setText("A\nA\nA");
+    label->topColor = {1.0f, 0.0f, 0.0f, 1.0f};
+    label->bottomColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    label->shadow = true;
+    label->shadowColor = {0.0f, 0.0f, 0.0f, 0.5f};
+    label->shadowOffsetX = 1.0f;
+    label->shadowOffsetY = -1.0f;
+    WorldNode* node = worldNode();
+    node->addComponent(label);
+
+    ASSERT_EQ(build(), 0u);
+    ASSERT_EQ(label->layout.lineCount, 3);
+    EXPECT_EQ(label->layout.yOffset, 15) << "centred: 30 high";
+    // Shadow pass then text pass, merged into one batch of the font page.
+    ASSERT_EQ(set().batches.size(), 1u);
+    EXPECT_EQ(set().batches[0].vertexCount, 36u);
+    EXPECT_EQ(set().batches[0].texture, &font.page());
+    EXPECT_FALSE(label->isInView()) << "only sprite quads mark the drawn flag";
+    const TextLayoutEntry& first = label->layout.entries[0];
+    const float left = static_cast<float>(first.x);
+    const float top = static_cast<float>(first.y + first.height);
+    // Shadow top-left: moved by (1, -1), premultiplied shadow colour.
+    const float shadow[8] = {left + 1, top - 1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+    // Text top-left red (top fraction 0), top-right u 0.5, bottom-left at fraction 8 / 10: (0.2, 0, 0.8).
+    const float topLeft[8] = {left, top, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    const float topRight[8] = {left + 8, top, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    const float bottomLeft[8] = {left, top - 8, 0.0f, 1.0f, 0.2f, 0.0f, 0.8f, 1.0f};
+    const struct {
+        std::size_t index;
+        const float* expected;
+    } cases[] = {{0, shadow}, {18, topLeft}, {19, topRight}, {20, bottomLeft}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_NEAR(vertex(c.index)[i], c.expected[i], 1e-5f) << "vertex " << c.index << " value " << i;
+        }
+    }
+
+    // Lines of the layout span [15 - 10 (k + 1), 15 - 10 k) around the node; the view is y in [-360, 360].
+    label->shadow = false;
+    const struct {
+        float nodeY;
+        std::int32_t lineSpacing;
+        std::uint32_t vertices;
+        std::uint32_t firstLine;
+    } culling[] = {
+        {0.0f, 0, 18, 0},    // all three lines in view
+        {360.0f, 0, 12, 1},  // line 0 above the view
+        {380.0f, 0, 0, 0},   // entirely above: no vertex
+        {-360.0f, 0, 12, 0}, // line 2 below the view
+        {-390.0f, 0, 0, 0},  // entirely below
+        {380.0f, -10, 18, 0} // a line step of 0 turns culling off
+    };
+    for (const auto& c : culling) {
+        node->setLocalPosition(0.0f, c.nodeY);
+        if (label->layout.lineSpacing != c.lineSpacing) {
+            label->layout.lineSpacing = c.lineSpacing;
+            label->layout.dirty = true;
+        }
+        ASSERT_EQ(build(), 0u);
+        const std::uint32_t written = set().batches.empty() ? 0 : set().batches[0].vertexCount;
+        EXPECT_EQ(written, c.vertices) << "node y " << c.nodeY;
+        if (c.vertices != 0 && c.lineSpacing == 0) {
+            const TextLayoutEntry& glyph = label->layout.entries[label->layout.lines[c.firstLine].firstEntry];
+            EXPECT_FLOAT_EQ(vertex(0)[1], c.nodeY + static_cast<float>(glyph.y + glyph.height)) << "node y " << c.nodeY;
+        }
+    }
+    label->setFontResource(nullptr);
+    EXPECT_EQ(font.unload(), 0u);
 }
 
 } // namespace
