@@ -6,6 +6,7 @@
 #include "engine/resources/render/tests/GlContextFixture.h"
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/LabelComponent.h"
+#include "engine/scene/TextVariables.h"
 #include "engine/scene/MeshComponent.h"
 #include "engine/scene/TextureComponent.h"
 #include "engine/scene/TilemapComponent.h"
@@ -391,6 +392,68 @@ TEST_F(Batching, LabelPassesAndLineCulling) {
         }
     }
     label->setFontResource(nullptr);
+    EXPECT_EQ(font.unload(), 0u);
+}
+
+// "A" then a sprite-valued variable: the text batch on the page, then the sprite's quad at the inline
+// entry through the node's matrix, in the label's blend; the label's drawn flag stays clear.
+TEST_F(Batching, LabelInlineSprite) {
+    ASSERT_EQ(registerLabelComponentFactory(zund::GlobalOrDefaultAllocator()), 0u);
+    createTextVariables();
+    fontbake::DescriptionWriter writer;
+    writer.common(10, 8);
+    writer.chars({{'A', 0, 0, 8, 8, 0, 0, 8}});
+    const fontbake::Bytes file = fontbake::fontFile(writer.bytes(), fontbake::whitePng(std::vector<std::uint8_t>(64, 255), 8, 8));
+    FontResource font;
+    ASSERT_EQ(font.loadFromMemory(file.data(), static_cast<std::uint32_t>(file.size())), 0u);
+    ASSERT_EQ(font.finishLoad(), 0u);
+    SpriteResource sprite;
+    const std::string json = R"({"textureId": "tex", "textureFrame": [0, 0, 16, 12], "pivot": [0, 0]})";
+    ASSERT_EQ(sprite.loadFromMemory(json.data(), static_cast<std::uint32_t>(json.size())), 0u);
+
+    camera();
+    auto* label = make<LabelComponent>(COMPONENT_TYPE_LABEL);
+    label->setFontResource(&font);
+    ExplodedStringPart literal;
+    literal.text = "A";
+    ExplodedStringPart variable;
+    variable.kind = ExplodedStringPart::Variable;
+    variable.text = "icon";
+    label->segments = {literal, variable};
+    label->setLocalVariable(String("icon"), TextVariableValue::fromResource(&sprite));
+    ASSERT_EQ(label->inlineSprites().size(), 1u) << "the sprite resource's frame feeds the record";
+    EXPECT_EQ(label->inlineSprites()[0].metrics.width, 16);
+    EXPECT_EQ(label->inlineSprites()[0].metrics.height, 12);
+    WorldNode* node = worldNode();
+    node->setLocalPosition(100.0f, 50.0f);
+    node->addComponent(label);
+
+    ASSERT_EQ(build(), 0u);
+    ASSERT_EQ(set().batches.size(), 2u);
+    EXPECT_EQ(set().batches[0].vertexCount, 6u);
+    EXPECT_EQ(set().batches[0].texture, &font.page());
+    EXPECT_EQ(set().batches[1].vertexCount, 6u);
+    EXPECT_EQ(set().batches[1].texture, &gfx::s_whiteTexture) << "a sprite without a loaded texture draws white";
+    EXPECT_EQ(set().batches[1].blendState, &gfx::g_spriteBatcher->blendPresets[gfx::BLEND_PREMULTIPLY]);
+    EXPECT_FALSE(label->isInView());
+    const TextLayoutEntry* image = nullptr;
+    for (const TextLayoutEntry& entry : label->layout.entries) {
+        image = entry.inlineImage >= 0 ? &entry : image;
+    }
+    ASSERT_NE(image, nullptr);
+    // C2 = node (entry x, entry y + h).
+    EXPECT_FLOAT_EQ(vertex(6)[0], 100.0f + static_cast<float>(image->x));
+    EXPECT_FLOAT_EQ(vertex(6)[1], 50.0f + static_cast<float>(image->y) + 12.0f);
+
+    // Without the variable the image is not drawn.
+    label->localVariables.clear();
+    label->onTextVariablesChanged();
+    ASSERT_EQ(build(), 0u);
+    EXPECT_EQ(set().batches.size(), 1u);
+
+    label->setFontResource(nullptr);
+    g_textVariables->clear();
+    destroyTextVariables();
     EXPECT_EQ(font.unload(), 0u);
 }
 
