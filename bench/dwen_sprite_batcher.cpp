@@ -1,5 +1,6 @@
 // The batcher's frame build with its upload: 3,000 visible textured quads and one camera (goal: at most
-// 1 ms of CPU), the same with two textures alternating in draw order, and with three cameras.
+// 1 ms of CPU), the same with two textures alternating in draw order, and with three cameras; and one
+// label of 100 glyphs alone (its text emission, goal 10 us).
 // Runs headless like the tests (SDL offscreen, Mesa software GL): source scripts/env.sh first.
 #include "engine/app/ScreenSizes.h"
 #include "engine/resources/TextureResource.h"
@@ -8,9 +9,11 @@
 #include "engine/resources/render/SpriteBatcher.h"
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/Identifier.h"
+#include "engine/scene/LabelComponent.h"
 #include "engine/scene/TextureComponent.h"
 #include "engine/scene/World.h"
 #include "platform/gl/GlesContext.h"
+#include "tools/fontbake/FontFileWriter.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -111,8 +114,41 @@ void runBuild(benchmark::State& state, int textures, int cameras) {
 void BM_Build3000OneTexture(benchmark::State& state) { runBuild(state, 1, 1); }
 void BM_Build3000TwoTexturesAlternating(benchmark::State& state) { runBuild(state, 2, 1); }
 void BM_Build3000ThreeCameras(benchmark::State& state) { runBuild(state, 1, 3); }
+// Ten lines of ten glyphs of a one-glyph font.
+void BM_BuildLabel100Glyphs(benchmark::State& state) {
+    Scene scene(0, 1, 1);
+    fontbake::DescriptionWriter writer;
+    writer.common(10, 8);
+    writer.chars({{'A', 0, 0, 8, 8, 0, 0, 8}});
+    const fontbake::Bytes file =
+        fontbake::fontFile(writer.bytes(), fontbake::whitePng(std::vector<std::uint8_t>(64, 255), 8, 8));
+    dwen::FontResource font;
+    if (!scene.ok || font.loadFromMemory(file.data(), static_cast<std::uint32_t>(file.size())) != 0 ||
+        font.finishLoad() != 0) {
+        state.SkipWithError("no GL context, batcher or font");
+        return;
+    }
+    auto* label = new dwen::LabelComponent();
+    label->setFontResource(&font);
+    std::string text;
+    for (int line = 0; line < 10; ++line) {
+        text += line == 0 ? "AAAAAAAAAA" : "\nAAAAAAAAAA";
+    }
+    label->setText(text.c_str());
+    dwen::WorldNode* node = dwen::WorldNode::createOrNull();
+    dwen::g_world->root.addChild(node);
+    node->addComponent(label);
+    for (auto _ : state) {
+        dwen::gfx::g_spriteBatcher->build(*dwen::gfx::g_cameraList);
+        dwen::gfx::g_cameraList->flipBuffers();
+    }
+    label->setFontResource(nullptr);
+    font.unload();
+}
+
 BENCHMARK(BM_Build3000OneTexture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Build3000TwoTexturesAlternating)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Build3000ThreeCameras)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLabel100Glyphs)->Unit(benchmark::kMicrosecond);
 
 } // namespace
