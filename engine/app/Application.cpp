@@ -1,6 +1,7 @@
 #include "engine/app/Application.h"
 
 #include "engine/app/DataRoots.h"
+#include "engine/app/save/SaveSystem.h"
 
 #include <cmath>
 
@@ -20,6 +21,9 @@ Application::~Application() {
 }
 
 void Application::pause() {
+    if (s_saveSystem != nullptr) {
+        s_saveSystem->pause();
+    }
     pauseStartTime = clock->now();
     paused = 1;
 }
@@ -30,6 +34,9 @@ void Application::unpause() {
     }
     pausedTimeToSkip += clock->now() - pauseStartTime;
     paused = 0;
+    if (s_saveSystem != nullptr) {
+        s_saveSystem->unpause();
+    }
 }
 
 void Application::setMaxFps(float fps) {

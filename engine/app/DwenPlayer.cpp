@@ -9,13 +9,18 @@
 #include "engine/lua/LuaValue.h"
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/lua/ScriptRunner.h"
+#include "engine/scene/TextVariables.h"
 #include "engine/resources/ResourceEntry.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/localization/Localization.h"
+#include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/app/input/GameDevices.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
 #include "engine/app/sound/SoundManager.h"
+#include "engine/app/ScreenSizes.h"
+#include "engine/resources/render/CameraList.h"
+#include "engine/resources/render/SpriteBatcher.h"
 #include "engine/resources/render/TextureReleaseQueue.h"
 
 #include <lua.hpp>
@@ -176,6 +181,19 @@ void DwenPlayer::unloadApplication() {
     exitCallbackArgument = nullptr;
     projectSettings.defaultSceneRequest.bind(nullptr);
 
+    // Components no node holds (made by scripts and never attached) go with their pools' live lists. The
+    // nodes go first: a component of a node must not be destroyed behind the node's back.
+    if (dwen::g_componentFactoryRegistry != nullptr) {
+        if (dwen::g_world != nullptr) {
+            dwen::g_world->root.destroyChildren();
+        }
+        for (auto* factory : dwen::g_componentFactoryRegistry->factories()) {
+            if (zund::IsFailure(factory->destroyAllObjects())) {
+                return;
+            }
+        }
+    }
+
     dwen::ScriptRunner* runner = dwen::g_scriptRunner;
     if (runner != nullptr && runner->state != nullptr) {
         lua_gc(runner->state, LUA_GCCOLLECT, 0);
@@ -195,6 +213,9 @@ void DwenPlayer::unloadApplication() {
     // The sound components that owned the instance records are gone with the application.
     if (dwen::s_soundManager != nullptr) {
         dwen::s_soundManager->stopAll();
+    }
+    if (dwen::g_textVariables != nullptr) {
+        dwen::g_textVariables->clear();
     }
     if (dwen::g_resourceManager != nullptr) {
         dwen::g_resourceManager->synchronize();
@@ -229,7 +250,11 @@ bool DwenPlayer::update(float dt) {
 }
 
 void DwenPlayer::draw() {
-    // Steps 1, 2 and 4 (sprite batch, cameras) come with the batcher.
+    dwen::gfx::CameraList* cameras = dwen::gfx::g_cameraList;
+    if (cameras != nullptr && dwen::gfx::g_spriteBatcher != nullptr) {
+        dwen::gfx::g_spriteBatcher->build(*cameras);
+        renderer.drawCameras(*cameras, dwen::gfx::SCREEN_RENDER_TARGET);
+    }
     if (!renderer.screens.empty()) {
         const dwen::gfx::Screen& screen = *renderer.screens.front();
         renderer.currentScreen = 0;
@@ -237,8 +262,14 @@ void DwenPlayer::draw() {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(renderer.defaultFramebuffer));
         renderer.setViewport(0, 0, screen.width, screen.height);
         renderer.setScissor(0, 0, screen.width, screen.height);
+        if (cameras != nullptr) {
+            renderer.drawCameras(*cameras, dwen::gfx::SCREEN_ID_0);
+        }
     }
     renderer.currentScreen = -1;
+    if (cameras != nullptr) {
+        cameras->flipBuffers();
+    }
     if (dwen::gfx::s_textureReleaseQueue != nullptr) {
         dwen::gfx::s_textureReleaseQueue->flush();
     }

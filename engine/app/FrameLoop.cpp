@@ -1,6 +1,7 @@
 #include "engine/app/FrameLoop.h"
 
 #include "engine/app/input/InputDriver.h"
+#include "engine/app/save/SaveSystem.h"
 #include "engine/app/sound/SoundManager.h"
 
 #include <GLES2/gl2.h>
@@ -68,6 +69,9 @@ void RunFrameLoop(dwen::Application& application) {
 
         if (zund::malvisto::InputDriver* input = zund::malvisto::InputDriver::GetSingleton()) {
             input->Update();
+        }
+        if (dwen::s_saveSystem != nullptr) {
+            dwen::s_saveSystem->step();
         }
         if (dwen::s_soundManager != nullptr) {
             dwen::s_soundManager->reapFinished();

@@ -8,14 +8,23 @@
 #include "engine/resources/RawResource.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SoundResource.h"
+#include "engine/resources/SpriteResources.h"
 #include "engine/resources/TextureResourceFactories.h"
 #include "engine/resources/localization/Localization.h"
+#include "engine/resources/render/CameraList.h"
+#include "engine/resources/text/FontResource.h"
 #include "engine/resources/render/SpriteBatcher.h"
 #include "engine/app/DataRoots.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/Identifier.h"
+#include "engine/scene/LabelComponent.h"
 #include "engine/scene/PoolSizes.h"
+#include "engine/app/FrameworkConfig.h"
+#include "engine/scene/AnimatedSpriteComponent.h"
+#include "engine/scene/CameraComponent.h"
+#include "engine/scene/ScriptComponent.h"
+#include "engine/scene/VisualComponentFactories.h"
 #include "engine/scene/World.h"
 
 #include <SDL.h>
@@ -57,6 +66,24 @@ zund::Result registerFactories() {
         return result;
     }
     result = registerRawResourceFactory();
+    if (zund::IsSuccess(result)) {
+        result = registerSpriteResourceFactories();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerVisualComponentFactories();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerCameraComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerScriptComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerFontResourceFactory(zund::GlobalOrDefaultAllocator());
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerLabelComponentFactory(zund::GlobalOrDefaultAllocator());
+    }
     if (zund::IsFailure(result) || s_factoryHook == nullptr) {
         return result;
     }
@@ -119,19 +146,31 @@ zund::Result FrameworkApplication::initFramework() {
         return result;
     }
     createLocalization();
+    createTextVariables();
     createFactoryRegistries();
-    if (g_localization == nullptr || g_resourceFactoryRegistry == nullptr) {
+    if (g_localization == nullptr || g_textVariables == nullptr || g_resourceFactoryRegistry == nullptr) {
         return zund::kResultOutOfMemory;
     }
     result = registerFactories();
     if (zund::IsFailure(result)) {
         return result;
     }
-    // The batcher's programs need the GL context; a framework without a window (tools, tests) has none.
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr) {
-        return gfx::createSpriteBatcher(makeDataPath(kDataRootSystem, ""));
+    // The batcher's programs need the GL context; a framework without a window (tools, tests) has none and
+    // keeps only the draw list, and its cameras no batch sets.
+    const bool drawing = SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GL_GetCurrentContext() != nullptr;
+    if (drawing) {
+        result = gfx::createSpriteBatcher(makeDataPath(kDataRootSystem, ""));
+    } else {
+        result = gfx::createSpriteBatcherObject();
     }
-    return 0;
+    if (gfx::g_spriteBatcher != nullptr) {
+        gfx::g_spriteBatcher->animatedSprites = animatedSpritePool();
+    }
+    if (zund::IsFailure(result) || !drawing) {
+        return result;
+    }
+    const std::uint32_t* values = kFrameworkConfig.cameraListValues;
+    return gfx::createCameraList(values[0], values[1], values[2], values[3]);
 }
 
 std::uint64_t FrameworkApplication::computeResourceBudget(std::uint64_t frameTime, std::uint64_t waitTime,
@@ -168,11 +207,19 @@ bool FrameworkApplication::updateFramework(float dt) {
         lua_gc(g_scriptRunner->state, LUA_GCSTEP, g_scriptRunner->garbageCollectionStepSize);
     }
     pumpResources();
+    if (gfx::g_spriteBatcher != nullptr && gfx::g_spriteBatcher->animatedSprites != nullptr) {
+        advanceAnimatedSprites(*gfx::g_spriteBatcher->animatedSprites, dt);
+    }
     if (g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr) {
         g_scriptObjectRegistry->runScriptUpdates(dt);
     }
     destroyMarkedNodes();
     FileUtils::pollCompletions();
+    if (gfx::g_cameraList != nullptr) {
+        for (const gfx::CameraEntry& entry : gfx::g_cameraList->entries()) {
+            entry.camera->updateViewBounds();
+        }
+    }
     return true;
 }
 
@@ -191,12 +238,20 @@ zund::Result FrameworkApplication::shutdownFramework() {
     if (g_scriptRunner != nullptr && g_scriptRunner->state != nullptr) {
         g_scriptRunner->closeState();
     }
+    // Variable values hold resource references: dropped before the database empties.
+    if (g_textVariables != nullptr) {
+        g_textVariables->clear();
+    }
     if (g_resourceManager != nullptr) {
         g_resourceManager->synchronize();
         g_resourceManager->clear();
     }
 
     zund::Result result = gfx::destroySpriteBatcher();
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    result = gfx::destroyCameraList();
     if (zund::IsFailure(result)) {
         return result;
     }
@@ -222,6 +277,7 @@ zund::Result FrameworkApplication::shutdownFramework() {
         g_localization->clear();
     }
     destroyLocalization();
+    destroyTextVariables();
     destroyWorld();
     FileUtils::stopAsyncService();
 

@@ -15,6 +15,7 @@
 #include "engine/app/input/InputCaptureUnit.h"
 #include "engine/app/input/InputDeviceSDLTouchView.h"
 #include "engine/app/input/InputDriver.h"
+#include "engine/app/save/SaveSystem.h"
 #include "engine/app/sound/SoundManager.h"
 #include "platform/audio/AlsaBackend.h"
 #include "engine/resources/render/SamplerState.h"
@@ -137,6 +138,24 @@ void StopSound() {
     dwen::s_soundManager = nullptr;
 }
 
+zund::Result StartSaveSystem() {
+    dwen::s_saveSystem = CreateService<dwen::SaveSystem>();
+    if (dwen::s_saveSystem == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    return dwen::s_saveSystem->start(s_config.saveRoot);
+}
+
+// Performs what is still pending, delivers it and releases the slots.
+void StopSaveSystem() {
+    if (dwen::s_saveSystem == nullptr) {
+        return;
+    }
+    dwen::s_saveSystem->stop();
+    zund::DestroyAndFree(dwen::s_saveSystem, zund::GlobalOrDefaultAllocator());
+    dwen::s_saveSystem = nullptr;
+}
+
 // Start-up steps after the application exists: the name of the step that failed, or null.
 const char* StartServices(DwenPlayer& application, zund::Result& result) {
     if ((s_config.featureFlags & dwen::kFeatureSound) != 0) {
@@ -151,6 +170,12 @@ const char* StartServices(DwenPlayer& application, zund::Result& result) {
         return "creating the texture release queue";
     }
     dwen::gfx::s_textureReleaseQueue = &s_textureReleaseQueue;
+    if ((s_config.featureFlags & dwen::kFeatureSaveSystem) != 0) {
+        result = StartSaveSystem();
+        if (zund::IsFailure(result)) {
+            return "starting the save system";
+        }
+    }
     s_inputDriver = CreateService<zund::malvisto::InputDriver>();
     s_inputCaptureUnit = CreateService<zund::malvisto::InputCaptureUnit>();
     if (s_inputDriver == nullptr || s_inputCaptureUnit == nullptr) {
@@ -249,6 +274,7 @@ int Main(int argc, char** argv) {
     zund::DestroyAndFree(s_inputDriver, zund::GlobalOrDefaultAllocator());
     s_inputCaptureUnit = nullptr;
     s_inputDriver = nullptr;
+    StopSaveSystem();
     s_textureReleaseQueue.destroy();
     dwen::gfx::s_textureReleaseQueue = nullptr;
     StopSound();

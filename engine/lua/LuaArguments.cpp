@@ -60,13 +60,16 @@ Identifier toIdentifier(lua_State* state, int index) {
 }
 
 void* getUpvalueUserdata(lua_State* state) {
-    const int upvalue = lua_upvalueindex(1);
-    const int type = lua_type(state, upvalue);
+    return getUserdataAt(state, lua_upvalueindex(1));
+}
+
+void* getUserdataAt(lua_State* state, int index) {
+    const int type = lua_type(state, index);
     if (type == LUA_TNIL) {
         return nullptr;
     }
     if (type == LUA_TLIGHTUSERDATA || type == LUA_TUSERDATA) {
-        return lua_touserdata(state, upvalue);
+        return lua_touserdata(state, index);
     }
     luaL_error(state, "Expected lua userdata, got %d (%s)!", type, typeName(type));
     return nullptr;

@@ -28,6 +28,8 @@ Identifier toIdentifier(lua_State* state, int index = 2);
 // The light or full userdata of upvalue 1, null for nil; anything else raises
 // "Expected lua userdata, got %d (%s)!".
 void* getUpvalueUserdata(lua_State* state);
+// The same three-way test on any stack index (an absent argument counts as nil).
+void* getUserdataAt(lua_State* state, int index);
 
 // Pushes an array table of the strings; returns 1.
 int pushStringArray(lua_State* state, const Vector<String>& strings);

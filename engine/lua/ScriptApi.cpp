@@ -1,6 +1,10 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/InputBindings.h"
+#include "engine/lua/JsonLua.h"
 #include "engine/lua/ResourceChecks.h"
+#include "engine/lua/SaveBindings.h"
+#include "engine/lua/ScriptConstants.h"
 
 namespace dwen::lua {
 
@@ -10,9 +14,14 @@ namespace {
 constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ScriptObjectClasses, "script-object classes", registerScriptObjectClasses},
     {ScriptApiStep::ResourceClasses, "resource classes", registerResourceClasses},
+    {ScriptApiStep::Constants, "constants", registerScriptConstants},
+    {ScriptApiStep::GlobalFunctions, "JSON globals", registerJsonFunctions},
+    {ScriptApiStep::GlobalFunctions, "CRC64", registerCrc64Module},
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
+    {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
 };
 
 } // namespace

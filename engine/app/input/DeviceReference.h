@@ -20,7 +20,8 @@ struct DeviceReference {
     std::int32_t Resolve(const InputDriverBase& driver) const;
 };
 
-// The standard references scripts see. The game devices' ones are filled by the framework's start-up.
+// The standard references scripts see (each global its own record, except PAD_DEVICE, which is
+// GAME_DEVICE). The game devices' ones are filled by the framework's start-up.
 extern DeviceReference GAME_DEVICE;
 extern DeviceReference& PAD_DEVICE;
 extern DeviceReference GAME_DEVICE_1;
@@ -28,15 +29,15 @@ extern DeviceReference GAME_DEVICE_2;
 extern DeviceReference GAME_DEVICE_3;
 extern DeviceReference GAME_DEVICE_4;
 extern const DeviceReference GAMECONTROLLER_DEVICE;
-extern const DeviceReference& JOYSTICK_DEVICE;
+extern const DeviceReference JOYSTICK_DEVICE;
 extern const DeviceReference JOYSTICK_DEVICE_1;
 extern const DeviceReference JOYSTICK_DEVICE_2;
 extern const DeviceReference JOYSTICK_DEVICE_3;
 extern const DeviceReference JOYSTICK_DEVICE_4;
 extern const DeviceReference KEYBOARD_DEVICE;
 extern const DeviceReference MOUSE_DEVICE;
-extern const DeviceReference& GRAVITY_DEVICE;
+extern const DeviceReference GRAVITY_DEVICE;
 extern const DeviceReference TOUCH_DEVICE;
-extern const DeviceReference& TOUCH_VIEW_DEVICE;
+extern const DeviceReference TOUCH_VIEW_DEVICE;
 
 } // namespace zund::malvisto

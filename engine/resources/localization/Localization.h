@@ -22,6 +22,11 @@ std::int32_t parseRegionCode(const char* code);
 const char* regionCodeText(std::int32_t region);
 
 struct LocalizedModifier {
+    // True when the parameter exists and its text starts (after blanks) with a number, read in the "C"
+    // locale; the rest of the text is ignored.
+    bool getFloatParam(const char* name, float* value) const;
+    bool getIntParam(const char* name, std::int32_t* value) const;
+
     String groupName;
     String name;
     Map<String, String> parameters;

@@ -18,6 +18,7 @@
 namespace dwen::gfx {
 
 struct RenderTarget;
+class CameraList;
 
 // Drawables without a texture draw with it: 2 x 2 white pixels (R8G8B8).
 extern Texture s_whiteTexture;
@@ -44,6 +45,10 @@ public:
     void setViewport(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     // Also enables the scissor test.
     void setScissor(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+    // Draws every running camera of the list whose target screen is `screenId`, in list order: target,
+    // projection, view, viewport and scissor, clear, then its batches.
+    void drawCameras(CameraList& cameras, std::int32_t screenId);
 
     // SDL_GL_MakeCurrent and SDL_GL_SwapWindow for every window, in creation order.
     void present();

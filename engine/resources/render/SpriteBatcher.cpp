@@ -40,20 +40,29 @@ zund::Result makeProgram(const std::string& root, const char* name, VertexLayout
 
 } // namespace
 
+zund::Result createSpriteBatcherObject() {
+    if (g_spriteBatcher != nullptr) {
+        return 0;
+    }
+    void* block = zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), sizeof(SpriteBatcher),
+                                            alignof(SpriteBatcher), 0);
+    if (block == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    g_spriteBatcher = new (block) SpriteBatcher();
+    for (std::uint32_t i = 0; i < kBlendModeCount; ++i) {
+        g_spriteBatcher->blendPresets[i] = kBlendStatePresets[i];
+    }
+    return 0;
+}
+
 zund::Result createSpriteBatcher(const std::string& dataRoot) {
-    if (g_spriteBatcher == nullptr) {
-        void* block = zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), sizeof(SpriteBatcher),
-                                                alignof(SpriteBatcher), 0);
-        if (block == nullptr) {
-            return zund::kResultOutOfMemory;
-        }
-        g_spriteBatcher = new (block) SpriteBatcher();
+    zund::Result result = createSpriteBatcherObject();
+    if (zund::IsFailure(result)) {
+        return result;
     }
     SpriteBatcher& batcher = *g_spriteBatcher;
-    for (std::uint32_t i = 0; i < kBlendModeCount; ++i) {
-        batcher.blendPresets[i] = kBlendStatePresets[i];
-    }
-    zund::Result result =
+    result =
         makeProgram(dataRoot, "sprite", batcher.spriteLayout, kSpriteAttributes, batcher.spriteProgram, {});
     if (zund::IsFailure(result)) {
         return result;
