@@ -30,7 +30,6 @@ f:close()
     const std::string dataFile =
         source.substr(0, source.rfind("/engine/")) + "/mcp/tests/fixtures/menu_data.lua";
     ::setenv("DWEN_TEST_OUTPUT", output.c_str(), 1);
-    setFrameworkFactoryHook(testing::RegisterTestSceneFactory);
     int frames = 0;
     bool programsLinked = false;
     const auto run = testing::RunMain({"--bootapp=" + package, "--script-file=" + dataFile},
@@ -44,7 +43,6 @@ f:close()
                                               testing::PushQuit();
                                           }
                                       });
-    setFrameworkFactoryHook(nullptr);
     ::unsetenv("DWEN_TEST_OUTPUT");
     std::stringstream written;
     written << std::ifstream(output).rdbuf();
