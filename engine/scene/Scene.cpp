@@ -24,15 +24,19 @@ void destroyDescription(BaseScriptObjectDescription* description) {
 }
 
 // Destroys the objects of a failed instantiation: every tree whose root has no parent yet (components go
-// with their node), and components that never reached a node.
-void destroyObjects(const Vector<BaseScriptObject*>& objects) {
-    for (BaseScriptObject* object : objects) {
-        if (object->getType() == BASE_OBJECT_TYPE::WORLD_NODE) {
-            auto* node = static_cast<WorldNode*>(object);
+// with their node). The roots are all found before the first is destroyed.
+void destroyObjects(const Vector<BaseScriptObjectDescription*>& descriptions, const Vector<BaseScriptObject*>& objects) {
+    Vector<WorldNode*> roots;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (descriptions[i]->worldNode) {
+            auto* node = static_cast<WorldNode*>(objects[i]);
             if (node->parent() == nullptr) {
-                destroyWorldNodeTree(node);
+                roots.push_back(node);
             }
         }
+    }
+    for (WorldNode* root : roots) {
+        destroyWorldNodeTree(root);
     }
 }
 
@@ -163,7 +167,8 @@ void Scene::destroyDescriptions() {
     for (BaseScriptObjectDescription* description : descriptions_) {
         destroyDescription(description);
     }
-    descriptions_.clear();
+    // The list's block goes too: an unloaded scene holds no memory.
+    Vector<BaseScriptObjectDescription*>().swap(descriptions_);
     ids_.clear();
 }
 
@@ -215,7 +220,7 @@ zund::Result Scene::instantiate(WorldNode** root) {
         }
     }
     if (result != 0) {
-        destroyObjects(objects);
+        destroyObjects(descriptions_, objects);
         return result;
     }
     *root = static_cast<WorldNode*>(objects[0]);
