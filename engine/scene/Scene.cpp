@@ -246,6 +246,12 @@ zund::Result registerComponentDescriptionFactories() {
     if (result == 0) {
         result = registerDescriptionFactory<CameraComponentDescription>(COMPONENT_TYPE_CAMERA);
     }
+    if (result == 0) {
+        result = registerDescriptionFactory<SpriteComponentDescription>(COMPONENT_TYPE_SPRITE);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<TextureComponentDescription>(COMPONENT_TYPE_TEXTURE);
+    }
     return result;
 }
 

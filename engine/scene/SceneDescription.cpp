@@ -9,6 +9,10 @@
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/JsonIdentifier.h"
+#include "engine/scene/SpriteComponent.h"
+#include "engine/scene/TextureComponent.h"
+#include "engine/resources/SpriteResources.h"
+#include "engine/resources/TextureResource.h"
 #include "engine/scene/WorldNode.h"
 
 #include <cstring>
@@ -111,6 +115,10 @@ zund::Result parseProperties(json::ValueRef container, bool named, std::int32_t 
     return 0;
 }
 
+zund::Result resolveResource(ResourceHandle<Resource>* handle) {
+    return g_resourceManager != nullptr ? g_resourceManager->resolveResourceHandle(handle) : kResultNoEntry;
+}
+
 zund::Result linkIndex(const SceneIdMap& ids, Identifier id, std::int32_t* index) {
     if (id == s_emptyIdentifier) {
         *index = -1;
@@ -129,7 +137,7 @@ zund::Result resolveProperties(const SceneIdMap& ids, Vector<ScriptProperty>* pr
         zund::Result result = 0;
         switch (property.kind) {
         case ScriptPropertyKind::Resource:
-            result = g_resourceManager->resolveResourceHandle(&property.resource);
+            result = resolveResource(&property.resource);
             break;
         case ScriptPropertyKind::WorldNodeLink:
         case ScriptPropertyKind::ComponentLink:
@@ -230,6 +238,20 @@ zund::Result pushProperty(lua_State* state, const ScriptProperty& property, cons
 
 zund::Result parseColor(json::ValueRef object, const char* name, float* color) {
     return json::getMemberFloats(object, name, 4, color);
+}
+
+// A resource id member; the empty id means none.
+zund::Result parseResourceId(json::ValueRef object, const char* name, ResourceHandle<Resource>* handle) {
+    Identifier id;
+    const zund::Result result = json::getIdentifierMember(object, name, &id);
+    if (result == 0) {
+        handle->setId(id);
+    }
+    return result;
+}
+
+zund::Result resolveResourceId(ResourceHandle<Resource>* handle) {
+    return handle->id() == s_emptyIdentifier ? 0 : resolveResource(handle);
 }
 
 } // namespace
@@ -362,6 +384,133 @@ zund::Result ComponentDescription::apply(const Vector<BaseScriptObject*>& object
     return 0;
 }
 
+zund::Result VisualComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = ComponentDescription::parse(object);
+    if (result == 0) {
+        result = json::getMemberInt(object, "minFilterMode", &minFilterMode);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "magFilterMode", &magFilterMode);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "visible", &visible);
+    }
+    if (result == 0) {
+        result = parseColor(object, "color", color);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "layer", &layer);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "blendMode", &blendMode);
+    }
+    if (result != 0) {
+        return result;
+    }
+    if (blendMode < 0 || blendMode > 6) {
+        return kResultBadBlendMode;
+    }
+    if (!hasWrapModes_) {
+        return 0;
+    }
+    result = json::getMemberInt(object, "horizontalWrapMode", &horizontalWrapMode);
+    if (result == 0) {
+        result = json::getMemberInt(object, "verticalWrapMode", &verticalWrapMode);
+    }
+    return result;
+}
+
+zund::Result VisualComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = ComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* visual = static_cast<VisualComponent*>(target);
+    visual->setColor(Color{color[0], color[1], color[2], color[3]});
+    visual->setVisible(visible);
+    visual->updateWorldColor();
+    visual->setBlendPreset(blendMode);
+    if (visual->layer() != layer) {
+        visual->setLayer(layer);
+        visual->updateWorldZIndex();
+    }
+    visual->setSamplerState(minFilterMode, magFilterMode, horizontalWrapMode, verticalWrapMode);
+    return 0;
+}
+
+zund::Result SpriteComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "spriteId", &sprite);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "size", 2, size);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "hFlip", &hFlip);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "vFlip", &vFlip);
+    }
+    return result;
+}
+
+zund::Result SpriteComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&sprite);
+}
+
+zund::Result SpriteComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<SpriteComponent*>(target);
+    component->setSprite(static_cast<SpriteResource*>(sprite.get()));
+    component->quad().setSize(size[0], size[1]);
+    component->quad().setFlipHorizontal(hFlip);
+    component->quad().setFlipVertical(vFlip);
+    return 0;
+}
+
+zund::Result TextureComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "textureId", &texture);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "size", 2, size);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "pivot", 2, pivot);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "uvOffset", 2, uvOffset);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "uvRepeat", 2, uvRepeat);
+    }
+    return result;
+}
+
+zund::Result TextureComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&texture);
+}
+
+zund::Result TextureComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<TextureComponent*>(target);
+    component->setTexture(static_cast<TextureResource*>(texture.get()));
+    component->setTextureRect(uvOffset[0], uvOffset[1], uvOffset[0] + uvRepeat[0], uvOffset[1] + uvRepeat[1]);
+    component->setSize(size[0], size[1]);
+    component->setPivot(pivot[0], pivot[1]);
+    return 0;
+}
+
 zund::Result CameraComponentDescription::parse(json::ValueRef object) {
     zund::Result result = ComponentDescription::parse(object);
     if (result == 0) {
@@ -406,7 +555,7 @@ zund::Result CameraComponentDescription::resolve(const SceneIdMap& ids) {
     if (result != 0 || renderTarget.id() == s_emptyIdentifier) {
         return result;
     }
-    return g_resourceManager->resolveResourceHandle(&renderTarget);
+    return resolveResourceId(&renderTarget);
 }
 
 zund::Result CameraComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {

@@ -108,6 +108,58 @@ public:
     ScriptComponentDescription() : ComponentDescription(COMPONENT_TYPE_SCRIPT) {}
 };
 
+// The keys every drawn kind shares. Kinds without wrap keys store 3 (clamp), which samples as repeat.
+class VisualComponentDescription : public ComponentDescription {
+public:
+    explicit VisualComponentDescription(COMPONENT_TYPE componentKind, bool hasWrapModes)
+        : ComponentDescription(componentKind), hasWrapModes_(hasWrapModes) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    std::int32_t blendMode = 0;
+    bool visible = true;
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::int32_t layer = 0;
+    std::int32_t minFilterMode = 0;
+    std::int32_t magFilterMode = 0;
+    std::int32_t horizontalWrapMode = 3;
+    std::int32_t verticalWrapMode = 3;
+
+private:
+    bool hasWrapModes_;
+};
+
+class SpriteComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(SpriteComponentDescription)
+
+public:
+    SpriteComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_SPRITE, false) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> sprite;
+    float size[2] = {0.0f, 0.0f};
+    bool hFlip = false;
+    bool vFlip = false;
+};
+
+class TextureComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(TextureComponentDescription)
+
+public:
+    TextureComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_TEXTURE, true) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> texture;
+    float size[2] = {0.0f, 0.0f};
+    float pivot[2] = {0.0f, 0.0f};
+    float uvOffset[2] = {0.0f, 0.0f};
+    float uvRepeat[2] = {1.0f, 1.0f};
+};
+
 class CameraComponentDescription final : public ComponentDescription {
     DWEN_CLASS_ALLOCATOR(CameraComponentDescription)
 

@@ -1,6 +1,7 @@
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScriptComponent.h"
+#include "engine/scene/TextureComponent.h"
 #include "engine/scene/tests/VisualFixture.h"
 
 #include <lua.hpp>
@@ -33,6 +34,17 @@ std::string Camera(const std::string& screenKeys) {
   "categoryMask": 4294967295, )" +
            screenKeys + "}";
 }
+
+// A visual component of `type` with the shared keys and `tail` (its own keys).
+std::string Visual(const std::string& type, int blendMode, const std::string& tail) {
+    return R"({"id": "v", "type": ")" + type + R"(", "scriptType": ")" + type + R"(", "properties": {},
+  "enabled": true, "minFilterMode": 1, "magFilterMode": 0, "visible": true, "color": [1, 1, 1, 0.5], "layer": 2,
+  "blendMode": )" + std::to_string(blendMode) + ", " + tail + "}";
+}
+
+constexpr const char* kTextureKeys = R"("horizontalWrapMode": 1, "verticalWrapMode": 0, "textureId": "",
+  "size": [40, 20], "pivot": [0.25, 0.25], "uvOffset": [0.5, 0], "uvRepeat": [2, 1])";
+constexpr const char* kSpriteKeys = R"("spriteId": "", "size": [16, 8], "hFlip": true, "vFlip": false)";
 
 std::string File(const std::string& root) { return R"({"rootWorldNode": )" + root + "}"; }
 
@@ -214,6 +226,44 @@ TEST_F(SceneLoad, CameraValuesAndRenderTargetScreen) {
         EXPECT_EQ(destroyWorldNodeTree(root), 0u);
         scene_.unload();
     }
+}
+
+TEST_F(SceneLoad, VisualKinds) {
+    const struct {
+        std::string file;
+        zund::Result load;
+    } cases[] = {
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("TextureComponent", 6, kTextureKeys) + "]")), 0},
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("TextureComponent", 7, kTextureKeys) + "]")), 0x80000005},
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("SpriteComponent", -1, kSpriteKeys) + "]")), 0x80000005},
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("SpriteComponent", 0, kSpriteKeys) + "]")), 0},
+        // Sprites have no wrap keys; a texture without them is incomplete.
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("TextureComponent", 0, kSpriteKeys) + "]")), 0x8064000d},
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("SpriteComponent", 0, R"("spriteId": 3)") + "]")),
+         0x8064000e},
+        {File(Node("root", "WorldNode", "{}", "[" + Visual("SpriteComponent", 0, R"("spriteId": "nothing",
+  "size": [1, 1], "hFlip": true, "vFlip": false)") + "]")),
+         0x80650008},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(load(test.file), test.load) << test.file;
+        scene_.unload();
+    }
+    ASSERT_EQ(load(cases[0].file), 0u);
+    WorldNode* root = nullptr;
+    ASSERT_EQ(scene_.instantiate(&root), 0u);
+    ASSERT_EQ(root->components().size(), 1u);
+    const auto* texture = static_cast<const TextureComponent*>(root->components()[0]);
+    EXPECT_EQ(texture->blendPreset(), 6);
+    EXPECT_EQ(texture->layer(), 2);
+    EXPECT_FLOAT_EQ(texture->left(), 0.5f);
+    EXPECT_FLOAT_EQ(texture->right(), 2.5f);
+    EXPECT_FLOAT_EQ(texture->bottom(), 1.0f);
+    EXPECT_FLOAT_EQ(texture->width(), 40.0f);
+    EXPECT_FLOAT_EQ(texture->storedPivotY(), 0.75f);
+    EXPECT_FLOAT_EQ(texture->offsetX(), -10.0f);
+    EXPECT_FLOAT_EQ(texture->offsetY(), -15.0f);
+    EXPECT_EQ(destroyWorldNodeTree(root), 0u);
 }
 
 TEST_F(SceneLoad, InstantiationsAreIndependent) {
