@@ -286,6 +286,14 @@ TEST_F(SceneLoad, InstantiationsAreIndependent) {
     EXPECT_EQ(destroyWorldNodeTree(first), 0u);
 }
 
+TEST_F(SceneLoad, NamedNode) {
+    WorldNode* node = WorldNode::createNamed("menu");
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node->name().getString(), "menu");
+    EXPECT_EQ(eval(node->luaValue(), "getmetatable(t) == WorldNode"), "true");
+    EXPECT_EQ(destroyWorldNodeTree(node), 0u);
+}
+
 TEST_F(SceneLoad, ComponentKindNames) {
     EXPECT_EQ(componentKindFromName("SpriteComponent"), COMPONENT_TYPE_SPRITE);
     EXPECT_EQ(componentKindFromName("ParticleSystemComponent"), COMPONENT_TYPE_PARTICLE_SYSTEM);
