@@ -14,6 +14,8 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/localization/Localization.h"
 #include "engine/scene/FactoryRegistry.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/WorldNode.h"
 #include "engine/scene/World.h"
 #include "engine/app/input/GameDevices.h"
 #include "engine/app/input/InputDeviceSDLKeyboard.h"
@@ -165,7 +167,31 @@ zund::Result DwenPlayer::init() {
         }
         dwen::PumpSdlEvents(eventListeners);
     }
-    // Instantiating the default scene into the world comes with the scene kind.
+    return instantiateDefaultScene();
+}
+
+zund::Result DwenPlayer::instantiateDefaultScene() {
+    dwen::Resource* resource = projectSettings.defaultSceneRequest.get();
+    const dwen::ResourceEntry* entry = resource != nullptr ? resource->entry() : nullptr;
+    if (entry == nullptr || entry->kind != dwen::ResourceKind::Scene) {
+        return dwen::kResultNoEntry;
+    }
+    if (entry->state != dwen::ResourceState::Loaded && entry->state != dwen::ResourceState::Ready) {
+        return dwen::kResultNotLoaded;
+    }
+    dwen::WorldNode* root = nullptr;
+    zund::Result result = static_cast<dwen::Scene*>(resource)->instantiate(&root);
+    if (zund::IsFailure(result)) {
+        return result;
+    }
+    if (root != nullptr) {
+        result = dwen::g_world->root.addChild(root);
+        if (zund::IsFailure(result)) {
+            dwen::destroyWorldNodeTree(root);
+            return result;
+        }
+    }
+    packageLoaded = 1;
     return zund::kResultSuccess;
 }
 

@@ -29,6 +29,9 @@ public:
     void unloadApplication();
 
     static float ClampFrameTime(float dt);
+    // Start-up's last step: the loaded default scene under the world root, then the package counts as
+    // loaded.
+    zund::Result instantiateDefaultScene();
 
     dwen::ProjectSettings projectSettings;
     std::uint8_t packageLoaded = 0;

@@ -17,6 +17,7 @@
 #include "engine/app/DataRoots.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/Identifier.h"
 #include "engine/scene/LabelComponent.h"
 #include "engine/scene/PoolSizes.h"
@@ -38,7 +39,6 @@ std::uint64_t s_resourceBudget = 0;
 
 namespace {
 
-FactoryHook s_factoryHook = nullptr;
 
 constexpr int kComponentShutdownKeys[] = {7, 0, 2, 1, 3, 4, 8, 9, 10, 11, 12, 13};
 constexpr std::uint32_t kResourceShutdownKinds[] = {10, 4, 1, 2, 5, 8, 7, 6, 9, 11};
@@ -84,10 +84,13 @@ zund::Result registerFactories() {
     if (zund::IsSuccess(result)) {
         result = registerLabelComponentFactory(zund::GlobalOrDefaultAllocator());
     }
-    if (zund::IsFailure(result) || s_factoryHook == nullptr) {
-        return result;
+    if (zund::IsSuccess(result)) {
+        result = registerComponentDescriptionFactories();
     }
-    return s_factoryHook();
+    if (zund::IsSuccess(result)) {
+        result = registerSceneFactory();
+    }
+    return result;
 }
 
 // Unregisters the listed keys that are registered, in the listed order; the registry releases the rest.
@@ -108,10 +111,6 @@ zund::Result unregisterKeys(Registry* registry, const Key (&keys)[N]) {
 }
 
 } // namespace
-
-void setFrameworkFactoryHook(FactoryHook hook) {
-    s_factoryHook = hook;
-}
 
 zund::Result FrameworkApplication::initFramework() {
     if (zund::malvisto::InputDriver::GetSingleton() != nullptr) {

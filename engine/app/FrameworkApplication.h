@@ -10,11 +10,6 @@ namespace dwen {
 // The time the resource pump may use per frame (ns); 0 until an update computes it.
 extern std::uint64_t s_resourceBudget;
 
-// Registers factories the framework does not know itself (tests: kinds still to come). Called after the
-// framework's own registrations; its failure fails the start.
-using FactoryHook = zund::Result (*)();
-void setFrameworkFactoryHook(FactoryHook hook);
-
 // Ties init, shutdown and update to the engine framework: the process-wide objects scenes, resources and
 // scripts share.
 class FrameworkApplication : public Application {

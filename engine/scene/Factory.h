@@ -79,8 +79,10 @@ protected:
     // Destroys the live objects newest first; `destroyScript` also drops their Lua side first.
     void destroyLive(bool destroyScript) {
         while (T* object = pool_.liveHead()) {
-            if (destroyScript) {
-                object->destroyScriptObject();
+            if constexpr (requires { object->destroyScriptObject(); }) {
+                if (destroyScript) {
+                    object->destroyScriptObject();
+                }
             }
             object->~T();
             pool_.Free(object);

@@ -29,6 +29,20 @@ WorldNode* WorldNode::createOrNull() {
     return node;
 }
 
+WorldNode* WorldNode::createNamed(const char* name) {
+    WorldNode* node = createOrNull();
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (zund::IsFailure(node->bindScriptClass("WorldNode"))) {
+        node->destroyScriptObject();
+        delete node;
+        return nullptr;
+    }
+    node->setName(g_identifierTable->intern(name != nullptr ? name : ""));
+    return node;
+}
+
 bool WorldNode::isSelfOrAncestor(const WorldNode* node) const {
     for (const WorldNode* walk = this; walk != nullptr; walk = walk->parent_) {
         if (walk == node) {

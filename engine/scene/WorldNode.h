@@ -52,6 +52,8 @@ public:
     static zund::Result create(WorldNode** out);
     // The same, null on any failure (a node whose script step failed is destroyed again).
     static WorldNode* createOrNull();
+    // A node named `name` (null as the empty name), bound to the class "WorldNode"; null on any failure.
+    static WorldNode* createNamed(const char* name);
 
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::WORLD_NODE; }
     bool isInWorld() const override { return (flags_ & kInWorld) != 0; }

@@ -12,6 +12,18 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// kMinimalSceneJson as the text of a JSON string.
+std::string EscapedMinimalScene() {
+    std::string escaped;
+    for (const char c : std::string(kMinimalSceneJson)) {
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+        }
+        escaped += c == '\n' ? ' ' : c;
+    }
+    return escaped;
+}
+
 } // namespace
 
 void InstallBootPackage(const std::string& root, const std::string& mainScript, const std::string& sceneType) {
@@ -20,8 +32,8 @@ void InstallBootPackage(const std::string& root, const std::string& mainScript, 
   "localizationRootPath": "text", "localizationStringFilePath": "strings.json",
   "localePathFormats": ["<LANGUAGE>"]})");
     WriteText(base / "dependencies.json",
-              R"({"resources": [{"id": "scene", "type": ")" + sceneType +
-                  R"(", "contentType": 1, "content": "{}", "groupId": "g"}],
+              R"({"resources": [{"id": "scene", "type": ")" + sceneType + R"(", "contentType": 1, "content": ")" +
+                  (sceneType == "Scene" ? EscapedMinimalScene() : std::string("{}")) + R"(", "groupId": "g"}],
   "resourceGroups": [{"id": "g", "resourceCount": 1, "minRefCount": 0}]})");
     WriteText(base / "resources" / "main", mainScript);
 }

@@ -19,27 +19,13 @@
 
 namespace dwen::testing {
 
-// Stands in for the scene kind (7) until it exists.
-class TestScene final : public Resource {
-    DWEN_CLASS_ALLOCATOR(TestScene)
-
-public:
-    zund::Result loadFromMemory(const void*, std::uint32_t) override { return 0; }
-    zund::Result unload() override { return 0; }
-};
-
-inline zund::Result RegisterTestSceneFactory() {
-    return g_resourceFactoryRegistry->registerFactory(
-        newFactory<ResourceFactory<Resource, TestScene>>(7u, zund::GlobalOrDefaultAllocator(), 16u));
-}
-
 class TestApplication final : public FrameworkApplication {
 public:
     TestApplication() : FrameworkApplication(nullptr) {}
     void draw() override {}
 };
 
-// A started framework (with the test scene kind) and a temporary package directory.
+// A started framework and a temporary package directory.
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,7 +34,6 @@ protected:
         char pattern[] = "/tmp/dwen-package-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        setFrameworkFactoryHook(RegisterTestSceneFactory);
         ASSERT_EQ(application.initFramework(), 0u);
         settings.packageRoot = root.c_str();
         settings.resourcesRoot = (root + "/resources").c_str();
@@ -60,7 +45,6 @@ protected:
         // The settings' texts go back to the allocator they came from; the fresh ones hold nothing.
         settings.~ProjectSettings();
         new (&settings) ProjectSettings();
-        setFrameworkFactoryHook(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
         zund::g_globalAllocator = savedAllocator_;

@@ -1,8 +1,10 @@
+#include "engine/app/DwenPlayer.h"
 #include "engine/app/FrameworkApplication.h"
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/testing/BootPackage.h"
 #include "engine/testing/MainRunner.h"
 #include "engine/resources/render/SpriteBatcher.h"
+#include "engine/scene/World.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +32,24 @@ f:close()
     const std::string dataFile =
         source.substr(0, source.rfind("/engine/")) + "/mcp/tests/fixtures/menu_data.lua";
     ::setenv("DWEN_TEST_OUTPUT", output.c_str(), 1);
-    setFrameworkFactoryHook(testing::RegisterTestSceneFactory);
     int frames = 0;
     bool programsLinked = false;
+    bool sceneInWorld = false;
     const auto run = testing::RunMain({"--bootapp=" + package, "--script-file=" + dataFile},
-                                      [&](Application&) {
+                                      [&](Application& application) {
                                           const gfx::SpriteBatcher* batcher = gfx::g_spriteBatcher;
                                           programsLinked = batcher != nullptr &&
                                                            batcher->spriteProgram.program != gfx::kNoGlName &&
                                                            batcher->tilemapProgram.program != gfx::kNoGlName &&
                                                            batcher->meshProgram.program != gfx::kNoGlName;
+                                          const WorldNode* scene = g_world->root.firstChild();
+                                          sceneInWorld = scene != nullptr && scene->isInWorld() &&
+                                                         std::string(scene->name().getString()) == "root" &&
+                                                         static_cast<dwenplayer::DwenPlayer&>(application).packageLoaded == 1;
                                           if (++frames == 1) {
                                               testing::PushQuit();
                                           }
                                       });
-    setFrameworkFactoryHook(nullptr);
     ::unsetenv("DWEN_TEST_OUTPUT");
     std::stringstream written;
     written << std::ifstream(output).rdbuf();
@@ -53,6 +58,8 @@ f:close()
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(written.str(), "0true6AB-12");
     EXPECT_TRUE(programsLinked);
+    // The default scene (the boot package's single node) is in the world once start-up ends.
+    EXPECT_TRUE(sceneInWorld);
     EXPECT_EQ(gfx::g_spriteBatcher, nullptr);
     EXPECT_NE(run.output.find("DwenPlayer: Main exited"), std::string::npos);
 }

@@ -1,0 +1,258 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Factory.h"
+#include "engine/scene/FactoryRegistry.h"
+#include "engine/scene/JsonIdentifier.h"
+#include "engine/scene/PoolSizes.h"
+#include "engine/scene/WorldNode.h"
+
+namespace dwen {
+
+namespace {
+
+void destroyDescription(BaseScriptObjectDescription* description) {
+    if (description->worldNode) {
+        pthread_mutex_lock(&g_nodeDescriptionMutex);
+        delete description;
+        pthread_mutex_unlock(&g_nodeDescriptionMutex);
+    } else {
+        pthread_mutex_lock(&g_componentDescriptionMutex);
+        delete description;
+        pthread_mutex_unlock(&g_componentDescriptionMutex);
+    }
+}
+
+// Destroys the objects of a failed instantiation: every tree whose root has no parent yet (components go
+// with their node). The roots are all found before the first is destroyed.
+void destroyObjects(const Vector<BaseScriptObjectDescription*>& descriptions, const Vector<BaseScriptObject*>& objects) {
+    Vector<WorldNode*> roots;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (descriptions[i]->worldNode) {
+            auto* node = static_cast<WorldNode*>(objects[i]);
+            if (node->parent() == nullptr) {
+                roots.push_back(node);
+            }
+        }
+    }
+    for (WorldNode* root : roots) {
+        destroyWorldNodeTree(root);
+    }
+}
+
+template <class T> zund::Result registerDescriptionFactory(COMPONENT_TYPE kind) {
+    const PoolSize* size = findPoolSize(FactoryGroup::ComponentDescription, kind);
+    auto* factory = newFactory<ComponentDescriptionFactory<T>>(static_cast<int>(kind), zund::GlobalOrDefaultAllocator(),
+                                                               size != nullptr ? size->capacity : 128u);
+    if (factory == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    return g_componentDescriptionFactoryRegistry->registerFactory(factory);
+}
+
+} // namespace
+
+zund::Result Scene::loadFromMemory(const void* bytes, std::uint32_t size) {
+    json::Document document;
+    if (!document.parse(static_cast<const char*>(bytes), size, nullptr)) {
+        return json::kResultParseFailed;
+    }
+    json::ValueRef root;
+    zund::Result result = json::getMemberObject(document.root(), "rootWorldNode", &root);
+    if (result == 0) {
+        result = parseNode(root, -1, 0);
+    }
+    if (result != 0) {
+        destroyDescriptions();
+    }
+    return result;
+}
+
+zund::Result Scene::parseNode(json::ValueRef object, std::int32_t parentIndex, std::int32_t depth) {
+    if (depth > kSceneMaxDepth) {
+        return json::kResultWrongType;
+    }
+    Identifier id;
+    zund::Result result = json::getIdentifierMember(object, "id", &id);
+    if (result != 0) {
+        return result;
+    }
+    const auto index = static_cast<std::int32_t>(descriptions_.size());
+    ids_[id.index] = index;
+
+    pthread_mutex_lock(&g_nodeDescriptionMutex);
+    auto* description = new WorldNodeDescription();
+    pthread_mutex_unlock(&g_nodeDescriptionMutex);
+    if (description == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    description->parentIndex = parentIndex;
+    if ((result = description->parse(object)) != 0) {
+        destroyDescription(description);
+        return result;
+    }
+    descriptions_.push_back(description);
+
+    json::ValueRef components;
+    std::uint32_t count = 0;
+    if ((result = json::getMemberArray(object, "components", &components, &count)) != 0) {
+        return result;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        json::ValueRef component;
+        if ((result = json::getArrayElementOfType(components, i, json::ValueType::Object, &component)) != 0 ||
+            (result = parseComponent(component, index)) != 0) {
+            return result;
+        }
+    }
+    json::ValueRef children;
+    if ((result = json::getMemberArray(object, "children", &children, &count)) != 0) {
+        return result;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        json::ValueRef child;
+        if ((result = json::getArrayElementOfType(children, i, json::ValueType::Object, &child)) != 0 ||
+            (result = parseNode(child, index, depth + 1)) != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+zund::Result Scene::parseComponent(json::ValueRef object, std::int32_t parentIndex) {
+    Identifier id;
+    zund::Result result = json::getIdentifierMember(object, "id", &id);
+    if (result != 0) {
+        return result;
+    }
+    ids_[id.index] = static_cast<std::int32_t>(descriptions_.size());
+    const char* type = nullptr;
+    if ((result = json::getMemberString(object, "type", &type)) != 0) {
+        return result;
+    }
+    const COMPONENT_TYPE kind = componentKindFromName(type);
+    if (kind == COMPONENT_TYPE_INVALID) {
+        return kResultUnknownComponentKind;
+    }
+    ComponentDescription* description = nullptr;
+    if ((result = createComponentDescription(kind, &description)) != 0) {
+        return result;
+    }
+    description->parentIndex = parentIndex;
+    if ((result = description->parse(object)) != 0) {
+        destroyDescription(description);
+        return result;
+    }
+    descriptions_.push_back(description);
+    return 0;
+}
+
+zund::Result Scene::finishLoad() {
+    for (BaseScriptObjectDescription* description : descriptions_) {
+        const zund::Result result = description->resolve(ids_);
+        if (result != 0) {
+            return result;
+        }
+    }
+    ids_.clear();
+    return 0;
+}
+
+zund::Result Scene::unload() {
+    destroyDescriptions();
+    return 0;
+}
+
+void Scene::destroyDescriptions() {
+    for (BaseScriptObjectDescription* description : descriptions_) {
+        destroyDescription(description);
+    }
+    // The list's block goes too: an unloaded scene holds no memory.
+    Vector<BaseScriptObjectDescription*>().swap(descriptions_);
+    ids_.clear();
+}
+
+zund::Result Scene::instantiate(WorldNode** root) {
+    *root = nullptr;
+    if (descriptions_.empty()) {
+        return 0;
+    }
+    // Each instantiation has its own list: a script run by one may instantiate the same scene again.
+    Vector<BaseScriptObject*> objects;
+    objects.reserve(descriptions_.size());
+    zund::Result result = 0;
+    for (const BaseScriptObjectDescription* description : descriptions_) {
+        if (description->worldNode) {
+            WorldNode* node = nullptr;
+            result = WorldNode::create(&node);
+            if (result != 0) {
+                if (node != nullptr) {
+                    destroyWorldNodeTree(node);
+                }
+                break;
+            }
+            objects.push_back(node);
+            continue;
+        }
+        const auto* componentDescription = static_cast<const ComponentDescription*>(description);
+        Component* component = nullptr;
+        if ((result = g_componentFactoryRegistry->create(componentDescription->kind, &component)) != 0) {
+            break;
+        }
+        if ((result = component->createScriptObject()) != 0) {
+            component->destroyScriptObject();
+            delete component;
+            break;
+        }
+        auto* node = static_cast<WorldNode*>(objects[static_cast<std::size_t>(description->parentIndex)]);
+        if ((result = node->addComponent(component)) != 0) {
+            component->destroyScriptObject();
+            delete component;
+            break;
+        }
+        objects.push_back(component);
+    }
+    if (result == 0) {
+        for (std::size_t i = 0; i < descriptions_.size(); ++i) {
+            if ((result = descriptions_[i]->apply(objects, objects[i])) != 0) {
+                break;
+            }
+        }
+    }
+    if (result != 0) {
+        destroyObjects(descriptions_, objects);
+        return result;
+    }
+    *root = static_cast<WorldNode*>(objects[0]);
+    return 0;
+}
+
+zund::Result registerSceneFactory() {
+    constexpr auto kKind = static_cast<std::uint32_t>(ResourceKind::Scene);
+    const PoolSize* size = findPoolSize(FactoryGroup::Resource, static_cast<std::int32_t>(kKind));
+    auto* factory = newFactory<ResourceFactory<Resource, Scene>>(kKind, zund::GlobalOrDefaultAllocator(),
+                                                                  size != nullptr ? size->capacity : 64u);
+    if (factory == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    return g_resourceFactoryRegistry->registerFactory(factory);
+}
+
+zund::Result registerComponentDescriptionFactories() {
+    if (g_componentDescriptionFactoryRegistry == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    zund::Result result = registerDescriptionFactory<ScriptComponentDescription>(COMPONENT_TYPE_SCRIPT);
+    if (result == 0) {
+        result = registerDescriptionFactory<CameraComponentDescription>(COMPONENT_TYPE_CAMERA);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<SpriteComponentDescription>(COMPONENT_TYPE_SPRITE);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<TextureComponentDescription>(COMPONENT_TYPE_TEXTURE);
+    }
+    return result;
+}
+
+} // namespace dwen

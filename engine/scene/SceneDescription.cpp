@@ -1,0 +1,576 @@
+#include "engine/scene/SceneDescription.h"
+
+#include "engine/lua/ResourceChecks.h"
+#include "engine/lua/ScriptRunner.h"
+#include "engine/resources/RenderTargetResource.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/CameraComponent.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Factory.h"
+#include "engine/scene/FactoryRegistry.h"
+#include "engine/scene/JsonIdentifier.h"
+#include "engine/scene/SpriteComponent.h"
+#include "engine/scene/TextureComponent.h"
+#include "engine/resources/SpriteResources.h"
+#include "engine/resources/TextureResource.h"
+#include "engine/scene/WorldNode.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace dwen {
+
+namespace {
+
+constexpr const char* kComponentKindNames[kComponentTypeCount] = {
+    "SpriteComponent", "AnimatedSpriteComponent", "TextureComponent", "TilemapComponent", "LabelComponent",
+    "VideoComponent",  "PhysicsComponent",        "ScriptComponent",  "MeshComponent",    "CameraComponent",
+    "AnimatorComponent", "SoundComponent",       "SoundListenerComponent", "ClickableComponent",
+    "ParticleSystemComponent",
+};
+
+constexpr std::int32_t kTargetScreenRenderTarget = 100;
+constexpr std::int32_t kRenderTargetScreen = 2;
+
+zund::Result parseProperties(json::ValueRef container, bool named, std::int32_t depth, Vector<ScriptProperty>* out);
+
+zund::Result parseProperty(json::ValueRef value, bool named, std::int32_t depth, ScriptProperty* property) {
+    if (named) {
+        property->name = g_identifierTable->intern(std::string_view(value.value->name, value.value->nameLength()));
+    }
+    switch (value.value->type()) {
+    case json::ValueType::Null:
+        property->kind = ScriptPropertyKind::Nil;
+        return 0;
+    case json::ValueType::Bool:
+        property->kind = ScriptPropertyKind::Boolean;
+        property->boolean = value.value->payload.boolean;
+        return 0;
+    case json::ValueType::Number:
+        property->kind = ScriptPropertyKind::Number;
+        property->number = static_cast<float>(value.value->payload.number);
+        return 0;
+    case json::ValueType::String:
+        property->kind = ScriptPropertyKind::String;
+        property->text.assign(value.value->payload.string.text, value.value->payload.string.length);
+        return 0;
+    case json::ValueType::Array:
+        property->kind = ScriptPropertyKind::Array;
+        return parseProperties(value, false, depth + 1, &property->entries);
+    case json::ValueType::Object:
+        break;
+    }
+    json::ValueRef linkType;
+    json::ValueRef linkId;
+    if (json::findMember(value, "linkType", &linkType) == 0 && json::findMember(value, "linkId", &linkId) == 0) {
+        const char* type = nullptr;
+        zund::Result result = json::getMemberString(value, "linkType", &type);
+        if (result == 0) {
+            result = json::getIdentifierMember(value, "linkId", &property->identifier);
+        }
+        if (result != 0) {
+            return result;
+        }
+        if (std::strcmp(type, "UnlinkedResource") == 0) {
+            property->kind = ScriptPropertyKind::UnlinkedResource;
+        } else if (std::strcmp(type, "Resource") == 0) {
+            property->kind = ScriptPropertyKind::Resource;
+        } else if (std::strcmp(type, "WorldNode") == 0) {
+            property->kind = ScriptPropertyKind::WorldNodeLink;
+        } else if (std::strcmp(type, "Component") == 0) {
+            property->kind = ScriptPropertyKind::ComponentLink;
+        } else {
+            return kResultBadScriptProperty;
+        }
+        property->resource.setId(property->identifier);
+        return 0;
+    }
+    json::ValueRef variable;
+    if (json::findMember(value, "scriptTypeVariable", &variable) == 0) {
+        property->kind = ScriptPropertyKind::ScriptTypeVariable;
+        return json::getIdentifierMember(value, "scriptTypeVariable", &property->identifier);
+    }
+    property->kind = ScriptPropertyKind::Table;
+    return parseProperties(value, true, depth + 1, &property->entries);
+}
+
+zund::Result parseProperties(json::ValueRef container, bool named, std::int32_t depth, Vector<ScriptProperty>* out) {
+    if (depth > kSceneMaxDepth) {
+        return json::kResultWrongType;
+    }
+    const std::uint32_t count = container.value->payload.children.count;
+    out->reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        json::ValueRef element;
+        zund::Result result = json::getArrayElement(container, i, &element);
+        if (result != 0) {
+            return result;
+        }
+        out->emplace_back();
+        result = parseProperty(element, named, depth, &out->back());
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+zund::Result resolveResource(ResourceHandle<Resource>* handle) {
+    return g_resourceManager != nullptr ? g_resourceManager->resolveResourceHandle(handle) : kResultNoEntry;
+}
+
+zund::Result linkIndex(const SceneIdMap& ids, Identifier id, std::int32_t* index) {
+    if (id == s_emptyIdentifier) {
+        *index = -1;
+        return 0;
+    }
+    const auto found = ids.find(id.index);
+    if (found == ids.end()) {
+        return kResultUnknownLink;
+    }
+    *index = found->second;
+    return 0;
+}
+
+zund::Result resolveProperties(const SceneIdMap& ids, Vector<ScriptProperty>* properties) {
+    for (ScriptProperty& property : *properties) {
+        zund::Result result = 0;
+        switch (property.kind) {
+        case ScriptPropertyKind::Resource:
+            result = resolveResource(&property.resource);
+            break;
+        case ScriptPropertyKind::WorldNodeLink:
+        case ScriptPropertyKind::ComponentLink:
+            result = linkIndex(ids, property.identifier, &property.linkIndex);
+            break;
+        case ScriptPropertyKind::Table:
+        case ScriptPropertyKind::Array:
+            result = resolveProperties(ids, &property.entries);
+            break;
+        default:
+            break;
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+// Pushes the property's Lua value; false when it has none (nil, a link to nothing).
+zund::Result pushProperty(lua_State* state, const ScriptProperty& property, const Vector<BaseScriptObject*>& objects);
+
+// Writes the entries into the table on the top of the stack (raw sets).
+zund::Result writeProperties(lua_State* state, const Vector<ScriptProperty>& properties,
+                             const Vector<BaseScriptObject*>& objects) {
+    int position = 0;
+    for (const ScriptProperty& property : properties) {
+        ++position;
+        const zund::Result result = pushProperty(state, property, objects);
+        if (result != 0) {
+            return result;
+        }
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        if (property.name == s_emptyIdentifier) {
+            lua_rawseti(state, -2, position);
+        } else {
+            lua_pushstring(state, property.name.getString());
+            lua_insert(state, -2);
+            lua_rawset(state, -3);
+        }
+    }
+    return 0;
+}
+
+zund::Result pushProperty(lua_State* state, const ScriptProperty& property, const Vector<BaseScriptObject*>& objects) {
+    switch (property.kind) {
+    case ScriptPropertyKind::Nil:
+        lua_pushnil(state);
+        return 0;
+    case ScriptPropertyKind::Boolean:
+        lua_pushboolean(state, property.boolean ? 1 : 0);
+        return 0;
+    case ScriptPropertyKind::Number:
+        lua_pushnumber(state, static_cast<double>(property.number));
+        return 0;
+    case ScriptPropertyKind::String:
+        lua_pushlstring(state, property.text.data(), property.text.size());
+        return 0;
+    case ScriptPropertyKind::Identifier:
+        lua_pushstring(state, property.identifier.getString());
+        return 0;
+    case ScriptPropertyKind::ScriptTypeVariable:
+        lua_getglobal(state, property.identifier.getString());
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            return kResultBadScriptProperty;
+        }
+        return 0;
+    case ScriptPropertyKind::UnlinkedResource:
+    case ScriptPropertyKind::Resource: {
+        const LuaValue handle = lua::pushResourceHandle(state, property.resource);
+        handle.push(state);
+        return 0;
+    }
+    case ScriptPropertyKind::WorldNodeLink:
+    case ScriptPropertyKind::ComponentLink:
+        if (property.linkIndex < 0 || static_cast<std::size_t>(property.linkIndex) >= objects.size()) {
+            lua_pushnil(state);
+        } else {
+            objects[static_cast<std::size_t>(property.linkIndex)]->luaValue().push(state);
+        }
+        return 0;
+    case ScriptPropertyKind::Table:
+    case ScriptPropertyKind::Array: {
+        lua_createtable(state, 0, 0);
+        const zund::Result result = writeProperties(state, property.entries, objects);
+        if (result != 0) {
+            lua_pop(state, 1);
+        }
+        return result;
+    }
+    }
+    return kResultBadScriptProperty;
+}
+
+zund::Result parseColor(json::ValueRef object, const char* name, float* color) {
+    return json::getMemberFloats(object, name, 4, color);
+}
+
+// A resource id member; the empty id means none.
+zund::Result parseResourceId(json::ValueRef object, const char* name, ResourceHandle<Resource>* handle) {
+    Identifier id;
+    const zund::Result result = json::getIdentifierMember(object, name, &id);
+    if (result == 0) {
+        handle->setId(id);
+    }
+    return result;
+}
+
+zund::Result resolveResourceId(ResourceHandle<Resource>* handle) {
+    return handle->id() == s_emptyIdentifier ? 0 : resolveResource(handle);
+}
+
+} // namespace
+
+COMPONENT_TYPE componentKindFromName(const char* name) {
+    if (name == nullptr) {
+        return COMPONENT_TYPE_INVALID;
+    }
+    for (std::int32_t kind = 0; kind < kComponentTypeCount; ++kind) {
+        if (std::strcmp(name, kComponentKindNames[kind]) == 0) {
+            return static_cast<COMPONENT_TYPE>(kind);
+        }
+    }
+    return COMPONENT_TYPE_INVALID;
+}
+
+zund::Result createComponentDescription(COMPONENT_TYPE kind, ComponentDescription** out) {
+    if (g_componentDescriptionFactoryRegistry == nullptr) {
+        return kResultNoFactoryForKey;
+    }
+    pthread_mutex_lock(&g_componentDescriptionMutex);
+    const zund::Result result = g_componentDescriptionFactoryRegistry->create(kind, out);
+    pthread_mutex_unlock(&g_componentDescriptionMutex);
+    return result;
+}
+
+zund::Result BaseScriptObjectDescription::parse(json::ValueRef object) {
+    zund::Result result = json::getIdentifierMember(object, "scriptType", &scriptType);
+    if (result != 0) {
+        return result;
+    }
+    json::ValueRef properties;
+    if ((result = json::getMemberObject(object, "properties", &properties)) != 0) {
+        return result;
+    }
+    return parseProperties(properties, true, 0, &scriptProperties);
+}
+
+zund::Result BaseScriptObjectDescription::resolve(const SceneIdMap& ids) {
+    return resolveProperties(ids, &scriptProperties);
+}
+
+zund::Result BaseScriptObjectDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = target->bindScriptClass(scriptType.getString());
+    if (result != 0) {
+        return result;
+    }
+    return applyScriptProperties(objects, target);
+}
+
+zund::Result BaseScriptObjectDescription::applyScriptProperties(const Vector<BaseScriptObject*>& objects,
+                                                                BaseScriptObject* target) const {
+    if (scriptProperties.empty()) {
+        return 0;
+    }
+    const LuaValue& table = target->luaValue();
+    lua_State* state = table.state();
+    if (state == nullptr || table.type() != LuaValue::Table) {
+        return kResultBadScriptProperty;
+    }
+    table.push(state);
+    const zund::Result result = writeProperties(state, scriptProperties, objects);
+    lua_pop(state, 1);
+    return result;
+}
+
+zund::Result WorldNodeDescription::parse(json::ValueRef object) {
+    zund::Result result = BaseScriptObjectDescription::parse(object);
+    if (result == 0) {
+        result = json::getIdentifierMember(object, "name", &name);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "transform", 6, transform);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "enabled", &enabled);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "zIndex", &zIndex);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "category", &category);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "visible", &visible);
+    }
+    if (result == 0) {
+        result = parseColor(object, "color", color);
+    }
+    return result;
+}
+
+zund::Result WorldNodeDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    zund::Result result = BaseScriptObjectDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* node = static_cast<WorldNode*>(target);
+    node->setLocalMatrix(zund::Affine2x3{{transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]}});
+    node->decomposeLocalMatrix();
+    node->invalidateWorldTransform();
+    node->setEnabled(enabled);
+    node->setCategory(category);
+    node->setName(name);
+    node->setZIndex(zIndex);
+    node->updateWorldZIndex();
+    node->setVisible(visible);
+    node->setColor(Color{color[0], color[1], color[2], color[3]});
+    node->updateWorldColor();
+    if (parentIndex >= 0) {
+        return static_cast<WorldNode*>(objects[static_cast<std::size_t>(parentIndex)])->addChild(node);
+    }
+    return 0;
+}
+
+zund::Result ComponentDescription::parse(json::ValueRef object) {
+    const zund::Result result = BaseScriptObjectDescription::parse(object);
+    if (result != 0) {
+        return result;
+    }
+    return json::getMemberBool(object, "enabled", &enabled);
+}
+
+zund::Result ComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = BaseScriptObjectDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    static_cast<Component*>(target)->setEnabled(enabled);
+    return 0;
+}
+
+zund::Result VisualComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = ComponentDescription::parse(object);
+    if (result == 0) {
+        result = json::getMemberInt(object, "minFilterMode", &minFilterMode);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "magFilterMode", &magFilterMode);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "visible", &visible);
+    }
+    if (result == 0) {
+        result = parseColor(object, "color", color);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "layer", &layer);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "blendMode", &blendMode);
+    }
+    if (result != 0) {
+        return result;
+    }
+    if (blendMode < 0 || blendMode > 6) {
+        return kResultBadBlendMode;
+    }
+    if (!hasWrapModes_) {
+        return 0;
+    }
+    result = json::getMemberInt(object, "horizontalWrapMode", &horizontalWrapMode);
+    if (result == 0) {
+        result = json::getMemberInt(object, "verticalWrapMode", &verticalWrapMode);
+    }
+    return result;
+}
+
+zund::Result VisualComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = ComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* visual = static_cast<VisualComponent*>(target);
+    visual->setColor(Color{color[0], color[1], color[2], color[3]});
+    visual->setVisible(visible);
+    visual->updateWorldColor();
+    visual->setBlendPreset(blendMode);
+    if (visual->layer() != layer) {
+        visual->setLayer(layer);
+        visual->updateWorldZIndex();
+    }
+    visual->setSamplerState(minFilterMode, magFilterMode, horizontalWrapMode, verticalWrapMode);
+    return 0;
+}
+
+zund::Result SpriteComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "spriteId", &sprite);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "size", 2, size);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "hFlip", &hFlip);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "vFlip", &vFlip);
+    }
+    return result;
+}
+
+zund::Result SpriteComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&sprite);
+}
+
+zund::Result SpriteComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<SpriteComponent*>(target);
+    component->setSprite(static_cast<SpriteResource*>(sprite.get()));
+    component->quad().setSize(size[0], size[1]);
+    component->quad().setFlipHorizontal(hFlip);
+    component->quad().setFlipVertical(vFlip);
+    return 0;
+}
+
+zund::Result TextureComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "textureId", &texture);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "size", 2, size);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "pivot", 2, pivot);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "uvOffset", 2, uvOffset);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "uvRepeat", 2, uvRepeat);
+    }
+    return result;
+}
+
+zund::Result TextureComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&texture);
+}
+
+zund::Result TextureComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<TextureComponent*>(target);
+    component->setTexture(static_cast<TextureResource*>(texture.get()));
+    component->setTextureRect(uvOffset[0], uvOffset[1], uvOffset[0] + uvRepeat[0], uvOffset[1] + uvRepeat[1]);
+    component->setSize(size[0], size[1]);
+    component->setPivot(pivot[0], pivot[1]);
+    return 0;
+}
+
+zund::Result CameraComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = ComponentDescription::parse(object);
+    if (result == 0) {
+        result = json::getMemberFloats(object, "viewportRect", 4, viewport);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "order", &order);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "clearScreen", &clearScreen);
+    }
+    if (result == 0) {
+        result = parseColor(object, "clearColor", clearColor);
+    }
+    if (result == 0) {
+        result = json::getMemberUnsignedStrict(object, "categoryMask", &categoryMask);
+    }
+    std::uint32_t screen = 0;
+    if (result == 0) {
+        result = json::getMemberUnsignedStrict(object, "targetScreen", &screen);
+    }
+    if (result != 0) {
+        return result;
+    }
+    targetScreen = static_cast<std::int32_t>(screen);
+    if (screen == kTargetScreenRenderTarget) {
+        targetScreen = kRenderTargetScreen;
+        json::ValueRef target;
+        if (json::findMember(object, "renderTarget", &target) == 0) {
+            Identifier id;
+            if ((result = json::getIdentifier(target, &id)) != 0) {
+                return result;
+            }
+            renderTarget.setId(id);
+        }
+    }
+    return 0;
+}
+
+zund::Result CameraComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = ComponentDescription::resolve(ids);
+    if (result != 0 || renderTarget.id() == s_emptyIdentifier) {
+        return result;
+    }
+    return resolveResourceId(&renderTarget);
+}
+
+zund::Result CameraComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = ComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* camera = static_cast<CameraComponent*>(target);
+    camera->setTargetScreen(targetScreen);
+    camera->setViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    camera->setOrder(order);
+    camera->setClear(clearScreen, Color{clearColor[0], clearColor[1], clearColor[2], clearColor[3]});
+    camera->setCategoryMask(categoryMask);
+    camera->setRenderTarget(static_cast<RenderTargetResource*>(renderTarget.get()));
+    return 0;
+}
+
+} // namespace dwen

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "base/Result.h"
+#include "engine/resources/ResourceHandle.h"
+#include "engine/resources/json/Json.h"
+#include "engine/resources/render/Rect.h"
+#include "engine/scene/ClassAllocator.h"
+#include "engine/scene/ComponentType.h"
+#include "engine/scene/Containers.h"
+#include "engine/scene/Identifier.h"
+
+#include <cstdint>
+
+namespace dwen {
+
+class BaseScriptObject;
+
+inline constexpr zund::Result kResultUnknownComponentKind = 0x80650004;
+inline constexpr zund::Result kResultUnknownLink = 0x80650005;
+inline constexpr zund::Result kResultBadScriptProperty = 0x8065000f;
+inline constexpr zund::Result kResultBadBlendMode = 0x80000005;
+inline constexpr zund::Result kResultTileCount = 0x80650015;
+
+// Nesting of nodes and of script properties beyond this fails the parse (it recurses per level).
+inline constexpr std::int32_t kSceneMaxDepth = 64;
+
+enum class ScriptPropertyKind : std::int32_t {
+    Nil = 0,
+    Boolean = 1,
+    Number = 2,
+    String = 3,
+    Identifier = 4,
+    ScriptTypeVariable = 5,
+    UnlinkedResource = 6,
+    Resource = 7,
+    WorldNodeLink = 8,
+    ComponentLink = 9,
+    Table = 10,
+    Array = 11,
+};
+
+// One member of an object's script table (the empty name inside arrays).
+struct ScriptProperty {
+    Identifier name;
+    ScriptPropertyKind kind = ScriptPropertyKind::Nil;
+    bool boolean = false;
+    float number = 0.0f;
+    String text;
+    Identifier identifier;              // kinds 4, 5 (the global's name), 6-9 (the linked id)
+    ResourceHandle<Resource> resource;  // kinds 6, 7
+    std::int32_t linkIndex = -1;        // kinds 8, 9 after resolution
+    Vector<ScriptProperty> entries;     // kinds 10, 11
+};
+
+// The resolution context of a scene: where each id of the file landed in the description list.
+using SceneIdMap = Map<std::int32_t, std::int32_t>;
+
+// Parsed state of one scene object; instantiation applies it to a fresh object of the same list index.
+class BaseScriptObjectDescription {
+public:
+    virtual ~BaseScriptObjectDescription() = default;
+    // The common keys: "scriptType" and "properties".
+    virtual zund::Result parse(json::ValueRef object);
+    virtual zund::Result resolve(const SceneIdMap& ids);
+    // Binds the class and writes the script properties.
+    virtual zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target);
+
+    zund::Result applyScriptProperties(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) const;
+
+    bool worldNode = false;
+    Identifier scriptType;
+    Vector<ScriptProperty> scriptProperties;
+    std::int32_t parentIndex = -1;
+};
+
+class WorldNodeDescription final : public BaseScriptObjectDescription {
+    DWEN_CLASS_ALLOCATOR(WorldNodeDescription)
+
+public:
+    WorldNodeDescription() { worldNode = true; }
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    float transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    bool enabled = true;
+    std::int32_t category = 0;
+    Identifier name;
+    std::int32_t zIndex = 0;
+    bool visible = true;
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+class ComponentDescription : public BaseScriptObjectDescription {
+public:
+    explicit ComponentDescription(COMPONENT_TYPE componentKind) : kind(componentKind) {}
+    // The common keys, then "enabled".
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    COMPONENT_TYPE kind;
+    bool enabled = true;
+};
+
+class ScriptComponentDescription final : public ComponentDescription {
+    DWEN_CLASS_ALLOCATOR(ScriptComponentDescription)
+
+public:
+    ScriptComponentDescription() : ComponentDescription(COMPONENT_TYPE_SCRIPT) {}
+};
+
+// The keys every drawn kind shares. Kinds without wrap keys store 3 (clamp), which samples as repeat.
+class VisualComponentDescription : public ComponentDescription {
+public:
+    explicit VisualComponentDescription(COMPONENT_TYPE componentKind, bool hasWrapModes)
+        : ComponentDescription(componentKind), hasWrapModes_(hasWrapModes) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    std::int32_t blendMode = 0;
+    bool visible = true;
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::int32_t layer = 0;
+    std::int32_t minFilterMode = 0;
+    std::int32_t magFilterMode = 0;
+    std::int32_t horizontalWrapMode = 3;
+    std::int32_t verticalWrapMode = 3;
+
+private:
+    bool hasWrapModes_;
+};
+
+class SpriteComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(SpriteComponentDescription)
+
+public:
+    SpriteComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_SPRITE, false) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> sprite;
+    float size[2] = {0.0f, 0.0f};
+    bool hFlip = false;
+    bool vFlip = false;
+};
+
+class TextureComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(TextureComponentDescription)
+
+public:
+    TextureComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_TEXTURE, true) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> texture;
+    float size[2] = {0.0f, 0.0f};
+    float pivot[2] = {0.0f, 0.0f};
+    float uvOffset[2] = {0.0f, 0.0f};
+    float uvRepeat[2] = {1.0f, 1.0f};
+};
+
+class CameraComponentDescription final : public ComponentDescription {
+    DWEN_CLASS_ALLOCATOR(CameraComponentDescription)
+
+public:
+    CameraComponentDescription() : ComponentDescription(COMPONENT_TYPE_CAMERA) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    float viewport[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    std::int32_t order = 0;
+    bool clearScreen = false;
+    float clearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::uint32_t categoryMask = 0;
+    std::int32_t targetScreen = 0;
+    ResourceHandle<Resource> renderTarget;
+};
+
+// Exact, case-sensitive kind name ("SpriteComponent" ...); -1 for any other text.
+COMPONENT_TYPE componentKindFromName(const char* name);
+
+// A description of the kind: 0x80650001 for a kind without a description class yet, 0x80000007 without
+// memory.
+zund::Result createComponentDescription(COMPONENT_TYPE kind, ComponentDescription** out);
+
+} // namespace dwen
