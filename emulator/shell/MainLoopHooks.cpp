@@ -9,6 +9,7 @@
 #include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/SaveFile.h"
+#include "emulator/video/PresentHooks.h"
 #include "emulator/video/flash/TarzicDriver.h"
 
 namespace mainloophooks {
@@ -43,9 +44,11 @@ void startInputs() {
 }
 void buildFlashFilters(SdlDisplay& display) {
     flash::buildFlashFilters(display);
+    presenthooks::allocateFlashFilterBuffers(display);
 }
 void destroyFlashFilters(SdlDisplay& display) {
     flash::destroyFlashFilters(display);
+    presenthooks::releaseFlashFilterBuffers(display);
 }
 void saveOnQuit() {
     savefile::saveOnQuit();

@@ -22,7 +22,7 @@ void endFrameInputs();
 // After the load: the image's player count to the controller (extra pads, multitap) and the -replay
 // path to the replay agent, loaded at the first poll.
 void startInputs();
-void buildFlashFilters(SdlDisplay& display);
+void buildFlashFilters(SdlDisplay& display);   // the Tarzic set (-fp > 1) or the LqPhoto pictures (-fp 1)
 void destroyFlashFilters(SdlDisplay& display);
 // The save-on-quit and checkpoint steps of the quit request.
 void saveOnQuit();

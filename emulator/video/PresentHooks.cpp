@@ -1,15 +1,59 @@
-// Stand-ins of the present stages that later units fill: each does nothing yet.
+// Optional present stages: the flash filter chosen by -fp and its buffers; the rest do nothing yet.
 #include "emulator/video/PresentHooks.h"
 
+#include "base/Allocator.h"
+#include "emulator/shell/ShellUtilities.h"
+#include "emulator/video/SdlDisplay.h"
+#include "emulator/video/flash/TarzicDriver.h"
+#include "emulator/video/flash/lqphoto/ApplyLqPhoto.h"
+
 namespace presenthooks {
+
+namespace {
+constexpr uint32_t kLqPhotoBufferBytes = 512 * 512 * 4;
+constexpr uint32_t kLqPhotoBufferAlignment = 16;
+} // namespace
 
 void loadOverlay(SdlDisplay&) {}
 void loadTransitionAtlas(SdlDisplay&) {}
 void releaseOverlay(SdlDisplay&) {}
-const uint32_t* applyFlashFilter(SdlDisplay&, uint32_t* picture) {
+
+bool allocateFlashFilterBuffers(SdlDisplay& display) {
+    if (display.flashFilterMode != 1 || display.lqPhotoBuffers[0] != nullptr) return true;
+    for (uint32_t*& buffer : display.lqPhotoBuffers) {
+        buffer = static_cast<uint32_t*>(
+            zund::GlobalOrDefaultAllocator()->Allocate(kLqPhotoBufferBytes, kLqPhotoBufferAlignment, 0));
+        if (buffer == nullptr) {
+            releaseFlashFilterBuffers(display);
+            logMessage("Flash compensation unavailable (no memory for its pictures); running without it\n");
+            display.flashFilterMode = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+const uint32_t* applyFlashFilter(SdlDisplay& display, uint32_t* picture) {
+    if (display.flashFilterMode > 1) {
+        flash::ApplyTarzic(display, reinterpret_cast<uint8_t*>(picture));
+    } else if (display.flashFilterMode == 1 && display.lqPhotoBuffers[0] != nullptr &&
+               display.lqPhotoBuffers[1] != nullptr) {
+        const uint8_t* result =
+            lqphoto::ApplyLqPhoto(reinterpret_cast<const uint8_t*>(picture), display.sourceRect[2] / 256,
+                                  display.sourceRect[3], {display.lqPhotoBuffers[0], display.lqPhotoBuffers[1]},
+                                  display.emu);
+        return reinterpret_cast<const uint32_t*>(result);
+    }
     return picture;
 }
-void releaseFlashFilterBuffers(SdlDisplay&) {}
+
+void releaseFlashFilterBuffers(SdlDisplay& display) {
+    for (uint32_t*& buffer : display.lqPhotoBuffers) {
+        if (buffer != nullptr) zund::GlobalOrDefaultAllocator()->Free(buffer);
+        buffer = nullptr;
+    }
+}
+
 void drawRollbackUi(SdlDisplay&) {}
 
 } // namespace presenthooks

@@ -44,6 +44,7 @@ public:
     int32_t magFilter = 0;                             // 1 when filter > 1 unless -magfilter says
     bool pixelPerfect = false;
     int32_t flashFilterMode = 100;                     // -fp; 100 = chosen per title
+    uint32_t* lqPhotoBuffers[2] = {};                  // -fp 1: working and output pictures, 1 MiB each
     int32_t scanlineParams[4] = {120, -20, 85, 10};
     std::atomic<int32_t> meshRebuildRequest{0};        // 1: the next GL present rebuilds the scanline mesh
     std::optional<std::string> decorativeFramePath;    // --use-decorative-frame

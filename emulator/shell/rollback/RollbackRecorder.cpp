@@ -11,6 +11,7 @@
 
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/video/flash/RollbackSeekSeam.h"
 
 namespace rollbackseams {
 namespace {
@@ -260,7 +261,10 @@ bool RollbackRecorder::SeekTo(uint32_t age) {
     RollbackEntry& entry = EntryAt(age);
     if (!LoadEntryState(entry)) return false;
     current = age;
-    return LoadEntryInputs(entry);
+    if (!LoadEntryInputs(entry)) return false;
+    // The picture jumped: the flash filters start again from it.
+    flash::runRollbackSeekCallback();
+    return true;
 }
 
 bool RollbackRecorder::MergeIntoPrevious() {

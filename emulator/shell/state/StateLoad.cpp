@@ -4,6 +4,7 @@
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
+#include "emulator/video/flash/lqphoto/LqPhotoState.h"
 
 namespace stateload {
 
@@ -38,6 +39,7 @@ void afterStateLoad(KMRD::System& system, bool quickSave, bool padDirect) {
     stepAudioReadIndex(system.audio.dsp.ringRead);
     restorePadRegisters(system, padDirect);
     system.audio.dsp.afterStateLoad();
+    lqphoto::requestClearOutput();
 }
 
 } // namespace stateload

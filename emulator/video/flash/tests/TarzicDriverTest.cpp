@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "base/Allocator.h"
+#include "emulator/video/PresentHooks.h"
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/FlashFilterPatches.h"
 #include "emulator/video/flash/FlashFilterSet.h"
@@ -79,6 +81,49 @@ TEST_F(TarzicDriver, TitlesWithoutTarzicBuildNoSet) {
         EXPECT_EQ(set(), nullptr);
         EXPECT_EQ(display.flashFilterMode, fp);
     }
+}
+
+// The present step by -fp: 0 leaves the picture, 1 presents LqPhoto's copy (a still picture comes back
+// as it went in), 2 and above filter the picture in place through the Tarzic set.
+TEST_F(TarzicDriver, PresentStepRunsTheFilterTheOptionChose) {
+    struct Case {
+        int32_t fp;
+        int32_t width;
+        bool lqPhoto;
+        bool tarzic;
+    };
+    for (const Case& c : {Case{0, 256, false, false}, Case{1, 256, true, false}, Case{1, 512, true, false},
+                          Case{2, 256, false, true}, Case{5, 256, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "fp " << c.fp << " width " << c.width);
+        display.flashFilterMode = c.fp;
+        display.sourceRect[2] = c.width;
+        flash::buildFlashFilters(display);
+        ASSERT_TRUE(presenthooks::allocateFlashFilterBuffers(display));
+        EXPECT_EQ(display.lqPhotoBuffers[0] != nullptr && display.lqPhotoBuffers[1] != nullptr, c.lqPhoto);
+        flashtest::Picture p = flashtest::flashingRedPatch(c.width, 224, 0);
+        const std::vector<uint8_t> still = p.bytes;
+        for (int frame = 0; frame < 3; ++frame) {
+            auto* picture = reinterpret_cast<uint32_t*>(p.data());
+            const uint32_t* shown = presenthooks::applyFlashFilter(display, picture);
+            if (c.lqPhoto) {
+                EXPECT_EQ(reinterpret_cast<const void*>(shown), display.lqPhotoBuffers[0]);
+                EXPECT_EQ(std::memcmp(shown, still.data(), still.size()), 0) << "frame " << frame;
+            } else {
+                EXPECT_EQ(shown, picture);
+            }
+        }
+        if (c.tarzic) {
+            ASSERT_NE(set(), nullptr);
+            EXPECT_EQ(set()->large->snapshotCountdown, 130) << "three frames through the large filter";
+        } else {
+            EXPECT_EQ(set(), nullptr);
+            EXPECT_EQ(p.bytes, still);
+        }
+        presenthooks::releaseFlashFilterBuffers(display);
+        EXPECT_EQ(display.lqPhotoBuffers[0], nullptr);
+        flash::destroyFlashFilters(display);
+    }
+    display.flashFilterMode = 2;
 }
 
 TEST_F(TarzicDriver, SelectorTwoRunsBothSmallFilters) {
