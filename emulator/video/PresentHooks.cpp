@@ -34,8 +34,10 @@ bool allocateFlashFilterBuffers(SdlDisplay& display) {
 }
 
 const uint32_t* applyFlashFilter(SdlDisplay& display, uint32_t* picture) {
+    // The set exists from the prepare step on (a failed build turns -fp to 0); a display never
+    // prepared keeps its "per title" 100 and presents unfiltered.
     if (display.flashFilterMode > 1) {
-        flash::ApplyTarzic(display, reinterpret_cast<uint8_t*>(picture));
+        if (flash::flashFiltersOf(display) != nullptr) flash::ApplyTarzic(display, reinterpret_cast<uint8_t*>(picture));
     } else if (display.flashFilterMode == 1 && display.lqPhotoBuffers[0] != nullptr &&
                display.lqPhotoBuffers[1] != nullptr) {
         const uint8_t* result =
