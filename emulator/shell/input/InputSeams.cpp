@@ -3,32 +3,27 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/MainLoopHooks.h"
-#include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/rollback/RollbackSession.h"
+#include "emulator/shell/state/SaveFile.h"
+#include "emulator/shell/state/StateLoad.h"
 
 namespace inputseams {
 
 namespace {
 
-void writeStoredPadRegisters() {
-    KMRD::System* system = KMRDEmuCore::s_system;
-    KMRDEmuCore* emu = KMRDEmuCore::s_instance;
-    if (system == nullptr || emu == nullptr || emu->controller == nullptr) return;
-    emu->controller->write4016(system->last4016);
-    emu->controller->write4200(system->last4200);
-    emu->controller->write4201(system->last4201);
+// The stored $4016, $4200 and $4201 values to the controller as they stand (the state load's direct form).
+void restoreStoredPadRegisters() {
+    if (KMRD::System* system = KMRDEmuCore::s_system) stateload::restorePadRegisters(*system, true);
 }
 
-bool saveFileUnavailable(const std::string& path) {
-    logMessage("Couldn't write %s: state files are not available\n", path.c_str());
-    return false;
+bool writeStateFile(const std::string& path) {
+    return savefile::writeSaveFile(path) == 0;
 }
-
 
 } // namespace
 
-void (*restorePadRegisters)() = writeStoredPadRegisters;
-bool (*writeSaveFile)(const std::string& path) = saveFileUnavailable;
+void (*restorePadRegisters)() = restoreStoredPadRegisters;
+bool (*writeSaveFile)(const std::string& path) = writeStateFile;
 int32_t (*loadStateFile)(const std::string& path) = mainloophooks::loadStateFile;
 void (*restartRollbackRing)() = ::restartRollbackRing;
 

@@ -13,6 +13,7 @@
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/rollback/RollbackRecorder.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
+#include "emulator/video/flash/RollbackSeekSeam.h"
 
 namespace {
 
@@ -157,6 +158,33 @@ TEST_F(RollbackDirectory, ReadBack) {
 
     replay.inputDir = directory / "missing";
     EXPECT_FALSE(replay.OpenSession(false));
+}
+
+// Every seek that lands runs the flash filters' seek hook once; a refused one does not.
+TEST_F(RollbackDirectory, SeekRunsTheSeekHookOnlyWhenItLands) {
+    TemporaryDirectory directory;
+    RollbackRecorder recorder;
+    recorder.outputDir = directory.Path().string();
+    record(recorder, 60, 200);
+    ASSERT_TRUE(recorder.DumpBreak());
+    RollbackRecorder replay;
+    replay.snapshotPeriod = 60;
+    replay.inputDir = directory.Path().string();
+    ASSERT_TRUE(replay.OpenSession(false));
+    static int s_seeks = 0;
+    s_seeks = 0;
+    flash::setRollbackSeekCallback([](void*) { ++s_seeks; }, nullptr);
+    const auto previousLoad = rollbackseams::loadState;
+    rollbackseams::loadState = [](const ByteBuffer&) { return true; };
+    EXPECT_TRUE(replay.SeekTo(1));
+    EXPECT_TRUE(replay.SeekTo(0));
+    EXPECT_EQ(s_seeks, 2);
+    EXPECT_FALSE(replay.SeekTo(replay.count)) << "beyond the ring";
+    replay.EntryAt(2).inputsInvalid = true;
+    EXPECT_FALSE(replay.SeekTo(2)) << "segment without valid inputs";
+    EXPECT_EQ(s_seeks, 2);
+    rollbackseams::loadState = previousLoad;
+    flash::setRollbackSeekCallback(nullptr, nullptr);
 }
 
 TEST_F(RollbackDirectory, FailedDumpKeepsThePreviousRecording) {

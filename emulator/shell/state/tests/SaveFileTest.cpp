@@ -8,10 +8,12 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/SaveFile.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
+#include "emulator/video/flash/lqphoto/LqPhotoState.h"
 
 namespace shell_test {
 namespace {
@@ -100,6 +102,23 @@ TEST_F(SaveFiles, WriteRunLoad) {
     EXPECT_EQ(counter(), saved);
     run(5);
     EXPECT_EQ(counter(), saved + 5);
+}
+
+// The input log's checkpoints and "Save" channel reach these files through the input seams; every
+// load asks the flash compensation to start from a cleared picture.
+TEST_F(SaveFiles, InputSeamsWriteAndLoadRealSaves) {
+    run(10);
+    const std::string path = directory / "c.break";
+    ASSERT_TRUE(inputseams::writeSaveFile(path));
+    const uint32_t saved = counter();
+    EXPECT_EQ(counterIn(readBinary(path.c_str())), saved);
+    EXPECT_FALSE(inputseams::writeSaveFile(directory / "none/c.break"));
+    run(7);
+    lqphoto::state().clearOutput = false;
+    ASSERT_EQ(inputseams::loadStateFile(path), 0);
+    EXPECT_EQ(counter(), saved);
+    EXPECT_TRUE(lqphoto::state().clearOutput);
+    inputseams::restorePadRegisters();  // no controller attached: nothing to write, no fault
 }
 
 // Refused files: -3 and the machine as it was.
