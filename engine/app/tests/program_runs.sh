@@ -13,21 +13,26 @@ launch)
   # The shaders the build put beside the program, where data root 0 of this --userdata looks for them.
   mkdir -p "$work/user/usr/share/dwen-libs/sysdata"
   cp -r "$(dirname "$player")/sysdata/." "$work/user/usr/share/dwen-libs/sysdata/"
-  # A package whose default scene is a raw resource and whose start-up script is empty.
+  # A package whose default scene holds only its root node.
   mkdir -p "$work/app/resources"
   echo '{"engineFormat": 9, "defaultScene": "scene", "luaScripts": ["/main"], "localizationRootPath": "",
     "localizationStringFilePath": "", "localePathFormats": []}' > "$work/app/init.json"
-  echo '{"resources": [{"id": "scene", "type": "RawResource", "contentType": 1, "content": "{}", "groupId": "g"}],
+  scene='{\"rootWorldNode\": {\"id\": \"root\", \"scriptType\": \"WorldNode\", \"properties\": {}, '
+  scene+='\"name\": \"root\", \"transform\": [1, 0, 0, 0, 1, 0], \"enabled\": true, \"zIndex\": 0, '
+  scene+='\"category\": 0, \"visible\": true, \"color\": [1, 1, 1, 1], \"components\": [], \"children\": []}}'
+  echo '{"resources": [{"id": "scene", "type": "Scene", "contentType": 1, "content": "'"$scene"'", "groupId": "g"}],
     "resourceGroups": [{"id": "g", "resourceCount": 1, "minRefCount": 0}]}' > "$work/app/dependencies.json"
-  : > "$work/app/resources/main"
+  # The start-up script runs after SDL is up and the quit handling is in place: it marks the moment to stop.
+  echo "io.open('$work/ready', 'w'):close()" > "$work/app/resources/main"
   "$launcher" --ui tv --script-file "$work/start.lua" --language en --region US --userdata="$work/user" \
     --bootapp="$work/app" \
     > "$work/out" 2>&1 &
   pid=$!
-  for _ in $(seq 1 200); do
-    grep -q TimerQueue /proc/$pid/task/*/comm 2>/dev/null && break
+  for _ in $(seq 1 600); do
+    [[ -e "$work/ready" ]] && break
     sleep 0.05
   done
+  [[ -e "$work/ready" ]] || { kill -KILL $pid; fail "the start-up script did not run"; }
   grep -q TimerQueue /proc/$pid/task/*/comm 2>/dev/null || { kill -KILL $pid; fail "no TimerQueue thread"; }
   kill -TERM $pid
   wait $pid
