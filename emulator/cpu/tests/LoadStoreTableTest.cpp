@@ -23,7 +23,7 @@ enum class Kind : uint8_t { LoadA, LoadX, LoadY, StoreA, StoreX, StoreY, StoreZe
 bool isLoad(Kind k) { return k == Kind::LoadA || k == Kind::LoadX || k == Kind::LoadY; }
 bool usesIndexWidth(Kind k) { return k == Kind::LoadX || k == Kind::LoadY || k == Kind::StoreX || k == Kind::StoreY; }
 
-struct OpcodeRow {
+struct LoadStoreRow {
     uint8_t opcode;
     const char* name;
     Kind kind;
@@ -60,7 +60,7 @@ std::vector<PageTime> layoutTimes() { return {{0x000000, kDirectPage}, {0x7E3000
 uint8_t nz8(uint8_t v) { return uint8_t((v & 0x80) | (v == 0 ? kFlagZ : 0)); }
 uint8_t nz16(uint16_t v) { return uint8_t((v >> 8 & 0x80) | (v == 0 ? kFlagZ : 0)); }
 
-CpuCase buildRow(const OpcodeRow& row, bool wide) {
+CpuCase buildRow(const LoadStoreRow& row, bool wide) {
     const bool indexWidth = usesIndexWidth(row.kind);
     const uint8_t p = wide ? kAll16 : (indexWidth ? kX8 : kM8);
     CpuCase c;
@@ -107,8 +107,8 @@ CpuCase buildRow(const OpcodeRow& row, bool wide) {
 constexpr int32_t a1 = kSlow, a2 = 2 * kSlow, a3 = 3 * kSlow;
 constexpr int32_t p2 = 2 * kDirectPage, p3 = 3 * kDirectPage;
 
-const std::vector<OpcodeRow>& loadRows() {
-    static const std::vector<OpcodeRow> rows = {
+const std::vector<LoadStoreRow>& loadRows() {
+    static const std::vector<LoadStoreRow> rows = {
         {0xA9, "LDA #", Kind::LoadA, {}, 0, 0, 0, {}},
         {0xA2, "LDX #", Kind::LoadX, {}, 0, 0, 0, {}},
         {0xA0, "LDY #", Kind::LoadY, {}, 0, 0, 0, {}},
@@ -138,8 +138,8 @@ const std::vector<OpcodeRow>& loadRows() {
     return rows;
 }
 
-const std::vector<OpcodeRow>& storeRows() {
-    static const std::vector<OpcodeRow> rows = {
+const std::vector<LoadStoreRow>& storeRows() {
+    static const std::vector<LoadStoreRow> rows = {
         {0x85, "STA d", Kind::StoreA, {0x20}, 0x000124, a1 + kPenalty, kDirectPage, {}},
         {0x86, "STX d", Kind::StoreX, {0x20}, 0x000124, a1 + kPenalty, kDirectPage, {}},
         {0x84, "STY d", Kind::StoreY, {0x20}, 0x000124, a1 + kPenalty, kDirectPage, {}},
@@ -182,7 +182,7 @@ protected:
 
 TEST_F(LoadStoreTable, EveryLoadAtBothWidths) {
     ASSERT_EQ(loadRows().size(), 25u);
-    for (const OpcodeRow& row : loadRows()) {
+    for (const LoadStoreRow& row : loadRows()) {
         runCase(buildRow(row, false));
         runCase(buildRow(row, true));
     }
@@ -190,14 +190,14 @@ TEST_F(LoadStoreTable, EveryLoadAtBothWidths) {
 
 TEST_F(LoadStoreTable, EveryStoreAtBothWidths) {
     ASSERT_EQ(storeRows().size(), 24u);
-    for (const OpcodeRow& row : storeRows()) {
+    for (const LoadStoreRow& row : storeRows()) {
         runCase(buildRow(row, false));
         runCase(buildRow(row, true));
     }
 }
 
 TEST_F(LoadStoreTable, EmulationModeStoresOneByte) {
-    for (const OpcodeRow& row : storeRows()) {
+    for (const LoadStoreRow& row : storeRows()) {
         CpuCase c = buildRow(row, false);
         c.before.e = 1;
         c.before.p = 0x30;

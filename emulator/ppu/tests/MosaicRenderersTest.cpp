@@ -15,12 +15,12 @@
 namespace KMRD::test {
 namespace {
 
-struct Line {
+struct MosaicLine {
     std::vector<uint16_t> colour = std::vector<uint16_t>(512, 0x7FFF);
     std::vector<uint8_t> depth = std::vector<uint8_t>(512, 0);
 };
 
-Line draw(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int lineNumber, Line line = {}) {
+MosaicLine draw(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int lineNumber, MosaicLine line = {}) {
     k.mainScreen.pOut = line.colour.data();
     k.mainScreen.pAux = line.depth.data();
     k.nRenderedLine = static_cast<int16_t>(lineNumber);
@@ -69,7 +69,7 @@ TEST(MosaicRenderers, Cases) {
         k.nMosaicSize = 4;
         k.layers[0].nScrollX = 1;
         setSpans(k, 0, {{5, 13}});
-        const Line line = draw(k, KPPU::renderLine_0F, 0, 10);
+        const MosaicLine line = draw(k, KPPU::renderLine_0F, 0, 10);
         EXPECT_EQ(line.colour[4], 0x7FFF);
         for (int x = 5; x < 8; ++x) EXPECT_EQ(line.colour[x], columnColour(5)) << x;
         for (int x = 8; x < 12; ++x) EXPECT_EQ(line.colour[x], columnColour(9)) << x;
@@ -87,10 +87,10 @@ TEST(MosaicRenderers, Cases) {
         std::vector<uint16_t> map(1024, 0x0002);
         writeVramWords(k, 0x1000, map.data(), 1024);
         k.nMosaicSize = 8;
-        const Line line = draw(k, KPPU::renderLine_0F, 0, 0); // y = 1: row 1
+        const MosaicLine line = draw(k, KPPU::renderLine_0F, 0, 0); // y = 1: row 1
         EXPECT_EQ(line.colour[0], 0x7FFF);
         EXPECT_EQ(line.colour[7], 0x7FFF);
-        Line same;
+        MosaicLine same;
         for (auto& d : same.depth) d = k.layers[0].nDepthLow;
         k.nMosaicSize = 1;
         EXPECT_EQ(draw(k, KPPU::renderLine_0F, 0, 0, same).colour[1], 0x7FFF);
@@ -102,7 +102,7 @@ TEST(MosaicRenderers, Cases) {
         writeRegister(k, 0x05, 0x05);
         ASSERT_EQ(k.nRenderState, 2);
         k.nMosaicSize = 1;
-        const Line line = draw(k, KPPU::renderLine_20, 0, 10);
+        const MosaicLine line = draw(k, KPPU::renderLine_20, 0, 10);
         // 16-wide tiles: columns 0-7 tile 1, 8-15 tile 2 (empty here).
         EXPECT_EQ(line.colour[0], columnColour(0));
         EXPECT_EQ(line.colour[1], columnColour(0));
@@ -124,9 +124,9 @@ TEST(MosaicRenderers, Cases) {
         k.nMosaicStartLine = 1;
         const uint32_t saved = bMosaicStartLine;
         bMosaicStartLine = 0;
-        const Line screenForm = draw(k, KPPU::renderLine_09, 0, 2); // block at line 0 -> y 1 -> value 1
+        const MosaicLine screenForm = draw(k, KPPU::renderLine_09, 0, 2); // block at line 0 -> y 1 -> value 1
         bMosaicStartLine = 1;
-        const Line startForm = draw(k, KPPU::renderLine_09, 0, 2); // block at line 1 -> y 2 -> value 2
+        const MosaicLine startForm = draw(k, KPPU::renderLine_09, 0, 2); // block at line 1 -> y 2 -> value 2
         bMosaicStartLine = saved;
         EXPECT_EQ(screenForm.colour[0], 0x8000 | 1);
         EXPECT_EQ(startForm.colour[0], 0x8000 | 2);
@@ -141,7 +141,7 @@ struct Member {
     bool wide;
 };
 
-void modelLine(const KPPU& k, const Member& m, int layerIndex, int line, Line& out) {
+void modelLine(const KPPU& k, const Member& m, int layerIndex, int line, MosaicLine& out) {
     const KPPU::LayerState& layer = k.layers[layerIndex];
     const int M = std::max<int>(1, k.nMosaicSize);
     const int W = m.wide ? k.nRenderState : 1;
@@ -199,11 +199,11 @@ TEST(MosaicOptVsReference, MosaicMembersEqualTheBlockRule) {
             if (m.wide != (mode == 5) && m.wide) continue;
             if (!m.wide && mode == 5) continue;
             for (int line = 0; line < 224; line += 1 + int(rng() % 20)) {
-                Line before;
+                MosaicLine before;
                 for (auto& d : before.depth) d = static_cast<uint8_t>(rng() % 40);
-                Line expected = before;
+                MosaicLine expected = before;
                 modelLine(k, m, 0, line, expected);
-                const Line actual = draw(k, m.fn, 0, line, before);
+                const MosaicLine actual = draw(k, m.fn, 0, line, before);
                 ASSERT_EQ(actual.colour, expected.colour) << "round " << round << " bpp " << m.bpp << " wide " << m.wide
                                                           << " M " << int(k.nMosaicSize) << " line " << line;
                 ASSERT_EQ(actual.depth, expected.depth) << "round " << round << " line " << line;

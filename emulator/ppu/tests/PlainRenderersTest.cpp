@@ -14,13 +14,6 @@
 namespace KMRD::test {
 namespace {
 
-struct SettingScope {
-    uint32_t& setting;
-    uint32_t saved;
-    SettingScope(uint32_t& s, uint32_t value) : setting(s), saved(s) { s = value; }
-    ~SettingScope() { setting = saved; }
-};
-
 // VRAM words of one 8x8 tile whose pixel (row, column) has the given value.
 std::vector<uint16_t> encodeTile(int bpp, const std::function<int(int, int)>& value) {
     std::vector<uint16_t> words(4 * bpp, 0);

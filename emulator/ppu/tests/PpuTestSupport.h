@@ -7,8 +7,24 @@
 #include <vector>
 
 #include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/TitleSettings.h"
 
 namespace KMRD::test {
+
+// Sets a setting word for one scope and restores it after.
+struct SettingScope {
+    uint32_t& setting;
+    uint32_t saved;
+    SettingScope(uint32_t& s, uint32_t value) : setting(s), saved(s) { s = value; }
+    ~SettingScope() { setting = saved; }
+};
+
+// Loads a title number for one scope.
+struct TitleScope {
+    int32_t saved = nTitleNumber;
+    explicit TitleScope(int32_t title) { nTitleNumber = title; }
+    ~TitleScope() { nTitleNumber = saved; }
+};
 
 // Stands in for the console record: the fields the picture unit reaches through its owner.
 struct PpuOwner {

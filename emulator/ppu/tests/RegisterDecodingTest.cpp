@@ -12,14 +12,6 @@
 namespace KMRD::test {
 namespace {
 
-// Restores a process-wide title setting when a case ends.
-struct SettingScope {
-    uint32_t& setting;
-    uint32_t saved;
-    SettingScope(uint32_t& s, uint32_t value) : setting(s), saved(s) { s = value; }
-    ~SettingScope() { setting = saved; }
-};
-
 struct DecodingCase {
     std::string what;
     std::function<void(KPPU&)> run;

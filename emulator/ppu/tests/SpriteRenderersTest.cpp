@@ -278,12 +278,6 @@ Line drawBand(KPPU& k, int first, int height, std::vector<uint16_t>& colours, st
     return line;
 }
 
-struct TitleScope {
-    int32_t saved = nTitleNumber;
-    explicit TitleScope(int32_t title) { nTitleNumber = title; }
-    ~TitleScope() { nTitleNumber = saved; }
-};
-
 TEST(SpriteRenderers, FastMemberTitleRules) {
     std::vector<uint16_t> colours;
     std::vector<uint8_t> depths;

@@ -11,12 +11,6 @@
 namespace KMRD::test {
 namespace {
 
-struct TitleScope {
-    int32_t saved = nTitleNumber;
-    explicit TitleScope(int32_t title) { nTitleNumber = title; }
-    ~TitleScope() { nTitleNumber = saved; }
-};
-
 TEST(TitleRenderFixes, Title4332SceneSetsBg2DepthsAndShowsBg2) {
     uint8_t pattern[32];
     for (int i = 0; i < 32; ++i) pattern[i] = static_cast<uint8_t>(i * 5 + 1);

@@ -12,8 +12,6 @@
 namespace shell_test {
 namespace {
 
-constexpr uint32_t kRamSize = 8192;
-constexpr uint16_t kTitle = 4000;
 
 std::string hex(const uint8_t* bytes, size_t size) {
     std::string text;

@@ -15,8 +15,6 @@
 namespace shell_test {
 namespace {
 
-constexpr uint32_t kRamSize = 8192;  // both fixtures declare 8 KiB
-constexpr uint16_t kTitle = 4000;    // the fixtures' title: digest over the whole RAM
 constexpr uint32_t kPatternBytes = 0x800;
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -38,10 +36,10 @@ std::vector<uint8_t> fileOf(const std::vector<uint8_t>& ram) {
     return file;
 }
 
-SramWriteStep s_failingStep;
+SramWriteStep s_failingWriteStep;
 bool s_failing = false;
 bool failStep(SramWriteStep step) {
-    return s_failing && step == s_failingStep;
+    return s_failing && step == s_failingWriteStep;
 }
 
 class BatteryWriter : public LoadTest {
@@ -169,7 +167,7 @@ TEST_F(BatteryWriter, FailedWriteStaysPendingAndIsRetried) {
         std::filesystem::create_directories(directory.Path());
         const std::vector<uint8_t> before(kRamSize, 0x33);
         writeBytes(path, fileOf(before));
-        s_failingStep = step;
+        s_failingWriteStep = step;
         s_failing = true;
         setSramWriteFaultHook(failStep);
         ASSERT_EQ(loadImage(SRAMWRITER_IMAGE), 0);

@@ -15,6 +15,10 @@
 
 namespace shell_test {
 
+// The battery fixtures: 8 KiB of RAM under title 4000, whose digest covers the whole RAM.
+inline constexpr uint32_t kRamSize = 8192;
+inline constexpr uint16_t kTitle = 4000;
+
 using zund::testing::TemporaryDirectory;
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

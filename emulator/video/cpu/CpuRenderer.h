@@ -19,7 +19,8 @@ public:
     static constexpr int32_t kScreenWidth = 1280;
     static constexpr int32_t kScreenHeight = 720;
     static constexpr int32_t kRowBytes = kScreenWidth * 4;
-    static constexpr size_t kMapBytes = size_t(kRowBytes) * kScreenHeight * 2;   // 7,372,800
+    static constexpr size_t kPageBytes = size_t(kRowBytes) * kScreenHeight;
+    static constexpr size_t kMapBytes = kPageBytes * 2;   // 7,372,800
     static constexpr int32_t kWorkers = 3;
 
     // One job; every participant runs Run at the same time and takes items from the job's counter.

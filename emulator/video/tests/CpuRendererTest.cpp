@@ -23,7 +23,6 @@ using zund::platform::FakeFramebufferDevice;
 namespace {
 
 constexpr int32_t kDefaultParams[4] = {120, -20, 85, 10};
-constexpr size_t kPageBytes = 1280 * 720 * 4;
 
 fb_var_screeninfo screenInfo(uint32_t yresVirtual) {
     fb_var_screeninfo info{};
@@ -144,14 +143,14 @@ TEST_F(CpuRendererFake, GoldenPageOfAPresent) {
     EXPECT_EQ(page[(size_t(360) * 1280 + 200) * 4 + 3], 0);
     EXPECT_EQ(page[(size_t(360) * 1280 + 1078) * 4 + 3], 0);
 
-    std::vector<uint8_t> rgba(page, page + kPageBytes);
+    std::vector<uint8_t> rgba(page, page + CpuRenderer::kPageBytes);
     for (size_t i = 0; i < rgba.size(); i += 4) {
         std::swap(rgba[i], rgba[i + 2]);
         rgba[i + 3] = 255;   // the fourth byte is not shown
     }
     (void)stbi_write_png("cpu_page.png", 1280, 720, 4, rgba.data(), 1280 * 4);
     uint8_t digest[20];
-    sha1Kernel(digest, page, kPageBytes);
+    sha1Kernel(digest, page, CpuRenderer::kPageBytes);
     std::ifstream file(VIDEO_TEST_FIXTURES "/cpu_page.sha1");
     std::string golden;
     file >> golden;
@@ -162,12 +161,12 @@ TEST_F(CpuRendererFake, GoldenPageOfAPresent) {
                     SpriteList{});
     ASSERT_EQ(fake.pans().size(), 2u);
     EXPECT_EQ(fake.pans()[1].yoffset, 0u);
-    EXPECT_EQ(std::memcmp(renderer.page(0), page, kPageBytes), 0);
+    EXPECT_EQ(std::memcmp(renderer.page(0), page, CpuRenderer::kPageBytes), 0);
 }
 
 // A 1280 x 720 frame of 6-bit values that differ per position, mask byte given.
 std::vector<uint8_t> framePixels(uint8_t mask) {
-    std::vector<uint8_t> pixels(kPageBytes);
+    std::vector<uint8_t> pixels(CpuRenderer::kPageBytes);
     for (size_t i = 0; i < pixels.size(); i += 4) {
         const size_t p = i / 4;
         pixels[i] = uint8_t(p % 65);
@@ -181,7 +180,7 @@ std::vector<uint8_t> framePixels(uint8_t mask) {
 TEST(CpuFrameTask, WritesTheBorderOnly) {
     CpuRenderer renderer;
     std::vector<uint8_t> frame = framePixels(64);
-    std::vector<uint8_t> page(kPageBytes);
+    std::vector<uint8_t> page(CpuRenderer::kPageBytes);
     struct Case {
         bool pixelPerfect;
         const uint8_t* pixels;

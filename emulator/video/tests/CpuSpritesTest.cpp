@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kPageBytes = 1280 * 720 * 4;
 
 // Atlas pixel (x, y): blue 10 + 40x, green 20 + 100y, red 200, alpha 255 on row 0 and 128 on row 1.
 std::vector<uint8_t> atlas() {
@@ -30,7 +29,7 @@ std::vector<uint8_t> atlas() {
 class CpuSprites : public testing::Test {
 protected:
     std::vector<uint8_t> pixels = atlas();
-    std::vector<uint8_t> page = std::vector<uint8_t>(kPageBytes, 100);
+    std::vector<uint8_t> page = std::vector<uint8_t>(CpuRenderer::kPageBytes, 100);
     CpuSpriteBands bands;
 
     SpriteDraw sprite(int32_t x, int32_t yFromTop, int32_t w, int32_t h) {
@@ -155,7 +154,7 @@ TEST_F(CpuSprites, ExtraSpritesAreDroppedNotWrittenPast) {
 }
 
 TEST(CpuRendererModes, LowLatencyAndRenderThreadGiveTheSamePages) {
-    std::vector<uint8_t> frame(kPageBytes);
+    std::vector<uint8_t> frame(CpuRenderer::kPageBytes);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 31 % 65);
     std::vector<uint32_t> picture(512 * 256);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
@@ -174,7 +173,7 @@ TEST(CpuRendererModes, LowLatencyAndRenderThreadGiveTheSamePages) {
             renderer.Render(frame.data(), 201, 24, 0.7f, 0.6f, 0.9f, picture.data(), 512, 224, false, present % 4,
                             present % 2 == 0, params, lowLatency, SpriteList{});
         renderer.FinishTask();
-        pages[lowLatency].assign(renderer.page(0), renderer.page(0) + 2 * kPageBytes);
+        pages[lowLatency].assign(renderer.page(0), renderer.page(0) + 2 * CpuRenderer::kPageBytes);
         EXPECT_EQ(fake.pans().size(), 6u);
         renderer.Shutdown();
         CpuRenderer::setFramebufferDevice(nullptr);

@@ -15,7 +15,7 @@ using platform::DisplayRequest;
 using testing::requestNames;
 using testing::screenRecord;
 
-constexpr const char* framebufferPath = "/dev/fb0";
+using testing::framebufferPath;
 
 class DisplayResolution : public ::testing::Test {
  protected:

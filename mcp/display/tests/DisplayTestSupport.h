@@ -35,6 +35,9 @@ class TemporaryFolder {
   std::string path_;
 };
 
+// The framebuffer device the display code opens (faked by the tests' platform layer).
+inline constexpr const char* framebufferPath = "/dev/fb0";
+
 inline fb_var_screeninfo screenRecord(std::uint32_t width, std::uint32_t height, std::uint32_t yoffset = 0) {
   fb_var_screeninfo record{};
   record.xres = width;

@@ -15,7 +15,7 @@ using testing::readFile;
 using testing::screenRecord;
 using testing::writeFile;
 
-constexpr const char* framebufferPath = "/dev/fb0";
+using testing::framebufferPath;
 
 class SplashImage : public ::testing::Test {
  protected:

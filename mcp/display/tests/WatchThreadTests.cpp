@@ -16,7 +16,7 @@ using platform::LayerRecord;
 using testing::requestNames;
 using testing::screenRecord;
 
-constexpr const char* framebufferPath = "/dev/fb0";
+using testing::framebufferPath;
 
 LayerRecord layer(std::uint32_t mode, std::uint32_t width, std::uint32_t height) {
   LayerRecord record{};

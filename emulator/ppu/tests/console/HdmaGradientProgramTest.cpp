@@ -15,7 +15,7 @@ namespace {
 using testing::loadSettingsFor;
 using testing::TestConsole;
 
-constexpr uint16_t kPalette[16] = {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x1234, 0x4321, 0x0421,
+constexpr uint16_t kGradientPalette[16] = {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x1234, 0x4321, 0x0421,
                                    0x5294, 0x2108, 0x6318, 0x739C, 0x0842, 0x18C6, 0x294A, 0x39CE};
 
 constexpr uint64_t kGoldenHash = 0xd0d07cde7ab8a325ull;
@@ -32,7 +32,7 @@ TEST(ConsolePrograms, HdmaGradient) {
     System& sys = console.system();
     for (int frame = 0; frame < 4; ++frame) sys.runFrame();
 
-    for (int i = 1; i < 16; ++i) EXPECT_EQ(sys.ppu.aCgram[i], kPalette[i]) << i;
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(sys.ppu.aCgram[i], kGradientPalette[i]) << i;
     for (int i = 0; i < 64; ++i) EXPECT_EQ(sys.ppu.pVram[i], (i * 37 + 11) & 0xFF) << i;
 
     const Picture picture = exportPicture(sys, 1);

@@ -18,11 +18,6 @@ uint16_t programColour(int n) {
     return static_cast<uint16_t>(((5 * n) & 31) | ((3 * n + 7) & 31) << 5 | (n >> 3) << 10);
 }
 
-uint32_t toRgb(uint16_t c) {
-    const auto channel = [](int v) { return static_cast<uint32_t>((v * 15 * 255 * 2 + 465) / 930); };
-    return rgb(channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31));
-}
-
 // The plane value shown at screen (x, line): matrix (222, -128, 128, 222), centre (128, 112), scroll
 // 0 (the vertical one stored as register + 1).
 int planeValue(int x, int line) {

@@ -33,4 +33,10 @@ constexpr uint32_t rgb(uint32_t red, uint32_t green, uint32_t blue) {
     return 0xFF000000u | blue << 16 | green << 8 | red;
 }
 
+// The exported pixel of a CGRAM colour at full brightness.
+inline uint32_t toRgb(uint16_t c) {
+    const auto channel = [](int v) { return static_cast<uint32_t>((v * 15 * 255 * 2 + 465) / 930); };
+    return rgb(channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31));
+}
+
 } // namespace KMRD::test

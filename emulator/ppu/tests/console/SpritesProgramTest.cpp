@@ -15,11 +15,6 @@ namespace {
 using testing::loadSettingsFor;
 using testing::TestConsole;
 
-uint32_t toRgb(uint16_t c) {
-    const auto channel = [](int v) { return static_cast<uint32_t>((v * 15 * 255 * 2 + 465) / 930); };
-    return rgb(channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31));
-}
-
 constexpr uint16_t kGreen = 0x03E0, kRed = 0x001F, kBlue = 0x7C00, kWhite = 0x7FFF;
 constexpr uint16_t kBackground = 0xFFFF; // stands for "BG1 or, where its 16-pixel tile is empty, black"
 
@@ -44,7 +39,7 @@ constexpr Probe kProbes[] = {
     {230, 100, kRed, "sprite 29: kept"},
 };
 
-struct Scene {
+struct SpriteScene {
     const char* name;
     int number;
     int scale;
@@ -52,9 +47,9 @@ struct Scene {
 };
 
 TEST(ConsolePictures, Sprites) {
-    const Scene scenes[] = {{"console_picture_sprites_mode1", 0, 1, 0xde2c7d903b4266c5ull},
+    const SpriteScene scenes[] = {{"console_picture_sprites_mode1", 0, 1, 0xde2c7d903b4266c5ull},
                              {"console_picture_sprites_mode5", 1, 2, 0xb07c029981ae6b65ull}};
-    for (const Scene& scene : scenes) {
+    for (const SpriteScene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         TestConsole console;
         ASSERT_TRUE(console.loadFile(PROGRAM_SPRITES_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();

@@ -80,17 +80,12 @@ int frontColour(const std::vector<Layer>& layers, const std::vector<Rank>& ranks
     return -1;
 }
 
-uint32_t toRgb(uint16_t c) {
-    const auto channel = [](int v) { return static_cast<uint32_t>((v * 15 * 255 * 2 + 465) / 930); };
-    return rgb(channel(c & 31), channel((c >> 5) & 31), channel((c >> 10) & 31));
-}
-
 uint16_t average(uint16_t a, uint16_t b) {
     return static_cast<uint16_t>((((a & 31) + (b & 31)) / 2) | ((((a >> 5) & 31) + ((b >> 5) & 31)) / 2) << 5 |
                                  ((((a >> 10) & 31) + ((b >> 10) & 31)) / 2) << 10);
 }
 
-struct Scene {
+struct TileScene {
     const char* name;
     int number;
     int scale;
@@ -132,7 +127,7 @@ uint32_t expectedMode5(int x, int line) {
     return toRgb(c < 0 ? programColour(0) : uint16_t(c));
 }
 
-const Scene kScenes[] = {
+const TileScene kScenes[] = {
     {"console_picture_tilecard_mode0", 0, 1, 0xcf50667e09081a5ull, expectedMode0},
     {"console_picture_tilecard_mode1", 1, 1, 0xcd780664f5206b95ull, expectedMode1},
     {"console_picture_tilecard_mode3", 2, 1, 0xcd5c5c8c311e5b25ull, expectedMode3},
@@ -140,7 +135,7 @@ const Scene kScenes[] = {
 };
 
 TEST(ConsolePictures, TileCardScenes) {
-    for (const Scene& scene : kScenes) {
+    for (const TileScene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
         TestConsole console;
         ASSERT_TRUE(console.loadFile(PROGRAM_TILECARD_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();

@@ -28,8 +28,8 @@ using input_test::TestEmu;
 using shell_test::readText;
 using zund::testing::TemporaryDirectory;
 
-uint8_t s_keys[SDL_NUM_SCANCODES];
-const uint8_t* testKeys() { return s_keys; }
+using input_test::s_keys;
+using input_test::testKeys;
 
 TestEmu* s_emu = nullptr;
 std::vector<std::string> s_loaded;

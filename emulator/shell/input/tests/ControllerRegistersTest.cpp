@@ -6,11 +6,12 @@
 #include <functional>
 
 #include "emulator/shell/input/VelquorianController.h"
+#include "emulator/shell/input/tests/TestEmu.h"
 
 namespace {
 
-uint8_t s_keys[SDL_NUM_SCANCODES];
-const uint8_t* testKeys() { return s_keys; }
+using input_test::s_keys;
+using input_test::testKeys;
 
 // Buttons and presence from the test instead of SDL.
 class ScriptedPads : public velquorian_controller {

@@ -25,8 +25,8 @@ namespace {
 using input_test::TestEmu;
 using zund::testing::TemporaryDirectory;
 
-uint8_t s_keys[SDL_NUM_SCANCODES];
-const uint8_t* testKeys() { return s_keys; }
+using input_test::s_keys;
+using input_test::testKeys;
 const uint8_t* (*s_sdlKeys)() = nullptr;
 
 std::vector<std::string> s_logLines;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <SDL_scancode.h>
+
 #include "emulator/shell/Emulator.h"
 
 namespace input_test {
@@ -44,5 +46,9 @@ public:
     void Unused23(int32_t) override {}
     void SetWriteCallback(void (*)(int32_t, int32_t), int32_t) override {}
 };
+
+// A keyboard the tests press keys on, read by the poll in place of SDL's.
+inline uint8_t s_keys[SDL_NUM_SCANCODES];
+inline const uint8_t* testKeys() { return s_keys; }
 
 } // namespace input_test

@@ -26,7 +26,7 @@ uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
 
 // The tally counter inside a save file's QuickSave (the first word of the cartridge-RAM chunk).
 uint32_t counterIn(const std::vector<uint8_t>& file) {
-    size_t at = kHeaderBytes + quicksave::kHeaderBytes;
+    size_t at = savefile::kHeaderBytes + quicksave::kHeaderBytes;
     while (at + 2 <= file.size()) {
         const uint16_t tag = uint16_t((file[at] & 0x0F) << 8 | file[at + 1]);
         if (tag == 0xFFF) break;

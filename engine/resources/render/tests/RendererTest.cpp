@@ -11,7 +11,7 @@ namespace gfx = dwen::gfx;
 
 namespace {
 
-class Renderer : public GlContextFixture {
+class RendererTest : public GlContextFixture {
 protected:
     void SetUp() override {
         GlContextFixture::SetUp();
@@ -47,7 +47,7 @@ std::array<std::uint8_t, 4> PixelAt(const dwen::testing::RgbaImage& image, int x
 
 } // namespace
 
-TEST_F(Renderer, ScissorBoxesAreClippedToTheScreenAndFlippedIntoTheWindow) {
+TEST_F(RendererTest, ScissorBoxesAreClippedToTheScreenAndFlippedIntoTheWindow) {
     SDL_Window* screenWindow = SDL_CreateWindow("screen", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
     ASSERT_NE(screenWindow, nullptr);
     addScreen(screenWindow, 1280, 720);
@@ -75,7 +75,7 @@ TEST_F(Renderer, ScissorBoxesAreClippedToTheScreenAndFlippedIntoTheWindow) {
     renderer_.currentRenderTarget = nullptr;
 }
 
-TEST_F(Renderer, DefaultQuadIntoRenderTarget) {
+TEST_F(RendererTest, DefaultQuadIntoRenderTarget) {
     ASSERT_EQ(renderer_.initDefaultProgram((temporary_ + "/shaders").c_str(), temporary_.c_str()),
               zund::kResultSuccess);
     EXPECT_TRUE(std::filesystem::exists(temporary_ + "/default-program.bin"));
@@ -128,7 +128,7 @@ TEST_F(Renderer, DefaultQuadIntoRenderTarget) {
     EXPECT_EQ(target.destroy(), zund::kResultSuccess);
 }
 
-TEST_F(Renderer, FailedDefaultProgramShutsTheRendererDown) {
+TEST_F(RendererTest, FailedDefaultProgramShutsTheRendererDown) {
     std::filesystem::remove(temporary_ + "/shaders/default.fsh");
     EXPECT_EQ(renderer_.initDefaultProgram((temporary_ + "/shaders").c_str(), temporary_.c_str()),
               zund::kResultNotFound);
@@ -136,7 +136,7 @@ TEST_F(Renderer, FailedDefaultProgramShutsTheRendererDown) {
     EXPECT_EQ(renderer_.defaultProgram.program, gfx::kNoGlName);
 }
 
-TEST_F(Renderer, ShutdownReleasesWhatInitMade) {
+TEST_F(RendererTest, ShutdownReleasesWhatInitMade) {
     ASSERT_EQ(renderer_.initDefaultProgram((temporary_ + "/shaders").c_str(), temporary_.c_str()),
               zund::kResultSuccess);
     const GLuint program = renderer_.defaultProgram.program;
@@ -151,7 +151,7 @@ TEST_F(Renderer, ShutdownReleasesWhatInitMade) {
     EXPECT_EQ(renderer_.defaultVertexBuffer.cpuCopy, nullptr);
 }
 
-TEST_F(Renderer, ReleaseQueueFreesBuffersAndDeletesTexturesOnFlush) {
+TEST_F(RendererTest, ReleaseQueueFreesBuffersAndDeletesTexturesOnFlush) {
     gfx::TextureReleaseQueue queue;
     ASSERT_EQ(queue.create(nullptr, 2), zund::kResultSuccess);
     gfx::Texture texture;
