@@ -1,5 +1,7 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/ApplicationBindings.h"
+#include "engine/lua/FileUtilsBindings.h"
 #include "engine/lua/InputBindings.h"
 #include "engine/lua/JsonLua.h"
 #include "engine/lua/ResourceChecks.h"
@@ -17,11 +19,14 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::Constants, "constants", registerScriptConstants},
     {ScriptApiStep::GlobalFunctions, "JSON globals", registerJsonFunctions},
     {ScriptApiStep::GlobalFunctions, "CRC64", registerCrc64Module},
+    {ScriptApiStep::GlobalFunctions, "Application", registerApplicationModule},
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::LateClassMethods, "FileUtils", registerFileUtilsModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
+    {ScriptApiStep::LateClassMethods, "Application exit handler", registerApplicationExitHandler},
 };
 
 } // namespace
