@@ -5,6 +5,7 @@
 #include "engine/lua/LuaArguments.h"
 #include "engine/lua/ObjectChecks.h"
 #include "engine/lua/ResourceChecks.h"
+#include "engine/lua/ScriptApi.h"
 #include "engine/resources/ImageResourceMetaData.h"
 #include "engine/resources/LuaResourceOptions.h"
 #include "engine/resources/ResourceManager.h"
@@ -70,6 +71,21 @@ int imageFromPathAdvanced(lua_State* state, bool reuseExisting) {
 
 WorldNode* checkNode(lua_State* state, int index) {
     return static_cast<WorldNode*>(dwen::lua::requireObject(state, dwen::lua::checkWorldNode(state, index)));
+}
+
+// A component of the kind bound to its type's class, attached to no node; null for a kind without a
+// factory or when the creation fails.
+Component* createComponentOfKind(lua_Integer kind) {
+    if (kind < INT32_MIN || kind > INT32_MAX) {
+        return nullptr;
+    }
+    Component* component = dwen::createComponent(static_cast<dwen::COMPONENT_TYPE>(kind));
+    if (component != nullptr) {
+        if (const char* className = dwen::lua::objectClassName(component->getType())) {
+            component->bindScriptClass(className);
+        }
+    }
+    return component;
 }
 
 // Gives a component that could not be attached back to its pool.
@@ -190,8 +206,7 @@ int lua_global_createWorldNode(lua_State* state) {
 int lua_global_createComponentFromType(lua_State* state) {
     dwen::lua::checkArgumentCount(state, 1);
     const lua_Integer kind = luaL_checkinteger(state, 1);
-    Component* component =
-        kind < INT32_MIN || kind > INT32_MAX ? nullptr : dwen::createComponent(static_cast<dwen::COMPONENT_TYPE>(kind));
+    Component* component = createComponentOfKind(kind);
     return dwen::lua::pushObject(state, component);
 }
 
@@ -199,8 +214,7 @@ int lua_global_addNewComponentToNode(lua_State* state) {
     dwen::lua::checkArgumentCount(state, 2);
     WorldNode* node = checkNode(state, 1);
     const lua_Integer kind = luaL_checkinteger(state, 2);
-    Component* component =
-        kind < INT32_MIN || kind > INT32_MAX ? nullptr : dwen::createComponent(static_cast<dwen::COMPONENT_TYPE>(kind));
+    Component* component = createComponentOfKind(kind);
     if (component == nullptr) {
         lua_pushnil(state);
         return 1;
@@ -217,7 +231,7 @@ int lua_global_addNewScriptComponentToNode(lua_State* state) {
     dwen::lua::checkArgumentCount(state, 2);
     WorldNode* node = checkNode(state, 1);
     const char* className = luaL_checkstring(state, 2);
-    Component* component = dwen::createComponent(dwen::COMPONENT_TYPE_SCRIPT);
+    Component* component = createComponentOfKind(dwen::COMPONENT_TYPE_SCRIPT);
     if (component == nullptr) {
         lua_pushnil(state);
         return 1;
