@@ -2,6 +2,7 @@
 #include "engine/testing/BootPackage.h"
 #include "engine/testing/ImageComparison.h"
 #include "engine/testing/MainRunner.h"
+#include "tools/fontbake/FontFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,14 @@ local ok, message = pcall(getImageFromPathAdvanced, dir .. '/a.png', {}, {Linux 
 put('badMeta', tostring(ok), tostring(message:find('invalid image meta data format', 1, true) ~= nil))
 kept = getImageFromPathAdvanced(dir .. '/b.png', {}, {Linux = {keepOnCpuAfterUpload = true}})
 kept:link()
+font = createFontFromPath(dir .. '/m.fnt')
+font:link()
 frames = 0
 
 function poll()
   frames = frames + 1
-  if not (img:isLoaded() and kept:isLoaded() and raw:isLoaded()) then return false end
+  if not (img:isLoaded() and kept:isLoaded() and raw:isLoaded() and font:isLoaded()) then return false end
+  put('font', font:getLineHeight(), font:getBaselineOffset(), font:getSpaceSize())
   put('frames', tostring(frames > 0))
   put('size', img:getSize())
   put('noCopy', img:getPixel(0, 0))
@@ -82,6 +86,13 @@ TEST(LuaResources, LoadByPath) {
     ASSERT_TRUE(testing::WritePng(directory + "/b.png", image));
     std::filesystem::copy_file(directory + "/a.png", directory + "/a.PNG");
     std::ofstream(directory + "/raw.bin", std::ios::binary) << std::string("x\0\0y", 4);
+    // Line height 20, baseline 16, space advance 5.
+    fontbake::DescriptionWriter description;
+    description.common(20, 16);
+    description.chars({{65, 0, 0, 1, 1, 0, 0, 3}, {32, 0, 0, 0, 0, 0, 0, 5}});
+    const fontbake::Bytes font = fontbake::fontFile(description.bytes(), fontbake::whitePng({255}, 1, 1));
+    std::ofstream(directory + "/m.fnt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
     const std::string package = directory + "/package";
     testing::InstallBootPackage(package, kScript, "Scene");
 
@@ -131,6 +142,7 @@ TEST(LuaResources, LoadByPath) {
         {"reloadCase", "2147483653"},
         {"reloadMem", "2147483652"},
         {"reloadPng", "0,2,2"},
+        {"font", "20,16,5"},
     };
     for (const auto& [key, value] : expected) {
         const auto found = values.find(key);
