@@ -58,6 +58,7 @@ function poll()
   put('notTexture', tostring(ok), tostring(message:find('invalid resource type, expected 1 (TextureResource)', 1, true) ~= nil))
   put('reloadCase', ImageResource.reloadFromFile(img, dir .. '/a.PNG'))
   put('reloadMem', ImageResource.reloadFromFile(img, 'mem://x.png'))
+  put('reloadBroken', ImageResource.reloadFromFile(img, dir .. '/bad.png'), img:getSize())
   put('reloadPng', ImageResource.reloadFromFile(img, dir .. '/b.png'), img:getSize())
   local out = io.open(dir .. '/out.txt', 'w')
   out:write(table.concat(lines, '\n'), '\n')
@@ -86,6 +87,7 @@ TEST(LuaResources, LoadByPath) {
     ASSERT_TRUE(testing::WritePng(directory + "/b.png", image));
     std::filesystem::copy_file(directory + "/a.png", directory + "/a.PNG");
     std::ofstream(directory + "/raw.bin", std::ios::binary) << std::string("x\0\0y", 4);
+    std::ofstream(directory + "/bad.png", std::ios::binary) << "not a picture";
     // Line height 20, baseline 16, space advance 5.
     fontbake::DescriptionWriter description;
     description.common(20, 16);
@@ -141,6 +143,7 @@ TEST(LuaResources, LoadByPath) {
         {"notTexture", "false,true"},
         {"reloadCase", "2147483653"},
         {"reloadMem", "2147483652"},
+        {"reloadBroken", "2154037258,2,2"},
         {"reloadPng", "0,2,2"},
         {"font", "20,16,5"},
     };
