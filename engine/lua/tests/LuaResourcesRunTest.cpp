@@ -2,6 +2,7 @@
 #include "engine/testing/BootPackage.h"
 #include "engine/testing/ImageComparison.h"
 #include "engine/testing/MainRunner.h"
+#include "platform/audio/tests/WavWriter.h"
 #include "tools/fontbake/FontFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,14 @@ kept = getImageFromPathAdvanced(dir .. '/b.png', {}, {Linux = {keepOnCpuAfterUpl
 kept:link()
 font = createFontFromPath(dir .. '/m.fnt')
 font:link()
+sound = createSoundFromPath(dir .. '/two-seconds.wav')
+put('soundBefore', sound:link(), SoundResource.getLength ~= nil and 'methods' or 'none')
 frames = 0
 
 function poll()
   frames = frames + 1
-  if not (img:isLoaded() and kept:isLoaded() and raw:isLoaded() and font:isLoaded()) then return false end
+  if not (img:isLoaded() and kept:isLoaded() and raw:isLoaded() and font:isLoaded() and sound:isLoaded()) then return false end
+  put('sound', sound:getLength(), sound:getSampleCount(), sound:getSampleRate())
   put('font', font:getLineHeight(), font:getBaselineOffset(), font:getSpaceSize())
   put('frames', tostring(frames > 0))
   put('size', img:getSize())
@@ -95,6 +99,13 @@ TEST(LuaResources, LoadByPath) {
     const fontbake::Bytes font = fontbake::fontFile(description.bytes(), fontbake::whitePng({255}, 1, 1));
     std::ofstream(directory + "/m.fnt", std::ios::binary)
         .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+    // 44,100 mono samples at 22,050 Hz: two seconds.
+    platform::audio::testing::WavSpec wav;
+    wav.sampleRate = 22050;
+    wav.data = platform::audio::testing::Samples16(std::vector<std::int16_t>(44100, 100));
+    const std::vector<std::uint8_t> wavBytes = platform::audio::testing::BuildWav(wav);
+    std::ofstream(directory + "/two-seconds.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wavBytes.data()), static_cast<std::streamsize>(wavBytes.size()));
     const std::string package = directory + "/package";
     testing::InstallBootPackage(package, kScript, "Scene");
 
@@ -146,6 +157,8 @@ TEST(LuaResources, LoadByPath) {
         {"reloadBroken", "2154037258,2,2"},
         {"reloadPng", "0,2,2"},
         {"font", "20,16,5"},
+        {"soundBefore", "0,methods"},
+        {"sound", "2,44100,22050"},
     };
     for (const auto& [key, value] : expected) {
         const auto found = values.find(key);
