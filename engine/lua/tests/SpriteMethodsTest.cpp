@@ -44,6 +44,7 @@ protected:
     }
     void TearDown() override {
         sprite_.bind(nullptr);
+        animation_.bind(nullptr);
         g_scriptObjectRegistry->releaseLuaValues();
         destroyScriptObjectRegistry();
         g_scriptRunner->state = nullptr;
@@ -67,28 +68,45 @@ protected:
     std::string directory_;
     lua_State* state_ = nullptr;
     ResourceHandle<Resource> sprite_;
+    ResourceHandle<Resource> animation_;
 };
 
-TEST_F(SpriteMethods, TrimmedSpriteGivesItsSourceSizeAndPixelPivot) {
+TEST_F(SpriteMethods, TrimmedSpriteAndAnimation) {
     std::ofstream(directory_ + "/t.json") << "x";
     std::ofstream(directory_ + "/s.json") << R"({"textureId": "t", "textureFrame": [10, 20, 30, 40],
         "pivot": [25, 30], "sourceSize": [50, 60], "sourceOffset": [5, 8]})";
+    std::ofstream(directory_ + "/sheet.json") << R"({"texture": {"id": "t", "width": 128, "height": 64}, "sprites": {
+        "a": {"textureFrame": [0, 0, 32, 32], "sourceSize": [32, 32], "sourceOffset": [0, 0], "pivot": [16, 16]}}})";
+    std::ofstream(directory_ + "/anim.json") << R"({"sprite_sheet": "sheet", "frames": [[100, "a"], [250, "a"], [50, "a"]]})";
     const std::string path = directory_ + "/dependencies.json";
     std::ofstream(path) << R"({"resources": [
         {"id": "t", "type": "TextureResource", "path": "t.json", "groupId": "gt"},
         {"id": "s", "type": "SpriteResource", "path": "s.json", "groupId": "gs",
-         "dependencies": [{"id": "t", "refCount": 1}]}],
+         "dependencies": [{"id": "t", "refCount": 1}]},
+        {"id": "sheet", "type": "SpriteSheet", "path": "sheet.json", "groupId": "gh",
+         "dependencies": [{"id": "t", "refCount": 1}]},
+        {"id": "anim", "type": "SpriteAnimationResource", "path": "anim.json", "groupId": "ga",
+         "dependencies": [{"id": "sheet", "refCount": 1}]}],
         "resourceGroups": [{"id": "gt", "resourceCount": 1, "minRefCount": 0},
-                           {"id": "gs", "resourceCount": 1, "minRefCount": 0}]})";
+                           {"id": "gs", "resourceCount": 1, "minRefCount": 0},
+                           {"id": "gh", "resourceCount": 1, "minRefCount": 0},
+                           {"id": "ga", "resourceCount": 1, "minRefCount": 0}]})";
     ASSERT_EQ(g_resourceManager->loadDatabase(path.c_str()), 0u);
     const Identifier id = g_identifierTable->intern("s");
     sprite_.setId(id);
     ASSERT_EQ(g_resourceManager->requestResource(id, &sprite_), 0u);
+    const Identifier animId = g_identifierTable->intern("anim");
+    animation_.setId(animId);
+    ASSERT_EQ(g_resourceManager->requestResource(animId, &animation_), 0u);
     g_resourceManager->synchronize();
     ASSERT_NE(sprite_.get(), nullptr);
+    ASSERT_NE(animation_.get(), nullptr);
     lua::pushResource(state_, sprite_.get());
     lua_setglobal(state_, "s");
+    lua::pushResource(state_, animation_.get());
+    lua_setglobal(state_, "anim");
 
+    EXPECT_EQ(run("assert(anim:getFrameCount() == 3)"), "");
     EXPECT_EQ(run("local w, h = s:getSize() ; assert(w == 50 and h == 60, w .. ' ' .. h)"), "");
     EXPECT_EQ(run("local x, y = s:getPivot() ; assert(math.abs(x - 25) < 1e-4 and math.abs(y - 30) < 1e-4, x .. ' ' .. y)"),
               "");
@@ -101,6 +119,8 @@ TEST_F(SpriteMethods, TrimmedSpriteGivesItsSourceSizeAndPixelPivot) {
     EXPECT_NE(run("SpriteResource.getSize(nil)").find("Lua object pointer is NULL!"), std::string::npos);
     lua_pushnil(state_);
     lua_setglobal(state_, "s");
+    lua_pushnil(state_);
+    lua_setglobal(state_, "anim");
     lua_gc(state_, LUA_GCCOLLECT, 0);
 }
 
