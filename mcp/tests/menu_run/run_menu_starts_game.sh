@@ -23,6 +23,8 @@ for entry in "$run"/games/*/*.desktop; do
 done
 sed -i "s|^Exec=.*|Exec=$launcher --bootapp=$run/package --userdata=$run/userdata --script=SAVE_DIR=[[$run/saves]]|" \
   "$run/menu.desktop"
+# The auto-shutdown ends the run once the menu idles; it must not cut a slow (sanitizer) start short.
+sed -i "s|^DefaultAutoShutdownDelay=.*|DefaultAutoShutdownDelay=12|" "$run/tamsel.conf"
 cp -r "$package" "$run/package"
 mkdir -p "$run/userdata/usr/share/dwen-libs/sysdata" "$run/demo" "$run/saves"
 cp -r "$sysdata/." "$run/userdata/usr/share/dwen-libs/sysdata/"
