@@ -1,4 +1,5 @@
-// Optional present stages: the flash filter chosen by -fp and its buffers; the rest do nothing yet.
+// Optional present stages: the flash filter chosen by -fp and its buffers, the exit animation's atlas; the
+// rollback overlay does nothing yet.
 #include "emulator/video/PresentHooks.h"
 
 #include "base/Allocator.h"
@@ -6,6 +7,7 @@
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/TarzicDriver.h"
 #include "emulator/video/flash/lqphoto/ApplyLqPhoto.h"
+#include "emulator/video/overlay/SpriteAtlasLoad.h"
 
 namespace presenthooks {
 
@@ -15,8 +17,16 @@ constexpr uint32_t kLqPhotoBufferAlignment = 16;
 } // namespace
 
 void loadOverlay(SdlDisplay&) {}
-void loadTransitionAtlas(SdlDisplay&) {}
-void releaseOverlay(SdlDisplay&) {}
+
+void loadTransitionAtlas(SdlDisplay& display) {
+    if (!display.transitionSpritePath || display.transitionSpritePath->empty()) return;
+    const std::string& path = *display.transitionSpritePath;
+    logMessage("Loading menu transition sprite from '%s'.\n", path.c_str());
+    loadSpriteTexture(display.transitionAtlas, (path + ".json").c_str(), (path + ".png").c_str(),
+                      display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
+}
+
+void releaseOverlay(SdlDisplay& display) { releaseSpriteAtlas(display.transitionAtlas); }
 
 bool allocateFlashFilterBuffers(SdlDisplay& display) {
     if (display.flashFilterMode != 1 || display.lqPhotoBuffers[0] != nullptr) return true;
