@@ -1,5 +1,5 @@
-// Optional present stages: the flash filter chosen by -fp and its buffers, the exit animation's atlas; the
-// rollback overlay does nothing yet.
+// Optional present stages: the flash filter chosen by -fp and its buffers, the exit animation's atlas and
+// the rollback overlay.
 #include "emulator/video/PresentHooks.h"
 
 #include "base/Allocator.h"
@@ -7,6 +7,7 @@
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/TarzicDriver.h"
 #include "emulator/video/flash/lqphoto/ApplyLqPhoto.h"
+#include "emulator/video/overlay/RollbackOverlay.h"
 #include "emulator/video/overlay/SpriteAtlasLoad.h"
 
 namespace presenthooks {
@@ -16,7 +17,18 @@ constexpr uint32_t kLqPhotoBufferBytes = 512 * 512 * 4;
 constexpr uint32_t kLqPhotoBufferAlignment = 16;
 } // namespace
 
-void loadOverlay(SdlDisplay&) {}
+namespace {
+bool overlayShown(const SdlDisplay& display) {
+    return display.rollbackUiPath && !display.rollbackUiPath->empty() && display.rollbackOverlay != nullptr &&
+           display.rollbackOverlay->replay;
+}
+} // namespace
+
+void loadOverlay(SdlDisplay& display) {
+    if (!overlayShown(display)) return;
+    loadRollbackUi(*display.rollbackOverlay, display.rollbackUiPath->c_str(),
+                   display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
+}
 
 void loadTransitionAtlas(SdlDisplay& display) {
     if (!display.transitionSpritePath || display.transitionSpritePath->empty()) return;
@@ -26,7 +38,10 @@ void loadTransitionAtlas(SdlDisplay& display) {
                       display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
 }
 
-void releaseOverlay(SdlDisplay& display) { releaseSpriteAtlas(display.transitionAtlas); }
+void releaseOverlay(SdlDisplay& display) {
+    releaseSpriteAtlas(display.transitionAtlas);
+    if (display.rollbackOverlay != nullptr) releaseRollbackUiAtlas(*display.rollbackOverlay);
+}
 
 bool allocateFlashFilterBuffers(SdlDisplay& display) {
     if (display.flashFilterMode != 1 || display.lqPhotoBuffers[0] != nullptr) return true;
@@ -66,6 +81,8 @@ void releaseFlashFilterBuffers(SdlDisplay& display) {
     }
 }
 
-void drawRollbackUi(SdlDisplay&) {}
+void drawRollbackUi(SdlDisplay& display) {
+    if (overlayShown(display)) ::drawRollbackUi(display.sprites, *display.rollbackOverlay);
+}
 
 } // namespace presenthooks
