@@ -1,4 +1,5 @@
-// Optional present stages: the flash filter chosen by -fp and its buffers; the rest do nothing yet.
+// Optional present stages: the flash filter chosen by -fp and its buffers, the exit animation's atlas and
+// the rollback overlay.
 #include "emulator/video/PresentHooks.h"
 
 #include "base/Allocator.h"
@@ -6,6 +7,8 @@
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/TarzicDriver.h"
 #include "emulator/video/flash/lqphoto/ApplyLqPhoto.h"
+#include "emulator/video/overlay/RollbackOverlay.h"
+#include "emulator/video/overlay/SpriteAtlasLoad.h"
 
 namespace presenthooks {
 
@@ -14,9 +17,31 @@ constexpr uint32_t kLqPhotoBufferBytes = 512 * 512 * 4;
 constexpr uint32_t kLqPhotoBufferAlignment = 16;
 } // namespace
 
-void loadOverlay(SdlDisplay&) {}
-void loadTransitionAtlas(SdlDisplay&) {}
-void releaseOverlay(SdlDisplay&) {}
+namespace {
+bool overlayShown(const SdlDisplay& display) {
+    return display.rollbackUiPath && !display.rollbackUiPath->empty() && display.rollbackOverlay != nullptr &&
+           display.rollbackOverlay->replay;
+}
+} // namespace
+
+void loadOverlay(SdlDisplay& display) {
+    if (!overlayShown(display)) return;
+    loadRollbackUi(*display.rollbackOverlay, display.rollbackUiPath->c_str(),
+                   display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
+}
+
+void loadTransitionAtlas(SdlDisplay& display) {
+    if (!display.transitionSpritePath || display.transitionSpritePath->empty()) return;
+    const std::string& path = *display.transitionSpritePath;
+    logMessage("Loading menu transition sprite from '%s'.\n", path.c_str());
+    loadSpriteTexture(display.transitionAtlas, (path + ".json").c_str(), (path + ".png").c_str(),
+                      display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
+}
+
+void releaseOverlay(SdlDisplay& display) {
+    releaseSpriteAtlas(display.transitionAtlas);
+    if (display.rollbackOverlay != nullptr) releaseRollbackUiAtlas(*display.rollbackOverlay);
+}
 
 bool allocateFlashFilterBuffers(SdlDisplay& display) {
     if (display.flashFilterMode != 1 || display.lqPhotoBuffers[0] != nullptr) return true;
@@ -56,6 +81,8 @@ void releaseFlashFilterBuffers(SdlDisplay& display) {
     }
 }
 
-void drawRollbackUi(SdlDisplay&) {}
+void drawRollbackUi(SdlDisplay& display) {
+    if (overlayShown(display)) ::drawRollbackUi(display.sprites, *display.rollbackOverlay);
+}
 
 } // namespace presenthooks

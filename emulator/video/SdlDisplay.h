@@ -15,6 +15,7 @@
 #include "emulator/video/overlay/SpriteAtlas.h"
 
 class Emu;
+struct RollbackOverlayState;
 
 class SdlDisplay {
 public:
@@ -50,6 +51,7 @@ public:
     std::optional<std::string> decorativeFramePath;    // --use-decorative-frame
     uint8_t* decorativeFramePixels = nullptr;          // decoded frame image, 1280 x 720
     std::optional<std::string> rollbackUiPath;         // --rollback-ui
+    RollbackOverlayState* rollbackOverlay = nullptr;   // the rollback recorder's overlay state, when it exists
     bool tintHue = false;
     bool tintSaturation = false;
     bool tintLuminosity = false;

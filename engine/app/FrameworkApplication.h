@@ -35,6 +35,14 @@ public:
     // One pump step, then more while the manager has work and the budget is not spent; keeps the time.
     void pumpResources();
 
+    // Stores the script's exit handler and its argument and makes callExitHandler the exit callback.
+    void setExitHandler(const LuaValue& handler, const LuaValue& argument);
+    // Both values nil and no exit callback: the next quit request ends the program.
+    void resetExitHandler();
+    // The exit callback (argument: the application). Calls the handler with its argument in protected
+    // mode; a nil handler, or one that raises, lets the quit go on with exit code 0.
+    static void callExitHandler(void* application);
+
     std::int32_t resourceBudgetEnabled = 0;
     float resourceBudgetFraction = 1.0f;
     LuaValue exitHandler;

@@ -44,6 +44,15 @@ void registerScriptObjectClasses(lua_State* state) {
     }
 }
 
+const char* objectClassName(BASE_OBJECT_TYPE type) {
+    for (const ObjectClassRow& row : kObjectClasses) {
+        if (row.type == type) {
+            return row.name;
+        }
+    }
+    return nullptr;
+}
+
 void registerObjectMethods(lua_State* state) {
     const LuaValue object = getOrCreateClass(state, "Object");
     setFunction(object, "isInstanceOf", lua_Object_isInstanceOf);

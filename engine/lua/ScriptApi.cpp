@@ -1,8 +1,12 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/ApplicationBindings.h"
+#include "engine/lua/FileUtilsBindings.h"
+#include "engine/lua/GlobalFunctions.h"
 #include "engine/lua/InputBindings.h"
 #include "engine/lua/JsonLua.h"
 #include "engine/lua/ResourceChecks.h"
+#include "engine/lua/ResourceMethods.h"
 #include "engine/lua/SaveBindings.h"
 #include "engine/lua/ScriptConstants.h"
 
@@ -15,13 +19,18 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ScriptObjectClasses, "script-object classes", registerScriptObjectClasses},
     {ScriptApiStep::ResourceClasses, "resource classes", registerResourceClasses},
     {ScriptApiStep::Constants, "constants", registerScriptConstants},
-    {ScriptApiStep::GlobalFunctions, "JSON globals", registerJsonFunctions},
+    {ScriptApiStep::GlobalFunctions, "global functions", registerGlobalFunctions},
     {ScriptApiStep::GlobalFunctions, "CRC64", registerCrc64Module},
+    {ScriptApiStep::GlobalFunctions, "Application", registerApplicationModule},
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
+    {ScriptApiStep::ClassMethods, "resource methods", registerResourceMethods},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::LateClassMethods, "late resource methods", registerLateResourceMethods},
+    {ScriptApiStep::LateClassMethods, "FileUtils", registerFileUtilsModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
+    {ScriptApiStep::LateClassMethods, "Application exit handler", registerApplicationExitHandler},
 };
 
 } // namespace

@@ -43,6 +43,9 @@ void registerScriptApi(lua_State* state);
 
 // Step 1: "Object" and the fifteen script-object classes with their metatables.
 void registerScriptObjectClasses(lua_State* state);
+// The script-object class of an engine type ("SpriteComponent" for SPRITE_COMPONENT); null for types
+// without one.
+const char* objectClassName(BASE_OBJECT_TYPE type);
 // Step 6: Object.isInstanceOf and Object.getType.
 void registerObjectMethods(lua_State* state);
 // Step 6: the Component methods.

@@ -1,6 +1,7 @@
 #include "engine/lua/ScriptRunner.h"
 
 #include "engine/app/files/FileUtils.h"
+#include "engine/lua/FileUtilsBindings.h"
 #include "engine/lua/LuaArguments.h"
 
 #include <new>
@@ -139,6 +140,8 @@ void ScriptRunner::closeState() {
     modules.clear();
     directories.clear();
     if (state != nullptr) {
+        // Copies still in flight outlive the state: their callbacks must not hold its references.
+        lua::releaseFileCopyCallbacks(state);
         lua_close(state);
         state = nullptr;
     }

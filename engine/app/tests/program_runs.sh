@@ -41,6 +41,25 @@ launch)
   [[ $(tail -n 1 "$work/out") == "DwenPlayer: Main exited" ]] || fail "last line"
   [[ -d "$work/user/var/lib/tamsel/profiles/0/lobbane" ]] || fail "profile root not created"
   ;;
+script_exit)
+  # A start-up script ends the program with its code; without one the code is 0.
+  mkdir -p "$work/user/usr/share/dwen-libs/sysdata"
+  cp -r "$(dirname "$player")/sysdata/." "$work/user/usr/share/dwen-libs/sysdata/"
+  for call in "Application.exit(3)=3" "Application.exit()=0" "Application.exit(1, 2)=1"; do
+    mkdir -p "$work/app/resources"
+    echo '{"engineFormat": 9, "defaultScene": "scene", "luaScripts": ["/main"], "localizationRootPath": "",
+      "localizationStringFilePath": "", "localePathFormats": []}' > "$work/app/init.json"
+    scene='{\"rootWorldNode\": {\"id\": \"root\", \"scriptType\": \"WorldNode\", \"properties\": {}, '
+    scene+='\"name\": \"root\", \"transform\": [1, 0, 0, 0, 1, 0], \"enabled\": true, \"zIndex\": 0, '
+    scene+='\"category\": 0, \"visible\": true, \"color\": [1, 1, 1, 1], \"components\": [], \"children\": []}}'
+    echo '{"resources": [{"id": "scene", "type": "Scene", "contentType": 1, "content": "'"$scene"'", "groupId": "g"}],
+      "resourceGroups": [{"id": "g", "resourceCount": 1, "minRefCount": 0}]}' > "$work/app/dependencies.json"
+    echo "${call%=*}" > "$work/app/resources/main"
+    "$player" --userdata="$work/user" --bootapp="$work/app" > "$work/out" 2>&1
+    status=$?
+    [[ $status == "${call##*=}" ]] || fail "${call%=*}: status $status"
+  done
+  ;;
 help)
   "$player" --verbose -h > "$work/out" 2>&1
   status=$?
