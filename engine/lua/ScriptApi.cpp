@@ -1,5 +1,6 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/AnimatorBindings.h"
 #include "engine/lua/InputBindings.h"
 #include "engine/lua/JsonLua.h"
 #include "engine/lua/ResourceChecks.h"
@@ -20,6 +21,7 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "Animator, Scene and SceneAnimation", registerAnimatorBindings},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
 };
