@@ -59,6 +59,14 @@ protected:
                                            animator("a2", "", false, 1500, ""),
                                        node("ear", "ear", "", "") + "," + node("other", "other", "", "")) +
                                   "}";
+        // Its child's class does not exist: the instantiation fails after making the root.
+        const std::string broken = std::string(R"({"rootWorldNode": )") +
+                                   node("root", "root", "", node("child", "child", "", "")) + "}";
+        const std::string missingClass = [&] {
+            std::string text = broken;
+            const std::size_t at = text.rfind("\"WorldNode\"");
+            return text.replace(at, 11, "\"NoSuchClass\"");
+        }();
         write("init.json", R"({"engineFormat": 9, "defaultScene": "scene", "luaScripts": ["/main"],
             "localizationRootPath": "", "localizationStringFilePath": "s.json", "localePathFormats": []})");
         write("dependencies.json", R"({"resources": [
@@ -66,15 +74,18 @@ protected:
                                        R"(, "groupId": "g"},
             {"id": "long", "type": "SceneAnimation", "contentType": 1, "content": )" + jsonString(kLong) +
                                        R"(, "groupId": "g"},
+            {"id": "broken", "type": "Scene", "contentType": 1, "content": )" + jsonString(missingClass) +
+                                       R"(, "groupId": "b"},
             {"id": "scene", "type": "Scene", "contentType": 1, "content": )" + jsonString(scene) +
                                        R"(, "groupId": "s",
              "dependencies": [{"id": "pulse", "refCount": 1}]}],
             "resourceGroups": [{"id": "g", "resourceCount": 2, "minRefCount": 0},
+                               {"id": "b", "resourceCount": 1, "minRefCount": 0},
                                {"id": "s", "resourceCount": 1, "minRefCount": 0}]})");
         write("resources/main", "");
         ASSERT_EQ(bootApplication(settings), 0u);
         ASSERT_EQ(startProject(settings), 0u);
-        for (const char* id : {"pulse", "long", "scene"}) {
+        for (const char* id : {"pulse", "long", "scene", "broken"}) {
             ResourceHandle<Resource> handle(g_identifierTable->intern(id));
             ASSERT_EQ(g_resourceManager->requestResource(g_identifierTable->intern(id), &handle), 0u);
             handles_.push_back(handle);
@@ -284,6 +295,7 @@ TEST_F(Animators, SceneFilesAndInstantiate) {
                   "invalid resource type, expected 7 (Scene), got 8 (SceneAnimation)"),
               std::string::npos);
     EXPECT_NE(error("Scene.instantiate(nil)").find("Lua object pointer is NULL!"), std::string::npos);
+    EXPECT_EQ(global("Scene.instantiate(broken)"), "nil");
     run("made = Scene.instantiate(scene)");
     ASSERT_EQ(global("made ~= nil"), "true");
     auto* root = static_cast<WorldNode*>(lua::checkWorldNode(state(), (lua_getglobal(state(), "made"), -1)));
