@@ -23,6 +23,9 @@
 #include "engine/scene/PoolSizes.h"
 #include "engine/app/FrameworkConfig.h"
 #include "engine/scene/AnimatedSpriteComponent.h"
+#include "engine/scene/AnimatorComponent.h"
+#include "engine/scene/animation/AnimatablePropertyRegistry.h"
+#include "engine/scene/animation/SceneAnimation.h"
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/ScriptComponent.h"
 #include "engine/scene/VisualComponentFactories.h"
@@ -90,6 +93,12 @@ zund::Result registerFactories() {
     if (zund::IsSuccess(result)) {
         result = registerSceneFactory();
     }
+    if (zund::IsSuccess(result)) {
+        result = registerSceneAnimationFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerAnimatorComponentFactory();
+    }
     return result;
 }
 
@@ -120,6 +129,7 @@ zund::Result FrameworkApplication::initFramework() {
         }
     }
     createIdentifierTable();
+    createAnimatablePropertyRegistry();
 
     createResourceManager();
     if (g_resourceManager == nullptr) {
@@ -212,6 +222,7 @@ bool FrameworkApplication::updateFramework(float dt) {
     if (g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr) {
         g_scriptObjectRegistry->runScriptUpdates(dt);
     }
+    advanceAnimators(animatorPool(), dt);
     destroyMarkedNodes();
     FileUtils::pollCompletions();
     if (gfx::g_cameraList != nullptr) {
@@ -283,6 +294,7 @@ zund::Result FrameworkApplication::shutdownFramework() {
     destroyScriptObjectRegistry();
     destroyScriptRunner();
     destroyResourceManager();
+    destroyAnimatablePropertyRegistry();
     destroyIdentifierTable();
     return 0;
 }

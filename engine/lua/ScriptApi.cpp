@@ -1,5 +1,6 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/AnimatorBindings.h"
 #include "engine/lua/ApplicationBindings.h"
 #include "engine/lua/FileUtilsBindings.h"
 #include "engine/lua/GlobalFunctions.h"
@@ -26,6 +27,7 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "resource methods", registerResourceMethods},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "Animator, Scene and SceneAnimation", registerAnimatorBindings},
     {ScriptApiStep::LateClassMethods, "late resource methods", registerLateResourceMethods},
     {ScriptApiStep::LateClassMethods, "FileUtils", registerFileUtilsModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},

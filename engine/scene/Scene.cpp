@@ -252,6 +252,9 @@ zund::Result registerComponentDescriptionFactories() {
     if (result == 0) {
         result = registerDescriptionFactory<TextureComponentDescription>(COMPONENT_TYPE_TEXTURE);
     }
+    if (result == 0) {
+        result = registerDescriptionFactory<AnimatorComponentDescription>(COMPONENT_TYPE_ANIMATOR);
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/lua/ScriptRunner.h"
 #include "engine/resources/RenderTargetResource.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Factory.h"
@@ -14,6 +15,7 @@
 #include "engine/resources/SpriteResources.h"
 #include "engine/resources/TextureResource.h"
 #include "engine/scene/WorldNode.h"
+#include "engine/scene/animation/SceneAnimation.h"
 
 #include <cstring>
 #include <mutex>
@@ -570,6 +572,56 @@ zund::Result CameraComponentDescription::apply(const Vector<BaseScriptObject*>& 
     camera->setClear(clearScreen, Color{clearColor[0], clearColor[1], clearColor[2], clearColor[3]});
     camera->setCategoryMask(categoryMask);
     camera->setRenderTarget(static_cast<RenderTargetResource*>(renderTarget.get()));
+    return 0;
+}
+
+zund::Result AnimatorComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = ComponentDescription::parse(object);
+    if (result == 0) {
+        result = json::getMemberBool(object, "looped", &looped);
+    }
+    Identifier id;
+    if (result == 0 && (result = json::getIdentifierMember(object, "animation", &id)) == 0) {
+        animation.setId(id);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "time", &timeMs);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "speed", &speed);
+    }
+    if (result == 0) {
+        result = json::getIdentifierMember(object, "listener", &listener);
+    }
+    return result;
+}
+
+zund::Result AnimatorComponentDescription::resolve(const SceneIdMap& ids) {
+    zund::Result result = ComponentDescription::resolve(ids);
+    if (result == 0) {
+        result = resolveResourceId(&animation);
+    }
+    // The animator casts what it plays: another kind under the id must not reach it.
+    if (result == 0 && animation.get() != nullptr &&
+        (animation.get()->entry() == nullptr || animation.get()->entry()->kind != ResourceKind::SceneAnimation)) {
+        return json::kResultWrongType;
+    }
+    return result != 0 ? result : linkIndex(ids, listener, &listenerIndex);
+}
+
+zund::Result AnimatorComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = ComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* animator = static_cast<AnimatorComponent*>(target);
+    animator->looped = looped;
+    animator->setSceneAnimation(static_cast<SceneAnimation*>(animation.get()));
+    animator->speed = speed;
+    animator->setCurrentTime(static_cast<float>(timeMs) / 1000.0f);
+    if (listenerIndex >= 0 && static_cast<std::size_t>(listenerIndex) < objects.size()) {
+        animator->setEventListener(objects[static_cast<std::size_t>(listenerIndex)]);
+    }
     return 0;
 }
 

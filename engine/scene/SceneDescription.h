@@ -178,6 +178,24 @@ public:
     ResourceHandle<Resource> renderTarget;
 };
 
+class AnimatorComponentDescription final : public ComponentDescription {
+    DWEN_CLASS_ALLOCATOR(AnimatorComponentDescription)
+
+public:
+    AnimatorComponentDescription() : ComponentDescription(COMPONENT_TYPE_ANIMATOR) {}
+    zund::Result parse(json::ValueRef object) override;
+    // The animation (an id of another kind fails with 0x8064000e) and the listener's list index.
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    bool looped = false;
+    ResourceHandle<Resource> animation;
+    std::int32_t timeMs = 0;
+    float speed = 1.0f;
+    Identifier listener;
+    std::int32_t listenerIndex = -1;
+};
+
 // Exact, case-sensitive kind name ("SpriteComponent" ...); -1 for any other text.
 COMPONENT_TYPE componentKindFromName(const char* name);
 

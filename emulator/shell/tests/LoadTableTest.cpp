@@ -8,6 +8,7 @@
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/shell/ColourTables.h"
 #include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/titles/RomPatches.h"
 
 namespace shell_test {
 namespace {
@@ -125,7 +126,15 @@ TEST_F(LoadTable, GeneratedImages) {
              EXPECT_EQ(KMRDEmuCore::s_system->romImage, nullptr);
              e.RunFrame();  // frames still run
          }},
-        {"title 65535", titleImage(65535), 0, nullptr},
+        {"title 4668", titleImage(4668), 0, [](KMRDEmu&) {
+             auto* patches = dynamic_cast<KMRD::RomPatches_Zephyrun2*>(KMRD::g_romPatches);
+             ASSERT_NE(patches, nullptr);
+             EXPECT_EQ(patches->cycleBudget, 216);
+             EXPECT_EQ(patches->title, 4668u);
+         }},
+        {"title 65535", titleImage(65535), 0, [](KMRDEmu&) {
+             EXPECT_NE(dynamic_cast<KMRD::RomPatches_NotYetSplitByGameAndCategory*>(KMRD::g_romPatches), nullptr);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

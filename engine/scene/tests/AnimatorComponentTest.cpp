@@ -1,0 +1,331 @@
+#include "engine/app/tests/FrameworkFixture.h"
+#include "engine/lua/ObjectChecks.h"
+#include "engine/lua/ResourceChecks.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/AnimatorComponent.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldNode.h"
+#include "engine/scene/animation/SceneAnimation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace dwen {
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string escaped = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            escaped += '\\';
+        }
+        escaped += c == '\n' ? ' ' : c;
+    }
+    return escaped + "\"";
+}
+
+// Duration 1, the node's x from 0 to 10, events at 0.05, 0.5 and 0.95.
+const char* kPulse = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": [],
+    "propertyId": "LocalPositionX", "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]},
+    {"time": 1, "value": 0}]}],
+    "events": [{"time": 0.05, "name": "a"}, {"time": 0.5, "name": "b"}, {"time": 0.95, "name": "c"}]})";
+const char* kLong = R"({"duration": 2, "animations": []})";
+
+std::string node(const char* id, const char* name, const std::string& components, const std::string& children) {
+    return std::string(R"({"id": ")") + id + R"(", "scriptType": "WorldNode", "properties": {}, "name": ")" + name +
+           R"(", "transform": [1, 0, 0, 0, 1, 0], "enabled": true, "zIndex": 0, "category": 0, "visible": true,
+           "color": [1, 1, 1, 1], "components": [)" + components + "], \"children\": [" + children + "]}";
+}
+
+std::string animator(const char* id, const char* animation, bool looped, int timeMs, const char* listener) {
+    return std::string(R"({"id": ")") + id + R"(", "type": "AnimatorComponent", "scriptType": "AnimatorComponent",
+        "properties": {}, "enabled": true, "looped": )" + (looped ? "true" : "false") + R"(, "animation": ")" +
+           animation + R"(", "time": )" + std::to_string(timeMs) + R"(, "speed": 1, "listener": ")" + listener +
+           "\"}";
+}
+
+class Animators : public testing::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        const std::string scene = std::string(R"({"rootWorldNode": )") +
+                                  node("root", "root",
+                                       animator("a1", "pulse", true, 1500, "ear") + "," +
+                                           animator("a2", "", false, 1500, ""),
+                                       node("ear", "ear", "", "") + "," + node("other", "other", "", "")) +
+                                  "}";
+        // Its child's class does not exist: the instantiation fails after making the root.
+        const std::string broken = std::string(R"({"rootWorldNode": )") +
+                                   node("root", "root", "", node("child", "child", "", "")) + "}";
+        const std::string missingClass = [&] {
+            std::string text = broken;
+            const std::size_t at = text.rfind("\"WorldNode\"");
+            return text.replace(at, 11, "\"NoSuchClass\"");
+        }();
+        write("init.json", R"({"engineFormat": 9, "defaultScene": "scene", "luaScripts": ["/main"],
+            "localizationRootPath": "", "localizationStringFilePath": "s.json", "localePathFormats": []})");
+        write("dependencies.json", R"({"resources": [
+            {"id": "pulse", "type": "SceneAnimation", "contentType": 1, "content": )" + jsonString(kPulse) +
+                                       R"(, "groupId": "g"},
+            {"id": "long", "type": "SceneAnimation", "contentType": 1, "content": )" + jsonString(kLong) +
+                                       R"(, "groupId": "g"},
+            {"id": "broken", "type": "Scene", "contentType": 1, "content": )" + jsonString(missingClass) +
+                                       R"(, "groupId": "b"},
+            {"id": "scene", "type": "Scene", "contentType": 1, "content": )" + jsonString(scene) +
+                                       R"(, "groupId": "s",
+             "dependencies": [{"id": "pulse", "refCount": 1}]}],
+            "resourceGroups": [{"id": "g", "resourceCount": 2, "minRefCount": 0},
+                               {"id": "b", "resourceCount": 1, "minRefCount": 0},
+                               {"id": "s", "resourceCount": 1, "minRefCount": 0}]})");
+        write("resources/main", "");
+        ASSERT_EQ(bootApplication(settings), 0u);
+        ASSERT_EQ(startProject(settings), 0u);
+        for (const char* id : {"pulse", "long", "scene", "broken"}) {
+            ResourceHandle<Resource> handle(g_identifierTable->intern(id));
+            ASSERT_EQ(g_resourceManager->requestResource(g_identifierTable->intern(id), &handle), 0u);
+            handles_.push_back(handle);
+        }
+        // The loads finish on the workers: pump until every handle resolves.
+        bool loaded = false;
+        for (int i = 0; i < 5000 && !loaded; ++i) {
+            g_resourceManager->update();
+            loaded = true;
+            for (auto& handle : handles_) {
+                ResourceEntry* entry = nullptr;
+                loaded = loaded && g_resourceManager->getEntry(handle.id(), &entry) == 0 &&
+                         entry->state == ResourceState::Ready;
+            }
+            if (!loaded) {
+                usleep(1000);
+            }
+        }
+        ASSERT_TRUE(loaded);
+        for (auto& handle : handles_) {
+            ASSERT_EQ(g_resourceManager->resolveResourceHandle(&handle), 0u);
+            const LuaValue value = lua::pushResourceHandle(state(), handle);
+            lua::setGlobal(state(), handle.id().getString(), value);
+        }
+        // An animated node in the world with an animator and a listener node that records events.
+        animated_ = WorldNode::createNamed("animated");
+        g_world->root.addChild(animated_);
+        animator_ = static_cast<AnimatorComponent*>(createComponent(COMPONENT_TYPE_ANIMATOR));
+        animator_->bindScriptClass("AnimatorComponent");
+        animated_->addComponent(animator_);
+        lua::setGlobal(state(), "anim", animator_->luaValue());
+        listener_ = WorldNode::createNamed("listener");
+        g_world->root.addChild(listener_);
+        lua::setGlobal(state(), "ear", listener_->luaValue());
+        run("events = {}; function ear.onAnimationEvent(self, name, time, now) "
+            "events[#events + 1] = string.format('%s@%.2f', name, time) end");
+    }
+    void TearDown() override {
+        Vector<ResourceHandle<Resource>>().swap(handles_);
+        FrameworkTest::TearDown();
+    }
+
+    void write(const std::string& name, const std::string& text) {
+        const std::filesystem::path path = std::filesystem::path(root) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    void run(const std::string& chunk) {
+        if (luaL_dostring(state(), chunk.c_str()) != 0) {
+            ADD_FAILURE() << lua_tostring(state(), -1);
+            lua_pop(state(), 1);
+        }
+    }
+    // Lua's error message of a chunk that must fail, "" when it runs.
+    std::string error(const std::string& chunk) {
+        if (luaL_dostring(state(), chunk.c_str()) == 0) {
+            return "";
+        }
+        std::string message = lua_tostring(state(), -1);
+        lua_pop(state(), 1);
+        return message;
+    }
+    std::string events() { return global("table.concat(events, ' ')"); }
+    SceneAnimation* pulse() { return static_cast<SceneAnimation*>(handles_[0].get()); }
+
+    Vector<ResourceHandle<Resource>> handles_;
+    WorldNode* animated_ = nullptr;
+    AnimatorComponent* animator_ = nullptr;
+    WorldNode* listener_ = nullptr;
+};
+
+TEST_F(Animators, TimeWrapsClampsStopsAndRewinds) {
+    run("anim:setSceneAnimation(long); anim:setLoop(true)");
+    const struct {
+        const char* chunk;
+        const char* time;
+    } cases[] = {
+        {"anim:setCurrentTime(5)", "1"},     // 2.5 d looped
+        {"anim:setCurrentTime(-0.5)", "1.5"}, // -0.25 d looped
+        {"anim:setCurrentTime(4)", "2"},      // a whole multiple stays at the end
+        {"anim:setLoop(false); anim:setCurrentTime(5)", "2"},
+        {"anim:setCurrentTime(-0.5)", "0"},
+    };
+    for (const auto& row : cases) {
+        run(row.chunk);
+        EXPECT_EQ(global("anim:getCurrentTime()"), row.time) << row.chunk;
+    }
+    run("anim:setCurrentTime(1.5); anim:play(); anim:advanceCurrentTime(1)");
+    EXPECT_EQ(global("anim:getCurrentTime()"), "2");
+    EXPECT_EQ(global("anim:isStopped()"), "true");
+    EXPECT_EQ(global("anim:isPlaying()"), "false");
+    EXPECT_EQ(global("anim:isPaused()"), "false");
+
+    run("anim:play(); anim:disable()");
+    EXPECT_EQ(global("anim:isPaused()"), "true");
+    EXPECT_EQ(global("anim:isPlaying()"), "false");
+    run("anim:enable(); anim:setSpeed(-1); anim:setCurrentTime(0.5); anim:reset()");
+    EXPECT_EQ(global("anim:getCurrentTime()"), "2");
+    run("anim:setSpeed(4); anim:setCurrentTime(0); anim:advanceCurrentTime(0.5)");
+    EXPECT_EQ(global("anim:getCurrentTime()"), "0.5");
+    EXPECT_EQ(global("anim:getDuration()"), "2");
+    EXPECT_EQ(global("SceneAnimation.getDuration(long)"), "2");
+
+    run("anim:stop(); anim:setSceneAnimation(nil)");
+    EXPECT_EQ(global("anim:getDuration()"), "0");
+    EXPECT_EQ(global("anim:isStopped()"), "false");
+    EXPECT_EQ(global("anim:getSceneAnimation()"), "nil");
+}
+
+TEST_F(Animators, TracksFollowTheClockAndTheFrameUpdate) {
+    run("anim:setSceneAnimation(pulse)");
+    ASSERT_EQ(animator_->instances().size(), 1u);
+    EXPECT_NE(animator_->instances()[0]->target(), nullptr); // started: bound at once
+    run("anim:setCurrentTime(0.25)");
+    float x = 0.0f;
+    float y = 0.0f;
+    animated_->getWorldPosition(&x, &y);
+    EXPECT_FLOAT_EQ(x, 2.5f);
+
+    // Update step: dt x speed for running, playing animators only.
+    run("anim:setSpeed(2)");
+    application.updateFramework(0.125f);
+    EXPECT_FLOAT_EQ(animator_->currentTime(), 0.5f);
+    run("anim:stop()");
+    application.updateFramework(0.125f);
+    EXPECT_FLOAT_EQ(animator_->currentTime(), 0.5f);
+    run("anim:play(); anim:disable()");
+    application.updateFramework(0.125f);
+    EXPECT_FLOAT_EQ(animator_->currentTime(), 0.5f);
+}
+
+TEST_F(Animators, EventsAcrossWrapsAndBackwards) {
+    run("anim:setSceneAnimation(pulse); anim:setLoop(true); anim:setEventListener(ear)");
+    EXPECT_EQ(global("anim:getEventListener() == ear"), "true");
+    const struct {
+        float from;
+        float delta;
+        const char* events;
+        float time;
+    } cases[] = {
+        {0.9f, 0.2f, "c@0.95 a@0.05", 0.1f},
+        {0.9f, 2.2f, "c@0.95 a@0.05 b@0.50 c@0.95 a@0.05 b@0.50 c@0.95 a@0.05", 0.1f},
+        {0.1f, -0.2f, "a@0.05 c@0.95", 0.9f},
+        {0.6f, -0.2f, "b@0.50", 0.4f},
+        {0.5f, 0.25f, "b@0.50", 0.75f}, // the "from" time fires
+        {0.25f, 0.25f, "", 0.5f},       // the "to" time does not
+    };
+    for (const auto& row : cases) {
+        animator_->setCurrentTime(row.from);
+        run("events = {}");
+        animator_->advance(row.delta);
+        EXPECT_EQ(events(), row.events) << row.from << " + " << row.delta;
+        EXPECT_NEAR(animator_->currentTime(), row.time, 1e-5f);
+    }
+    // Not looped: events over the unclamped range, in order.
+    run("anim:setLoop(false); anim:setCurrentTime(0.4); events = {}; anim:advanceCurrentTime(5)");
+    EXPECT_EQ(events(), "b@0.50 c@0.95");
+}
+
+TEST_F(Animators, BadDeltasAndListenersNeverHang) {
+    run("anim:setSceneAnimation(pulse); anim:setLoop(true); anim:setEventListener(ear)");
+    // A huge step delivers a bounded number of cycles and still lands inside the animation.
+    run("events = {}; anim:advanceCurrentTime(1e9)");
+    EXPECT_LE(std::stoi(global("#events")), 3 * 10);
+    EXPECT_GE(animator_->currentTime(), 0.0f);
+    EXPECT_LE(animator_->currentTime(), 1.0f);
+    run("events = {}; anim:advanceCurrentTime(-1e9)");
+    EXPECT_LE(std::stoi(global("#events")), 3 * 10);
+
+    // A failing handler loses its own event only.
+    run("events = {}; function ear.onAnimationEvent(self, name) events[#events + 1] = name; "
+        "if name == 'a' then error('boom') end end");
+    animator_->setCurrentTime(0.0f);
+    animator_->advance(0.99f);
+    EXPECT_EQ(events(), "a b c");
+
+    // A listener destroyed by a script is never called again.
+    g_world->root.removeChild(listener_);
+    destroyWorldNodeTree(listener_);
+    listener_ = nullptr;
+    run("events = {}");
+    animator_->setCurrentTime(0.0f);
+    animator_->advance(0.99f);
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(global("anim:getEventListener()"), "nil");
+}
+
+TEST_F(Animators, AnimatedTargetDestroyedIsNotWritten) {
+    WorldNode* child = WorldNode::createNamed("child");
+    animated_->addChild(child);
+    const std::string text = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": ["child"],
+        "propertyId": "LocalPositionX", "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]},
+        {"time": 1, "value": 0}]}]})";
+    SceneAnimation animation;
+    ASSERT_EQ(animation.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())), 0u);
+    animator_->setSceneAnimation(&animation);
+    ASSERT_EQ(animator_->instances()[0]->target(), child);
+    animated_->removeChild(child);
+    destroyWorldNodeTree(child);
+    animator_->setCurrentTime(0.5f);
+    EXPECT_EQ(animator_->instances()[0]->target(), nullptr);
+    animator_->setSceneAnimation(nullptr);
+}
+
+TEST_F(Animators, SceneFilesAndInstantiate) {
+    EXPECT_NE(error("Scene.instantiate(pulse)").find(
+                  "invalid resource type, expected 7 (Scene), got 8 (SceneAnimation)"),
+              std::string::npos);
+    EXPECT_NE(error("Scene.instantiate(nil)").find("Lua object pointer is NULL!"), std::string::npos);
+    EXPECT_EQ(global("Scene.instantiate(broken)"), "nil");
+    run("made = Scene.instantiate(scene)");
+    ASSERT_EQ(global("made ~= nil"), "true");
+    auto* root = static_cast<WorldNode*>(lua::checkWorldNode(state(), (lua_getglobal(state(), "made"), -1)));
+    lua_pop(state(), 1);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->parent(), nullptr);
+    EXPECT_STREQ(root->name().getString(), "root");
+    ASSERT_NE(root->firstChild(), nullptr);
+    EXPECT_STREQ(root->firstChild()->name().getString(), "ear");
+    EXPECT_STREQ(root->firstChild()->nextSibling()->name().getString(), "other");
+    ASSERT_EQ(root->components().size(), 2u);
+
+    auto* looped = static_cast<AnimatorComponent*>(root->components()[0]);
+    auto* empty = static_cast<AnimatorComponent*>(root->components()[1]);
+    EXPECT_TRUE(looped->looped);
+    EXPECT_EQ(looped->sceneAnimation(), pulse());
+    EXPECT_NEAR(looped->currentTime(), 0.5f, 1e-6f); // 1.5 s wrapped by the duration 1
+    EXPECT_EQ(empty->sceneAnimation(), nullptr);
+    EXPECT_EQ(empty->currentTime(), 0.0f);
+    ASSERT_NE(looped->eventListener(), nullptr);
+    EXPECT_EQ(looped->eventListener(), root->firstChild());
+
+    // In the world the listener named by the file receives the events in its own table.
+    g_world->root.addChild(root);
+    run("made_events = {}; function anim_ear(self, name) made_events[#made_events + 1] = name end");
+    lua::setGlobal(state(), "made_ear", root->firstChild()->luaValue());
+    run("made_ear.onAnimationEvent = anim_ear");
+    looped->advance(0.1f);
+    EXPECT_EQ(global("table.concat(made_events, ' ')"), "b");
+}
+
+} // namespace
+} // namespace dwen
