@@ -1,9 +1,12 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/CameraBindings.h"
+#include "engine/lua/ClickableBindings.h"
 #include "engine/lua/InputBindings.h"
 #include "engine/lua/JsonLua.h"
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/SaveBindings.h"
+#include "engine/lua/SoundBindings.h"
 #include "engine/lua/ScriptConstants.h"
 
 namespace dwen::lua {
@@ -17,9 +20,13 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::Constants, "constants", registerScriptConstants},
     {ScriptApiStep::GlobalFunctions, "JSON globals", registerJsonFunctions},
     {ScriptApiStep::GlobalFunctions, "CRC64", registerCrc64Module},
+    {ScriptApiStep::GlobalFunctions, "sound engine", registerSoundEngineFunctions},
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "SoundComponent", registerSoundComponentMethods},
+    {ScriptApiStep::ClassMethods, "CameraComponent", registerCameraComponentMethods},
+    {ScriptApiStep::ClassMethods, "ClickableComponent", registerClickableComponentMethods},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
 };
