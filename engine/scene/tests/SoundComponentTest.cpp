@@ -1,6 +1,7 @@
 #include "engine/app/sound/SoundInstance.h"
 #include "engine/app/sound/SoundManager.h"
 #include "engine/lua/tests/ScriptObjectFixture.h"
+#include "engine/resources/RawResource.h"
 #include "engine/resources/SoundResource.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/Scene.h"
@@ -154,6 +155,19 @@ TEST_F(SoundTest, SetSoundReplacesTheInstanceOfAStartedComponentOnly) {
     EXPECT_EQ(voice(made), 0u);
     made->setSound(nullptr);
     EXPECT_EQ(made->instance(), nullptr);
+    // A positional component's replacement instance keeps following the listener.
+    made->setPositional(true);
+    made->setSound(sound_);
+    ASSERT_NE(made->instance(), nullptr);
+    EXPECT_TRUE(made->instance()->positional);
+    made->setSound(nullptr);
+
+    // A sound that never loaded gives no instance; play does nothing.
+    SoundResource unloaded;
+    made->setSound(&unloaded);
+    EXPECT_EQ(made->instance(), nullptr);
+    EXPECT_EQ(made->playIfActive(), 0u);
+    made->setSound(nullptr);
 
     SoundComponent* outside = component(false, true);
     outside->setSound(sound_);
@@ -299,6 +313,19 @@ TEST_F(SoundTest, SceneFileSoundKeysAreAllRequired) {
     scene.unload();
 }
 
+// The listener descriptions come from a fixed pool of 64: failed parses must give theirs back.
+TEST_F(SoundTest, FailedListenerParsesDoNotExhaustTheirPool) {
+    std::string broken = soundScene(R"("soundId": "", "loop": true, "volume": 0.5, "pitch": 1.5, "priority": 9,
+      "pan": 0, "autoPlay": false, "positional": true, "minDistance": 10, "maxDistance": 100, "stopWhenDisabled": false)");
+    const std::string listenerTail = R"("properties": {}, "enabled": true})";
+    broken.replace(broken.rfind(listenerTail), listenerTail.size(), R"("properties": {}})");
+    for (int i = 0; i < 100; ++i) {
+        Scene scene;
+        ASSERT_EQ(scene.loadFromMemory(broken.data(), static_cast<std::uint32_t>(broken.size())), 0x8064000du) << i;
+        scene.unload();
+    }
+}
+
 TEST_F(SoundTest, DescriptionGivesTheInstanceItsDistancesAndPosition) {
     SoundComponent* made = component(false, true);
     made->node()->setLocalPosition(30, 40);
@@ -321,6 +348,13 @@ TEST_F(SoundTest, DescriptionGivesTheInstanceItsDistancesAndPosition) {
     EXPECT_EQ(made->instance()->x, 30.0f);
     EXPECT_EQ(made->instance()->y, 40.0f);
     EXPECT_EQ(made->instance()->parameters.volume, 0.75f);
+
+    // An id naming a resource of another kind gives no sound.
+    RawResource raw;
+    description.sound.bind(&raw);
+    ASSERT_EQ(description.apply(objects, made), 0u);
+    EXPECT_EQ(made->sound(), nullptr);
+    EXPECT_EQ(made->instance(), nullptr);
     description.sound.bind(nullptr);
 }
 
