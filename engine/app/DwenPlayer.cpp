@@ -15,6 +15,7 @@
 #include "engine/resources/localization/Localization.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ClickableWorld.h"
 #include "engine/scene/WorldNode.h"
 #include "engine/scene/World.h"
 #include "engine/app/input/GameDevices.h"
@@ -92,6 +93,11 @@ zund::Result DwenPlayer::init() {
     const zund::Result framework = initFramework();
     if (zund::IsFailure(framework)) {
         return framework;
+    }
+    // The pointer's clicks go to the first screen.
+    if (dwen::g_clickableWorld != nullptr && !renderer.screens.empty()) {
+        dwen::g_clickableWorld->screen = renderer.screens.front();
+        dwen::g_clickableWorld->screenId = 0;
     }
 
     if (HasOption(kOptionBootapp)) {

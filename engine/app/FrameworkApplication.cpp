@@ -27,6 +27,10 @@
 #include "engine/scene/animation/AnimatablePropertyRegistry.h"
 #include "engine/scene/animation/SceneAnimation.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/ClickableComponent.h"
+#include "engine/scene/ClickableWorld.h"
+#include "engine/scene/SoundComponent.h"
+#include "engine/scene/SoundListenerComponent.h"
 #include "engine/scene/ScriptComponent.h"
 #include "engine/scene/VisualComponentFactories.h"
 #include "engine/scene/World.h"
@@ -80,6 +84,15 @@ zund::Result registerFactories() {
     }
     if (zund::IsSuccess(result)) {
         result = registerScriptComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerSoundComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerSoundListenerComponentFactory();
+    }
+    if (zund::IsSuccess(result)) {
+        result = registerClickableComponentFactory();
     }
     if (zund::IsSuccess(result)) {
         result = registerFontResourceFactory(zund::GlobalOrDefaultAllocator());
@@ -175,11 +188,19 @@ zund::Result FrameworkApplication::initFramework() {
     if (gfx::g_spriteBatcher != nullptr) {
         gfx::g_spriteBatcher->animatedSprites = animatedSpritePool();
     }
-    if (zund::IsFailure(result) || !drawing) {
+    if (zund::IsFailure(result)) {
         return result;
     }
-    const std::uint32_t* values = kFrameworkConfig.cameraListValues;
-    return gfx::createCameraList(values[0], values[1], values[2], values[3]);
+    if (drawing) {
+        const std::uint32_t* values = kFrameworkConfig.cameraListValues;
+        result = gfx::createCameraList(values[0], values[1], values[2], values[3]);
+        if (zund::IsFailure(result)) {
+            return result;
+        }
+    }
+    findSoundLists();
+    createClickableWorld();
+    return g_clickableWorld != nullptr ? 0 : zund::kResultOutOfMemory;
 }
 
 std::uint64_t FrameworkApplication::computeResourceBudget(std::uint64_t frameTime, std::uint64_t waitTime,
@@ -219,12 +240,16 @@ bool FrameworkApplication::updateFramework(float dt) {
     if (gfx::g_spriteBatcher != nullptr && gfx::g_spriteBatcher->animatedSprites != nullptr) {
         advanceAnimatedSprites(*gfx::g_spriteBatcher->animatedSprites, dt);
     }
+    if (g_clickableWorld != nullptr) {
+        g_clickableWorld->dispatch();
+    }
     if (g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr) {
         g_scriptObjectRegistry->runScriptUpdates(dt);
     }
     advanceAnimators(animatorPool(), dt);
     destroyMarkedNodes();
     FileUtils::pollCompletions();
+    updateSoundListener();
     if (gfx::g_cameraList != nullptr) {
         for (const gfx::CameraEntry& entry : gfx::g_cameraList->entries()) {
             entry.camera->updateViewBounds();
@@ -265,6 +290,8 @@ zund::Result FrameworkApplication::shutdownFramework() {
     if (zund::IsFailure(result)) {
         return result;
     }
+    clearSoundLists();
+    destroyClickableWorld();
     result = unregisterKeys(g_componentFactoryRegistry, kComponentShutdownKeys);
     if (zund::IsFailure(result)) {
         return result;

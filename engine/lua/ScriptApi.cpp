@@ -2,6 +2,8 @@
 
 #include "engine/lua/AnimatorBindings.h"
 #include "engine/lua/ApplicationBindings.h"
+#include "engine/lua/CameraBindings.h"
+#include "engine/lua/ClickableBindings.h"
 #include "engine/lua/FileUtilsBindings.h"
 #include "engine/lua/GlobalFunctions.h"
 #include "engine/lua/InputBindings.h"
@@ -9,6 +11,7 @@
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/ResourceMethods.h"
 #include "engine/lua/SaveBindings.h"
+#include "engine/lua/SoundBindings.h"
 #include "engine/lua/ScriptConstants.h"
 
 namespace dwen::lua {
@@ -22,12 +25,16 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::Constants, "constants", registerScriptConstants},
     {ScriptApiStep::GlobalFunctions, "global functions", registerGlobalFunctions},
     {ScriptApiStep::GlobalFunctions, "CRC64", registerCrc64Module},
+    {ScriptApiStep::GlobalFunctions, "sound engine", registerSoundEngineFunctions},
     {ScriptApiStep::GlobalFunctions, "Application", registerApplicationModule},
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "resource methods", registerResourceMethods},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "CameraComponent", registerCameraComponentMethods},
+    {ScriptApiStep::ClassMethods, "ClickableComponent", registerClickableComponentMethods},
     {ScriptApiStep::ClassMethods, "Animator, Scene and SceneAnimation", registerAnimatorBindings},
+    {ScriptApiStep::ClassMethods, "SoundComponent", registerSoundComponentMethods},
     {ScriptApiStep::LateClassMethods, "late resource methods", registerLateResourceMethods},
     {ScriptApiStep::LateClassMethods, "FileUtils", registerFileUtilsModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},

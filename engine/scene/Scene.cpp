@@ -40,9 +40,9 @@ void destroyObjects(const Vector<BaseScriptObjectDescription*>& descriptions, co
     }
 }
 
-template <class T> zund::Result registerDescriptionFactory(COMPONENT_TYPE kind) {
+template <class T, class A = zund::DynamicFreeListAllocator> zund::Result registerDescriptionFactory(COMPONENT_TYPE kind) {
     const PoolSize* size = findPoolSize(FactoryGroup::ComponentDescription, kind);
-    auto* factory = newFactory<ComponentDescriptionFactory<T>>(static_cast<int>(kind), zund::GlobalOrDefaultAllocator(),
+    auto* factory = newFactory<ComponentDescriptionFactory<T, A>>(static_cast<int>(kind), zund::GlobalOrDefaultAllocator(),
                                                                size != nullptr ? size->capacity : 128u);
     if (factory == nullptr) {
         return zund::kResultOutOfMemory;
@@ -254,6 +254,16 @@ zund::Result registerComponentDescriptionFactories() {
     }
     if (result == 0) {
         result = registerDescriptionFactory<AnimatorComponentDescription>(COMPONENT_TYPE_ANIMATOR);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<SoundComponentDescription>(COMPONENT_TYPE_SOUND);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<SoundListenerComponentDescription, zund::FreeListAllocator>(
+            COMPONENT_TYPE_SOUND_LISTENER);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<ClickableComponentDescription>(COMPONENT_TYPE_CLICKABLE);
     }
     return result;
 }

@@ -6,6 +6,9 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/ClickableComponent.h"
+#include "engine/scene/SoundComponent.h"
+#include "engine/resources/SoundResource.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
@@ -622,6 +625,127 @@ zund::Result AnimatorComponentDescription::apply(const Vector<BaseScriptObject*>
     if (listenerIndex >= 0 && static_cast<std::size_t>(listenerIndex) < objects.size()) {
         animator->setEventListener(objects[static_cast<std::size_t>(listenerIndex)]);
     }
+    return 0;
+}
+
+zund::Result ClickableComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = ComponentDescription::parse(object);
+    if (result == 0) {
+        result = json::getMemberInt(object, "layer", &layer);
+    }
+    if (result == 0) {
+        result = json::getMemberFloats(object, "center", 2, center);
+    }
+    if (result == 0) {
+        result = json::getIdentifierMember(object, "clickCallbackComponent", &listener);
+    }
+    json::ValueRef shapeObject;
+    if (result == 0) {
+        result = json::getMemberObject(object, "shape", &shapeObject);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(shapeObject, "type", &shape);
+    }
+    if (result != 0) {
+        return result;
+    }
+    switch (shape) {
+    case ClickableComponent::kShapeBox:
+        result = json::getMemberFloat(shapeObject, "width", &size[0]);
+        return result != 0 ? result : json::getMemberFloat(shapeObject, "height", &size[1]);
+    case ClickableComponent::kShapeCircle:
+        return json::getMemberFloat(shapeObject, "radius", &size[0]);
+    default:
+        return json::kResultWrongType;
+    }
+}
+
+zund::Result ClickableComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = ComponentDescription::resolve(ids);
+    return result != 0 ? result : linkIndex(ids, listener, &listenerIndex);
+}
+
+zund::Result ClickableComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = ComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* clickable = static_cast<ClickableComponent*>(target);
+    if (clickable->layer() != layer) {
+        clickable->setLayer(layer);
+        clickable->updateWorldZIndex();
+    }
+    clickable->setCenter(center[0], center[1]);
+    clickable->setShape(shape, size[0], size[1]);
+    if (listenerIndex >= 0 && static_cast<std::size_t>(listenerIndex) < objects.size()) {
+        clickable->setClickListener(objects[static_cast<std::size_t>(listenerIndex)]);
+    }
+    return 0;
+}
+
+zund::Result SoundComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = ComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "soundId", &sound);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "loop", &loop);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "volume", &volume);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "pitch", &pitch);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "priority", &priority);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "pan", &pan);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "autoPlay", &autoPlay);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "positional", &positional);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "minDistance", &minDistance);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "maxDistance", &maxDistance);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "stopWhenDisabled", &stopWhenDisabled);
+    }
+    return result;
+}
+
+zund::Result SoundComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = ComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&sound);
+}
+
+zund::Result SoundComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = ComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<SoundComponent*>(target);
+    // An id naming a resource of another kind gives no sound.
+    component->setSound(dynamic_cast<SoundResource*>(sound.get()));
+    SoundPlayParams& parameters = component->parameters();
+    parameters.loop = loop ? 1 : 0;
+    parameters.volume = volume;
+    parameters.pitch = pitch;
+    parameters.priority = static_cast<std::uint32_t>(priority);
+    parameters.pan = pan;
+    component->applyVoiceParameters();
+    component->autoPlay = autoPlay;
+    component->setMinDistance(minDistance);
+    component->setMaxDistance(maxDistance);
+    component->setPositional(positional);
+    component->stopWhenDisabled = stopWhenDisabled;
     return 0;
 }
 

@@ -196,6 +196,54 @@ public:
     std::int32_t listenerIndex = -1;
 };
 
+class ClickableComponentDescription final : public ComponentDescription {
+    DWEN_CLASS_ALLOCATOR(ClickableComponentDescription)
+
+public:
+    ClickableComponentDescription() : ComponentDescription(COMPONENT_TYPE_CLICKABLE) {}
+    // "shape" type 0 reads "width" and "height", 1 "radius"; any other type is a wrong value.
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    std::int32_t layer = 0;
+    float center[2] = {0.0f, 0.0f};
+    std::int32_t shape = 0;
+    float size[2] = {0.0f, 0.0f};
+    Identifier listener;
+    std::int32_t listenerIndex = -1;
+};
+
+class SoundComponentDescription final : public ComponentDescription {
+    DWEN_CLASS_ALLOCATOR(SoundComponentDescription)
+
+public:
+    SoundComponentDescription() : ComponentDescription(COMPONENT_TYPE_SOUND) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> sound;
+    bool loop = false;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    std::int32_t priority = 128;
+    float pan = 0.0f;
+    bool autoPlay = false;
+    bool positional = false;
+    float minDistance = 0.0f;
+    float maxDistance = 100.0f;
+    bool stopWhenDisabled = true;
+};
+
+// Kept in a fixed pool of 64; the common keys only.
+class SoundListenerComponentDescription final : public ComponentDescription {
+    DWEN_CLASS_ALLOCATOR(SoundListenerComponentDescription)
+
+public:
+    SoundListenerComponentDescription() : ComponentDescription(COMPONENT_TYPE_SOUND_LISTENER) {}
+};
+
 // Exact, case-sensitive kind name ("SpriteComponent" ...); -1 for any other text.
 COMPONENT_TYPE componentKindFromName(const char* name);
 

@@ -1,6 +1,7 @@
 // The animatable properties of nodes and every component kind. Each setter has the side effects of the
 // object's own operation; the plain-field rows only store.
 #include "engine/resources/RenderTargetResource.h"
+#include "engine/resources/SoundResource.h"
 #include "engine/resources/ResourceEntry.h"
 #include "engine/resources/SpriteResources.h"
 #include "engine/resources/TextureResource.h"
@@ -8,8 +9,10 @@
 #include "engine/scene/AnimatedSpriteComponent.h"
 #include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/ClickableComponent.h"
 #include "engine/scene/LabelComponent.h"
 #include "engine/scene/MeshComponent.h"
+#include "engine/scene/SoundComponent.h"
 #include "engine/scene/SpriteComponent.h"
 #include "engine/scene/TextureComponent.h"
 #include "engine/scene/TilemapComponent.h"
@@ -261,47 +264,32 @@ void registerAnimatorProperties(AnimatablePropertyRegistry& r) {
     add<C, bool, [](C& c, const bool& v) { c.looped = v; }>(r, type, "Loop");
 }
 
-// Sound and clickable components reach their operations through g_componentPropertyHooks.
 void registerSoundAndClickableProperties(AnimatablePropertyRegistry& r) {
     registerEnabled(r, T::SOUND);
-    add<Component, ResourceValue, [](Component& c, const ResourceValue& v) {
-        Resource* sound = nullptr;
-        if (g_componentPropertyHooks.setSound != nullptr && resourceAs(v, {ResourceKind::SoundResource}, &sound)) {
-            g_componentPropertyHooks.setSound(&c, sound);
+    add<SoundComponent, ResourceValue, [](SoundComponent& c, const ResourceValue& v) {
+        SoundResource* sound = nullptr;
+        if (resourceAs(v, {ResourceKind::SoundResource}, &sound)) {
+            c.setSound(sound);
         }
     }>(r, T::SOUND, "SoundResource");
 
     constexpr T type = T::CLICKABLE;
     registerEnabled(r, type);
-    constexpr auto setLayer = [](Component& c, const std::int32_t& v) {
-        const ComponentPropertyHooks& hooks = g_componentPropertyHooks;
-        if (hooks.clickableLayer != nullptr && hooks.setClickableLayer != nullptr && hooks.clickableLayer(&c) != v) {
-            hooks.setClickableLayer(&c, v);
+    constexpr auto setLayer = [](ClickableComponent& c, const std::int32_t& v) {
+        if (c.layer() != v) {
+            c.setLayer(v);
+            c.updateWorldZIndex();
         }
     };
-    add<Component, std::int32_t, setLayer>(r, type, "Layer");
-    add<Component, std::int32_t, setLayer>(r, type, "ZIndex");
-    add<Component, std::int32_t, [](Component& c, const std::int32_t& v) {
-        const ComponentPropertyHooks& hooks = g_componentPropertyHooks;
-        if (hooks.clickableLayer == nullptr || hooks.setClickableLayer == nullptr ||
-            hooks.clickableWorldZIndex == nullptr) {
-            return;
-        }
-        const std::int32_t world = hooks.clickableWorldZIndex(&c);
-        if (v == world) {
-            return;
-        }
-        const std::int32_t layer = hooks.clickableLayer(&c);
-        const std::int32_t newLayer = layer + v - world;
-        if (newLayer != layer) {
-            hooks.setClickableLayer(&c, newLayer);
+    add<ClickableComponent, std::int32_t, setLayer>(r, type, "Layer");
+    add<ClickableComponent, std::int32_t, setLayer>(r, type, "ZIndex");
+    add<ClickableComponent, std::int32_t, [](ClickableComponent& c, const std::int32_t& v) {
+        if (v != c.worldZIndex()) {
+            setLayer(c, c.layer() + v - c.worldZIndex());
         }
     }>(r, type, "WorldZIndex");
-    add<Component, Float2, [](Component& c, const Float2& v) {
-        if (g_componentPropertyHooks.setClickableCenter != nullptr) {
-            g_componentPropertyHooks.setClickableCenter(&c, v[0], v[1]);
-        }
-    }>(r, type, "Center");
+    add<ClickableComponent, Float2, [](ClickableComponent& c, const Float2& v) { c.setCenter(v[0], v[1]); }>(
+        r, type, "Center");
 }
 
 } // namespace

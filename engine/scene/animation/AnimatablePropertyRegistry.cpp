@@ -3,7 +3,6 @@
 namespace dwen {
 
 AnimatablePropertyRegistry* g_animatablePropertyRegistry = nullptr;
-ComponentPropertyHooks g_componentPropertyHooks;
 
 namespace {
 

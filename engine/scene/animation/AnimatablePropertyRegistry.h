@@ -43,15 +43,5 @@ void destroyAnimatablePropertyRegistry();
 // Every property of nodes and component kinds.
 void registerAnimatableProperties(AnimatablePropertyRegistry& registry);
 
-// Kinds whose classes live in other units reach their properties through these operations; unset, the
-// property still binds and its setter does nothing.
-struct ComponentPropertyHooks {
-    void (*setSound)(Component* sound, Resource* soundResource) = nullptr;
-    std::int32_t (*clickableLayer)(const Component* clickable) = nullptr;
-    void (*setClickableLayer)(Component* clickable, std::int32_t layer) = nullptr;
-    std::int32_t (*clickableWorldZIndex)(const Component* clickable) = nullptr;
-    void (*setClickableCenter)(Component* clickable, float x, float y) = nullptr;
-};
-extern ComponentPropertyHooks g_componentPropertyHooks;
 
 } // namespace dwen

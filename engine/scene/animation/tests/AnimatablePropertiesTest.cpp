@@ -1,3 +1,4 @@
+#include "engine/scene/ClickableComponent.h"
 #include "engine/scene/SpriteComponent.h"
 #include "engine/scene/TextureComponent.h"
 #include "engine/scene/TilemapComponent.h"
@@ -154,47 +155,21 @@ TEST_F(AnimatableProperties, ResourceRowsTakeOnlyTheirKind) {
     EXPECT_EQ(tilemap->tiles().size(), 6u);
 }
 
-// A clickable stand-in: the hooks reach its layer and world z-index (node's 4 + layer).
-class HookedClickable final : public Component {
-public:
-    HookedClickable() : Component(COMPONENT_TYPE_CLICKABLE) {}
-    BASE_OBJECT_TYPE getType() const override { return T::CLICKABLE; }
-    std::int32_t layer = 0;
-    int layerWrites = 0;
-    float center[2] = {};
-};
-
-TEST_F(AnimatableProperties, ClickableRowsGoThroughTheHooks) {
-    HookedClickable clickable;
-    const Float2 center{{1.0f, 2.0f}};
-    set(&clickable, "Center", center); // no hooks yet: nothing happens
-    EXPECT_EQ(clickable.center[0], 0.0f);
-
-    g_componentPropertyHooks.clickableLayer = [](const Component* c) {
-        return static_cast<const HookedClickable*>(c)->layer;
-    };
-    g_componentPropertyHooks.setClickableLayer = [](Component* c, std::int32_t layer) {
-        auto* hooked = static_cast<HookedClickable*>(c);
-        hooked->layer = layer;
-        ++hooked->layerWrites;
-    };
-    g_componentPropertyHooks.clickableWorldZIndex = [](const Component* c) {
-        return 4 + static_cast<const HookedClickable*>(c)->layer;
-    };
-    g_componentPropertyHooks.setClickableCenter = [](Component* c, float x, float y) {
-        static_cast<HookedClickable*>(c)->center[0] = x;
-        static_cast<HookedClickable*>(c)->center[1] = y;
-    };
-    set(&clickable, "WorldZIndex", std::int32_t{10});
-    EXPECT_EQ(clickable.layer, 6);
-    set(&clickable, "WorldZIndex", std::int32_t{10});
-    set(&clickable, "Layer", std::int32_t{6});
-    EXPECT_EQ(clickable.layerWrites, 1);
-    set(&clickable, "ZIndex", std::int32_t{2});
-    EXPECT_EQ(clickable.layer, 2);
-    set(&clickable, "Center", center);
-    EXPECT_EQ(clickable.center[1], 2.0f);
-    g_componentPropertyHooks = ComponentPropertyHooks{};
+TEST_F(AnimatableProperties, ClickableLayerAndWorldZIndex) {
+    ASSERT_EQ(registerClickableComponentFactory(), 0u);
+    WorldNode* node = namedNode("c");
+    node->setZIndex(4);
+    auto* clickable = attach<ClickableComponent>(node, COMPONENT_TYPE_CLICKABLE);
+    node->updateWorldZIndex();
+    ASSERT_EQ(clickable->worldZIndex(), 4);
+    set(clickable, "WorldZIndex", std::int32_t{10});
+    EXPECT_EQ(clickable->layer(), 6);
+    EXPECT_EQ(clickable->worldZIndex(), 10);
+    set(clickable, "ZIndex", std::int32_t{2});
+    EXPECT_EQ(clickable->layer(), 2);
+    EXPECT_EQ(clickable->worldZIndex(), 6);
+    set(clickable, "Center", Float2{{1.0f, 2.0f}});
+    EXPECT_EQ(clickable->center()[1], 2.0f);
 }
 
 } // namespace
