@@ -11,6 +11,7 @@
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/SaveFile.h"
+#include "emulator/shell/state/StateSaver.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
@@ -101,6 +102,32 @@ TEST_F(SaveFiles, WriteRunLoad) {
     ASSERT_EQ(loadStateFile(path), 0);
     EXPECT_EQ(counter(), saved);
     run(5);
+    EXPECT_EQ(counter(), saved + 5);
+}
+
+// -use-state-saver: a bare StateSaver stream, recognised by its magic whatever the option says; a
+// cut one is refused and leaves the machine as it was.
+TEST_F(SaveFiles, StateSaverForm) {
+    g_settings.useStateSaver = true;
+    run(10);
+    const std::string path = directory / "s.break";
+    ASSERT_EQ(writeSaveFile(path), 0);
+    g_settings.useStateSaver = false;
+    const std::vector<uint8_t> file = readBinary(path.c_str());
+    ASSERT_GT(file.size(), statesaver::kHeaderBytes);
+    EXPECT_EQ(le32(file, 0), statesaver::kMagic);
+    EXPECT_EQ(le32(file, 4), 3u);
+    EXPECT_TRUE(statesaver::Read(1, sys(), file.data(), uint32_t(file.size())));
+    const uint32_t saved = counter();
+    run(25);
+    ASSERT_EQ(loadStateFile(path), 0);
+    EXPECT_EQ(counter(), saved);
+    run(5);
+    EXPECT_EQ(counter(), saved + 5);
+
+    const std::string cut = directory / "cut.break";
+    writeBytes(cut, std::vector<uint8_t>(file.begin(), file.end() - 1));
+    EXPECT_EQ(loadStateFile(cut), kLoadFailed);
     EXPECT_EQ(counter(), saved + 5);
 }
 
