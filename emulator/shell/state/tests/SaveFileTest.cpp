@@ -1,5 +1,6 @@
 // Save files: the header form, refused files, failed writes, and suspend/resume through the program.
 #include <filesystem>
+#include <memory>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +240,33 @@ TEST(SuspendResume, ProgramCountsOnFromTheSave) {
     const ProgramRun cut =
         runProgram({"-rom", TALLY_IMAGE, "-resume", breakPath, "-during-frames", "10", "-no-audio"});
     EXPECT_EQ(cut.exitStatus, 253) << cut.output;
+}
+
+// The program with -use-state-saver: the quit save is a StateSaver stream whose digest holds, and
+// -resume counts on from the counter it carries (the cartridge RAM follows the hook area in block 4).
+TEST(StateSaverFile, ProgramWritesAndResumes) {
+    TemporaryDirectory directory;
+    const std::string breakPath = directory / "s.break";
+    const ProgramRun first = runProgram({"-rom", TALLY_IMAGE, "-use-state-saver", "--sram-file", directory / "a.sav",
+                                         "--save-on-quit", breakPath, "-no-audio"},
+                                        [](pid_t child) {
+                                            usleep(1500000);
+                                            kill(child, SIGTERM);
+                                        });
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
+    ASSERT_GT(saved.size(), statesaver::kHeaderBytes);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 8), (std::vector<uint8_t>{0xF3, 0x99, 0x0D, 0xE4, 3, 0, 0, 0}));
+    const auto scratch = std::make_unique<KMRD::System>();  // mode 1 looks at the header and the digest only
+    EXPECT_TRUE(statesaver::Read(1, *scratch, saved.data(), uint32_t(saved.size())));
+    constexpr size_t kCartridgeRam = statesaver::kHeaderBytes + 105 + 131072 + 5 + 10 + 1 + 4 + 256;
+    const uint32_t counter = le32(saved, kCartridgeRam);
+    const ProgramRun second = runProgram({"-rom", TALLY_IMAGE, "--sram-file", directory / "b.sav", "-resume",
+                                          breakPath, "-during-frames", "60", "-no-audio"});
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    const std::vector<uint8_t> battery = readBinary((directory / "b.sav").c_str());
+    ASSERT_GE(battery.size(), 4u);
+    EXPECT_EQ(le32(battery, 0), counter + 60);
 }
 
 } // namespace
