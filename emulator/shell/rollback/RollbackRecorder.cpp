@@ -10,20 +10,30 @@
 #include <vector>
 
 #include "emulator/shell/Sha1Kernel.h"
+#include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/state/StateSaver.h"
 #include "emulator/video/flash/RollbackSeekSeam.h"
 
 namespace rollbackseams {
 namespace {
-void noCapture(RollbackEntry&) {}
-bool stateAsIs(RollbackEntry&) { return true; }
+void captureMachine(RollbackEntry& entry) {
+    KMRD::System* system = KMRDEmuCore::s_system;
+    if (system == nullptr) return;
+    MachineSnapshot::Capture(entry.snapshot, *system);
+    entry.snapshotValid = entry.stateStale = true;
+}
+bool serializeEntry(RollbackEntry& entry) { return entry.SerializeState(); }
 bool noFault(const std::string&) { return false; }
-bool noStateLoader(const ByteBuffer&) { return false; }
+bool loadStream(const ByteBuffer& state) {
+    KMRD::System* system = KMRDEmuCore::s_system;
+    return system != nullptr && state.size() != 0 && statesaver::Load(*system, state.data(), state.size(), 0);
+}
 } // namespace
-void (*captureSnapshot)(RollbackEntry& entry) = noCapture;
-bool (*serializeState)(RollbackEntry& entry) = stateAsIs;
+void (*captureSnapshot)(RollbackEntry& entry) = captureMachine;
+bool (*serializeState)(RollbackEntry& entry) = serializeEntry;
 bool (*failWrite)(const std::string& name) = noFault;
-bool (*loadState)(const ByteBuffer& state) = noStateLoader;
+bool (*loadState)(const ByteBuffer& state) = loadStream;
 } // namespace rollbackseams
 
 namespace {
@@ -107,6 +117,23 @@ void RollbackEntry::Clear() {
     (void)inputs.Resize(0);
     inputsInvalid = false;
     frames = 0;
+}
+
+bool RollbackEntry::SerializeState() {
+    if (!stateStale || !snapshotValid || !snapshot.captured) return true;
+    const uint32_t capacity = statesaver::capacityFor(snapshot.bases);
+    if (state.Resize(capacity) != zund::kResultSuccess) {
+        logMessage("Rollback: out of memory for a segment's state\n");
+        return false;
+    }
+    const uint32_t length = statesaver::WriteSnapshot(snapshot, state.data(), capacity);
+    (void)state.Resize(length);
+    if (length == 0) {
+        logMessage("Rollback: a segment's state could not be written\n");
+        return false;
+    }
+    stateStale = false;
+    return true;
 }
 
 RollbackEntry& RollbackRecorder::EntryAt(uint32_t age) {
@@ -247,7 +274,7 @@ bool RollbackRecorder::OpenSession(bool noLoad) {
 }
 
 bool RollbackRecorder::LoadEntryState(RollbackEntry& entry) {
-    return rollbackseams::loadState(entry.state);
+    return rollbackseams::serializeState(entry) && rollbackseams::loadState(entry.state);
 }
 
 bool RollbackRecorder::LoadEntryInputs(RollbackEntry& entry) {

@@ -562,7 +562,10 @@ uint64_t streamBound(std::span<const Field> fields, const Bases& bases) {
 } // namespace
 
 uint32_t capacityFor(KMRD::System& system) {
-    const Bases bases = basesOf(system);
+    return capacityFor(basesOf(system));
+}
+
+uint32_t capacityFor(const Bases& bases) {
     uint64_t total = kHeaderBytes;
     for (const Block& block : blocks()) {
         if (block.fitted != Fitted::Always) {

@@ -72,6 +72,7 @@ uint32_t Write(Source& source, uint8_t* buffer, uint32_t capacity);
 uint32_t WriteState(KMRD::System& system, uint8_t* buffer, uint32_t capacity);
 // A buffer size that holds any stream of this machine (at least kMinimumCapacity).
 uint32_t capacityFor(KMRD::System& system);
+uint32_t capacityFor(const Bases& bases);
 
 // Mode 0: the magic; 1: also version 1-3 and the digest; 2: also the body, checked whole, then
 // applied into `system`. True when it passes.
