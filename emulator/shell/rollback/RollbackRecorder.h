@@ -11,6 +11,7 @@
 #include <string>
 
 #include "emulator/shell/input/InputLog.h"
+#include "emulator/shell/input/SdlInput.h"
 #include "emulator/shell/rollback/ByteBuffer.h"
 #include "emulator/shell/state/MachineSnapshot.h"
 
@@ -46,7 +47,16 @@ public:
     RollbackEntry ring[kRingSize];
     uint32_t count = 0;
     uint32_t head = 0;
+    bool paused = false;  // replay paused by the user
     uint32_t current = 0;
+    bool takeOverPending = false;
+    int32_t takeOverCountdown = 0;
+    bool quitPending = false;
+    int32_t quitCountdown = 0;
+    // Seconds since the last backward / forward / any seek; the overlay advances them per frame.
+    float backRepeatTime = 0.266667f;
+    float forwardRepeatTime = 0.266667f;
+    float seekTime = 1.0f;
 
     // age 0 is the oldest entry, count - 1 the newest.
     RollbackEntry& EntryAt(uint32_t age);
@@ -71,6 +81,12 @@ public:
     bool MergeIntoPrevious();
     // Recording goes on at the play cursor of the log's text.
     void ContinueRecording();
+    // The take-over: replay becomes recording at the current point (RollbackUpdate.cpp).
+    void StartRecording();
+    // Start of every frame, before the input poll: the countdowns, the replay controls of pad 1 in
+    // `input` (its two latest polls), the segment step and the play of the recorder's log. 0, or 4
+    // when a segment could not be loaded.
+    int32_t Update(const SdlInput& input);
     uint32_t GetTotalFrames();
     uint32_t GetPlaybackFrame();
 };
