@@ -105,4 +105,107 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     EXPECT_EQ(machineHash(), recorded);
 }
 
+// The replay controls against a ring of five 60-frame segments (the last the final state); states
+// load through a seam that only counts.
+class RollbackControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetStartupDefaults();
+        previousLoad = rollbackseams::loadState;
+        previousCapture = rollbackseams::captureSnapshot;
+        rollbackseams::loadState = [](const ByteBuffer&) { return true; };
+        rollbackseams::captureSnapshot = [](RollbackEntry&) {};
+        for (int i = 0; i < 5; ++i) recorder.NextEntry().frames = i < 4 ? 60 : 0;
+        recorder.snapshotPeriod = 60;
+        recorder.mode = 2;
+    }
+    void TearDown() override {
+        rollbackseams::loadState = previousLoad;
+        rollbackseams::captureSnapshot = previousCapture;
+        resetStartupDefaults();
+    }
+    // One Update with `button` down now and `held` down in the poll before.
+    int32_t press(int button, bool held = false) {
+        input.rawButtons[input.rawCurrent][0][button] = 1;
+        input.rawButtons[input.rawCurrent ^ 1][0][button] = held ? 1 : 0;
+        const int32_t result = recorder.Update(input);
+        input.rawButtons[input.rawCurrent][0][button] = 0;
+        input.rawButtons[input.rawCurrent ^ 1][0][button] = 0;
+        return result;
+    }
+    bool (*previousLoad)(const ByteBuffer&) = nullptr;
+    void (*previousCapture)(RollbackEntry&) = nullptr;
+    RollbackRecorder recorder;
+    SdlInput input;
+};
+
+constexpr int kB = 1, kY = 3, kBack = 4, kStart = 6, kLeft = 9, kRight = 10;
+
+TEST_F(RollbackControls, SeeksByButton) {
+    struct Row {
+        const char* what;
+        int button;
+        bool held;
+        uint32_t current;
+        int32_t frameCount;
+        bool paused;
+        float repeat;
+        uint32_t expected;
+    } rows[] = {
+        {"back at frame 0 of a middle segment", kBack, false, 2, 0, false, 0, 2},
+        {"back inside a segment: its start", kBack, false, 2, 30, false, 0, 2},
+        {"back at the final state", kBack, false, 4, 0, false, 0, 3},
+        {"left shoulder playing, 50 frames into segment 3", kLeft, false, 3, 50, false, 0, 1},
+        {"left shoulder paused at a segment start", kLeft, false, 3, 0, true, 0, 2},
+        {"left shoulder at the very start", kLeft, false, 0, 0, false, 0, 0},
+        {"right shoulder", kRight, false, 1, 10, false, 0, 2},
+        {"right shoulder held, too soon", kRight, true, 1, 10, false, 0.3f, 1},
+        {"right shoulder held past the repeat time", kRight, true, 1, 10, false, 0.4f, 2},
+        {"right shoulder at the final state", kRight, false, 4, 0, false, 0, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        recorder.current = row.current;
+        recorder.log.frameCount = row.frameCount;
+        recorder.paused = row.paused;
+        recorder.forwardRepeatTime = recorder.backRepeatTime = row.repeat;
+        g_settings.paused = 0;
+        ASSERT_EQ(press(row.button, row.held), 0);
+        EXPECT_EQ(recorder.current, row.expected);
+    }
+}
+
+TEST_F(RollbackControls, PauseTakeOverAndQuit) {
+    recorder.current = 1;
+    press(kY);
+    EXPECT_TRUE(recorder.paused);
+    EXPECT_EQ(g_settings.paused, 1);
+    press(kY);
+    EXPECT_FALSE(recorder.paused);
+
+    press(kStart);
+    EXPECT_TRUE(recorder.takeOverPending);
+    for (int f = 0; f < 59; ++f) recorder.Update(input);
+    EXPECT_EQ(recorder.mode, 2);
+    recorder.Update(input);
+    EXPECT_EQ(recorder.mode, 1) << "the 60th frame takes over";
+    EXPECT_EQ(recorder.count, 2u) << "appending: the entries after the current one are dropped";
+    EXPECT_EQ(g_settings.paused, 0);
+
+    recorder.mode = 2;
+    g_settings.runMode.store(kRunModeFrame);
+    press(kB);
+    for (int f = 0; f < 9; ++f) recorder.Update(input);
+    EXPECT_EQ(g_settings.runMode.load(), kRunModeFrame);
+    recorder.Update(input);
+    EXPECT_EQ(g_settings.runMode.load(), kRunModeQuit);
+}
+
+TEST_F(RollbackControls, InvalidSegmentEndsTheReplay) {
+    recorder.EntryAt(1).inputsInvalid = true;
+    recorder.current = 0;
+    recorder.log.frameCount = 60;
+    EXPECT_EQ(recorder.Update(input), 4);
+}
+
 } // namespace
