@@ -244,6 +244,35 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
         cases.push_back({"other cartridge RAM size", b, true, true, false});
     }
 
+    {
+        std::vector<uint8_t> b = good;
+        b[kHeaderBytes + 105 + 131072] ^= 0x10;  // block 3: the work RAM size
+        redigest(b);
+        cases.push_back({"other work RAM size", b, true, true, false});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        const size_t echoStart = ring + 8 + 20 + 64 + 4;  // after the ring, the echo history and two half-words
+        b[echoStart + 2] = 0x02;                           // 0x2xxxx: past the sound RAM
+        redigest(b);
+        cases.push_back({"relative pointer past its base", b, true, true, false});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        size_t at = kBlock12 + s.cartridgeRamSize + 20;
+        while (b[at] != 2) at += b[at] == 0 ? 1 : 5;  // the first work-RAM page entry
+        b[at + 1] = 0x01;
+        b[at + 2] = 0xF0;
+        b[at + 3] = 0x01;  // 0x1F001: its 4 KiB would reach past work RAM
+        redigest(b);
+        cases.push_back({"work-RAM page entry past the end", b, true, true, false});
+    }
+    {
+        KMRD::System::s_load.acceleratorFitted = 1;
+        cases.push_back({"accelerator the cartridge lacks", written(s), true, true, false});
+        KMRD::System::s_load.acceleratorFitted = 0;
+    }
+
     const std::vector<uint8_t> before = written(s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
