@@ -1,16 +1,22 @@
 #include "emulator/shell/rollback/RollbackRecorder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
-#include "emulator/shell/Sha1Kernel.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/KMRDEmu.h"
+#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/StateSaver.h"
 #include "emulator/video/flash/RollbackSeekSeam.h"
@@ -273,8 +279,33 @@ bool RollbackRecorder::OpenSession(bool noLoad) {
     return true;
 }
 
+namespace {
+
+// The buffer of the ring the picture export shows: the current one when complete, else the one before.
+KMRD::KPPU::FrameBuffer& shownFrame(KMRD::KPPU& ppu) {
+    int index = 0;
+    for (int i = 0; i < 4; ++i)
+        if (ppu.pCurFrame == &ppu.aFrames[i]) index = i;
+    return ppu.aFrames[index].bComplete ? ppu.aFrames[index] : ppu.aFrames[(index + 3) & 3];
+}
+
+} // namespace
+
 bool RollbackRecorder::LoadEntryState(RollbackEntry& entry) {
-    return rollbackseams::serializeState(entry) && rollbackseams::loadState(entry.state);
+    if (!rollbackseams::serializeState(entry) || !rollbackseams::loadState(entry.state)) return false;
+    KMRD::System* system = KMRDEmuCore::s_system;
+    if (mode != 2 || system == nullptr || g_settings.emu == nullptr) return true;
+    // Replay: the display shows the segment's first picture while the machine stands at its start.
+    g_settings.emu->RunFrame();
+    const auto picture = std::make_unique<KMRD::KPPU::FrameBuffer>(shownFrame(system->ppu));
+    const KMRD::KPPU::FrameBuffer& source = shownFrame(system->ppu);
+    const ptrdiff_t pixelsAt = reinterpret_cast<const uint8_t*>(source.pPixels) - source.aPixelArea;
+    if (!rollbackseams::loadState(entry.state)) return false;
+    KMRD::KPPU::FrameBuffer& shown = shownFrame(system->ppu);
+    shown = *picture;
+    shown.pPixels = reinterpret_cast<uint16_t*>(shown.aPixelArea + pixelsAt);
+    std::atomic_ref<uint8_t>(shown.bComplete).store(1, std::memory_order_release);
+    return true;
 }
 
 bool RollbackRecorder::LoadEntryInputs(RollbackEntry& entry) {

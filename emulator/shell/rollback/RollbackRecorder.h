@@ -71,7 +71,9 @@ public:
     bool DumpBreak();
     // Reads inputDir into the ring: the pairs 0, 1, ... while both files exist, then the final state.
     bool OpenSession(bool noLoad);
-    // Loads the entry's state, made from its snapshot first when stale.
+    // Loads the entry's state, made from its snapshot first when stale. In replay the state is
+    // loaded, one frame run and the state loaded again with that frame's picture kept, so the
+    // display shows the segment's first picture while the machine stands at its start.
     bool LoadEntryState(RollbackEntry& entry);
     // The entry's text into the log (no SHA-1 check); false when the entry's inputs are invalid.
     bool LoadEntryInputs(RollbackEntry& entry);

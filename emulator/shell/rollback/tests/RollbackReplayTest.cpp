@@ -76,11 +76,14 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     options.snapshotPeriod = 60;
     options.outputDirectory = directory.Path().string();
     ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
     ASSERT_EQ(startRollbackSession(1), 0);
     g_inputLog.Begin();
+    std::vector<uint32_t> firstPicture(512 * 240), picture(512 * 240);
     for (int f = 0; f < 200; ++f) {
         if (f == 199) g_settings.runMode.store(kRunModeQuit);
         ASSERT_TRUE(frame());
+        if (f == 0) emu.GetFrame(firstPicture.data());
     }
     const std::vector<uint8_t> recorded = machineHash();
     const std::vector<uint8_t> last = shell_test::readBinary((directory / "4.break").c_str());
@@ -91,8 +94,11 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
 
     ASSERT_EQ(load(image), 0) << output;
     options.inputDirectory = directory.Path().string();
+    g_settings.emu = &emu;
     ASSERT_EQ(startRollbackSession(2), 0);
     ASSERT_EQ(g_rollbackRecorder->count, 5u);
+    emu.GetFrame(picture.data());
+    EXPECT_EQ(picture, firstPicture) << "the replay shows the first picture of its segment, undamaged";
     const std::vector<uint8_t> start = machineHash();
     int frames = 0;
     while (!g_settings.paused && frames < 400) {
