@@ -54,12 +54,14 @@ public:
     uint32_t LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, int32_t headerMode,
                       uint32_t* done) override;
     uint32_t SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) override;
-    void CaptureSnapshot(void*) override {}
-    uint32_t WriteSnapshotState(void*, uint8_t*, uint32_t) override { return 0; }
-    uint32_t WriteState(uint8_t*, uint32_t) override { return 0; }
-    bool IsStateSaverData(const uint8_t*, uint32_t) override { return false; }
-    int32_t VerifyStateSaverData(const uint8_t*, uint32_t) override { return 0; }
-    bool LoadStateSaverData(const uint8_t*, uint32_t, int32_t) override { return false; }
+    // The StateSaver format and machine snapshots (state/StateSaver.h, state/MachineSnapshot.h); a
+    // snapshot argument is a MachineSnapshot.
+    void CaptureSnapshot(void* snapshot) override;
+    uint32_t WriteSnapshotState(void* snapshot, uint8_t* buffer, uint32_t size) override;
+    uint32_t WriteState(uint8_t* buffer, uint32_t capacity) override;
+    bool IsStateSaverData(const uint8_t* bytes, uint32_t length) override;
+    int32_t VerifyStateSaverData(const uint8_t* bytes, uint32_t length) override;
+    bool LoadStateSaverData(const uint8_t* bytes, uint32_t length, int32_t option) override;
     void Unused15(int32_t) override {}
     int32_t GetScreenSize(int32_t* width, int32_t* height) override;
     void SetAudioMuted(int32_t flag) override;

@@ -27,7 +27,8 @@ void rollbackFrameEnd() {
 }
 
 int32_t updateRollback() {
-    return 0;
+    RollbackRecorder* recorder = g_rollbackRecorder.get();
+    return recorder != nullptr ? recorder->Update(g_velquorianController) : 0;
 }
 
 void pollInput() {

@@ -1,29 +1,45 @@
 #include "emulator/shell/rollback/RollbackRecorder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
+#include "emulator/cpu/System.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/state/StateSaver.h"
 #include "emulator/video/flash/RollbackSeekSeam.h"
 
 namespace rollbackseams {
 namespace {
-void noCapture(RollbackEntry&) {}
-bool stateAsIs(RollbackEntry&) { return true; }
+void captureMachine(RollbackEntry& entry) {
+    KMRD::System* system = KMRDEmuCore::s_system;
+    if (system == nullptr) return;
+    MachineSnapshot::Capture(entry.snapshot, *system);
+    entry.snapshotValid = entry.stateStale = true;
+}
+bool serializeEntry(RollbackEntry& entry) { return entry.SerializeState(); }
 bool noFault(const std::string&) { return false; }
-bool noStateLoader(const ByteBuffer&) { return false; }
+bool loadStream(const ByteBuffer& state) {
+    KMRD::System* system = KMRDEmuCore::s_system;
+    return system != nullptr && state.size() != 0 && statesaver::Load(*system, state.data(), state.size(), 0);
+}
 } // namespace
-void (*captureSnapshot)(RollbackEntry& entry) = noCapture;
-bool (*serializeState)(RollbackEntry& entry) = stateAsIs;
+void (*captureSnapshot)(RollbackEntry& entry) = captureMachine;
+bool (*serializeState)(RollbackEntry& entry) = serializeEntry;
 bool (*failWrite)(const std::string& name) = noFault;
-bool (*loadState)(const ByteBuffer& state) = noStateLoader;
+bool (*loadState)(const ByteBuffer& state) = loadStream;
 } // namespace rollbackseams
 
 namespace {
@@ -107,6 +123,23 @@ void RollbackEntry::Clear() {
     (void)inputs.Resize(0);
     inputsInvalid = false;
     frames = 0;
+}
+
+bool RollbackEntry::SerializeState() {
+    if (!stateStale || !snapshotValid || !snapshot.captured) return true;
+    const uint32_t capacity = statesaver::capacityFor(snapshot.bases);
+    if (state.Resize(capacity) != zund::kResultSuccess) {
+        logMessage("Rollback: out of memory for a segment's state\n");
+        return false;
+    }
+    const uint32_t length = statesaver::WriteSnapshot(snapshot, state.data(), capacity);
+    (void)state.Resize(length);
+    if (length == 0) {
+        logMessage("Rollback: a segment's state could not be written\n");
+        return false;
+    }
+    stateStale = false;
+    return true;
 }
 
 RollbackEntry& RollbackRecorder::EntryAt(uint32_t age) {
@@ -246,8 +279,33 @@ bool RollbackRecorder::OpenSession(bool noLoad) {
     return true;
 }
 
+namespace {
+
+// The buffer of the ring the picture export shows: the current one when complete, else the one before.
+KMRD::KPPU::FrameBuffer& shownFrame(KMRD::KPPU& ppu) {
+    int index = 0;
+    for (int i = 0; i < 4; ++i)
+        if (ppu.pCurFrame == &ppu.aFrames[i]) index = i;
+    return ppu.aFrames[index].bComplete ? ppu.aFrames[index] : ppu.aFrames[(index + 3) & 3];
+}
+
+} // namespace
+
 bool RollbackRecorder::LoadEntryState(RollbackEntry& entry) {
-    return rollbackseams::loadState(entry.state);
+    if (!rollbackseams::serializeState(entry) || !rollbackseams::loadState(entry.state)) return false;
+    KMRD::System* system = KMRDEmuCore::s_system;
+    if (mode != 2 || system == nullptr || g_settings.emu == nullptr) return true;
+    // Replay: the display shows the segment's first picture while the machine stands at its start.
+    g_settings.emu->RunFrame();
+    const auto picture = std::make_unique<KMRD::KPPU::FrameBuffer>(shownFrame(system->ppu));
+    const KMRD::KPPU::FrameBuffer& source = shownFrame(system->ppu);
+    const ptrdiff_t pixelsAt = reinterpret_cast<const uint8_t*>(source.pPixels) - source.aPixelArea;
+    if (!rollbackseams::loadState(entry.state)) return false;
+    KMRD::KPPU::FrameBuffer& shown = shownFrame(system->ppu);
+    shown = *picture;
+    shown.pPixels = reinterpret_cast<uint16_t*>(shown.aPixelArea + pixelsAt);
+    std::atomic_ref<uint8_t>(shown.bComplete).store(1, std::memory_order_release);
+    return true;
 }
 
 bool RollbackRecorder::LoadEntryInputs(RollbackEntry& entry) {

@@ -3,18 +3,21 @@
 // segment start and the segment's input text), written at quit as numbered ".break"/".inputs" pairs
 // plus the final state, and read back for a replay.
 //
-// Built so far: the ring, closing and merging segments, the directory dump and read, seeking. The
-// machine snapshot and its StateSaver stream come through rollbackseams until the state units land;
-// the replay controls (Update) are not built yet.
+// Each entry holds a machine snapshot taken at its segment start; its StateSaver stream is made
+// from it only when the ring is dumped or the entry loaded. Capture, serialization and load go
+// through rollbackseams so the ring and the directory can be tested without a machine.
 
 #include <cstdint>
 #include <string>
 
 #include "emulator/shell/input/InputLog.h"
+#include "emulator/shell/input/SdlInput.h"
 #include "emulator/shell/rollback/ByteBuffer.h"
+#include "emulator/shell/state/MachineSnapshot.h"
 
 struct RollbackEntry {
     ByteBuffer state;           // StateSaver stream of the segment start
+    MachineSnapshot snapshot;   // the machine at the segment start; its storage is kept across Clear
     bool snapshotValid = false;
     bool stateStale = false;    // state does not hold the snapshot's stream yet
     ByteBuffer inputs;          // "# Sha1 " line + segment text, NUL after the end
@@ -23,6 +26,10 @@ struct RollbackEntry {
     uint8_t sramHash[20] = {};
 
     void Clear();
+    // When stateStale: state becomes the snapshot's stream, written into a scratch of the
+    // StateSaver bound and cut to its length. An entry without a captured snapshot keeps the state
+    // it holds (read from a directory). False when the stream could not be made (logged).
+    bool SerializeState();
 };
 
 class RollbackRecorder {
@@ -40,7 +47,16 @@ public:
     RollbackEntry ring[kRingSize];
     uint32_t count = 0;
     uint32_t head = 0;
+    bool paused = false;  // replay paused by the user
     uint32_t current = 0;
+    bool takeOverPending = false;
+    int32_t takeOverCountdown = 0;
+    bool quitPending = false;
+    int32_t quitCountdown = 0;
+    // Seconds since the last backward / forward / any seek; the overlay advances them per frame.
+    float backRepeatTime = 0.266667f;
+    float forwardRepeatTime = 0.266667f;
+    float seekTime = 1.0f;
 
     // age 0 is the oldest entry, count - 1 the newest.
     RollbackEntry& EntryAt(uint32_t age);
@@ -55,7 +71,9 @@ public:
     bool DumpBreak();
     // Reads inputDir into the ring: the pairs 0, 1, ... while both files exist, then the final state.
     bool OpenSession(bool noLoad);
-    // Loads the entry's state (seam until the state units land).
+    // Loads the entry's state, made from its snapshot first when stale. In replay the state is
+    // loaded, one frame run and the state loaded again with that frame's picture kept, so the
+    // display shows the segment's first picture while the machine stands at its start.
     bool LoadEntryState(RollbackEntry& entry);
     // The entry's text into the log (no SHA-1 check); false when the entry's inputs are invalid.
     bool LoadEntryInputs(RollbackEntry& entry);
@@ -65,16 +83,23 @@ public:
     bool MergeIntoPrevious();
     // Recording goes on at the play cursor of the log's text.
     void ContinueRecording();
+    // The take-over: replay becomes recording at the current point (RollbackUpdate.cpp).
+    void StartRecording();
+    // Start of every frame, before the input poll: the countdowns, the replay controls of pad 1 in
+    // `input` (its two latest polls), the segment step and the play of the recorder's log. 0, or 4
+    // when a segment could not be loaded.
+    int32_t Update(const SdlInput& input);
     uint32_t GetTotalFrames();
     uint32_t GetPlaybackFrame();
 };
 
 namespace rollbackseams {
 // Captures the machine into entry (snapshotValid, stateStale) / makes entry.state from the snapshot.
-// Defaults: nothing captured; the state is left as it is (true).
+// Defaults: MachineSnapshot::Capture of the process's machine (nothing without one) and
+// RollbackEntry::SerializeState.
 extern void (*captureSnapshot)(RollbackEntry& entry);
 extern bool (*serializeState)(RollbackEntry& entry);
-// Loads a StateSaver stream into the machine. Default: fails (no state loader yet).
+// Loads a StateSaver stream into the machine. Default: StateSaver::Load (false without a machine).
 extern bool (*loadState)(const ByteBuffer& state);
 // Test seam: returns true to make the write of the file with that name fail.
 extern bool (*failWrite)(const std::string& name);

@@ -14,14 +14,13 @@
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/StateSaver.h"
 
 namespace savefile {
 
 namespace {
 
 constexpr uint32_t kReplayMode = 2;
-// The StateSaver form's buffer until the StateSaver computes its own bound.
-constexpr uint32_t kStateSaverBuffer = 0x80000;
 constexpr uint32_t kMinimumDefaultFile = kHeaderBytes + quicksave::kHeaderBytes;
 
 uint32_t readLE32(const uint8_t* bytes) {
@@ -45,7 +44,7 @@ std::vector<uint8_t> buildSaveBlob() {
     KMRD::System* system = KMRDEmuCore::s_system;
     if (system == nullptr) return {};
     if (g_settings.useStateSaver) {
-        std::vector<uint8_t> blob(kStateSaverBuffer);
+        std::vector<uint8_t> blob(statesaver::capacityFor(*system));
         blob.resize(g_kmrdEmu.WriteState(blob.data(), uint32_t(blob.size())));
         return blob;
     }

@@ -264,6 +264,13 @@ void registerAnimatorProperties(AnimatablePropertyRegistry& r) {
     add<C, bool, [](C& c, const bool& v) { c.looped = v; }>(r, type, "Loop");
 }
 
+void setClickableLayer(ClickableComponent& c, const std::int32_t& v) {
+    if (c.layer() != v) {
+        c.setLayer(v);
+        c.updateWorldZIndex();
+    }
+}
+
 void registerSoundAndClickableProperties(AnimatablePropertyRegistry& r) {
     registerEnabled(r, T::SOUND);
     add<SoundComponent, ResourceValue, [](SoundComponent& c, const ResourceValue& v) {
@@ -275,17 +282,11 @@ void registerSoundAndClickableProperties(AnimatablePropertyRegistry& r) {
 
     constexpr T type = T::CLICKABLE;
     registerEnabled(r, type);
-    constexpr auto setLayer = [](ClickableComponent& c, const std::int32_t& v) {
-        if (c.layer() != v) {
-            c.setLayer(v);
-            c.updateWorldZIndex();
-        }
-    };
-    add<ClickableComponent, std::int32_t, setLayer>(r, type, "Layer");
-    add<ClickableComponent, std::int32_t, setLayer>(r, type, "ZIndex");
+    add<ClickableComponent, std::int32_t, setClickableLayer>(r, type, "Layer");
+    add<ClickableComponent, std::int32_t, setClickableLayer>(r, type, "ZIndex");
     add<ClickableComponent, std::int32_t, [](ClickableComponent& c, const std::int32_t& v) {
         if (v != c.worldZIndex()) {
-            setLayer(c, c.layer() + v - c.worldZIndex());
+            setClickableLayer(c, c.layer() + v - c.worldZIndex());
         }
     }>(r, type, "WorldZIndex");
     add<ClickableComponent, Float2, [](ClickableComponent& c, const Float2& v) { c.setCenter(v[0], v[1]); }>(

@@ -34,12 +34,14 @@ class RollbackDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
         s_captures = 0;
+        previousCapture = rollbackseams::captureSnapshot;
         rollbackseams::captureSnapshot = captureNumber;
     }
     void TearDown() override {
-        rollbackseams::captureSnapshot = [](RollbackEntry&) {};
+        rollbackseams::captureSnapshot = previousCapture;
         rollbackseams::failWrite = [](const std::string&) { return false; };
     }
+    void (*previousCapture)(RollbackEntry&) = nullptr;
 
     // Records `frames` frames of changing pad words in segments of `period`, as the frame loop does.
     void record(RollbackRecorder& recorder, uint32_t period, int frames) {

@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "base/tests/TemporaryDirectory.h"
+#include "emulator/cpu/System.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/Startup.h"
 #include "emulator/shell/rollback/RollbackSession.h"
+#include "emulator/shell/state/StateSaver.h"
+#include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
 namespace {
@@ -128,6 +132,13 @@ TEST(rollback_dump_check, ProgramWritesThePairs) {
         total += uint32_t(std::stoul(match[1]));
     }
     EXPECT_GE(total, 200u) << "every played frame is in a segment";
+    // The states are the snapshots' StateSaver streams.
+    const auto scratch = std::make_unique<KMRD::System>();
+    for (const std::string& name : names) {
+        if (name.find(".break") == std::string::npos) continue;
+        const std::vector<uint8_t> state = shell_test::readBinary((directory / ("out/" + name)).c_str());
+        EXPECT_TRUE(statesaver::Read(1, *scratch, state.data(), uint32_t(state.size()))) << name;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Save files: the header form, refused files, failed writes, and suspend/resume through the program.
 #include <filesystem>
+#include <memory>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/SaveFile.h"
+#include "emulator/shell/state/StateSaver.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
@@ -101,6 +103,32 @@ TEST_F(SaveFiles, WriteRunLoad) {
     ASSERT_EQ(loadStateFile(path), 0);
     EXPECT_EQ(counter(), saved);
     run(5);
+    EXPECT_EQ(counter(), saved + 5);
+}
+
+// -use-state-saver: a bare StateSaver stream, recognised by its magic whatever the option says; a
+// cut one is refused and leaves the machine as it was.
+TEST_F(SaveFiles, StateSaverForm) {
+    g_settings.useStateSaver = true;
+    run(10);
+    const std::string path = directory / "s.break";
+    ASSERT_EQ(writeSaveFile(path), 0);
+    g_settings.useStateSaver = false;
+    const std::vector<uint8_t> file = readBinary(path.c_str());
+    ASSERT_GT(file.size(), statesaver::kHeaderBytes);
+    EXPECT_EQ(le32(file, 0), statesaver::kMagic);
+    EXPECT_EQ(le32(file, 4), 3u);
+    EXPECT_TRUE(statesaver::Read(1, sys(), file.data(), uint32_t(file.size())));
+    const uint32_t saved = counter();
+    run(25);
+    ASSERT_EQ(loadStateFile(path), 0);
+    EXPECT_EQ(counter(), saved);
+    run(5);
+    EXPECT_EQ(counter(), saved + 5);
+
+    const std::string cut = directory / "cut.break";
+    writeBytes(cut, std::vector<uint8_t>(file.begin(), file.end() - 1));
+    EXPECT_EQ(loadStateFile(cut), kLoadFailed);
     EXPECT_EQ(counter(), saved + 5);
 }
 
@@ -212,6 +240,33 @@ TEST(SuspendResume, ProgramCountsOnFromTheSave) {
     const ProgramRun cut =
         runProgram({"-rom", TALLY_IMAGE, "-resume", breakPath, "-during-frames", "10", "-no-audio"});
     EXPECT_EQ(cut.exitStatus, 253) << cut.output;
+}
+
+// The program with -use-state-saver: the quit save is a StateSaver stream whose digest holds, and
+// -resume counts on from the counter it carries (the cartridge RAM follows the hook area in block 4).
+TEST(StateSaverFile, ProgramWritesAndResumes) {
+    TemporaryDirectory directory;
+    const std::string breakPath = directory / "s.break";
+    const ProgramRun first = runProgram({"-rom", TALLY_IMAGE, "-use-state-saver", "--sram-file", directory / "a.sav",
+                                         "--save-on-quit", breakPath, "-no-audio"},
+                                        [](pid_t child) {
+                                            usleep(1500000);
+                                            kill(child, SIGTERM);
+                                        });
+    ASSERT_EQ(first.exitStatus, 0) << first.output;
+    const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
+    ASSERT_GT(saved.size(), statesaver::kHeaderBytes);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 8), (std::vector<uint8_t>{0xF3, 0x99, 0x0D, 0xE4, 3, 0, 0, 0}));
+    const auto scratch = std::make_unique<KMRD::System>();  // mode 1 looks at the header and the digest only
+    EXPECT_TRUE(statesaver::Read(1, *scratch, saved.data(), uint32_t(saved.size())));
+    constexpr size_t kCartridgeRam = statesaver::kHeaderBytes + 105 + 131072 + 5 + 10 + 1 + 4 + 256;
+    const uint32_t counter = le32(saved, kCartridgeRam);
+    const ProgramRun second = runProgram({"-rom", TALLY_IMAGE, "--sram-file", directory / "b.sav", "-resume",
+                                          breakPath, "-during-frames", "60", "-no-audio"});
+    ASSERT_EQ(second.exitStatus, 0) << second.output;
+    const std::vector<uint8_t> battery = readBinary((directory / "b.sav").c_str());
+    ASSERT_GE(battery.size(), 4u);
+    EXPECT_EQ(le32(battery, 0), counter + 60);
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+// StateSaver of the sramwriter fixture machine. Goals: a capture at most 0.3 ms, a snapshot written
+// with its SHA-1 at most 5 ms, a load (checked, applied and rebuilt) at most 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/state/MachineSnapshot.h"
+#include "emulator/shell/state/StateSaver.h"
+
+namespace {
+
+std::vector<uint8_t> s_image;
+
+bool load() {
+    std::ifstream file(SRAMWRITER_IMAGE, std::ios::binary);
+    s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const uint32_t length = uint32_t(s_image.size());
+    s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
+    AudioOutput::s_noAudio = 1;
+    g_settings.sramFile.reset();
+    if (length == 0 || g_kmrdEmu.Load(s_image.data(), length, nullptr) != 0) return false;
+    for (int frame = 0; frame < 40; ++frame) emulateOneFrame();
+    return true;
+}
+
+void BM_Capture(benchmark::State& state) {
+    if (!load()) {
+        state.SkipWithError("the fixture did not load");
+        return;
+    }
+    MachineSnapshot snapshot;
+    g_kmrdEmu.CaptureSnapshot(&snapshot);  // the first capture sizes the storage
+    for (auto _ : state) g_kmrdEmu.CaptureSnapshot(&snapshot);
+    state.counters["bytes"] = double(snapshot.used);
+    g_kmrdEmu.Unload();
+}
+
+void BM_WriteSnapshot(benchmark::State& state) {
+    if (!load()) {
+        state.SkipWithError("the fixture did not load");
+        return;
+    }
+    MachineSnapshot snapshot;
+    g_kmrdEmu.CaptureSnapshot(&snapshot);
+    std::vector<uint8_t> buffer(statesaver::capacityFor(*KMRDEmuCore::s_system));
+    uint32_t length = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(length = g_kmrdEmu.WriteSnapshotState(&snapshot, buffer.data(), uint32_t(buffer.size())));
+    state.counters["bytes"] = double(length);
+    g_kmrdEmu.Unload();
+}
+
+void BM_Load(benchmark::State& state) {
+    if (!load()) {
+        state.SkipWithError("the fixture did not load");
+        return;
+    }
+    std::vector<uint8_t> buffer(statesaver::capacityFor(*KMRDEmuCore::s_system));
+    buffer.resize(g_kmrdEmu.WriteState(buffer.data(), uint32_t(buffer.size())));
+    for (auto _ : state)
+        if (!g_kmrdEmu.LoadStateSaverData(buffer.data(), uint32_t(buffer.size()), 0))
+            state.SkipWithError("the stream did not load");
+    g_kmrdEmu.Unload();
+}
+
+BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,217 @@
+// A rollback recording of a real machine, replayed from its directory: the snapshots become
+// StateSaver ".break" files, and the replay walks the segments to the machine the recording ended with.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <string>
+#include <vector>
+
+#include "base/tests/TemporaryDirectory.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/MainLoop.h"
+#include "emulator/shell/RollbackOptions.h"
+#include "emulator/shell/Startup.h"
+#include "emulator/shell/rollback/RollbackSession.h"
+#include "emulator/shell/state/StateSaver.h"
+#include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/shell/tests/ShellTestSupport.h"
+
+namespace {
+
+using zund::testing::TemporaryDirectory;
+
+// Work RAM, VRAM, colour and sprite memory, sound RAM and cartridge RAM in one digest.
+std::vector<uint8_t> machineHash() {
+    KMRD::System& s = *KMRDEmuCore::s_system;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
+    EVP_DigestUpdate(context, s.workRam, KMRD::System::kWorkRamSize);
+    EVP_DigestUpdate(context, s.ppu.pVram, KMRD::KPPU::kVramSize);
+    EVP_DigestUpdate(context, s.ppu.aCgram, sizeof s.ppu.aCgram);
+    EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
+    EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
+    if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
+    std::vector<uint8_t> digest(20);
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest.data(), &length);
+    EVP_MD_CTX_free(context);
+    return digest;
+}
+
+class RollbackReplay : public shell_test::LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        resetStartupDefaults();
+        g_inputLog = InputLog();
+        RollbackOptions::s_published.store(&options);
+        g_settings.runMode.store(kRunModeFrame);
+    }
+    void TearDown() override {
+        RollbackOptions::s_published.store(nullptr);
+        g_rollbackRecorder.reset();
+        g_inputLog = InputLog();
+        resetStartupDefaults();
+        LoadTest::TearDown();
+    }
+    // One pass of the frame loop as the main loop makes it, without the poll and the display.
+    bool frame() {
+        if (g_rollbackRecorder->Update(input) != 0) return false;
+        if (!g_settings.paused) {
+            emu.RunFrame();
+            g_inputLog.EndFrame();
+        }
+        rollbackFrameEnd();
+        return true;
+    }
+    RollbackOptions options;
+    SdlInput input;  // no pad: no replay control is pressed
+};
+
+TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
+    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
+    TemporaryDirectory directory;
+    options.snapshotPeriod = 60;
+    options.outputDirectory = directory.Path().string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    g_inputLog.Begin();
+    std::vector<uint32_t> firstPicture(512 * 240), picture(512 * 240);
+    for (int f = 0; f < 200; ++f) {
+        if (f == 199) g_settings.runMode.store(kRunModeQuit);
+        ASSERT_TRUE(frame());
+        if (f == 0) emu.GetFrame(firstPicture.data());
+    }
+    const std::vector<uint8_t> recorded = machineHash();
+    const std::vector<uint8_t> last = shell_test::readBinary((directory / "4.break").c_str());
+    ASSERT_TRUE(statesaver::Read(1, *KMRDEmuCore::s_system, last.data(), uint32_t(last.size())));
+    emu.Unload();
+    g_rollbackRecorder.reset();
+    g_settings.runMode.store(kRunModeFrame);
+
+    ASSERT_EQ(load(image), 0) << output;
+    options.inputDirectory = directory.Path().string();
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(2), 0);
+    ASSERT_EQ(g_rollbackRecorder->count, 5u);
+    emu.GetFrame(picture.data());
+    EXPECT_EQ(picture, firstPicture) << "the replay shows the first picture of its segment, undamaged";
+    const std::vector<uint8_t> start = machineHash();
+    int frames = 0;
+    while (!g_settings.paused && frames < 400) {
+        ASSERT_TRUE(frame());
+        if (!g_settings.paused) ++frames;
+    }
+    EXPECT_EQ(frames, 200) << "the four closed segments are played, then the final state pauses";
+    EXPECT_EQ(g_rollbackRecorder->current, 4u);
+    EXPECT_NE(machineHash(), start);
+    EXPECT_EQ(machineHash(), recorded);
+}
+
+// The replay controls against a ring of five 60-frame segments (the last the final state); states
+// load through a seam that only counts.
+class RollbackControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetStartupDefaults();
+        previousLoad = rollbackseams::loadState;
+        previousCapture = rollbackseams::captureSnapshot;
+        rollbackseams::loadState = [](const ByteBuffer&) { return true; };
+        rollbackseams::captureSnapshot = [](RollbackEntry&) {};
+        for (int i = 0; i < 5; ++i) recorder.NextEntry().frames = i < 4 ? 60 : 0;
+        recorder.snapshotPeriod = 60;
+        recorder.mode = 2;
+    }
+    void TearDown() override {
+        rollbackseams::loadState = previousLoad;
+        rollbackseams::captureSnapshot = previousCapture;
+        resetStartupDefaults();
+    }
+    // One Update with `button` down now and `held` down in the poll before.
+    int32_t press(int button, bool held = false) {
+        input.rawButtons[input.rawCurrent][0][button] = 1;
+        input.rawButtons[input.rawCurrent ^ 1][0][button] = held ? 1 : 0;
+        const int32_t result = recorder.Update(input);
+        input.rawButtons[input.rawCurrent][0][button] = 0;
+        input.rawButtons[input.rawCurrent ^ 1][0][button] = 0;
+        return result;
+    }
+    bool (*previousLoad)(const ByteBuffer&) = nullptr;
+    void (*previousCapture)(RollbackEntry&) = nullptr;
+    RollbackRecorder recorder;
+    SdlInput input;
+};
+
+constexpr int kB = 1, kY = 3, kBack = 4, kStart = 6, kLeft = 9, kRight = 10;
+
+TEST_F(RollbackControls, SeeksByButton) {
+    struct Row {
+        const char* what;
+        int button;
+        bool held;
+        uint32_t current;
+        int32_t frameCount;
+        bool paused;
+        float repeat;
+        uint32_t expected;
+    } rows[] = {
+        {"back at frame 0 of a middle segment", kBack, false, 2, 0, false, 0, 2},
+        {"back inside a segment: its start", kBack, false, 2, 30, false, 0, 2},
+        {"back at the final state", kBack, false, 4, 0, false, 0, 3},
+        {"left shoulder playing, 50 frames into segment 3", kLeft, false, 3, 50, false, 0, 1},
+        {"left shoulder paused at a segment start", kLeft, false, 3, 0, true, 0, 2},
+        {"left shoulder at the very start", kLeft, false, 0, 0, false, 0, 0},
+        {"right shoulder", kRight, false, 1, 10, false, 0, 2},
+        {"right shoulder held, too soon", kRight, true, 1, 10, false, 0.3f, 1},
+        {"right shoulder held past the repeat time", kRight, true, 1, 10, false, 0.4f, 2},
+        {"right shoulder at the final state", kRight, false, 4, 0, false, 0, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        recorder.current = row.current;
+        recorder.log.frameCount = row.frameCount;
+        recorder.paused = row.paused;
+        recorder.forwardRepeatTime = recorder.backRepeatTime = row.repeat;
+        g_settings.paused = 0;
+        ASSERT_EQ(press(row.button, row.held), 0);
+        EXPECT_EQ(recorder.current, row.expected);
+    }
+}
+
+TEST_F(RollbackControls, PauseTakeOverAndQuit) {
+    recorder.current = 1;
+    press(kY);
+    EXPECT_TRUE(recorder.paused);
+    EXPECT_EQ(g_settings.paused, 1);
+    press(kY);
+    EXPECT_FALSE(recorder.paused);
+
+    press(kStart);
+    EXPECT_TRUE(recorder.takeOverPending);
+    for (int f = 0; f < 59; ++f) recorder.Update(input);
+    EXPECT_EQ(recorder.mode, 2);
+    recorder.Update(input);
+    EXPECT_EQ(recorder.mode, 1) << "the 60th frame takes over";
+    EXPECT_EQ(recorder.count, 2u) << "appending: the entries after the current one are dropped";
+    EXPECT_EQ(g_settings.paused, 0);
+
+    recorder.mode = 2;
+    g_settings.runMode.store(kRunModeFrame);
+    press(kB);
+    for (int f = 0; f < 9; ++f) recorder.Update(input);
+    EXPECT_EQ(g_settings.runMode.load(), kRunModeFrame);
+    recorder.Update(input);
+    EXPECT_EQ(g_settings.runMode.load(), kRunModeQuit);
+}
+
+TEST_F(RollbackControls, InvalidSegmentEndsTheReplay) {
+    recorder.EntryAt(1).inputsInvalid = true;
+    recorder.current = 0;
+    recorder.log.frameCount = 60;
+    EXPECT_EQ(recorder.Update(input), 4);
+}
+
+} // namespace

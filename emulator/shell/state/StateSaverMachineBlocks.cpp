@@ -1,0 +1,399 @@
+// The StateSaver machine blocks (all but the picture unit's): where each stream position lives in
+// the console record. Positions the format names as a component's state byte, half-word or word
+// hold this console's own values of that width; a position with no value of ours is written as
+// zeros and skipped on reading.
+#include <cstddef>
+
+#include "emulator/coprocessors/CommandCoprocessor.h"
+#include "emulator/coprocessors/RZP.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/state/StateSaverFields.h"
+#include "emulator/shell/state/StateSaverTableMacros.h"
+
+namespace statesaver {
+
+bool fitted(Fitted which) {
+    const KMRD::LoadSettings& load = KMRD::System::s_load;
+    switch (which) {
+        case Fitted::Always: return true;
+        case Fitted::Accelerator: return load.acceleratorFitted != 0;
+        case Fitted::Coprocessor7F40: return load.coprocessor7F40Fitted != 0;
+        case Fitted::CommandCoprocessor: return load.commandCoprocessorFitted != 0;
+        case Fitted::GraphicsCoprocessor: return load.graphicsCoprocessorFitted != 0;
+    }
+    return false;
+}
+
+namespace {
+
+using KMRD::System;
+using Channel = KMRD::System::DmaChannel;
+
+// ---------------------------------------------------------------- block 1: timing and CPU I/O
+const Field kBlock1[] = {
+    ARRAY(4, 10, s.eventNext[0]),  // the event chain and the event positions, five each
+    ONE(2, s.hTimerPredecessor),
+    ONE(2, s.eventKind),
+    ONE(4, s.eventTarget),
+    BYTES(1, reinterpret_cast<uint8_t*>(&s.programCounter) + 2),  // the bank byte of the program word
+    LOW(2, s.programCounter),
+    ONE(1, s.openBus),
+    ONE(4, s.cycles),
+    ONE(4, s.now),
+    ONE(1, s.last4016),
+    ONE(1, s.last4200),
+    ONE(1, s.last4201),
+    ONE(1, s.branchSkip),
+    ONE(1, s.fieldParity),
+    ONE(2, s.currentLine),
+    ARRAY(1, 3, s.versionBytes[0]),
+    ONE(1, s.hdmaEnable),
+    ONE(1, s.hdmaActiveMask),
+    ONE(1, s.ioPort),
+    ONE(1, s.nmiEnable),
+    ONE(1, s.vTimerIrqEnable),
+    ONE(1, s.hTimerIrqEnable),
+    ONE(1, s.autoJoypadEnable),
+    ONE(2, s.dividend),
+    ONE(1, s.divisor),
+    ONE(2, s.quotient),
+    ONE(1, s.multiplicand),
+    ONE(1, s.multiplier),
+    ONE(2, s.productOrRemainder),
+    ONE(2, s.hTimer),
+    ONE(2, s.vTimer),
+    ONE(4, s.hIrqPosition),
+    ONE(4, s.irqLine),
+    ONE(1, s.vblankFlag),
+    ARRAY(1, 6, s.bankRegisters[0]),
+};
+
+const Field kBlock2[] = {BYTES(System::kWorkRamSize, s.workRam)};
+
+const Field kBlock3[] = {
+    FLAGGED(ONE(4, s.workRamSize), kMustMatch),
+    ONE(1, s.halted),
+};
+
+const Field kBlock4[] = {
+    ARRAY(2, 5, s.interruptVectors[0]),
+    ONE(1, s.titleHooks.hookFlag),
+    ARRAY(2, 2, s.titleHooks.hookWords[0]),
+    ARRAY(2, 128, s.titleHooks.savedPalette[0]),
+    Field{.kind = FieldKind::CartridgeRam, .locate = [](System& s) { return s.cartridgeRam; }},
+    FLAGGED(ONE(4, s.cartridgeRamMask), kMustMatch),
+    FLAGGED(ONE(4, s.cartridgeRamSize), kMustMatch),
+};
+
+const Field kBlock5[] = {
+    ONE(1, s.sramWritten),
+    ONE(2, s.sramLowest),
+    ONE(2, s.sramHighest),
+    ONE(2, s.sramWriteCount),
+    NONE(1, 1),
+};
+
+// ---------------------------------------------------------------- block 6: DMA channels
+const Field kChannel[] = {
+    ONE(4, s.dmaChannels[0].refreshSourceOnWrite),
+    ONE(2, s.dmaChannels[0].aAddress),
+    LOW(1, s.dmaChannels[0].aBank),
+    ONE(2, s.dmaChannels[0].byteCount),
+    LOW(1, s.dmaChannels[0].indirectBank),
+    ONE(2, s.dmaChannels[0].tableAddress),
+    ONE(4, s.dmaChannels[0].step),
+    ONE(1, s.dmaChannels[0].bAddress),
+    ONE(2, s.dmaChannels[0].reserved),
+    ONE(2, s.dmaChannels[0].indirectAddress),
+    ONE(1, s.dmaChannels[0].toA),
+    ONE(1, s.dmaChannels[0].pattern),
+    ONE(1, s.dmaChannels[0].control),
+    Field{.kind = FieldKind::Region, .locate = [](System& s) { return bytesOf(s.dmaChannels[0].source); }},
+    Field{.kind = FieldKind::DmaSelector, .locate = [](System& s) { return bytesOf(s.dmaChannels[0]); }},
+    ONE(1, s.dmaChannels[0].indirect),
+    ONE(1, s.dmaChannels[0].repeat),
+    ONE(1, s.dmaChannels[0].lineCounter),
+    ONE(1, s.dmaChannels[0].transferPending),
+};
+const Field kBlock6[] = {RECORDS(8, sizeof(Channel), kChannel)};
+
+const Field kBlock7[] = {
+    ONE(2, s.latchedH),
+    ONE(2, s.latchedV),
+    ONE(1, s.latchToggleH),
+    ONE(1, s.latchToggleV),
+    ONE(1, s.counterLatched),
+    ONE(1, s.interruptFlags),
+    ONE(1, s.irqSources),
+    ONE(4, s.nmiDelay),
+    ONE(4, s.irqDelay),
+    ONE(1, s.hdmaDoneMask),
+    ONE(1, s.frameDone),
+};
+
+const Field kBlock8[] = {
+    ONE(1, s.dmaActive),
+    ONE(1, s.waitHalted),
+    ONE(1, s.flagD),
+    ONE(1, s.flagZ),
+    ONE(1, s.flagN),
+    ONE(1, s.flagC),
+    ONE(1, s.flagM),
+    ONE(1, s.flagX),
+    ONE(1, s.flagV),
+    ONE(1, s.flagI),
+    ONE(1, s.flagE),
+    ONE(1, s.pCache),
+    ONE(1, s.pStale),
+    ONE(1, s.widthMode),
+    ONE(1, s.accumulator16),
+    ONE(1, s.index8),
+    ONE(2, s.x),
+    ONE(2, s.y),
+    ONE(2, s.d),
+    ONE(1, s.dbr),
+    ONE(2, s.s),
+    ONE(2, s.a),
+    ONE(1, s.workByte),
+    ONE(2, s.workWord),
+};
+
+// Block 9: the record's per-title and wait-loop state in the mapping positions; the flash filter's
+// hook state belongs to the video filters, which keep it outside the console record.
+const Field kBlock9[] = {
+    ONE(1, s.cartridgeKind),
+    ONE(1, s.dimArmed),
+    ONE(1, s.dimActive),
+    ONE(1, s.waitLoopFlag),
+    ONE(1, s.titleHooks.hookByte),
+    ONE(1, s.titleHooks.fadeActive),
+    ONE(4, s.waitLoopDescriptor),
+    ONE(4, s.waitLoopBase),
+    ONE(4, s.interruptHoldOff),
+    ONE(1, KMRD::g_paletteWatch),
+    ONE(2, s.titleHooks.fadeCount),
+    ONE(1, KMRD::g_paletteLock),
+    ONE(4, s.titleHooks.frameCountdown),
+    ONE(4, s.titleHooks.value),
+    ONE(4, s.titleHooks.flagWord),
+    ONE(4, s.titleHooks.t4242_brightnessPercent),
+    ONE(4, s.titleHooks.t4248_flashCountdown),
+    ONE(4, s.titleHooks.t4248_halveFixedColour),
+    ONE(4, s.titleHooks.t4335_colourPercent),
+    ONE(4, s.workRamPortAddress),
+    ONE(1, KMRD::g_title4102BlankingState),
+    NONE(1, 8),
+    NONE(4, 47),
+};
+
+const Field kBlock10[] = {
+    ONE(1, s.sramChanged),
+    ONE(2, s.framesSinceBackup),
+    ONE(2, s.idleFrames),
+};
+
+// ---------------------------------------------------------------- block 11: audio unit
+const Field kTimer[] = {
+    ONE(4, s.audio.cpu.timers[0].base),
+    ONE(4, s.audio.cpu.timers[0].period),
+    ONE(4, s.audio.cpu.timers[0].target),
+};
+
+const Field kVoice[] = {
+    ARRAY(2, 35, s.audio.dsp.voices[0].samples[0]),
+    ONE(2, s.audio.dsp.voices[0].output),
+    ONE(4, s.audio.dsp.voices[0].position),
+    ONE(4, s.audio.dsp.voices[0].pitch),
+    ARRAY(4, 2, s.audio.dsp.voices[0].envVolume[0]),
+    ARRAY(2, 2, s.audio.dsp.voices[0].volume[0]),  // both halves of one word
+    ONE(2, s.audio.dsp.voices[0].envelope),
+    ONE(2, s.audio.dsp.voices[0].decodedHalf),
+    ONE(2, s.audio.dsp.voices[0].srcn4),
+    ONE(2, s.audio.dsp.voices[0].dirEntry),
+    ONE(2, s.audio.dsp.voices[0].sampleAddr),
+    ONE(2, s.audio.dsp.voices[0].attackPeriod),
+    ONE(2, s.audio.dsp.voices[0].decayPeriod),
+    ONE(2, s.audio.dsp.voices[0].sustainLevel),
+    ONE(4, s.audio.dsp.voices[0].sustainPeriod),
+    ONE(4, s.audio.dsp.voices[0].envCounter),
+    ONE(4, s.audio.dsp.voices[0].envPeriod),
+    RELATIVE(kBaseDspMix, s.audio.dsp.voices[0].mixDest),
+    ONE(1, s.audio.dsp.voices[0].envMode),
+    ONE(1, s.audio.dsp.voices[0].gain),
+    ONE(1, s.audio.dsp.voices[0].adsrOn),
+    ONE(1, s.audio.dsp.voices[0].pmon),
+    ONE(1, s.audio.dsp.voices[0].noise),
+    ONE(1, s.audio.dsp.voices[0].blockEnd),
+    ONE(1, s.audio.dsp.voices[0].blockLoop),
+};
+
+const Field kQueueEntry[] = {
+    ONE(2, s.audio.dsp.queue[0].delay),
+    ONE(1, s.audio.dsp.queue[0].next),
+    ONE(1, s.audio.dsp.queue[0].reg),
+    ONE(1, s.audio.dsp.queue[0].value),
+};
+
+// The sound CPU's positions read by nothing here carry DSP values that have no position of their own.
+const Field kBlock11[] = {
+    BYTES(65536, s.audio.cpu.ram),
+    ARRAY(1, 4, s.audio.cpu.outPorts[0]),
+    RECORDS(3, sizeof(s.audio.cpu.timers[0]), kTimer),
+    ONE(1, s.audio.dsp.releaseMask),
+    ONE(4, s.audio.cpu.timerClock),
+    ONE(4, s.audio.dsp.holdCount),
+    ONE(2, s.audio.cpu.timerLines),
+    ONE(4, s.audio.cpu.timerOffset),
+    ONE(1, s.audio.cpu.nextTimer),
+    ONE(1, s.audio.cpu.bootRomEnabled),
+    Field{.kind = FieldKind::SampleRing},
+    ARRAY(2, 32, s.audio.dsp.echoHistory[0]),
+    FLAGGED(ONE(2, s.audio.dsp.echoHistoryIndex), kShared),
+    FLAGGED(ONE(2, s.audio.dsp.echoLength), kShared),
+    RELATIVE(kBaseSoundRam, s.audio.dsp.echoStart),
+    RELATIVE(kBaseSoundRam, s.audio.dsp.echoPos),
+    RELATIVE(kBaseSoundRam, s.audio.dsp.echoEnd),
+    ONE(4, s.audio.dsp.keyOnWriteIndex),
+    ONE(1, s.audio.dsp.firMask),
+    ONE(1, s.audio.dsp.flgMute),
+    ONE(1, s.audio.dsp.echoWriteEnabled),
+    ONE(4, s.audio.dsp.noiseCounter),
+    ONE(4, s.audio.dsp.noisePeriod),
+    ONE(4, s.audio.dsp.noiseState),
+    ONE(2, s.audio.dsp.noiseOut),
+    ONE(2, s.audio.dsp.dirBase),
+    RECORDS(8, sizeof(KMRD::DspVoice), kVoice),
+    BYTES(128, s.audio.dsp.regs),
+    ARRAY(4, 2, s.audio.dsp.mainVolume[0]),
+    ARRAY(4, 2, s.audio.dsp.echoVolume[0]),
+    ONE(1, s.audio.dsp.deferredKeyOn),
+    ONE(1, s.audio.dsp.keyedVoices),
+    ONE(1, s.audio.dsp.startedVoices),
+    ONE(1, s.audio.dsp.activeVoices),
+    RECORDS(KMRD::SoundDSP::kQueueEntries, sizeof(KMRD::DspQueueEntry), kQueueEntry),
+    ONE(4, s.audio.dsp.queueHead),
+    ONE(4, s.audio.dsp.queueTail),
+    ONE(2, s.audio.dsp.queueHasFlg),
+    ONE(1, s.audio.cpu.psw),
+    ONE(4, s.audio.cpu.cycles),
+    ONE(2, s.audio.cpu.pc),
+    ONE(2, s.audio.cpu.ya),
+    ONE(1, s.audio.cpu.x),
+    ONE(1, s.audio.cpu.sp),
+    ONE(1, s.audio.cpu.stopped),
+    ONE(1, s.audio.dsp.startMask),
+    ONE(1, s.audio.dsp.lastChange),
+    ONE(4, s.audio.portClearCountdown),
+    ONE(4, s.audio.titleCountdownB),
+    ONE(4, s.audio.titleCountdownC),
+};
+
+// ---------------------------------------------------------------- block 12: main memory map
+const Field kBlock12[] = {
+    PAGES(kMapMain, s.pages.read[0]),
+    PAGES(kMapMain, s.pages.write[0]),
+    ARRAY(2, KMRD::kPageCount, s.pages.accessTime[0]),
+    FLAGGED(ONE(1, s.pages.fastRom), kBoolean),
+};
+
+// ---------------------------------------------------------------- blocks 14-17: coprocessors
+const Field kBlock14[] = {
+    ONE(2, s.kx1.programCounter),
+    ONE(1, s.kx1.programBank),
+    ONE(1, s.kx1.openBus),
+    ONE(4, s.kx1.cycles),
+    ONE(1, s.kx1.irqSources),
+    Field{.kind = FieldKind::Value, .width = 1, .count = 2048, .hostSize = 1, .stride = 1,
+          .locate = [](System& s) { return s.acceleratorIram; }},
+    ONE(1, s.kx1.interruptFlags),
+    ONE(1, s.kx1.charConvPending),
+    ONE(4, s.kx1.nmiDelay),
+    ONE(4, s.kx1.irqDelay),
+    NONE(1, 2),
+    ONE(1, s.kx1.haltedBy2200),
+    NONE(2, 5),
+    RELATIVE(kBaseCartridgeRam, s.kx1.ramWindow),
+    NONE(4, 1),
+    ONE(4, s.kx1.dmaSource),
+    ONE(4, s.kx1.dmaDest),
+    ONE(1, s.kx1.mainInterruptEnable),
+    ONE(1, s.kx1.mainInterruptRequest),
+    NONE(1, 3),  // D, Z, N
+    ONE(1, s.kx1.flagC),
+    NONE(1, 3),  // M, X, V
+    ONE(1, s.kx1.flagI),
+    NONE(1, 3),  // E and the packed status pair
+    ONE(1, s.kx1.widthMode),
+    NONE(1, 2),
+    ONE(2, s.kx1.x),
+    ONE(2, s.kx1.y),
+    NONE(2, 1),
+    NONE(1, 1),
+    ONE(2, s.kx1.s),
+    ONE(2, s.kx1.a),
+    NONE(4, 2),
+    NONE(1, 1),
+    NONE(2, 1),
+    NONE(2, 5),
+    NONE(1, 11),
+    NONE(2, 2),
+    NONE(1, 1),
+    ONE(1, s.kx1.charConvControl),  // $2231
+    NONE(1, 33),                    // $2232-$2239 and the state after them
+    PAGES(kMapAccelerator, s.kx1.pages.read[0]),
+    PAGES(kMapAccelerator, s.kx1.pages.write[0]),
+    ARRAY(2, KMRD::kPageCount, s.kx1.pages.accessTime[0]),
+    FLAGGED(ONE(1, s.kx1.pages.fastRom), kBoolean),
+};
+
+// The $7F40 coprocessor keeps no state in the record yet.
+const Field kBlock15[] = {NONE(1, 8352)};
+
+const Field kBlock16[] = {
+    ARRAY(1, 2, KMRD::g_commandCoprocessor.status[0]),
+    NONE(1, 1),
+    ARRAY(1, 8, KMRD::g_commandCoprocessor.parameters[0]),  // the four half-words
+    NONE(1, 32),
+    NONE(1, 512),
+};
+
+const Field kBlock17[] = {
+    BYTES(768, KMRD::g_rzp.regs),
+    ARRAY(4, 4, KMRD::g_rzp.runState[0]),
+    ONE(1, KMRD::g_rzp.flagA),
+    ONE(4, KMRD::g_rzp.cycleBudget),
+    ONE(4, KMRD::g_rzp.flagB),
+};
+
+const Block kBlocks[] = {
+    {1, Fitted::Always, kBlock1},
+    {2, Fitted::Always, kBlock2},
+    {3, Fitted::Always, kBlock3},
+    {4, Fitted::Always, kBlock4},
+    {5, Fitted::Always, kBlock5},
+    {6, Fitted::Always, kBlock6},
+    {7, Fitted::Always, kBlock7},
+    {8, Fitted::Always, kBlock8},
+    {9, Fitted::Always, kBlock9},
+    {10, Fitted::Always, kBlock10, 2},
+    {11, Fitted::Always, kBlock11},
+    {12, Fitted::Always, kBlock12},
+    {13, Fitted::Always, {}},
+    {14, Fitted::Accelerator, kBlock14},
+    {15, Fitted::Coprocessor7F40, kBlock15},
+    {16, Fitted::CommandCoprocessor, kBlock16},
+    {17, Fitted::GraphicsCoprocessor, kBlock17},
+};
+
+} // namespace
+
+std::span<const Block> blocks() {
+    static const Block all[] = {
+        kBlocks[0], kBlocks[1], kBlocks[2], kBlocks[3], kBlocks[4], kBlocks[5], kBlocks[6], kBlocks[7],
+        kBlocks[8], kBlocks[9], kBlocks[10], kBlocks[11], {13, Fitted::Always, pictureUnitFields()},
+        kBlocks[13], kBlocks[14], kBlocks[15], kBlocks[16],
+    };
+    return all;
+}
+
+} // namespace statesaver
