@@ -77,6 +77,21 @@ Pass loadStep() {
         settings.exitStatus = exitStatusFor(code);
         return Pass::Teardown;
     }
+    if (settings.resumePath) {
+        // The resumed machine runs one frame before the display exists, paused or not.
+        const uint8_t paused = settings.paused;
+        settings.paused = 0;
+        if (const int32_t code = mainloophooks::updateRollback(); code != 0) {
+            settings.exitStatus = exitStatusFor(code);
+            return Pass::Teardown;
+        }
+        mainloophooks::pollInput();
+        emu.RunFrame();
+        mainloophooks::endFrameInputs();
+        mainloophooks::rollbackFrameEnd();
+        settings.paused = paused;
+        AudioOutput::s_output.muted = 1;
+    }
     ++settings.frameCounter;
     setRunMode(kRunModePrepare);
     return Pass::Continue;

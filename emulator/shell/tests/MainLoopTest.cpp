@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "emulator/apu/AudioOutput.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
@@ -100,11 +101,16 @@ TEST_F(MainLoop, Runs) {
         int expectedFrames;
         int32_t expectedStatus;
         uint64_t expectedTransitionWrites;
+        bool resume = false;
+        bool playAllInTurn = false;
     };
     const Row rows[] = {
         {"three frames, low latency", 3, 0, true, 3, 0, 1},
         {"three frames, render thread", 3, 0, false, 3, 0, 1},
         {"a load result of 80", 3, 80, true, 0, 80, 0},
+        // A resume runs one frame of its own before the counted ones.
+        {"unreadable resume file with -re", 3, 0, true, 4, 0, 1, true, true},
+        {"unreadable resume file", 3, 0, true, 0, -3, 0, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -117,6 +123,8 @@ TEST_F(MainLoop, Runs) {
         g_gamescreen.lowLatency = row.lowLatency;
         g_gamescreen.lowLatencyExplicit = true;
         g_gamescreen.waitTransitionFd = -1;
+        if (row.resume) g_settings.resumePath = directory / "missing.state";
+        g_settings.playAllInTurn = row.playAllInTurn;
         runMainLoop();
         EXPECT_EQ(g_settings.exitStatus, row.expectedStatus);
         EXPECT_EQ(emu.runFrames, row.expectedFrames);
@@ -127,6 +135,33 @@ TEST_F(MainLoop, Runs) {
         EXPECT_FALSE(std::filesystem::exists(directory / "time"));
         emu = TestEmu();
     }
+}
+
+// The frame after a resume runs even while paused, and leaves the pause and the mute as they were.
+TEST_F(MainLoop, FirstFrameAfterAResumeRunsWhilePaused) {
+    struct RecordingEmu : TestEmu {
+        std::vector<uint8_t> pausedDuringFrames;
+        void RunFrame() override {
+            ++runFrames;
+            pausedDuringFrames.push_back(g_settings.paused);
+            AudioOutput::s_output.muted = 0;
+            requestQuit();
+        }
+    } recording;
+    g_settings.emu = &recording;
+    g_settings.resumePath = directory / "missing.state";
+    g_settings.playAllInTurn = true;
+    g_settings.paused = 1;
+    g_gamescreen.lowLatency = true;
+    g_gamescreen.lowLatencyExplicit = true;
+    g_gamescreen.waitTransitionFd = -1;
+    runMainLoop();
+    EXPECT_EQ(g_settings.exitStatus, 0);
+    EXPECT_EQ(recording.pausedDuringFrames, std::vector<uint8_t>{0});
+    EXPECT_EQ(g_settings.paused, 1);
+    EXPECT_EQ(AudioOutput::s_output.muted, 1);
+    teardownEmulator();
+    g_settings.emu = &emu;
 }
 
 TEST_F(MainLoop, QuitWritesScreenshotAndPlayTime) {
