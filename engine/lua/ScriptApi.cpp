@@ -20,6 +20,7 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "Scene", registerSceneModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
 };

@@ -47,6 +47,8 @@ void registerScriptObjectClasses(lua_State* state);
 void registerObjectMethods(lua_State* state);
 // Step 6: the Component methods.
 void registerComponentMethods(lua_State* state);
+// Step 6: Scene.instantiate.
+void registerSceneModule(lua_State* state);
 
 } // namespace dwen::lua
 
@@ -61,4 +63,5 @@ int lua_Component_disable(lua_State* state);
 int lua_Component_isEnabled(lua_State* state);
 int lua_Component_isSelfEnabled(lua_State* state);
 int lua_Component_isActive(lua_State* state);
+int lua_Scene_instantiate(lua_State* state);
 }

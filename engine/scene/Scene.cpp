@@ -252,6 +252,18 @@ zund::Result registerComponentDescriptionFactories() {
     if (result == 0) {
         result = registerDescriptionFactory<TextureComponentDescription>(COMPONENT_TYPE_TEXTURE);
     }
+    if (result == 0) {
+        result = registerDescriptionFactory<AnimatedSpriteComponentDescription>(COMPONENT_TYPE_ANIMATED_SPRITE);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<TilemapComponentDescription>(COMPONENT_TYPE_TILEMAP);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<MeshComponentDescription>(COMPONENT_TYPE_MESH);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<LabelComponentDescription>(COMPONENT_TYPE_LABEL);
+    }
     return result;
 }
 
