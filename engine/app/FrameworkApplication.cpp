@@ -140,6 +140,10 @@ zund::Result FrameworkApplication::initFramework() {
     }
     g_scriptRunner->garbageCollectionStepSize = 3;
 
+    result = createNodeDescriptionPool();
+    if (zund::IsFailure(result)) {
+        return result;
+    }
     result = createWorld();
     if (zund::IsFailure(result)) {
         return result;
@@ -278,6 +282,7 @@ zund::Result FrameworkApplication::shutdownFramework() {
     destroyLocalization();
     destroyTextVariables();
     destroyWorld();
+    destroyNodeDescriptionPool();
     FileUtils::stopAsyncService();
 
     destroyScriptObjectRegistry();
