@@ -5,6 +5,7 @@
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/SaveBindings.h"
 #include "engine/lua/ScriptConstants.h"
+#include "engine/lua/WorldNodeBindings.h"
 
 namespace dwen::lua {
 
@@ -20,6 +21,9 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "Resource", registerResourceModule},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "WorldNode", registerWorldNodeMethods},
+    {ScriptApiStep::ClassMethods, "WorldNode hierarchy", registerWorldNodeHierarchy},
+    {ScriptApiStep::ClassMethods, "VisualComponent", registerVisualComponentMethods},
     {ScriptApiStep::ClassMethods, "Scene", registerSceneModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
