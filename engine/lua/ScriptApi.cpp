@@ -27,6 +27,7 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "Scene", registerSceneModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},
+    {ScriptApiStep::LateClassMethods, "Localization", registerLocalizationModule},
 };
 
 } // namespace
