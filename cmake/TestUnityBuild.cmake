@@ -28,6 +28,9 @@ function(console_enable_test_unity_builds)
     get_target_property(libraries ${target} LINK_LIBRARIES)
     if(libraries MATCHES "GTest::")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TEST_UNITY_BATCH_SIZE})
+      # A batch includes the test files, which GCC then takes for headers whose classes derive from a
+      # fixture in an unnamed namespace.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
 endfunction()

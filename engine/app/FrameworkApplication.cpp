@@ -163,6 +163,10 @@ zund::Result FrameworkApplication::initFramework() {
     }
     g_scriptRunner->garbageCollectionStepSize = 3;
 
+    result = createNodeDescriptionPool();
+    if (zund::IsFailure(result)) {
+        return result;
+    }
     result = createWorld();
     if (zund::IsFailure(result)) {
         return result;
@@ -316,6 +320,7 @@ zund::Result FrameworkApplication::shutdownFramework() {
     destroyLocalization();
     destroyTextVariables();
     destroyWorld();
+    destroyNodeDescriptionPool();
     FileUtils::stopAsyncService();
 
     destroyScriptObjectRegistry();

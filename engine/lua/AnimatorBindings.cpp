@@ -1,7 +1,7 @@
 // Lua classes AnimatorComponent, Scene (instantiate) and SceneAnimation (getDuration).
 #include "engine/lua/AnimatorBindings.h"
 
-#include "engine/lua/ComponentCreation.h"
+#include "engine/lua/ComponentCreate.h"
 #include "engine/lua/LuaArguments.h"
 #include "engine/lua/ObjectChecks.h"
 #include "engine/lua/ResourceChecks.h"
@@ -70,8 +70,7 @@ using dwen::lua::checkFloat;
 using dwen::lua::selfAnimator;
 
 extern "C" int lua_AnimatorComponent_create(lua_State* state) {
-    return dwen::lua::pushObject(
-        state, dwen::lua::createComponentForScript(dwen::COMPONENT_TYPE_ANIMATOR, dwen::lua::optValue(state)));
+    return dwen::lua::pushObject(state, dwen::lua::createComponentForScript(state, dwen::COMPONENT_TYPE_ANIMATOR, 1));
 }
 
 extern "C" int lua_AnimatorComponent_getSceneAnimation(lua_State* state) {

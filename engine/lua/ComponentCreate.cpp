@@ -15,8 +15,8 @@ Component* createComponentForScript(lua_State* state, COMPONENT_TYPE kind, int i
     }
     if (type == LUA_TTABLE) {
         component->bindScriptTable(LuaValue::fromStack(state, index));
-    } else {
-        component->bindScriptClass(componentTypeName(kind));
+    } else if (const char* className = componentTypeName(kind)) {
+        component->bindScriptClass(className);
     }
     return component;
 }

@@ -13,6 +13,7 @@
 #include "engine/lua/SaveBindings.h"
 #include "engine/lua/SoundBindings.h"
 #include "engine/lua/ScriptConstants.h"
+#include "engine/lua/WorldNodeBindings.h"
 
 namespace dwen::lua {
 
@@ -31,11 +32,15 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "resource methods", registerResourceMethods},
     {ScriptApiStep::ClassMethods, "Object", registerObjectMethods},
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
+    {ScriptApiStep::ClassMethods, "WorldNode", registerWorldNodeMethods},
+    {ScriptApiStep::ClassMethods, "WorldNode hierarchy", registerWorldNodeHierarchy},
+    {ScriptApiStep::ClassMethods, "VisualComponent", registerVisualComponentMethods},
     {ScriptApiStep::ClassMethods, "CameraComponent", registerCameraComponentMethods},
     {ScriptApiStep::ClassMethods, "ClickableComponent", registerClickableComponentMethods},
     {ScriptApiStep::ClassMethods, "Animator, Scene and SceneAnimation", registerAnimatorBindings},
     {ScriptApiStep::ClassMethods, "SoundComponent", registerSoundComponentMethods},
     {ScriptApiStep::LateClassMethods, "late resource methods", registerLateResourceMethods},
+    {ScriptApiStep::LateClassMethods, "Localization", registerLocalizationModule},
     {ScriptApiStep::LateClassMethods, "FileUtils", registerFileUtilsModule},
     {ScriptApiStep::LateClassMethods, "Save", registerSaveModule},
     {ScriptApiStep::LateClassMethods, "Input", registerInputModule},

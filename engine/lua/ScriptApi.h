@@ -50,6 +50,10 @@ const char* objectClassName(BASE_OBJECT_TYPE type);
 void registerObjectMethods(lua_State* state);
 // Step 6: the Component methods.
 void registerComponentMethods(lua_State* state);
+// Step 6: Scene.instantiate.
+void registerSceneModule(lua_State* state);
+// Step 7: the "Localization" closures over the localization service.
+void registerLocalizationModule(lua_State* state);
 
 } // namespace dwen::lua
 
@@ -64,4 +68,11 @@ int lua_Component_disable(lua_State* state);
 int lua_Component_isEnabled(lua_State* state);
 int lua_Component_isSelfEnabled(lua_State* state);
 int lua_Component_isActive(lua_State* state);
+int lua_Scene_instantiate(lua_State* state);
+int lua_Localization_getLocale(lua_State* state);
+int lua_Localization_setLocale(lua_State* state);
+int lua_Localization_getUserLocale(lua_State* state);
+int lua_Localization_useUserLocale(lua_State* state);
+int lua_Localization_reloadStrings(lua_State* state);
+int lua_Localization_getText(lua_State* state);
 }

@@ -4,6 +4,7 @@
 #include "engine/lua/LuaValue.h"
 #include "engine/scene/BaseObject.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dwen {
@@ -11,6 +12,7 @@ namespace dwen {
 inline constexpr zund::Result kResultNoScriptClass = 0x8065001C;
 
 class ScriptObjectRegistry;
+struct ScriptProperty;
 
 // An engine object with a Lua side: a table whose "_ptr" points back to the object, bound to a Lua class
 // that becomes its metatable. The script-side operations live with the Lua interface (engine/lua/).
@@ -40,6 +42,11 @@ public:
     void bindScriptTable(const LuaValue& classTable);
     // The global of that name must be a table, else 0x8065001C and nothing changes.
     zund::Result bindScriptClass(const char* className);
+    // One field of the table by the property's name, through "__newindex": kinds 0-4 as values, 6 and 7
+    // as resource userdata, 8 and 9 as the table of the linked object in `objects` (nil without one);
+    // kinds 5, 10 and 11 are ignored. Returns 0.
+    zund::Result setScriptProperty(const ScriptProperty& property, const BaseScriptObject* const* objects = nullptr,
+                                   std::size_t objectCount = 0);
 
     std::int32_t objectId() const { return objectId_; }
     const LuaValue& luaValue() const { return luaValue_; }

@@ -4,12 +4,23 @@
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/JsonIdentifier.h"
+#include "engine/scene/ObjectPoolAllocator.h"
 #include "engine/scene/PoolSizes.h"
 #include "engine/scene/WorldNode.h"
+
+#include "base/DynamicFreeListAllocator.h"
 
 namespace dwen {
 
 namespace {
+
+struct NodeDescriptionPool {
+    NodeDescriptionPool() : pool(&chunks) {}
+    zund::DynamicFreeListAllocator chunks;
+    ObjectPoolAllocator<WorldNodeDescription> pool;
+};
+
+NodeDescriptionPool* s_nodeDescriptionPool = nullptr;
 
 void destroyDescription(BaseScriptObjectDescription* description) {
     if (description->worldNode) {
@@ -253,6 +264,18 @@ zund::Result registerComponentDescriptionFactories() {
         result = registerDescriptionFactory<TextureComponentDescription>(COMPONENT_TYPE_TEXTURE);
     }
     if (result == 0) {
+        result = registerDescriptionFactory<AnimatedSpriteComponentDescription>(COMPONENT_TYPE_ANIMATED_SPRITE);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<TilemapComponentDescription>(COMPONENT_TYPE_TILEMAP);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<MeshComponentDescription>(COMPONENT_TYPE_MESH);
+    }
+    if (result == 0) {
+        result = registerDescriptionFactory<LabelComponentDescription>(COMPONENT_TYPE_LABEL);
+    }
+    if (result == 0) {
         result = registerDescriptionFactory<AnimatorComponentDescription>(COMPONENT_TYPE_ANIMATOR);
     }
     if (result == 0) {
@@ -266,6 +289,42 @@ zund::Result registerComponentDescriptionFactories() {
         result = registerDescriptionFactory<ClickableComponentDescription>(COMPONENT_TYPE_CLICKABLE);
     }
     return result;
+}
+
+zund::Result createNodeDescriptionPool() {
+    if (s_nodeDescriptionPool != nullptr) {
+        return 0;
+    }
+    void* block = zund::Allocator::Allocate(zund::GlobalOrDefaultAllocator(), sizeof(NodeDescriptionPool),
+                                            alignof(NodeDescriptionPool), 0);
+    if (block == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
+    auto* made = new (block) NodeDescriptionPool();
+    const zund::Result result = made->chunks.Initialize(
+        zund::GlobalOrDefaultAllocator(), ObjectPoolAllocator<WorldNodeDescription>::kElementSize,
+        kWorldNodeDescriptionsPerChunk);
+    if (zund::IsFailure(result)) {
+        zund::DestroyAndFree(made, zund::GlobalOrDefaultAllocator());
+        return result;
+    }
+    pthread_mutex_lock(&g_nodeDescriptionMutex);
+    s_nodeDescriptionPool = made;
+    WorldNodeDescription::s_allocator = &made->pool;
+    pthread_mutex_unlock(&g_nodeDescriptionMutex);
+    return 0;
+}
+
+void destroyNodeDescriptionPool() {
+    if (s_nodeDescriptionPool == nullptr) {
+        return;
+    }
+    pthread_mutex_lock(&g_nodeDescriptionMutex);
+    WorldNodeDescription::s_allocator = nullptr;
+    NodeDescriptionPool* pool = s_nodeDescriptionPool;
+    s_nodeDescriptionPool = nullptr;
+    pthread_mutex_unlock(&g_nodeDescriptionMutex);
+    zund::DestroyAndFree(pool, zund::GlobalOrDefaultAllocator());
 }
 
 } // namespace dwen

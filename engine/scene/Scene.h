@@ -44,4 +44,10 @@ zund::Result registerSceneFactory();
 // The component-description factories of the kinds that have a description class.
 zund::Result registerComponentDescriptionFactories();
 
+// The framework's pool of node descriptions (growing, 1024 per chunk): WorldNodeDescription's class-wide
+// allocator points at it until it is destroyed. Without it node descriptions come from the global
+// allocator. Destroy it only once no node description is left.
+zund::Result createNodeDescriptionPool();
+void destroyNodeDescriptionPool();
+
 } // namespace dwen

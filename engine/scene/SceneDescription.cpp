@@ -4,11 +4,15 @@
 #include "engine/lua/ScriptRunner.h"
 #include "engine/resources/RenderTargetResource.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/SoundResource.h"
+#include "engine/scene/AnimatedSpriteComponent.h"
 #include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/ClickableComponent.h"
+#include "engine/scene/LabelComponent.h"
+#include "engine/scene/MeshComponent.h"
 #include "engine/scene/SoundComponent.h"
-#include "engine/resources/SoundResource.h"
+#include "engine/scene/TilemapComponent.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
@@ -321,6 +325,39 @@ zund::Result BaseScriptObjectDescription::applyScriptProperties(const Vector<Bas
     const zund::Result result = writeProperties(state, scriptProperties, objects);
     lua_pop(state, 1);
     return result;
+}
+
+zund::Result BaseScriptObject::setScriptProperty(const ScriptProperty& property, const BaseScriptObject* const* objects,
+                                                std::size_t objectCount) {
+    lua_State* state = luaValue_.state();
+    if (state == nullptr || luaValue_.type() != LuaValue::Table) {
+        return 0;
+    }
+    LuaValue value;
+    switch (property.kind) {
+    case ScriptPropertyKind::ScriptTypeVariable:
+    case ScriptPropertyKind::Table:
+    case ScriptPropertyKind::Array:
+        return 0;
+    case ScriptPropertyKind::WorldNodeLink:
+    case ScriptPropertyKind::ComponentLink:
+        if (objects != nullptr && property.linkIndex >= 0 && static_cast<std::size_t>(property.linkIndex) < objectCount &&
+            objects[property.linkIndex] != nullptr) {
+            value = objects[property.linkIndex]->luaValue();
+        }
+        break;
+    default: {
+        const Vector<BaseScriptObject*> none;
+        if (pushProperty(state, property, none) != 0) {
+            return 0;
+        }
+        value = LuaValue::fromStack(state, -1);
+        lua_pop(state, 1);
+        break;
+    }
+    }
+    luaValue_.setField(property.name.getString(), value);
+    return 0;
 }
 
 zund::Result WorldNodeDescription::parse(json::ValueRef object) {
@@ -746,6 +783,278 @@ zund::Result SoundComponentDescription::apply(const Vector<BaseScriptObject*>& o
     component->setMaxDistance(maxDistance);
     component->setPositional(positional);
     component->stopWhenDisabled = stopWhenDisabled;
+    return 0;
+}
+
+
+std::size_t utf8PrefixLength(const char* text, std::size_t length, std::size_t limit) {
+    if (length <= limit) {
+        return length;
+    }
+    std::size_t end = limit;
+    // Step back over continuation bytes: the cut lands before the lead byte of a split character.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0u) == 0x80u) {
+        --end;
+    }
+    return end;
+}
+
+zund::Result AnimatedSpriteComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "animation", &animation);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "looped", &looped);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "hFlip", &hFlip);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "vFlip", &vFlip);
+    }
+    return result;
+}
+
+zund::Result AnimatedSpriteComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&animation);
+}
+
+zund::Result AnimatedSpriteComponentDescription::apply(const Vector<BaseScriptObject*>& objects,
+                                                       BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<AnimatedSpriteComponent*>(target);
+    component->state().looped = looped;
+    component->setAnimation(static_cast<SpriteAnimationResource*>(animation.get()));
+    component->state().quad.setFlipHorizontal(hFlip);
+    component->state().quad.setFlipVertical(vFlip);
+    return 0;
+}
+
+zund::Result TilemapComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    if (result == 0) {
+        result = parseResourceId(object, "spriteSheet", &spriteSheet);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "tileWidthScreen", &tileSizeScreen[0]);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "tileHeightScreen", &tileSizeScreen[1]);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "tileWidthTexture", &tileSizeTexture[0]);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "tileHeightTexture", &tileSizeTexture[1]);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "tileGridWidth", &gridWidth);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "tileGridHeight", &gridHeight);
+    }
+    json::ValueRef names;
+    std::uint32_t count = 0;
+    if (result == 0) {
+        result = json::getMemberArray(object, "tiles", &names, &count);
+    }
+    if (result != 0) {
+        return result;
+    }
+    // Computed wide: a negative or huge grid can never match an array's length.
+    if (gridWidth < 0 || gridHeight < 0 ||
+        static_cast<std::int64_t>(gridWidth) * static_cast<std::int64_t>(gridHeight) != static_cast<std::int64_t>(count)) {
+        return kResultTileCount;
+    }
+    tileNames.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        json::ValueRef name;
+        if ((result = json::getArrayElementOfType(names, i, json::ValueType::String, &name)) != 0) {
+            return result;
+        }
+        tileNames.push_back(g_identifierTable->intern(
+            std::string_view(name.value->payload.string.text, name.value->payload.string.length)));
+    }
+    return 0;
+}
+
+zund::Result TilemapComponentDescription::resolve(const SceneIdMap& ids) {
+    zund::Result result = VisualComponentDescription::resolve(ids);
+    if (result == 0) {
+        result = resolveResource(&spriteSheet);
+    }
+    if (result != 0) {
+        return result;
+    }
+    const auto* sheet = static_cast<const SpriteSheet*>(spriteSheet.get());
+    tiles.clear();
+    tiles.reserve(tileNames.size());
+    for (const Identifier name : tileNames) {
+        const std::int32_t index = sheet != nullptr ? sheet->spriteIndex(name) : -1;
+        tiles.push_back(static_cast<std::int16_t>(index >= 0 && index <= INT16_MAX ? index : -1));
+    }
+    Vector<Identifier>().swap(tileNames);
+    return 0;
+}
+
+zund::Result TilemapComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* component = static_cast<TilemapComponent*>(target);
+    component->setSpriteSheet(static_cast<SpriteSheet*>(spriteSheet.get()));
+    component->setTileSize(tileSizeScreen[0], tileSizeScreen[1]);
+    component->setTextureTileSize(tileSizeTexture[0], tileSizeTexture[1]);
+    component->setTileGridSize(gridWidth, gridHeight);
+    std::size_t i = 0;
+    for (std::int32_t row = 0; row < gridHeight; ++row) {
+        for (std::int32_t column = 0; column < gridWidth && i < tiles.size(); ++column) {
+            component->setTile(column, row, tiles[i++]);
+        }
+    }
+    return 0;
+}
+
+zund::Result MeshComponentDescription::parse(json::ValueRef object) {
+    const zund::Result result = VisualComponentDescription::parse(object);
+    return result != 0 ? result : parseResourceId(object, "textureId", &texture);
+}
+
+zund::Result MeshComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&texture);
+}
+
+zund::Result MeshComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    static_cast<MeshComponent*>(target)->setTexture(static_cast<TextureResource*>(texture.get()));
+    return 0;
+}
+
+namespace {
+
+std::uint32_t anchorFlag(const char* text, const char* const (&names)[4], const std::uint32_t (&flags)[4]) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (names[i] != nullptr && std::strcmp(text, names[i]) == 0) {
+            return flags[i];
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+zund::Result LabelComponentDescription::parse(json::ValueRef object) {
+    zund::Result result = VisualComponentDescription::parse(object);
+    const char* raw = nullptr;
+    std::uint32_t rawLength = 0;
+    if (result == 0) {
+        result = json::getMemberString(object, "text", &raw, &rawLength);
+    }
+    if (result == 0) {
+        result = parseResourceId(object, "fontResource", &font);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "wordWrap", &wordWrap);
+    }
+    if (result == 0) {
+        result = json::getMemberInt(object, "wrapWidth", &wrapWidth);
+    }
+    const char* horizontal = nullptr;
+    const char* vertical = nullptr;
+    const char* alignment = nullptr;
+    if (result == 0) {
+        result = json::getMemberString(object, "horizontalAnchor", &horizontal);
+    }
+    if (result == 0) {
+        result = json::getMemberString(object, "verticalAnchor", &vertical);
+    }
+    if (result == 0) {
+        result = json::getMemberString(object, "alignment", &alignment);
+    }
+    if (result == 0) {
+        result = parseColor(object, "gradientcolortop", gradientTop);
+    }
+    if (result == 0) {
+        result = parseColor(object, "gradientcolorbottom", gradientBottom);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "monospaced", &monospaced);
+    }
+    if (result == 0) {
+        result = json::getMemberBool(object, "has_shadow", &shadow);
+    }
+    if (result == 0) {
+        result = parseColor(object, "shadowcolor", shadowColor);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "shadowoffsetx", &shadowOffset[0]);
+    }
+    if (result == 0) {
+        result = json::getMemberFloat(object, "shadowoffsety", &shadowOffset[1]);
+    }
+    if (result != 0) {
+        return result;
+    }
+    text.assign(raw, utf8PrefixLength(raw, rawLength, kLabelTextMaxBytes));
+    if (!text.empty() && text[0] == '@') {
+        text.erase(0, 1);
+        localized = text.empty() || text[0] != '@';
+    }
+    layoutFlags = anchorFlag(horizontal, {"Left", "Center", "Right", nullptr},
+                             {TEXTLAYOUT_HLEFT, TEXTLAYOUT_HCENTER, TEXTLAYOUT_HRIGHT, 0}) |
+                  anchorFlag(vertical, {"Top", "Center", "Bottom", "Baseline"},
+                             {TEXTLAYOUT_VTOP, TEXTLAYOUT_VCENTER, TEXTLAYOUT_VBOTTOM, TEXTLAYOUT_VBASELINE}) |
+                  anchorFlag(alignment, {"Left", "Center", "Right", "Justify"},
+                             {TEXTLAYOUT_ALIGNLEFT, TEXTLAYOUT_ALIGNCENTER, TEXTLAYOUT_ALIGNRIGHT,
+                              TEXTLAYOUT_ALIGNJUSTIFY});
+    return 0;
+}
+
+zund::Result LabelComponentDescription::resolve(const SceneIdMap& ids) {
+    const zund::Result result = VisualComponentDescription::resolve(ids);
+    return result != 0 ? result : resolveResourceId(&font);
+}
+
+zund::Result LabelComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
+    const zund::Result result = VisualComponentDescription::apply(objects, target);
+    if (result != 0) {
+        return result;
+    }
+    auto* label = static_cast<LabelComponent*>(target);
+    label->setFontResource(static_cast<FontResource*>(font.get()));
+    constexpr std::uint32_t kPlacementFlags = ~static_cast<std::uint32_t>(TEXTLAYOUT_MONOSPACED);
+    const std::uint32_t flags = (label->layout.flags & ~kPlacementFlags) | layoutFlags;
+    if (flags != label->layout.flags) {
+        label->layout.flags = flags;
+        label->layout.dirty = true;
+    }
+    label->setWrapWidth(wordWrap ? wrapWidth : kInfiniteWrapWidth);
+    std::copy(std::begin(gradientTop), std::end(gradientTop), label->topColor.begin());
+    std::copy(std::begin(gradientBottom), std::end(gradientBottom), label->bottomColor.begin());
+    label->shadow = shadow;
+    std::copy(std::begin(shadowColor), std::end(shadowColor), label->shadowColor.begin());
+    label->shadowOffsetX = shadowOffset[0];
+    label->shadowOffsetY = shadowOffset[1];
+    if (monospaced != ((label->layout.flags & TEXTLAYOUT_MONOSPACED) != 0)) {
+        label->layout.flags ^= TEXTLAYOUT_MONOSPACED;
+        label->layout.dirty = true;
+    }
+    if (localized) {
+        label->setLocalizedText(text.c_str());
+        label->stringId = text;
+    } else {
+        label->setText(text.c_str());
+    }
     return 0;
 }
 

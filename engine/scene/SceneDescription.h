@@ -160,6 +160,82 @@ public:
     float uvRepeat[2] = {1.0f, 1.0f};
 };
 
+class AnimatedSpriteComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(AnimatedSpriteComponentDescription)
+
+public:
+    AnimatedSpriteComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_ANIMATED_SPRITE, false) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> animation;
+    bool looped = false;
+    bool hFlip = false;
+    bool vFlip = false;
+};
+
+class TilemapComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(TilemapComponentDescription)
+
+public:
+    TilemapComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_TILEMAP, false) {}
+    zund::Result parse(json::ValueRef object) override;
+    // The sheet is always resolved; tile names become sheet indices (-1 for a name the sheet lacks).
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> spriteSheet;
+    float tileSizeScreen[2] = {0.0f, 0.0f};
+    float tileSizeTexture[2] = {0.0f, 0.0f};
+    std::int32_t gridWidth = 0;
+    std::int32_t gridHeight = 0;
+    Vector<Identifier> tileNames;  // until resolve
+    Vector<std::int16_t> tiles;
+};
+
+class MeshComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(MeshComponentDescription)
+
+public:
+    MeshComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_MESH, true) {}
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    ResourceHandle<Resource> texture;
+};
+
+// Label texts keep at most this many bytes, cut at a character boundary.
+inline constexpr std::size_t kLabelTextMaxBytes = 255;
+
+class LabelComponentDescription final : public VisualComponentDescription {
+    DWEN_CLASS_ALLOCATOR(LabelComponentDescription)
+
+public:
+    LabelComponentDescription() : VisualComponentDescription(COMPONENT_TYPE_LABEL, false) {}
+    // "@ID" is the localized string ID, "@@text" the plain text "@text".
+    zund::Result parse(json::ValueRef object) override;
+    zund::Result resolve(const SceneIdMap& ids) override;
+    zund::Result apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) override;
+
+    String text;
+    bool localized = false;
+    ResourceHandle<Resource> font;
+    bool wordWrap = false;
+    std::int32_t wrapWidth = 0;
+    std::uint32_t layoutFlags = 0;  // anchors and alignment
+    float gradientTop[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float gradientBottom[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool monospaced = false;
+    bool shadow = false;
+    float shadowColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float shadowOffset[2] = {0.0f, 0.0f};
+};
+
+// The longest prefix of at most `limit` bytes that does not end inside a UTF-8 sequence.
+std::size_t utf8PrefixLength(const char* text, std::size_t length, std::size_t limit);
+
 class CameraComponentDescription final : public ComponentDescription {
     DWEN_CLASS_ALLOCATOR(CameraComponentDescription)
 

@@ -101,6 +101,11 @@ public:
     void setLocalMatrix(const zund::Affine2x3& matrix);
     void invalidateWorldTransform();
     void updateWorldTransform();
+    // A world matrix known by the caller (it matches the local one): stored, the node up to date.
+    void setWorldMatrix(const zund::Affine2x3& matrix) {
+        worldMatrix_ = matrix;
+        flags_ &= ~(kWorldMatrixDirty | kLocalMatrixDirty);
+    }
     void decomposeLocalMatrix();
 
     // Queries that bring the world matrix up to date first.

@@ -1,5 +1,6 @@
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/SceneDescription.h"
 #include "engine/scene/World.h"
 
 #include <sys/resource.h>
@@ -158,7 +159,11 @@ TEST_F(Framework, SecondStartAfterShutdown) {
     ASSERT_EQ(application.shutdownFramework(), 0u);
     EXPECT_EQ(g_resourceManager, nullptr);
     EXPECT_EQ(g_world, nullptr);
+    // Node descriptions come from the framework's pool while it runs.
+    EXPECT_EQ(WorldNodeDescription::s_allocator, nullptr);
     ASSERT_EQ(application.initFramework(), 0u);
+    EXPECT_NE(WorldNodeDescription::s_allocator, nullptr);
+    EXPECT_NE(WorldNodeDescription::s_allocator, zund::g_globalAllocator);
     testing::InstallBootPackage(root, "second = true", "Scene");
     ASSERT_EQ(bootApplication(settings), 0u);
     ASSERT_EQ(startProject(settings), 0u);

@@ -1,4 +1,7 @@
+#include "engine/scene/AnimatedSpriteComponent.h"
 #include "engine/scene/CameraComponent.h"
+#include "engine/scene/LabelComponent.h"
+#include "engine/scene/MeshComponent.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScriptComponent.h"
 #include "engine/scene/TextureComponent.h"
@@ -7,6 +10,8 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <random>
 #include <string>
 
@@ -264,6 +269,157 @@ TEST_F(SceneLoad, VisualKinds) {
     EXPECT_FLOAT_EQ(texture->offsetX(), -10.0f);
     EXPECT_FLOAT_EQ(texture->offsetY(), -15.0f);
     EXPECT_EQ(destroyWorldNodeTree(root), 0u);
+}
+
+std::string Label(const std::string& text, const std::string& anchors) {
+    return Visual("LabelComponent", 1, R"("text": ")" + text + R"(", "fontResource": "", "wordWrap": true,
+  "wrapWidth": 200, )" + anchors + R"(, "gradientcolortop": [1, 0, 0, 1], "gradientcolorbottom": [0, 0, 1, 1],
+  "monospaced": true, "has_shadow": true, "shadowcolor": [0, 0, 0, 0.5], "shadowoffsetx": 2, "shadowoffsety": -3)");
+}
+
+std::string Tilemap(const std::string& sheet, int width, int height, const std::string& tiles) {
+    return Visual("TilemapComponent", 0, R"("spriteSheet": ")" + sheet + R"(", "tileWidthScreen": 16,
+  "tileHeightScreen": 8, "tileWidthTexture": 32, "tileHeightTexture": 16, "tileGridWidth": )" +
+                  std::to_string(width) + R"(, "tileGridHeight": )" + std::to_string(height) +
+                  R"(, "tiles": )" + tiles);
+}
+
+std::string InNode(const std::string& component) {
+    return File(Node("root", "WorldNode", "{}", "[" + component + "]"));
+}
+
+TEST_F(SceneLoad, AnimatedTilemapAndMeshKinds) {
+    const struct {
+        std::string file;
+        zund::Result load;
+    } cases[] = {
+        {InNode(Visual("AnimatedSpriteComponent", 2, R"("animation": "", "looped": true, "hFlip": false, "vFlip": true)")), 0},
+        {InNode(Visual("AnimatedSpriteComponent", 2, R"("animation": "", "looped": 1, "hFlip": false, "vFlip": true)")),
+         0x8064000e},
+        {InNode(Visual("MeshComponent", 0, R"("horizontalWrapMode": 1, "verticalWrapMode": 3, "textureId": "")")), 0},
+        // Meshes have wrap keys.
+        {InNode(Visual("MeshComponent", 0, R"("textureId": "")")), 0x8064000d},
+        {InNode(Tilemap("", 3, 2, R"(["a", "b", "c", "d", "e", "f"])")), 0x80650008},  // the sheet is always resolved
+        {InNode(Tilemap("sheet", 3, 2, R"(["a", "b", "c", "d", "e"])")), 0x80650015},
+        {InNode(Tilemap("sheet", -1, -6, R"(["a", "b", "c", "d", "e", "f"])")), 0x80650015},
+        {InNode(Tilemap("sheet", 65536, 65536, "[]")), 0x80650015},
+        {InNode(Tilemap("sheet", 1, 1, "[7]")), 0x8064000e},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(load(test.file), test.load) << test.file;
+        scene_.unload();
+    }
+    ASSERT_EQ(load(cases[0].file), 0u);
+    WorldNode* root = nullptr;
+    ASSERT_EQ(scene_.instantiate(&root), 0u);
+    const auto* animated = static_cast<const AnimatedSpriteComponent*>(root->components()[0]);
+    EXPECT_TRUE(animated->state().looped);
+    EXPECT_EQ(animated->state().animation, nullptr);
+    EXPECT_EQ(animated->blendPreset(), 2);
+    EXPECT_NE(animated->state().quad.flips(), 0u);
+    EXPECT_EQ(destroyWorldNodeTree(root), 0u);
+    scene_.unload();
+
+    ASSERT_EQ(load(cases[2].file), 0u);
+    ASSERT_EQ(scene_.instantiate(&root), 0u);
+    const auto* mesh = static_cast<const MeshComponent*>(root->components()[0]);
+    EXPECT_EQ(mesh->wrapS(), static_cast<GLenum>(GL_MIRRORED_REPEAT));
+    EXPECT_EQ(mesh->wrapT(), static_cast<GLenum>(GL_REPEAT));
+    EXPECT_EQ(mesh->minFilter(), static_cast<GLenum>(GL_LINEAR));
+    EXPECT_EQ(destroyWorldNodeTree(root), 0u);
+}
+
+TEST_F(SceneLoad, LabelTextFlagsAndLocalization) {
+    ASSERT_EQ(registerLabelComponentFactory(zund::GlobalOrDefaultAllocator()), 0u);
+    createLocalization();
+    char path[] = "/tmp/dwen-scene-strings-XXXXXX";
+    const int descriptor = ::mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    std::ofstream(path) << R"({"strings": {"TITLE": "Main menu"}})";
+    ASSERT_EQ(g_localization->loadStringFile(path), 0u);
+    ::unlink(path);
+
+    const std::string longText = std::string(300, 'a');
+    // 254 ASCII bytes, then a two-byte character across the 255-byte cut.
+    const std::string splitText = std::string(254, 'b') + "\xc3\xa9" + "tail";
+    const std::string anchors = R"("horizontalAnchor": "Right", "verticalAnchor": "Bottom", "alignment": "Justify")";
+    const std::string unknownAnchors = R"("horizontalAnchor": "right", "verticalAnchor": "Middle", "alignment": "")";
+    const struct {
+        std::string text;
+        std::string anchors;
+        std::string shown;
+        std::string stringId;
+        std::uint32_t flags;
+    } cases[] = {
+        {"@TITLE", anchors, "Main menu", "TITLE",
+         TEXTLAYOUT_HRIGHT | TEXTLAYOUT_VBOTTOM | TEXTLAYOUT_ALIGNJUSTIFY | TEXTLAYOUT_MONOSPACED},
+        {"@@TITLE", unknownAnchors, "@TITLE", "", TEXTLAYOUT_MONOSPACED},
+        {"@MISSING", unknownAnchors, "#NO_TEXT#", "MISSING", TEXTLAYOUT_MONOSPACED},
+        {longText, anchors, longText.substr(0, 255), "",
+         TEXTLAYOUT_HRIGHT | TEXTLAYOUT_VBOTTOM | TEXTLAYOUT_ALIGNJUSTIFY | TEXTLAYOUT_MONOSPACED},
+        {splitText, anchors, splitText.substr(0, 254), "",
+         TEXTLAYOUT_HRIGHT | TEXTLAYOUT_VBOTTOM | TEXTLAYOUT_ALIGNJUSTIFY | TEXTLAYOUT_MONOSPACED},
+    };
+    for (const auto& test : cases) {
+        ASSERT_EQ(load(InNode(Label(test.text, test.anchors))), 0u) << test.text;
+        WorldNode* root = nullptr;
+        ASSERT_EQ(scene_.instantiate(&root), 0u);
+        const auto* label = static_cast<const LabelComponent*>(root->components()[0]);
+        EXPECT_EQ(std::string(label->layout.text.data(), label->layout.text.size()), test.shown) << test.text;
+        EXPECT_EQ(std::string(label->stringId.data(), label->stringId.size()), test.stringId) << test.text;
+        EXPECT_EQ(label->layout.flags, test.flags) << test.text;
+        EXPECT_EQ(label->wrapWidth(), 200);
+        EXPECT_TRUE(label->shadow);
+        EXPECT_FLOAT_EQ(label->shadowOffsetY, -3.0f);
+        EXPECT_FLOAT_EQ(label->bottomColor[2], 1.0f);
+        EXPECT_EQ(label->blendPreset(), 1);
+        EXPECT_EQ(destroyWorldNodeTree(root), 0u);
+        scene_.unload();
+    }
+    EXPECT_EQ(utf8PrefixLength("\xe2\x82\xac", 3, 2), 0u);
+    EXPECT_EQ(utf8PrefixLength("ab", 2, 1), 1u);
+    g_localization->clear();
+    destroyLocalization();
+}
+
+TEST_F(SceneLoad, SetScriptPropertyGoesThroughNewIndex) {
+    WorldNode* node = WorldNode::createOrNull();
+    WorldNode* other = WorldNode::createOrNull();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(luaL_dostring(state_, "Watched = {} Watched.__index = Watched seen = {} "
+                                    "Watched.__newindex = function(t, k, v) seen[#seen + 1] = k rawset(t, k, v) end"),
+              0);
+    ASSERT_EQ(node->bindScriptClass("Watched"), 0u);
+    const BaseScriptObject* objects[] = {other};
+    const auto make = [](const char* name, ScriptPropertyKind kind) {
+        ScriptProperty property;
+        property.name = g_identifierTable->intern(name);
+        property.kind = kind;
+        return property;
+    };
+    ScriptProperty flag = make("flag", ScriptPropertyKind::Boolean);
+    flag.boolean = true;
+    ScriptProperty number = make("number", ScriptPropertyKind::Number);
+    number.number = 0.1f;
+    ScriptProperty id = make("id", ScriptPropertyKind::Identifier);
+    id.identifier = g_identifierTable->intern("TITLE");
+    ScriptProperty link = make("link", ScriptPropertyKind::WorldNodeLink);
+    link.linkIndex = 0;
+    ScriptProperty table = make("table", ScriptPropertyKind::Table);
+    ScriptProperty dangling = make("dangling", ScriptPropertyKind::ComponentLink);
+    dangling.linkIndex = 5;
+    for (const ScriptProperty* property : {&flag, &number, &id, &link, &table, &dangling}) {
+        EXPECT_EQ(node->setScriptProperty(*property, objects, 1), 0u);
+    }
+    lua::setGlobal(state_, "other", other->luaValue());
+    EXPECT_EQ(eval(node->luaValue(), "table.concat(seen, ',')"), "flag,number,id,link,dangling");
+    EXPECT_EQ(eval(node->luaValue(), "t.number"), "0.10000000149012");
+    EXPECT_EQ(eval(node->luaValue(), "t.id"), "TITLE");
+    EXPECT_EQ(eval(node->luaValue(), "rawequal(t.link, other) and t.table == nil and t.dangling == nil"), "true");
+    EXPECT_EQ(destroyWorldNodeTree(node), 0u);
+    EXPECT_EQ(destroyWorldNodeTree(other), 0u);
 }
 
 TEST_F(SceneLoad, InstantiationsAreIndependent) {

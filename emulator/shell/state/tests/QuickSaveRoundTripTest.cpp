@@ -8,28 +8,12 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 
 namespace shell_test {
 namespace {
 
 constexpr int kFrames = 300;
-
-// One digest over work RAM, VRAM, colour memory, sprite memory, sound RAM and cartridge RAM.
-std::vector<uint8_t> frameHash(KMRD::System& s) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(context, s.workRam, KMRD::System::kWorkRamSize);
-    EVP_DigestUpdate(context, s.ppu.pVram, KMRD::KPPU::kVramSize);
-    EVP_DigestUpdate(context, s.ppu.aCgram, sizeof s.ppu.aCgram);
-    EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
-    EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
-    if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
-    std::vector<uint8_t> digest(20);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
-    return digest;
-}
 
 // The save without the chunks of `dropped`, its length and checksum made right again: what a
 // writer that leaves those rows out would give.

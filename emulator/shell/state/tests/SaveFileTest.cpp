@@ -16,15 +16,12 @@
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 
 namespace shell_test {
 namespace {
 
 using namespace savefile;
-
-uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
-}
 
 // The tally counter inside a save file's QuickSave (the first word of the cartridge-RAM chunk).
 uint32_t counterIn(const std::vector<uint8_t>& file) {

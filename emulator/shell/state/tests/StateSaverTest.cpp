@@ -10,6 +10,7 @@
 #include "emulator/shell/state/MachineSnapshot.h"
 #include "emulator/shell/state/StateSaver.h"
 #include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 
 namespace shell_test {
 namespace {
@@ -20,9 +21,9 @@ using namespace statesaver;
 constexpr uint32_t kBlocks1To10 = 105 + 131072 + 5 + 279 + 8 + 8 * 34 + 19 + 30 + 251 + 5;
 constexpr uint32_t kBlock11BeforeRing = 65536 + 4 + 3 * 12 + 1 + 4 + 4 + 2 + 4 + 1 + 1;
 constexpr uint32_t kBlock11 = 67536;
-constexpr uint32_t kBlock6 = kHeaderBytes + 105 + 131072 + 5 + 279 + 8;  // plus the cartridge RAM
-constexpr uint32_t kRing = kHeaderBytes + kBlocks1To10 + kBlock11BeforeRing;
-constexpr uint32_t kBlock12 = kHeaderBytes + kBlocks1To10 + kBlock11;
+constexpr uint32_t kBlock6 = statesaver::kHeaderBytes + 105 + 131072 + 5 + 279 + 8;  // plus the cartridge RAM
+constexpr uint32_t kRing = statesaver::kHeaderBytes + kBlocks1To10 + kBlock11BeforeRing;
+constexpr uint32_t kBlock12 = statesaver::kHeaderBytes + kBlocks1To10 + kBlock11;
 constexpr uint32_t kPlainStream = 304110;
 
 KMRD::System& machine() {
@@ -39,11 +40,6 @@ void redigest(std::vector<uint8_t>& stream) {
     uint8_t digest[20];
     sha1Kernel(digest, stream.data() + kDigestedFrom, stream.size() - kDigestedFrom);
     std::memcpy(stream.data() + kDigestOffset, digest, 20);
-}
-
-uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
 }
 
 // A machine with nothing variable: no cartridge RAM, no coprocessor, no samples waiting and every
@@ -246,7 +242,7 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
 
     {
         std::vector<uint8_t> b = good;
-        b[kHeaderBytes + 105 + 131072] ^= 0x10;  // block 3: the work RAM size
+        b[statesaver::kHeaderBytes + 105 + 131072] ^= 0x10;  // block 3: the work RAM size
         redigest(b);
         cases.push_back({"other work RAM size", b, true, true, false});
     }
@@ -362,23 +358,6 @@ TEST_F(StateSaver, CapacityBoundIsExactEnough) {
     std::vector<uint8_t> exact(length);
     EXPECT_EQ(WriteState(s, exact.data(), length), length);
     EXPECT_EQ(WriteState(s, buffer.data(), kMinimumCapacity - 1), 0u);
-}
-
-// One digest over the memories the fixtures change, as the QuickSave round trip takes it.
-std::vector<uint8_t> frameHash(KMRD::System& s) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(context, s.workRam, KMRD::System::kWorkRamSize);
-    EVP_DigestUpdate(context, s.ppu.pVram, KMRD::KPPU::kVramSize);
-    EVP_DigestUpdate(context, s.ppu.aCgram, sizeof s.ppu.aCgram);
-    EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
-    EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
-    if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
-    std::vector<uint8_t> digest(20);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
-    return digest;
 }
 
 // 300 frames, a snapshot written as a stream, 300 hashed frames; a fresh console loads the stream
