@@ -2,6 +2,7 @@
 // row, deciding each tilemap entry (empty tile, palette, depth, flips) once per band, and then
 // moves the layer's band state on. Used by line-range renderers 4 and 5.
 #include <cassert>
+#include <cstring>
 
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TileFetch.h"
@@ -14,31 +15,56 @@ namespace {
 // drawn), compare without storing (last layer drawn).
 enum class Order { Default, FirstDrawn, LastDrawn };
 
+// The pixel rule for value v at x, without branches on the pixel data.
 template <Order O>
-inline void put(uint16_t* out, uint8_t* aux, int x, uint16_t colour, uint8_t depth) {
-    if constexpr (O == Order::FirstDrawn) {
-        out[x] = colour;
-        aux[x] = depth;
-    } else {
-        if (aux[x] < depth) {
-            out[x] = colour;
-            if constexpr (O == Order::Default) aux[x] = depth;
-        }
-    }
+inline void put(uint16_t* out, uint8_t* aux, int x, uint32_t v, const uint16_t* colours, uint8_t depth) {
+    const uint16_t colour = colours[v];
+    uint32_t write = v != 0;
+    if constexpr (O != Order::FirstDrawn) write &= aux[x] < depth;
+    const uint32_t mask = 0u - write;
+    out[x] = static_cast<uint16_t>((colour & mask) | (out[x] & ~mask));
+    if constexpr (O != Order::LastDrawn) aux[x] = static_cast<uint8_t>((depth & mask) | (aux[x] & ~mask));
 }
 
-// One decoded tile row as an integer: 2 bpp big-endian in 16 bits, 4 bpp 32 bits (pixel 0 in the
-// top nibble), 8 bpp 64 bits (pixel 0 in the top byte).
+// One decoded tile row as an integer, pixel 0 in the top bits: 2 bpp in 16 bits, 4 bpp in 32,
+// 8 bpp in 64; mirrored, pixel 7 comes first.
 template <int Bpp>
-inline uint64_t loadRow(const uint8_t* row) {
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < tile::Depth<Bpp>::kRowBytes; ++i) v = (v << 8) | row[i];
-    return v;
+inline uint64_t loadRow(const uint8_t* row, bool mirror) {
+    if constexpr (Bpp == 2) {
+        uint32_t v = uint32_t(row[0]) << 8 | row[1];
+        if (mirror) {
+            v = ((v & 0x3333) << 2) | ((v >> 2) & 0x3333);
+            v = ((v & 0x0F0F) << 4) | ((v >> 4) & 0x0F0F);
+            v = ((v & 0x00FF) << 8) | (v >> 8);
+        }
+        return v;
+    } else if constexpr (Bpp == 4) {
+        uint32_t v;
+        std::memcpy(&v, row, 4);
+        if (mirror) return ((v & 0x0F0F0F0Fu) << 4) | ((v >> 4) & 0x0F0F0F0Fu);
+        return __builtin_bswap32(v);
+    } else {
+        uint64_t v;
+        std::memcpy(&v, row, 8);
+        return mirror ? v : __builtin_bswap64(v);
+    }
 }
 template <int Bpp>
 inline uint32_t rowPixel(uint64_t row, int x) {
     constexpr int kBits = tile::Depth<Bpp>::kRowBytes * 8;
     return static_cast<uint32_t>(row >> (kBits - Bpp * (x + 1))) & ((1u << Bpp) - 1);
+}
+
+// Pixels from..to (0-7) of one row of an 8x8 tile at out[0..7].
+template <int Bpp, Order O>
+inline void drawRow(uint16_t* out, uint8_t* aux, uint64_t bits, int from, int to, const uint16_t* colours,
+                    uint8_t depth) {
+    if (from == 0 && to == 7) {
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) put<O>(out, aux, j, rowPixel<Bpp>(bits, j), colours, depth);
+    } else {
+        for (int j = from; j <= to; ++j) put<O>(out, aux, j, rowPixel<Bpp>(bits, j), colours, depth);
+    }
 }
 
 // The tilemap entry of column c of the band's row: the left quadrant's row, or the right one
@@ -120,14 +146,12 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
             for (int m = 0; m < n; ++m, out += 256, aux += 256) {
                 const uint32_t row = flipV ? 7 - r - m : r + m;
                 for (int p = 0; p < kParts; ++p) {
-                    const int from = j0 > 8 * p ? j0 : 8 * p, to = j1 < 8 * p + 7 ? j1 : 8 * p + 7;
+                    const int from = j0 > 8 * p ? j0 - 8 * p : 0, to = j1 < 8 * p + 7 ? j1 - 8 * p : 7;
                     if (from > to) continue;
-                    const uint64_t bits = loadRow<Bpp>(cache + ((base + tiles[p] * kTileBytes + row * kRowBytes) & 0xFFFF));
+                    const uint64_t bits =
+                        loadRow<Bpp>(cache + ((base + tiles[p] * kTileBytes + row * kRowBytes) & 0xFFFF), flipH);
                     if (bits == 0) continue;
-                    for (int j = from; j <= to; ++j) {
-                        const uint32_t v = rowPixel<Bpp>(bits, flipH ? 7 - (j & 7) : (j & 7));
-                        if (v) put<O>(out, aux, j, colours[v], depth);
-                    }
+                    drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
                 }
             }
         }
