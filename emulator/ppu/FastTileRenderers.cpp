@@ -15,15 +15,18 @@ namespace {
 // drawn), compare without storing (last layer drawn).
 enum class Order { Default, FirstDrawn, LastDrawn };
 
-// The pixel rule for value v at x, without branches on the pixel data.
+// The pixel rule for value v at x; the depth decision without a branch.
 template <Order O>
 inline void put(uint16_t* out, uint8_t* aux, int x, uint32_t v, const uint16_t* colours, uint8_t depth) {
-    const uint16_t colour = colours[v];
-    uint32_t write = v != 0;
-    if constexpr (O != Order::FirstDrawn) write &= aux[x] < depth;
-    const uint32_t mask = 0u - write;
-    out[x] = static_cast<uint16_t>((colour & mask) | (out[x] & ~mask));
-    if constexpr (O != Order::LastDrawn) aux[x] = static_cast<uint8_t>((depth & mask) | (aux[x] & ~mask));
+    if (v == 0) return;
+    if constexpr (O == Order::FirstDrawn) {
+        out[x] = colours[v];
+        aux[x] = depth;
+    } else {
+        const bool write = aux[x] < depth;
+        out[x] = write ? colours[v] : out[x];
+        if constexpr (O == Order::Default) aux[x] = write ? depth : aux[x];
+    }
 }
 
 // One decoded tile row as an integer, pixel 0 in the top bits: 2 bpp in 16 bits, 4 bpp in 32,
