@@ -4,6 +4,7 @@
 // as soon as their next band lies inside the filled lines, and a line is composited only once every
 // layer has drawn it. Renderer 5 also draws the sub screen into the sub work lines.
 #include <algorithm>
+#include <bitset>
 #include <cassert>
 #include <cstring>
 
@@ -42,7 +43,7 @@ bool frameHolds(const KPPU& k, int n) {
 }
 
 // How the lines of a screen are filled before its layers draw.
-enum class Fill { Main, MainBlack, Sub };
+enum class Fill { Main, MainBlack, Sub, None };
 
 // One screen's layers for one call: the fill driver, whether the sprites follow it band by band,
 // and the other BG layers in drawing order (the last one drawn last on every line).
@@ -81,52 +82,64 @@ Member memberKind(KPPU::LayerRenderFn fn) {
     return Member::Other;
 }
 
-// The drawing order of renderer 1 (first BG layer, sprites, the rest; or sprites then the single
-// layer), with the first- and last-drawn bits set from it. Layers whose kind draws nothing are
-// left out. Answers false when a layer's kind needs the one-line renderers.
-bool planScreen(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, BandPlan& plan) {
-    plan = BandPlan{};
+// The layers of a draw list that the band members draw (empty kinds left out); false when a
+// layer's kind needs the one-line renderers.
+bool bandLayers(const KPPU::ScreenState& screen, int* list, int& count) {
+    count = 0;
+    for (int i = 0; i < screen.nLayerCount; ++i) {
+        const int layer = screen.aDrawList[i] & 3;
+        const Member kind = memberKind(fastRenderer(screen, layer, 0));
+        if (kind == Member::Other) return false;
+        if (kind == Member::Band) list[count++] = layer;
+    }
+    return !screen.bSprites || memberKind(fastRenderer(screen, kSpriteLayer, 0)) == Member::Band;
+}
+
+// The given layers in renderer 1's drawing order (first BG layer, sprites, the rest; or sprites
+// then the single layer), the first- and last-drawn bits set where `first` and `last` allow them.
+BandPlan planLayers(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, const int* list,
+                    int count, bool sprites, bool first = true, bool last = true) {
+    BandPlan plan{};
     plan.screen = &screen;
     plan.fill = fill;
     plan.colour = colour;
     plan.depth = depth;
-    int list[4];
-    int count = 0;
-    if (fill != Fill::MainBlack) {
-        for (int i = 0; i < screen.nLayerCount; ++i) {
-            const int layer = screen.aDrawList[i] & 3;
-            const Member kind = memberKind(fastRenderer(screen, layer, 0));
-            if (kind == Member::Other) return false;
-            if (kind == Member::Band) list[count++] = layer;
-        }
-    }
-    const bool sprites = fill != Fill::MainBlack && screen.bSprites;
-    if (sprites && memberKind(fastRenderer(screen, kSpriteLayer, 0)) != Member::Band) return false;
+    const uint8_t firstBit = first ? 0x40 : 0, lastBit = last ? 0x80 : 0;
     if (count >= 2) {
         plan.driver = list[0];
-        plan.driverFn = fastRenderer(screen, list[0], 0x40);
+        plan.driverFn = fastRenderer(screen, list[0], firstBit);
         plan.spritesFollow = sprites;
         plan.spriteFn = fastRenderer(screen, kSpriteLayer, 0);
         for (int i = 1; i < count; ++i) {
             plan.others[plan.otherCount] = list[i];
-            plan.otherFns[plan.otherCount++] = fastRenderer(screen, list[i], i == count - 1 ? 0x80 : 0);
+            plan.otherFns[plan.otherCount++] = fastRenderer(screen, list[i], i == count - 1 ? lastBit : 0);
         }
     } else if (count == 1) {
         if (sprites) {
             plan.driver = kSpriteLayer;
-            plan.driverFn = fastRenderer(screen, kSpriteLayer, 0x40);
+            plan.driverFn = fastRenderer(screen, kSpriteLayer, firstBit);
             plan.others[0] = list[0];
-            plan.otherFns[0] = fastRenderer(screen, list[0], 0x80);
+            plan.otherFns[0] = fastRenderer(screen, list[0], lastBit);
             plan.otherCount = 1;
         } else {
             plan.driver = list[0];
-            plan.driverFn = fastRenderer(screen, list[0], 0xC0);
+            plan.driverFn = fastRenderer(screen, list[0], firstBit | lastBit);
         }
     } else {
         // Without layers the line skipper drives: only fills and compositing happen.
         plan.driver = kSpriteLayer;
-        plan.driverFn = sprites ? fastRenderer(screen, kSpriteLayer, 0xC0) : KPPU::renderLine_02;
+        plan.driverFn = sprites ? fastRenderer(screen, kSpriteLayer, firstBit | lastBit) : KPPU::renderLine_02;
     }
+    return plan;
+}
+
+// A screen's whole draw list; false when a layer's kind needs the one-line renderers.
+bool planScreen(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, BandPlan& plan) {
+    int list[4];
+    int count = 0;
+    if (!bandLayers(screen, list, count)) return false;
+    if (fill == Fill::MainBlack) count = 0;
+    plan = planLayers(screen, fill, colour, depth, list, count, fill != Fill::MainBlack && screen.bSprites);
     return true;
 }
 
@@ -165,6 +178,7 @@ void fillMainLine(const KPPU& k, const uint8_t* window, uint16_t* line) {
 }
 
 void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
+    if (plan.fill == Fill::None) return;
     uint16_t* colour = plan.colour + 256 * from;
     std::memset(plan.depth + 256 * from, 0, 256 * size_t(count));
     const uint8_t* window = plan.screen->aColourWindow;
@@ -175,6 +189,7 @@ void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
         else
             for (int j = 0; j < count; ++j) fillMainLine(k, window, colour + 256 * j);
         break;
+    case Fill::None: break;
     case Fill::Sub: {
         // The fixed colour where compositing reads the sub line; the rest is never read.
         const uint16_t fixed = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
@@ -287,6 +302,90 @@ void drawMainScreen(KPPU& k, const BandPlan& plan, int first, int n) {
     });
 }
 
+// Positions 0-255 that a span record (count at [1], {first, last} pairs from [2]) covers.
+std::bitset<256> positions(const uint8_t* record) {
+    std::bitset<256> set;
+    for (int i = 0; i < record[1]; ++i)
+        for (int x = record[2 + 2 * i]; x <= record[3 + 2 * i]; ++x) set.set(static_cast<size_t>(x));
+    return set;
+}
+
+// Where compositing reads the sub line: the sub colour window spans (all of it for the marker).
+std::bitset<256> subSpans(const KPPU::ScreenState& sub) {
+    return isEmptySpanMarker(sub.aColourWindow) ? std::bitset<256>().set() : positions(sub.aColourWindow);
+}
+
+// The sub line of one shared-layer band line: the main entries inside the sub colour window spans,
+// the fixed colour where nothing was drawn, and the marker of a sub-screen pixel on every drawn one.
+void copyToSubLine(const KPPU& k, int line, uint16_t subFill) {
+    const uint16_t* mainColour = k.mainScreen.pOut + 256 * line;
+    const uint8_t* mainDepth = KPPU::s_mainDepthLines + 256 * line;
+    uint16_t* colour = KPPU::s_subColourLines + 256 * line;
+    uint8_t* depth = KPPU::s_subDepthLines + 256 * line;
+    const uint8_t* window = k.subScreen.aColourWindow;
+    const bool whole = isEmptySpanMarker(window);
+    for (int i = 0; i < (whole ? 1 : window[1]); ++i) {
+        const int first = whole ? 0 : window[2 + 2 * i], last = whole ? 255 : window[3 + 2 * i];
+        const int n = last - first + 1;
+        if ((k.nBackdrop & 0x7FFF) != (subFill & 0x7FFF))
+            KPPU::copySpanWithBackdrop(depth + first, colour + first, mainDepth + first, mainColour + first, n, subFill);
+        else
+            KPPU::copySpan(depth + first, colour + first, mainDepth + first, mainColour + first, n);
+        for (int x = first; x <= last; ++x) colour[x] = depth[x] ? colour[x] | kMarker : subFill;
+    }
+}
+
+// Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
+// to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
+// the main lines. Answers false (nothing drawn) when the screens cannot share: a shared layer must
+// show the same positions on both screens wherever compositing reads the sub line.
+bool drawSharing(KPPU& k, int first, int n) {
+    KPPU::ScreenState& main = k.mainScreen;
+    KPPU::ScreenState& sub = k.subScreen;
+    if (main.aColourWindow[1] == 0) return false;
+    int mainList[4], subList[4], mainCount = 0, subCount = 0;
+    if (!bandLayers(main, mainList, mainCount) || !bandLayers(sub, subList, subCount)) return false;
+    int shared[4], mainOnly[4], subOnly[4], sharedCount = 0, mainOnlyCount = 0, subOnlyCount = 0;
+    for (int i = 0; i < mainCount; ++i) {
+        const bool onSub = std::find(subList, subList + subCount, mainList[i]) != subList + subCount;
+        (onSub ? shared[sharedCount++] : mainOnly[mainOnlyCount++]) = mainList[i];
+    }
+    for (int i = 0; i < subCount; ++i)
+        if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount) subOnly[subOnlyCount++] = subList[i];
+    const bool sharedSprites = main.bSprites && sub.bSprites;
+    if (sharedCount == 0 && !sharedSprites) return false;
+    const std::bitset<256> reads = subSpans(sub);
+    for (int i = 0; i <= sharedCount; ++i) {
+        const int layer = i < sharedCount ? shared[i] : kSpriteLayer;
+        if (layer == kSpriteLayer && !sharedSprites) continue;
+        if (((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])) & reads).any()) return false;
+    }
+
+    const BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
+                                           sharedSprites, true, false);
+    setUpBands(k, sharedPlan, first, n);
+    drawBands(k, sharedPlan, n, [](int, int) {});
+    const uint16_t subFill = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
+    for (int line = 0; line < n; ++line) copyToSubLine(k, line, subFill);
+
+    const bool subSprites = sub.bSprites && !sharedSprites;
+    if (subOnlyCount > 0 || subSprites) {
+        const BandPlan subPlan = planLayers(sub, Fill::None, KPPU::s_subColourLines, KPPU::s_subDepthLines, subOnly,
+                                            subOnlyCount, subSprites, false, true);
+        setUpBands(k, subPlan, first, n);
+        drawBands(k, subPlan, n, [](int, int) {});
+    }
+    const BandPlan mainPlan = planLayers(main, Fill::None, main.pOut, KPPU::s_mainDepthLines, mainOnly, mainOnlyCount,
+                                         main.bSprites && !sharedSprites, false, true);
+    setUpBands(k, mainPlan, first, n);
+    main.pAux = KPPU::s_mainDepthLines;
+    drawBands(k, mainPlan, n, [&](int from, int count) {
+        composeMain(k, from, count);
+        main.pAux += 256 * count;
+    });
+    return true;
+}
+
 // Title 4368: the 48 lines of an interlaced mode 1 frame start drawn once, each shown twice.
 void doubleTitle4368Lines(KPPU& k) {
     uint16_t* frame = k.pCurFrame->pPixels;
@@ -336,8 +435,12 @@ void KPPU::renderLines5(KPPU& k) {
     if (n < 0) return;
     const int first = k.nRenderedLine;
     if (n > 0 && frameHolds(k, n)) {
-        // The sub screen first, all of it, into the sub work lines; then the main screen, whose
-        // finished lines are composited against them.
+        if (drawSharing(k, first, n)) {
+            finishCall(k, first, n);
+            return;
+        }
+        // Separate screens: the sub screen first, all of it, into the sub work lines; then the main
+        // screen, whose finished lines are composited against them.
         setUpBands(k, subPlan, first, n);
         drawBands(k, subPlan, n, [](int, int) {});
         drawMainScreen(k, plan, first, n);

@@ -149,6 +149,40 @@ TEST(BandVsLineRenderer, RandomFramesWithMidFrameWrites) {
     EXPECT_GT(uses[5], 150) << "renderer 5 draws many of the batches";
 }
 
+TEST(BandVsLineRenderer, LayersSharedByBothScreens) {
+    // Renderer 5 draws a layer shown on both screens once and copies it to the sub lines: layer
+    // windows off so the screens can share, maths with and without halving, writes between batches
+    // that keep the sharing.
+    std::mt19937 rng(4950);
+    int uses = 0;
+    for (int round = 0; round < 80; ++round) {
+        Twin t;
+        randomStartState(t, rng);
+        t.write(0x2E, 0);
+        t.write(0x2F, 0);
+        t.write(0x2C, 0x10 | (rng() & 0x0F) | 0x01);
+        t.write(0x2D, (rng() & 0x1F) | 0x01);
+        t.write(0x30, 0x02);
+        t.write(0x31, rng() & 0xFF);
+        t.each([](KPPU& k) { KPPU::beginFrame(k); });
+        std::vector<int> splits(1 + rng() % 4);
+        for (int& s : splits) s = 1 + static_cast<int>(rng() % (kLines - 1));
+        std::sort(splits.begin(), splits.end());
+        for (int split : splits) {
+            t.each([&](KPPU& k) { k.nTargetLine = static_cast<int16_t>(split); });
+            const int reg = 0x0D + static_cast<int>(rng() % 8);
+            t.write(reg, rng() & 0xFF);
+            t.write(reg, rng() & 3);
+            t.write(0x31, rng() & 0xFF);
+        }
+        t.renderTo(kLines);
+        expectSameFrames(t.band->ppu, t.line->ppu, "round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+        uses += t.uses[5];
+    }
+    EXPECT_GT(uses, 100);
+}
+
 // ---- Band mechanics
 
 // Colour and depth lines a band member draws into, prefilled.
