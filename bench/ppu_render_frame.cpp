@@ -1,6 +1,9 @@
 // Picture rendering per 224-line frame: line-range renderer 1 on mode 1 with three layers, a sub
 // screen and colour maths, and the compositing alone. Goals: renderer 1 at most 1.2 ms per frame
 // (callgrind: at most 8 M instructions), compositing at most 0.15 ms per frame.
+// Band renderer 4 on mode 1 with three layers and 64 sprites on the main screen: at most 0.5 ms per
+// frame (callgrind: at most 3 M instructions) and at least twice as fast as renderer 1 on the same
+// state (renderer1ThreeLayersSprites).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -51,6 +54,46 @@ void renderer1Mode1(benchmark::State& state) {
     }
 }
 BENCHMARK(renderer1Mode1)->Unit(benchmark::kMillisecond);
+
+// Three layers and 64 sprites (16x16, spread over the picture) on the main screen, no colour maths:
+// the state that selects renderer 4.
+std::unique_ptr<KPPU> mode1SpriteScene() {
+    auto k = mode1Scene();
+    std::mt19937 rng(2);
+    uint8_t oam[544] = {};
+    for (int i = 0; i < 128; ++i) {
+        oam[4 * i] = static_cast<uint8_t>(rng() % 240);
+        oam[4 * i + 1] = i < 64 ? static_cast<uint8_t>(rng() % 208) : 0xF0;
+        oam[4 * i + 2] = static_cast<uint8_t>(rng());
+        oam[4 * i + 3] = static_cast<uint8_t>(rng() & 0x3F);
+    }
+    for (int i = 512; i < 544; ++i) oam[i] = 0xAA; // every sprite large
+    KPPU::setObjectSelect(*k, 0x02);
+    KPPU::writeOAMAddressLow(k->sprites, 0);
+    KPPU::writeOAMAddressHigh(k->sprites, 0);
+    KPPU::writeOAMBlock(*k, oam, 544);
+    KPPU::setSubLayers(*k, 0x00);
+    KPPU::setColourMathLayers(*k, 0x00);
+    KPPU::setMainLayers(*k, 0x17);
+    return k;
+}
+
+void renderFrameWith(benchmark::State& state, KPPU::RenderLinesFn renderer) {
+    auto k = mode1SpriteScene();
+    for (auto _ : state) {
+        KPPU::beginFrame(*k);
+        k->nTargetLine = 224;
+        renderer(*k);
+        benchmark::DoNotOptimize(k->pCurFrame->pPixels[1000]);
+    }
+    state.counters["renderer"] = k->nRenderLinesId;
+}
+
+void renderer4ThreeLayersSprites(benchmark::State& state) { renderFrameWith(state, KPPU::renderLines4); }
+BENCHMARK(renderer4ThreeLayersSprites)->Unit(benchmark::kMillisecond);
+
+void renderer1ThreeLayersSprites(benchmark::State& state) { renderFrameWith(state, KPPU::renderLines1); }
+BENCHMARK(renderer1ThreeLayersSprites)->Unit(benchmark::kMillisecond);
 
 void compositing(benchmark::State& state) {
     auto k = mode1Scene();

@@ -412,6 +412,14 @@ struct KPPU {
     static void renderLines4(KPPU& k);
     static void renderLines5(KPPU& k);
 
+    // Renderer 5's span copies from the main to the sub work lines: n depth bytes and n colour
+    // entries; the backdrop form then gives every entry whose copied depth is 0 `colour`.
+    static void copySpan(uint8_t* destinationDepth, uint16_t* destinationColour, const uint8_t* sourceDepth,
+                         const uint16_t* sourceColour, int n);
+    static void copySpanWithBackdrop(uint8_t* destinationDepth, uint16_t* destinationColour,
+                                     const uint8_t* sourceDepth, const uint16_t* sourceColour, int n,
+                                     uint16_t colour);
+
     // Compositing: colour maths over `count` drawn lines at both screens' line pointers, which it
     // leaves one line past the last.
     static void composeLines(KPPU& k, uint16_t count);

@@ -44,7 +44,7 @@ void drawMosaic(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
             int fx = x & (tileWidth - 1), fy = y & (tileHeight - 1);
             if (entry & 0x4000) fx = tileWidth - 1 - fx;
             if (entry & 0x8000) fy = tileHeight - 1 - fy;
-            const uint32_t tileNumber = (entry & 0x3FF) + (fx >= 8 ? 1 : 0) + (fy >= 8 ? 16 : 0);
+            const uint32_t tileNumber = (((entry & 0x3FF) + (fy >= 8 ? 16 : 0)) & 0x3FF) + (fx >= 8 ? 1 : 0);
             const uint32_t address = tile::rowAddress<Bpp>(layer.nCharBase, tileNumber, fy & 7);
             const uint32_t v = tile::pixel<Bpp>(tiles + address, fx & 7);
             if (v == 0) continue;

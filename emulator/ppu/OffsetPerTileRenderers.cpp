@@ -140,7 +140,7 @@ void KPPU::renderLine_21(KPPU& k, ScreenState& screen, int layerIndex) {
                 int tx = xs & 15;
                 if (entry & 0x4000) tx = 15 - tx;
                 const int r = (entry & 0x8000) ? 15 - tileRow : tileRow;
-                const uint32_t tileNumber = (entry & 0x3FF) + (tx >> 3) + (tall && r >= 8 ? 16 : 0);
+                const uint32_t tileNumber = (((entry & 0x3FF) + (tall && r >= 8 ? 16 : 0)) & 0x3FF) + (tx >> 3);
                 const uint32_t address = tile::rowAddress<4>(layer.nCharBase, tileNumber, r & 7);
                 const uint32_t v = tile::pixel<4>(tiles + address, tx & 7);
                 if (v) {

@@ -70,7 +70,8 @@ void drawTiles16(KPPU& k, KPPU::ScreenState& screen, int layerIndex, bool scroll
             const uint16_t entry = tile::mapEntry(layer, qy, r, c);
             int row = y & 15;
             if (entry & 0x8000) row = 15 - row;
-            const uint32_t rowTile = (entry & 0x3FF) + (tall && row >= 8 ? 16 : 0);
+            // The lower half's tile number stays within 10 bits; the right half is the next tile in VRAM.
+            const uint32_t rowTile = ((entry & 0x3FF) + (tall && row >= 8 ? 16 : 0)) & 0x3FF;
             const uint8_t depth = (entry & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
             const bool flipH = entry & 0x4000;
             // The positions of this tile column inside the segment.

@@ -256,19 +256,6 @@ TEST(LineRangeRenderers, Renderer3InterleavesMainAndSub) {
 
 // ---- Whole frames against the reference
 
-// Random VRAM with some empty 64-byte blocks, random CGRAM.
-void randomMemories(KPPU& k, std::mt19937& rng) {
-    std::vector<uint16_t> words(0x8000);
-    for (int i = 0; i < 0x8000; i += 32) {
-        const bool empty = rng() % 4 == 0;
-        for (int j = 0; j < 32; ++j) words[i + j] = empty ? 0 : static_cast<uint16_t>(rng());
-    }
-    writeVramWords(k, 0, words.data(), 0x8000);
-    std::vector<uint16_t> colours(256);
-    for (auto& c : colours) c = static_cast<uint16_t>(rng());
-    writeColours(k, 0, colours.data(), 256);
-}
-
 // A random picture state in one of the given modes, mosaic off and sprites off (their renderers
 // have their own tests).
 void randomState(KPPU& k, std::mt19937& rng, const std::vector<int>& modes) {

@@ -158,7 +158,7 @@ void modelLine(const KPPU& k, const Member& m, int layerIndex, int line, MosaicL
             int fx = ((x % tw) + tw) % tw, fy = ((y % th) + th) % th;
             if (e & 0x4000) fx = tw - 1 - fx;
             if (e & 0x8000) fy = th - 1 - fy;
-            const uint32_t tile = (e & 0x3FF) + (fx >= 8) + (fy >= 8 ? 16 : 0);
+            const uint32_t tile = (((e & 0x3FF) + (fy >= 8 ? 16 : 0)) & 0x3FF) + (fx >= 8);
             const uint32_t address = (layer.nCharBase * 8192u + tile * 8 * m.bpp) & 0xFFFF;
             const int v = slowPixel(k.pVram, m.bpp, address, fy & 7, fx & 7);
             if (v == 0) continue;

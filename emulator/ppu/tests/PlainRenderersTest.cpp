@@ -14,34 +14,6 @@
 namespace KMRD::test {
 namespace {
 
-// VRAM words of one 8x8 tile whose pixel (row, column) has the given value.
-std::vector<uint16_t> encodeTile(int bpp, const std::function<int(int, int)>& value) {
-    std::vector<uint16_t> words(4 * bpp, 0);
-    for (int row = 0; row < 8; ++row)
-        for (int x = 0; x < 8; ++x) {
-            const int v = value(row, x);
-            for (int plane = 0; plane < bpp; ++plane)
-                if ((v >> plane) & 1) words[8 * (plane >> 1) + row] |= static_cast<uint16_t>((0x80 >> x) << (8 * (plane & 1)));
-        }
-    return words;
-}
-
-void putTile(KPPU& k, int bpp, int charBaseWord, int tile, const std::function<int(int, int)>& value) {
-    const auto words = encodeTile(bpp, value);
-    writeVramWords(k, static_cast<uint16_t>(charBaseWord + tile * 4 * bpp), words.data(), int(words.size()));
-}
-
-void putMapEntry(KPPU& k, int mapWord, int column, int row, uint16_t entry) {
-    const int quadrant = (column >> 5) + 2 * (row >> 5);
-    writeVramWords(k, static_cast<uint16_t>(mapWord + quadrant * 0x400 + (row & 31) * 32 + (column & 31)), &entry, 1);
-}
-
-// CGRAM entry n holds colour n (n = 1-255), so a drawn entry tells its palette index.
-void identityPalette(KPPU& k) {
-    std::vector<uint16_t> colours(256);
-    for (int i = 0; i < 256; ++i) colours[i] = static_cast<uint16_t>(i);
-    writeColours(k, 0, colours.data(), 256);
-}
 
 constexpr int kMapWord = 0x1000; // $2107 = 0x10 (+1 for a 64-column map)
 

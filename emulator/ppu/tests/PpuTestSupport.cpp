@@ -1,4 +1,5 @@
 #include "emulator/ppu/tests/PpuTestSupport.h"
+#include "emulator/ppu/tests/ReferenceRenderer.h"
 
 namespace KMRD::test {
 
@@ -72,5 +73,44 @@ FrameRingOwner::FrameRingOwner(uint16_t visibleLines)
 }
 
 FrameRingOwner::~FrameRingOwner() { KPPU::s_decoders = savedDecoders; }
+
+std::vector<uint16_t> encodeTile(int bpp, const std::function<int(int, int)>& value) {
+    std::vector<uint16_t> words(4 * bpp, 0);
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x) {
+            const int v = value(row, x);
+            for (int plane = 0; plane < bpp; ++plane)
+                if ((v >> plane) & 1) words[8 * (plane >> 1) + row] |= static_cast<uint16_t>((0x80 >> x) << (8 * (plane & 1)));
+        }
+    return words;
+}
+
+void putTile(KPPU& k, int bpp, int charBaseWord, int tile, const std::function<int(int, int)>& value) {
+    const auto words = encodeTile(bpp, value);
+    writeVramWords(k, static_cast<uint16_t>(charBaseWord + tile * 4 * bpp), words.data(), int(words.size()));
+}
+
+void putMapEntry(KPPU& k, int mapWord, int column, int row, uint16_t entry) {
+    const int quadrant = (column >> 5) + 2 * (row >> 5);
+    writeVramWords(k, static_cast<uint16_t>(mapWord + quadrant * 0x400 + (row & 31) * 32 + (column & 31)), &entry, 1);
+}
+
+void identityPalette(KPPU& k) {
+    std::vector<uint16_t> colours(256);
+    for (int i = 0; i < 256; ++i) colours[i] = static_cast<uint16_t>(i);
+    writeColours(k, 0, colours.data(), 256);
+}
+
+void randomMemories(KPPU& k, std::mt19937& rng) {
+    std::vector<uint16_t> words(0x8000);
+    for (int i = 0; i < 0x8000; i += 32) {
+        const bool empty = rng() % 4 == 0;
+        for (int j = 0; j < 32; ++j) words[i + j] = empty ? 0 : static_cast<uint16_t>(rng());
+    }
+    writeVramWords(k, 0, words.data(), 0x8000);
+    std::vector<uint16_t> colours(256);
+    for (auto& c : colours) c = static_cast<uint16_t>(rng());
+    writeColours(k, 0, colours.data(), 256);
+}
 
 } // namespace KMRD::test

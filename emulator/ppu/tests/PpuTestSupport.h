@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "emulator/ppu/KPPU.h"
@@ -47,6 +49,18 @@ std::vector<uint8_t> slowCache(const uint8_t* vram, int bitsPerPixel);
 void slowCacheTile(const uint8_t* vram, int bitsPerPixel, uint32_t address, std::vector<uint8_t>& cache);
 // Non-zero byte counts of blocks of the given size.
 std::vector<uint8_t> recount(const uint8_t* vram, int blockSize);
+
+// VRAM words of one 8x8 tile (2, 4 or 8 bpp) whose pixel (row, column) has the given value.
+std::vector<uint16_t> encodeTile(int bpp, const std::function<int(int, int)>& value);
+// Writes such a tile as tile `tile` of the character base at word `charBaseWord`.
+void putTile(KPPU& k, int bpp, int charBaseWord, int tile, const std::function<int(int, int)>& value);
+// Writes a tilemap entry at (column, row) of a map at word `mapWord` (64x64 quadrant layout).
+void putMapEntry(KPPU& k, int mapWord, int column, int row, uint16_t entry);
+// CGRAM entry n holds colour n (n = 1-255), so a drawn entry tells its palette index.
+void identityPalette(KPPU& k);
+
+// Random VRAM with some empty 64-byte blocks, random CGRAM.
+void randomMemories(KPPU& k, std::mt19937& rng);
 
 // Recording line-range renderer: stamps each drawn line with its line number in its first pixel.
 struct RenderCall {

@@ -66,8 +66,8 @@ int layerPixel(const KPPU& k, const KPPU::LayerState& layer, const Fetch& fetch,
     if (entry & 0x4000) tx = width - 1 - tx;
     if (entry & 0x8000) ty = (fetch.wide ? 15 : 7) - ty;
     uint32_t tile = entry & 0x3FF;
+    if (tall && ty >= 8) tile = (tile + 16) & 0x3FF;
     if (tx >= 8) tile += 1;
-    if (tall && ty >= 8) tile += 16;
     const uint32_t address = (uint32_t(layer.nCharBase) * 8192 + tile * 8 * fetch.bpp) & 0xFFFF;
     return slowPixel(k.pVram, fetch.bpp, address, ty & 7, tx & 7);
 }

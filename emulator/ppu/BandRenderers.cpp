@@ -1,0 +1,453 @@
+// Line-range renderers 4 and 5: the fast forms of renderer 1 for 256-entry lines. Each layer is
+// drawn in bands (runs of up to 8 lines on one tilemap row) by the members of the fast table; a
+// fill driver fills and clears the lines before any layer draws into them, the other layers follow
+// as soon as their next band lies inside the filled lines, and a line is composited only once every
+// layer has drawn it. Renderer 5 also draws the sub screen into the sub work lines.
+#include <algorithm>
+#include <bitset>
+#include <cassert>
+#include <cstring>
+
+#include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/TitleSettings.h"
+
+namespace KMRD {
+
+namespace {
+
+constexpr uint16_t kMarker = 0x8000;
+constexpr int kMaxLines = 240;
+constexpr int kSpriteLayer = 4;
+
+bool isEmptySpanMarker(const uint8_t* colourWindow) { return colourWindow[2] == 0xFF && colourWindow[3] == 0x00; }
+
+[[maybe_unused]] bool insideBuffers(const KPPU& k, const void* first, size_t bytes) {
+    const auto inside = [&](const void* area, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(first);
+        const auto* a = static_cast<const uint8_t*>(area);
+        return p >= a && p + bytes <= a + size;
+    };
+    return (k.pCurFrame && inside(k.pCurFrame->aPixelArea, sizeof(k.pCurFrame->aPixelArea))) ||
+           inside(KPPU::s_subColourLines, sizeof(KPPU::s_subColourLines)) ||
+           inside(KPPU::s_mainDepthLines, sizeof(KPPU::s_mainDepthLines)) ||
+           inside(KPPU::s_subDepthLines, sizeof(KPPU::s_subDepthLines));
+}
+
+// Whether n lines from the main line pointer lie inside the frame being drawn; a restored state
+// whose counters and pointer disagree gets its lines counted but not drawn.
+bool frameHolds(const KPPU& k, int n) {
+    if (!k.pCurFrame) return false;
+    const uint16_t* begin = reinterpret_cast<const uint16_t*>(k.pCurFrame->aPixelArea);
+    const uint16_t* end = begin + sizeof(k.pCurFrame->aPixelArea) / 2;
+    return k.mainScreen.pOut >= begin && k.mainScreen.pOut <= end - 256 * n;
+}
+
+// How the lines of a screen are filled before its layers draw.
+enum class Fill { Main, MainBlack, Sub, None };
+
+// One screen's layers for one call: the fill driver, whether the sprites follow it band by band,
+// and the other BG layers in drawing order (the last one drawn last on every line).
+struct BandPlan {
+    KPPU::ScreenState* screen;
+    Fill fill;
+    uint16_t* colour; // first line of the call
+    uint8_t* depth;
+    int driver;
+    KPPU::LayerRenderFn driverFn;
+    bool spritesFollow;
+    KPPU::LayerRenderFn spriteFn;
+    int others[4];
+    KPPU::LayerRenderFn otherFns[4];
+    int otherCount;
+};
+
+KPPU::LayerRenderFn fastRenderer(const KPPU::ScreenState& screen, int layer, uint8_t orderBits) {
+    return KPPU::s_lineRenderersFast[(screen.aRendererIndex[layer] & 0x3F) | orderBits];
+}
+
+// What a fast table entry does with a band: draws it, draws nothing (the empty renderers), or
+// follows another contract (the one-line members a restored state may leave in a slot).
+enum class Member { Band, Empty, Other };
+
+Member memberKind(KPPU::LayerRenderFn fn) {
+    using K = KPPU;
+    for (KPPU::LayerRenderFn band : {K::renderLine_0C, K::renderLine_0D, K::renderLine_13, K::renderLine_14,
+                                     K::renderLine_19, K::renderLine_1E, K::renderLine_23, K::renderLine_06,
+                                     K::renderLine_02})
+        if (fn == band) return Member::Band;
+    for (KPPU::LayerRenderFn empty : {K::renderLine_01, K::renderLine_0B, K::renderLine_1C, K::renderLine_1D,
+                                      K::renderLine_22, K::renderLine_24, K::renderLine_25, K::renderLine_26,
+                                      K::renderLine_27})
+        if (fn == empty) return Member::Empty;
+    return Member::Other;
+}
+
+// The layers of a draw list that the band members draw (empty kinds left out); false when a
+// layer's kind needs the one-line renderers.
+bool bandLayers(const KPPU::ScreenState& screen, int* list, int& count) {
+    count = 0;
+    for (int i = 0; i < screen.nLayerCount; ++i) {
+        const int layer = screen.aDrawList[i] & 3;
+        const Member kind = memberKind(fastRenderer(screen, layer, 0));
+        if (kind == Member::Other) return false;
+        if (kind == Member::Band) list[count++] = layer;
+    }
+    return !screen.bSprites || memberKind(fastRenderer(screen, kSpriteLayer, 0)) == Member::Band;
+}
+
+// The given layers in renderer 1's drawing order (first BG layer, sprites, the rest; or sprites
+// then the single layer), the first- and last-drawn bits set where `first` and `last` allow them.
+BandPlan planLayers(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, const int* list,
+                    int count, bool sprites, bool first = true, bool last = true) {
+    BandPlan plan{};
+    plan.screen = &screen;
+    plan.fill = fill;
+    plan.colour = colour;
+    plan.depth = depth;
+    const uint8_t firstBit = first ? 0x40 : 0, lastBit = last ? 0x80 : 0;
+    if (count >= 2) {
+        plan.driver = list[0];
+        plan.driverFn = fastRenderer(screen, list[0], firstBit);
+        plan.spritesFollow = sprites;
+        plan.spriteFn = fastRenderer(screen, kSpriteLayer, 0);
+        for (int i = 1; i < count; ++i) {
+            plan.others[plan.otherCount] = list[i];
+            plan.otherFns[plan.otherCount++] = fastRenderer(screen, list[i], i == count - 1 ? lastBit : 0);
+        }
+    } else if (count == 1) {
+        if (sprites) {
+            plan.driver = kSpriteLayer;
+            plan.driverFn = fastRenderer(screen, kSpriteLayer, firstBit);
+            plan.others[0] = list[0];
+            plan.otherFns[0] = fastRenderer(screen, list[0], lastBit);
+            plan.otherCount = 1;
+        } else {
+            plan.driver = list[0];
+            plan.driverFn = fastRenderer(screen, list[0], firstBit | lastBit);
+        }
+    } else {
+        // Without layers the line skipper drives: only fills and compositing happen.
+        plan.driver = kSpriteLayer;
+        plan.driverFn = sprites ? fastRenderer(screen, kSpriteLayer, firstBit | lastBit) : KPPU::renderLine_02;
+    }
+    return plan;
+}
+
+// A screen's whole draw list; false when a layer's kind needs the one-line renderers.
+bool planScreen(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, BandPlan& plan) {
+    int list[4];
+    int count = 0;
+    if (!bandLayers(screen, list, count)) return false;
+    if (fill == Fill::MainBlack) count = 0;
+    plan = planLayers(screen, fill, colour, depth, list, count, fill != Fill::MainBlack && screen.bSprites);
+    return true;
+}
+
+// Band state of every layer for n lines from `first` (the sprite layer included).
+void setUpBands(KPPU& k, const BandPlan& plan, int first, int n) {
+    for (int i = 0; i < 4; ++i) {
+        KPPU::LayerState& layer = k.layers[i];
+        layer.nBandY = static_cast<uint16_t>(first + layer.nScrollY);
+        const int row = layer.nBandY & 7;
+        const int height = std::min(8, row + n) - row;
+        layer.nBandHeight = static_cast<uint16_t>(height);
+        layer.nBandStep = static_cast<int16_t>(8 - 256 * height);
+        layer.nBandRemaining = static_cast<uint16_t>(n);
+        layer.pBandColour = plan.colour;
+        layer.pBandDepth = plan.depth;
+        layer.pPalette = plan.screen->apPalette[i];
+    }
+    KPPU::LayerState& sprites = k.layers[kSpriteLayer];
+    sprites.nBandRemaining = static_cast<uint16_t>(n);
+    sprites.nBandHeight = static_cast<uint16_t>(std::min(n, 8));
+    sprites.pBandColour = plan.colour;
+    sprites.pBandDepth = plan.depth;
+    k.nRenderedLine = static_cast<int16_t>(first);
+}
+
+// Renderer 1's main fill of one line: the backdrop inside the colour window spans, black outside.
+void fillMainLine(const KPPU& k, const uint8_t* window, uint16_t* line) {
+    int position = 0;
+    for (int i = 0; i < window[1]; ++i) {
+        const int first = window[2 + 2 * i], last = window[3 + 2 * i];
+        if (first > position) std::fill(line + position, line + first, k.nBackdropFlag);
+        if (last >= first) std::fill(line + first, line + last + 1, k.nBackdrop);
+        position = std::max(position, last + 1);
+    }
+    if (position < 256) std::fill(line + position, line + 256, k.nBackdropFlag);
+}
+
+void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
+    if (plan.fill == Fill::None) return;
+    uint16_t* colour = plan.colour + 256 * from;
+    std::memset(plan.depth + 256 * from, 0, 256 * size_t(count));
+    const uint8_t* window = plan.screen->aColourWindow;
+    switch (plan.fill) {
+    case Fill::MainBlack: std::fill_n(colour, 256 * count, k.nBackdropFlag); break;
+    case Fill::Main:
+        if (isEmptySpanMarker(window)) std::fill_n(colour, 256 * count, k.nBackdrop);
+        else
+            for (int j = 0; j < count; ++j) fillMainLine(k, window, colour + 256 * j);
+        break;
+    case Fill::None: break;
+    case Fill::Sub: {
+        // The fixed colour where compositing reads the sub line; the rest is never read.
+        const uint16_t fixed = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
+        std::fill_n(colour, 256 * count, fixed);
+        break;
+    }
+    }
+}
+
+int drawnLines(const KPPU& k, int layer, int n) { return n - k.layers[layer].nBandRemaining; }
+
+// Draws every band of the plan's layers over n lines; `compose(from, count)` is called for the
+// lines that every layer has finished, in order.
+template <typename Compose>
+void drawBands(KPPU& k, const BandPlan& plan, int n, Compose compose) {
+    KPPU::ScreenState& screen = *plan.screen;
+    KPPU::LayerState& driver = k.layers[plan.driver];
+    KPPU::LayerState& sprites = k.layers[kSpriteLayer];
+    int filled = 0, composed = 0;
+    while (composed < n) {
+        bool progressed = false;
+        if (driver.nBandRemaining > 0) {
+            const int h = driver.nBandHeight;
+            assert(h >= 1 && h <= 8 && filled + h <= n);
+            fillLines(k, plan, filled, h);
+            filled += h;
+            plan.driverFn(k, screen, plan.driver);
+            if (plan.spritesFollow && sprites.nBandRemaining > 0) {
+                sprites.nBandHeight = static_cast<uint16_t>(h);
+                plan.spriteFn(k, screen, kSpriteLayer);
+            }
+            progressed = true;
+        }
+        // A layer draws its next band once the band lies inside the filled lines; the last one
+        // only behind every other layer, since it may leave the depth line unwritten.
+        int done = filled;
+        for (int i = 0; i < plan.otherCount; ++i) {
+            const int layer = plan.others[i];
+            KPPU::LayerState& state = k.layers[layer];
+            const int limit = i == plan.otherCount - 1 ? done : filled;
+            while (state.nBandRemaining > 0 && drawnLines(k, layer, n) + state.nBandHeight <= limit) {
+                assert(state.nBandHeight >= 1 && state.nBandHeight <= 8);
+                assert(insideBuffers(k, state.pBandColour, 512 * size_t(state.nBandHeight)));
+                const uint16_t before = state.nBandRemaining;
+                plan.otherFns[i](k, screen, layer);
+                if (state.nBandRemaining >= before) break; // a band member always moves on
+                progressed = true;
+            }
+            done = std::min(done, drawnLines(k, layer, n));
+        }
+        if (done > composed) {
+            compose(composed, done - composed);
+            composed = done;
+            progressed = true;
+        }
+        if (!progressed) break; // unreachable with consistent band state
+    }
+}
+
+// Main lines finished: colour maths against the sub work lines (or the fixed colour), else the
+// line pointer moves on.
+void composeMain(KPPU& k, int from, int count) {
+    if (k.bMathActive) {
+        k.subScreen.pOut = KPPU::s_subColourLines + 256 * from;
+        KPPU::composeLines(k, static_cast<uint16_t>(count));
+    } else {
+        k.mainScreen.pOut += 256 * count;
+    }
+}
+
+// Steps shared by both renderers before any drawing: the guards and forced blank. Answers the
+// number of lines to draw, or -1 when the call is finished.
+void applyGuards(KPPU& k) {
+    if (k.nRenderedLine < 0) k.nRenderedLine = 0;
+    if (k.nTargetLine < k.nRenderedLine) k.nRenderedLine = k.nTargetLine;
+}
+
+int prepareCall(KPPU& k) {
+    const int total = k.nTargetLine - k.nRenderedLine;
+    const int n = std::max(0, std::min<int>(k.nTargetLine, kMaxLines) - k.nRenderedLine);
+    if (k.bForcedBlank) {
+        const bool holds = frameHolds(k, n);
+        for (int i = 0; i < total; ++i) {
+            if (i < n && holds) std::fill_n(k.mainScreen.pOut, 256, kMarker);
+            k.mainScreen.pOut += k.nLineStep;
+        }
+        k.nRenderedLine = k.nTargetLine;
+        return -1;
+    }
+    return n;
+}
+
+// Lines past the end of the frame only move the pointer on, as in renderer 1.
+void finishCall(KPPU& k, int first, int n) {
+    const int beyond = k.nTargetLine - first - n;
+    if (beyond > 0) k.mainScreen.pOut += k.nLineStep * beyond;
+    k.nRenderedLine = k.nTargetLine;
+    k.subScreen.pOut = KPPU::s_subColourLines;
+    k.subScreen.pAux = KPPU::s_subDepthLines;
+}
+
+void drawMainScreen(KPPU& k, const BandPlan& plan, int first, int n) {
+    KPPU::ScreenState& main = k.mainScreen;
+    assert(n == 0 || insideBuffers(k, plan.colour, 512 * size_t(n)));
+    setUpBands(k, plan, first, n);
+    main.pAux = KPPU::s_mainDepthLines;
+    drawBands(k, plan, n, [&](int from, int count) {
+        composeMain(k, from, count);
+        main.pAux += 256 * count;
+    });
+}
+
+// Positions 0-255 that a span record (count at [1], {first, last} pairs from [2]) covers.
+std::bitset<256> positions(const uint8_t* record) {
+    std::bitset<256> set;
+    for (int i = 0; i < record[1]; ++i)
+        for (int x = record[2 + 2 * i]; x <= record[3 + 2 * i]; ++x) set.set(static_cast<size_t>(x));
+    return set;
+}
+
+// Where compositing reads the sub line: the sub colour window spans (all of it for the marker).
+std::bitset<256> subSpans(const KPPU::ScreenState& sub) {
+    return isEmptySpanMarker(sub.aColourWindow) ? std::bitset<256>().set() : positions(sub.aColourWindow);
+}
+
+// The sub line of one shared-layer band line: the main entries inside the sub colour window spans,
+// the fixed colour where nothing was drawn, and the marker of a sub-screen pixel on every drawn one.
+void copyToSubLine(const KPPU& k, int line, uint16_t subFill) {
+    const uint16_t* mainColour = k.mainScreen.pOut + 256 * line;
+    const uint8_t* mainDepth = KPPU::s_mainDepthLines + 256 * line;
+    uint16_t* colour = KPPU::s_subColourLines + 256 * line;
+    uint8_t* depth = KPPU::s_subDepthLines + 256 * line;
+    const uint8_t* window = k.subScreen.aColourWindow;
+    const bool whole = isEmptySpanMarker(window);
+    for (int i = 0; i < (whole ? 1 : window[1]); ++i) {
+        const int first = whole ? 0 : window[2 + 2 * i], last = whole ? 255 : window[3 + 2 * i];
+        const int n = last - first + 1;
+        if ((k.nBackdrop & 0x7FFF) != (subFill & 0x7FFF))
+            KPPU::copySpanWithBackdrop(depth + first, colour + first, mainDepth + first, mainColour + first, n, subFill);
+        else
+            KPPU::copySpan(depth + first, colour + first, mainDepth + first, mainColour + first, n);
+        for (int x = first; x <= last; ++x) colour[x] = depth[x] ? colour[x] | kMarker : subFill;
+    }
+}
+
+// Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
+// to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
+// the main lines. Answers false (nothing drawn) when the screens cannot share: a shared layer must
+// show the same positions on both screens wherever compositing reads the sub line.
+bool drawSharing(KPPU& k, int first, int n) {
+    KPPU::ScreenState& main = k.mainScreen;
+    KPPU::ScreenState& sub = k.subScreen;
+    if (main.aColourWindow[1] == 0) return false;
+    int mainList[4], subList[4], mainCount = 0, subCount = 0;
+    if (!bandLayers(main, mainList, mainCount) || !bandLayers(sub, subList, subCount)) return false;
+    int shared[4], mainOnly[4], subOnly[4], sharedCount = 0, mainOnlyCount = 0, subOnlyCount = 0;
+    for (int i = 0; i < mainCount; ++i) {
+        const bool onSub = std::find(subList, subList + subCount, mainList[i]) != subList + subCount;
+        (onSub ? shared[sharedCount++] : mainOnly[mainOnlyCount++]) = mainList[i];
+    }
+    for (int i = 0; i < subCount; ++i)
+        if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount) subOnly[subOnlyCount++] = subList[i];
+    const bool sharedSprites = main.bSprites && sub.bSprites;
+    if (sharedCount == 0 && !sharedSprites) return false;
+    const std::bitset<256> reads = subSpans(sub);
+    for (int i = 0; i <= sharedCount; ++i) {
+        const int layer = i < sharedCount ? shared[i] : kSpriteLayer;
+        if (layer == kSpriteLayer && !sharedSprites) continue;
+        if (((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])) & reads).any()) return false;
+    }
+
+    const BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
+                                           sharedSprites, true, false);
+    setUpBands(k, sharedPlan, first, n);
+    drawBands(k, sharedPlan, n, [](int, int) {});
+    const uint16_t subFill = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
+    for (int line = 0; line < n; ++line) copyToSubLine(k, line, subFill);
+
+    const bool subSprites = sub.bSprites && !sharedSprites;
+    if (subOnlyCount > 0 || subSprites) {
+        const BandPlan subPlan = planLayers(sub, Fill::None, KPPU::s_subColourLines, KPPU::s_subDepthLines, subOnly,
+                                            subOnlyCount, subSprites, false, true);
+        setUpBands(k, subPlan, first, n);
+        drawBands(k, subPlan, n, [](int, int) {});
+    }
+    const BandPlan mainPlan = planLayers(main, Fill::None, main.pOut, KPPU::s_mainDepthLines, mainOnly, mainOnlyCount,
+                                         main.bSprites && !sharedSprites, false, true);
+    setUpBands(k, mainPlan, first, n);
+    main.pAux = KPPU::s_mainDepthLines;
+    drawBands(k, mainPlan, n, [&](int from, int count) {
+        composeMain(k, from, count);
+        main.pAux += 256 * count;
+    });
+    return true;
+}
+
+// Title 4368: the 48 lines of an interlaced mode 1 frame start drawn once, each shown twice.
+void doubleTitle4368Lines(KPPU& k) {
+    uint16_t* frame = k.pCurFrame->pPixels;
+    for (int j = 47; j >= 0; --j) {
+        std::memmove(frame + 256 * (2 * j + 1), frame + 256 * j, 512);
+        std::memmove(frame + 256 * (2 * j), frame + 256 * j, 512);
+        std::memmove(KPPU::s_mainDepthLines + 256 * (2 * j + 1), KPPU::s_mainDepthLines + 256 * j, 256);
+        std::memmove(KPPU::s_mainDepthLines + 256 * (2 * j), KPPU::s_mainDepthLines + 256 * j, 256);
+    }
+}
+
+// The main screen's plan; false when renderer 1 must draw the call instead.
+bool planMain(KPPU& k, BandPlan& plan) {
+    KPPU::ScreenState& main = k.mainScreen;
+    const Fill fill = main.aColourWindow[1] == 0 ? Fill::MainBlack : Fill::Main;
+    return k.nLineStep == 256 && planScreen(main, fill, main.pOut, KPPU::s_mainDepthLines, plan);
+}
+
+} // namespace
+
+void KPPU::renderLines4(KPPU& k) {
+    const bool doubling = nTitleNumber == 4368 && k.bInterlace && k.nBgMode == 1 && k.nRenderedLine == 0 &&
+                          k.nTargetLine == 48;
+    applyGuards(k);
+    BandPlan plan;
+    if (!planMain(k, plan)) {
+        renderLines1(k); // a restored state with another line width or one-line layer kinds
+        return;
+    }
+    const int n = prepareCall(k);
+    if (n < 0) return;
+    const int first = k.nRenderedLine;
+    if (n > 0 && frameHolds(k, n)) drawMainScreen(k, plan, first, n);
+    else k.mainScreen.pOut += k.nLineStep * n;
+    finishCall(k, first, n);
+    if (doubling && k.pCurFrame) doubleTitle4368Lines(k);
+}
+
+void KPPU::renderLines5(KPPU& k) {
+    applyGuards(k);
+    BandPlan plan, subPlan;
+    if (!planMain(k, plan) || !planScreen(k.subScreen, Fill::Sub, s_subColourLines, s_subDepthLines, subPlan)) {
+        renderLines1(k);
+        return;
+    }
+    const int n = prepareCall(k);
+    if (n < 0) return;
+    const int first = k.nRenderedLine;
+    if (n > 0 && frameHolds(k, n)) {
+        if (drawSharing(k, first, n)) {
+            finishCall(k, first, n);
+            return;
+        }
+        // Separate screens: the sub screen first, all of it, into the sub work lines; then the main
+        // screen, whose finished lines are composited against them.
+        setUpBands(k, subPlan, first, n);
+        drawBands(k, subPlan, n, [](int, int) {});
+        drawMainScreen(k, plan, first, n);
+    } else {
+        k.mainScreen.pOut += k.nLineStep * n;
+    }
+    finishCall(k, first, n);
+}
+
+} // namespace KMRD

@@ -1,0 +1,175 @@
+// Fast plain tile renderers: one call draws a band of 1-8 lines of a layer that share one tilemap
+// row, deciding each tilemap entry (empty tile, palette, depth, flips) once per band, and then
+// moves the layer's band state on. Used by line-range renderers 4 and 5.
+#include <cassert>
+#include <cstring>
+
+#include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/TileFetch.h"
+
+namespace KMRD {
+
+namespace {
+
+// How a member treats the depth line: compare and store, store without comparing (first layer
+// drawn), compare without storing (last layer drawn).
+enum class Order { Default, FirstDrawn, LastDrawn };
+
+// The pixel rule for value v at x; the depth decision without a branch.
+template <Order O>
+inline void put(uint16_t* out, uint8_t* aux, int x, uint32_t v, const uint16_t* colours, uint8_t depth) {
+    if (v == 0) return;
+    if constexpr (O == Order::FirstDrawn) {
+        out[x] = colours[v];
+        aux[x] = depth;
+    } else {
+        const bool write = aux[x] < depth;
+        out[x] = write ? colours[v] : out[x];
+        if constexpr (O == Order::Default) aux[x] = write ? depth : aux[x];
+    }
+}
+
+// One decoded tile row as an integer, pixel 0 in the top bits: 2 bpp in 16 bits, 4 bpp in 32,
+// 8 bpp in 64; mirrored, pixel 7 comes first.
+template <int Bpp>
+inline uint64_t loadRow(const uint8_t* row, bool mirror) {
+    if constexpr (Bpp == 2) {
+        uint32_t v = uint32_t(row[0]) << 8 | row[1];
+        if (mirror) {
+            v = ((v & 0x3333) << 2) | ((v >> 2) & 0x3333);
+            v = ((v & 0x0F0F) << 4) | ((v >> 4) & 0x0F0F);
+            v = ((v & 0x00FF) << 8) | (v >> 8);
+        }
+        return v;
+    } else if constexpr (Bpp == 4) {
+        uint32_t v;
+        std::memcpy(&v, row, 4);
+        if (mirror) return ((v & 0x0F0F0F0Fu) << 4) | ((v >> 4) & 0x0F0F0F0Fu);
+        return __builtin_bswap32(v);
+    } else {
+        uint64_t v;
+        std::memcpy(&v, row, 8);
+        return mirror ? v : __builtin_bswap64(v);
+    }
+}
+template <int Bpp>
+inline uint32_t rowPixel(uint64_t row, int x) {
+    constexpr int kBits = tile::Depth<Bpp>::kRowBytes * 8;
+    return static_cast<uint32_t>(row >> (kBits - Bpp * (x + 1))) & ((1u << Bpp) - 1);
+}
+
+// Pixels from..to (0-7) of one row of an 8x8 tile at out[0..7].
+template <int Bpp, Order O>
+inline void drawRow(uint16_t* out, uint8_t* aux, uint64_t bits, int from, int to, const uint16_t* colours,
+                    uint8_t depth) {
+    if (from == 0 && to == 7) {
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) put<O>(out, aux, j, rowPixel<Bpp>(bits, j), colours, depth);
+    } else {
+        for (int j = from; j <= to; ++j) put<O>(out, aux, j, rowPixel<Bpp>(bits, j), colours, depth);
+    }
+}
+
+// The tilemap entry of column c of the band's row: the left quadrant's row, or the right one
+// (2 KB further, wrapped in VRAM) for offsets of 1,024 and up.
+inline uint16_t bandEntry(const KPPU::LayerState& layer, const uint16_t* rightRow, int c) {
+    const uint16_t offset = layer.pMapColumns[c];
+    return offset >= 1024 ? rightRow[offset - 1024] : layer.pBandRow[offset];
+}
+
+void advanceBand(KPPU::LayerState& layer) {
+    const int n = layer.nBandHeight;
+    layer.nBandRemaining = static_cast<uint16_t>(layer.nBandRemaining - n);
+    layer.nBandY = static_cast<uint16_t>(layer.nBandY + n);
+    layer.pBandColour += 256 * n;
+    layer.pBandDepth += 256 * n;
+    const int16_t remaining = static_cast<int16_t>(layer.nBandRemaining);
+    const int16_t next = remaining < 8 ? remaining : int16_t(8);
+    layer.nBandHeight = static_cast<uint16_t>(next);
+    layer.nBandStep = static_cast<int16_t>(8 - 256 * next);
+}
+
+// W is the tile width (8, or 16 for 16x16 tiles).
+template <int Bpp, int W, Order O>
+void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
+    KPPU::LayerState& layer = k.layers[layerIndex];
+    const int n = layer.nBandHeight;
+    assert(n >= 1 && n <= 8 && (layer.nBandY & 7) + n <= 8);
+    const uint16_t y = layer.nBandY;
+    const int mapRow = W == 8 ? (y >> 3) & 31 : (y >> 4) & 31;
+    const int quadrantRow = W == 8 ? (y >> 8) & 1 : (y >> 9) & 1;
+    layer.pBandRow = layer.apMapQuadrant[quadrantRow * 2] + 32 * mapRow;
+    const uint16_t* rightRow = layer.apMapQuadrant[quadrantRow * 2 + 1] + 32 * mapRow;
+    const int r = y & 7;
+    const int half = (y >> 3) & 1;
+
+    const uint16_t* palette;
+    if constexpr (Bpp == 8) {
+        const bool direct = k.bDirectColour && (k.nBgMode == 3 || k.nBgMode == 4 || k.nBgMode == 7);
+        palette = direct ? KPPU::s_directColour.data() : screen.apPalette[layerIndex];
+    } else {
+        palette = layer.pPalette;
+    }
+    const uint8_t* cache = tile::cache<Bpp>(k);
+    const uint8_t* nonZero = tile::nonZeroTable<Bpp>(k);
+    constexpr uint32_t kTileBytes = tile::Depth<Bpp>::kTileBytes;
+    constexpr uint32_t kRowBytes = tile::Depth<Bpp>::kRowBytes;
+    const uint32_t base = uint32_t(layer.nCharBase) * 8192;
+
+    const uint8_t* window = screen.aLayerWindow[layerIndex];
+    for (int s = 0; s < window[1]; ++s) {
+        const int first = window[2 + 2 * s], last = window[3 + 2 * s];
+        const int a = layer.nScrollX + first, u = layer.nScrollX + last;
+        const int c0 = a / W, cl = u / W;
+        for (int c = c0; c <= cl; ++c) {
+            const int j0 = c == c0 ? a % W : 0;
+            const int j1 = c == cl ? u % W : W - 1;
+            const int left = first - a % W + (c - c0) * W;
+            const uint16_t e = bandEntry(layer, rightRow, c);
+            const uint32_t t = e & 0x3FF;
+            const uint8_t depth = (e & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
+            const bool flipH = e & 0x4000, flipV = e & 0x8000;
+            const uint16_t* colours = Bpp == 8 ? palette : palette + ((e >> 10) & 7) * (1u << Bpp);
+            // The 8x8 tiles whose data the column shows, in screen order.
+            uint32_t tiles[2];
+            if constexpr (W == 8) {
+                tiles[0] = t;
+            } else {
+                const uint32_t quarter = (t + 16 * (half ^ (flipV ? 1 : 0))) & 0x3FF;
+                tiles[0] = flipH ? quarter + 1 : quarter;
+                tiles[1] = flipH ? quarter : quarter + 1;
+            }
+            constexpr int kParts = W / 8;
+            bool any = false;
+            for (int p = 0; p < kParts; ++p)
+                any = any || nonZero[((base + tiles[p] * kTileBytes) & 0xFFFF) / kTileBytes] != 0;
+            if (!any) continue;
+            uint16_t* out = layer.pBandColour + left;
+            uint8_t* aux = layer.pBandDepth + left;
+            for (int m = 0; m < n; ++m, out += 256, aux += 256) {
+                const uint32_t row = flipV ? 7 - r - m : r + m;
+                for (int p = 0; p < kParts; ++p) {
+                    const int from = j0 > 8 * p ? j0 - 8 * p : 0, to = j1 < 8 * p + 7 ? j1 - 8 * p : 7;
+                    if (from > to) continue;
+                    const uint64_t bits =
+                        loadRow<Bpp>(cache + ((base + tiles[p] * kTileBytes + row * kRowBytes) & 0xFFFF), flipH);
+                    if (bits == 0) continue;
+                    drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
+                }
+            }
+        }
+    }
+    advanceBand(layer);
+}
+
+} // namespace
+
+void KPPU::renderLine_0C(KPPU& k, ScreenState& screen, int layer) { drawBand<2, 8, Order::Default>(k, screen, layer); }
+void KPPU::renderLine_0D(KPPU& k, ScreenState& screen, int layer) { drawBand<2, 8, Order::LastDrawn>(k, screen, layer); }
+void KPPU::renderLine_13(KPPU& k, ScreenState& screen, int layer) { drawBand<4, 8, Order::Default>(k, screen, layer); }
+void KPPU::renderLine_14(KPPU& k, ScreenState& screen, int layer) { drawBand<4, 8, Order::FirstDrawn>(k, screen, layer); }
+void KPPU::renderLine_19(KPPU& k, ScreenState& screen, int layer) { drawBand<8, 8, Order::Default>(k, screen, layer); }
+void KPPU::renderLine_1E(KPPU& k, ScreenState& screen, int layer) { drawBand<2, 16, Order::Default>(k, screen, layer); }
+void KPPU::renderLine_23(KPPU& k, ScreenState& screen, int layer) { drawBand<4, 16, Order::Default>(k, screen, layer); }
+
+} // namespace KMRD
