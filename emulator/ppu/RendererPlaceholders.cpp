@@ -8,12 +8,6 @@ namespace KMRD {
 void KPPU::renderLines4(KPPU& k) { renderLines1(k); }
 void KPPU::renderLines5(KPPU& k) { renderLines1(k); }
 
-// Flash smoothing is not built yet: the line stays as drawn.
-void KPPU::smoothFixedColourLine(KPPU& k) {
-    k.mainScreen.pOut += k.nLineStep;
-    k.subScreen.pOut += 256 * k.nRenderState;
-}
-
 #define KMRD_PLACEHOLDER(id) \
     void KPPU::renderLine_##id(KPPU&, ScreenState&, int) {}
 KMRD_PLACEHOLDER(0C) KMRD_PLACEHOLDER(0D) KMRD_PLACEHOLDER(13) KMRD_PLACEHOLDER(14) KMRD_PLACEHOLDER(19)
