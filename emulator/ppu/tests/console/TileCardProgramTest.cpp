@@ -169,5 +169,41 @@ TEST(ConsolePictures, TileCardScenes) {
     }
 }
 
+// Scene 4 with BG1 mosaic sizes 1 to 16: screen-aligned blocks of M x M pixels, each showing the
+// layer pixel of its first column and its first line (counted from the top of the frame).
+TEST(ConsolePictures, TileCardMosaicSweep) {
+    TestConsole console;
+    ASSERT_TRUE(console.loadFile(PROGRAM_TILECARD_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();
+    System& sys = console.system();
+    sys.runFrame();
+    sys.workRam[0x10] = 4;
+    sys.workRam[0x11] = 0xA5;
+    const Layer bg1{0, 4, 8, 3, 0};
+    for (int size = 1; size <= 16; ++size) {
+        SCOPED_TRACE("mosaic " + std::to_string(size));
+        sys.workRam[0x12] = static_cast<uint8_t>((size - 1) << 4 | 1);
+        for (int frame = 0; frame < 3; ++frame) sys.runFrame();
+        const Picture picture = exportPicture(sys, 1);
+        int wrong = 0;
+        for (int y = 0; y < picture.height && wrong < 5; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const LayerPixel p = layerPixel(bg1, x - x % size, y - y % size);
+                const uint32_t expected = toRgb(programColour(p.value ? p.colourIndex : 0));
+                if (picture.at(x, y) != expected) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << picture.at(x, y)
+                                  << " instead of " << expected;
+                    if (++wrong == 5) break;
+                }
+            }
+        if (size != 3 && size != 15) continue;
+        const std::string name = "console_picture_tilecard_mosaic" + std::to_string(size);
+        const std::string png = writePicturePng(picture, name);
+        EXPECT_FALSE(png.empty());
+        const uint64_t golden = size == 3 ? 0x5d469f1ffe090dull : 0xc12777c007de0885ull;
+        const uint64_t hash = pictureHash(picture);
+        EXPECT_EQ(hash, golden) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+    }
+}
+
 } // namespace
 } // namespace KMRD::test

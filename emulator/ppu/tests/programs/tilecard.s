@@ -5,6 +5,8 @@
 ;      (64-127) hiding BG1, add-and-halve on BG1
 ;   2  mode 3, BG1 8 bpp scrolled 1, BG2 4 bpp
 ;   3  mode 5 (512 pixels), BG1 4 bpp 16x8 tiles, BG2 2 bpp scrolled 5
+;   4  mode 1, BG1 (4 bpp) scrolled 3 alone; at every vertical blank $2106 is written with the byte
+;      the test keeps at $7E:0012 (the mosaic sweep)
 ; Tiles: 2 bpp tile 1 (words $2008-) has value x & 3 in column x; 4 bpp tile 1 (words $0010-) value
 ; x and tile 2 value 15 - x; 8 bpp tile 1 (words $4020-) value $F8 + x. Map entry (column c, row r):
 ; tile 1, palette r & 7, h-flip when c is odd, priority when c & 2. Maps at words $6000, $6400,
@@ -154,8 +156,25 @@ scene3:
         sta $212C
         rts
 
+scene4:
+        lda #$01
+        sta $2105
+        stz $210B
+        hscroll $210D, 3
+        lda #$01
+        sta $212C
+        lda #$0F
+        sta $2100
+@frame: lda $4212               ; wait for the vertical blank
+        bpl @frame
+        lda f:$7E0012
+        sta $2106
+@blank: lda $4212               ; and for its end
+        bmi @blank
+        bra @frame
+
 scenes:
-        .word scene0, scene1, scene2, scene3
+        .word scene0, scene1, scene2, scene3, scene4
 
 other:
         rti
