@@ -132,11 +132,29 @@ uint32_t expectedMode5(int x, int line) {
     return toRgb(c < 0 ? programColour(0) : uint16_t(c));
 }
 
+// Scene 5, mode 2: BG1 (scroll 0) takes per-column offsets from BG3's map (BG3 scroll 0, stored
+// vertical 1, so rows 0 and 1). Column 0 keeps the layer's own scroll; column k >= 1 reads entry
+// c = k - 1 (the column-from-x form of the default titles).
+uint32_t expectedMode2(int x, int line) {
+    const int k = x / 8;
+    int tileColumn = k, y = line + 1;
+    if (k >= 1) {
+        const int c = k - 1;
+        const int horizontal = c % 3 == 0 ? 0x2008 : 0, vertical = 0x2000 | (3 * c & 0x3FF);
+        if (horizontal & 0x2000) tileColumn = (8 * k + (horizontal & 0x3F8)) / 8;
+        if (vertical & 0x2000) y = line + (vertical & 0x3FF) + 1;
+    }
+    const Entry e = mapEntry(tileColumn & 31, (y / 8) & 31);
+    const int value = e.flipH ? 7 - x % 8 : x % 8;
+    return toRgb(programColour(value ? e.palette * 16 + value : 0));
+}
+
 const Scene kScenes[] = {
     {"console_picture_tilecard_mode0", 0, 1, 0xcf50667e09081a5ull, expectedMode0},
     {"console_picture_tilecard_mode1", 1, 1, 0xcd780664f5206b95ull, expectedMode1},
     {"console_picture_tilecard_mode3", 2, 1, 0xcd5c5c8c311e5b25ull, expectedMode3},
     {"console_picture_tilecard_mode5", 3, 2, 0x62003d056811f065ull, expectedMode5},
+    {"console_picture_tilecard_mode2_offsets", 5, 1, 0xdb8ce1d26f074ed5ull, expectedMode2},
 };
 
 TEST(ConsolePictures, TileCardScenes) {
