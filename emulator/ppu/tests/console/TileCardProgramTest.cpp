@@ -149,12 +149,21 @@ uint32_t expectedMode2(int x, int line) {
     return toRgb(programColour(value ? e.palette * 16 + value : 0));
 }
 
+// Scene 6, mode 4: the offset entries of scene 5 are in BG3's map, but neither the 8-bpp BG1 nor
+// the 2-bpp BG2 takes offsets.
+uint32_t expectedMode4(int x, int line) {
+    const std::vector<Layer> layers = {{0, 8, 8, 4, 0}, {1, 2, 8, 0, 0}};
+    const int c = frontColour(layers, kTwoLayerRanks, x, line);
+    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+}
+
 const Scene kScenes[] = {
     {"console_picture_tilecard_mode0", 0, 1, 0xcf50667e09081a5ull, expectedMode0},
     {"console_picture_tilecard_mode1", 1, 1, 0xcd780664f5206b95ull, expectedMode1},
     {"console_picture_tilecard_mode3", 2, 1, 0xcd5c5c8c311e5b25ull, expectedMode3},
     {"console_picture_tilecard_mode5", 3, 2, 0x62003d056811f065ull, expectedMode5},
     {"console_picture_tilecard_mode2_offsets", 5, 1, 0xdb8ce1d26f074ed5ull, expectedMode2},
+    {"console_picture_tilecard_mode4_offsets", 6, 1, 0x438014dae78f50a5ull, expectedMode4},
 };
 
 TEST(ConsolePictures, TileCardScenes) {

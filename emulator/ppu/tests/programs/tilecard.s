@@ -9,6 +9,8 @@
 ;      the test keeps at $7E:0012 (the mosaic sweep)
 ;   5  mode 2, BG1 alone with offsets per tile column from BG3's map (words $6800-): horizontal entry
 ;      c is $2008 when c is a multiple of 3, else 0; vertical entry c is $2000 | 3c
+;   6  mode 4, BG1 8 bpp scrolled 4 and BG2 2 bpp, with scene 5's offset entries in BG3's map
+;      (the 8-bpp and 2-bpp layers take no offsets)
 ; Tiles: 2 bpp tile 1 (words $2008-) has value x & 3 in column x; 4 bpp tile 1 (words $0010-) value
 ; x and tile 2 value 15 - x; 8 bpp tile 1 (words $4020-) value $F8 + x. Map entry (column c, row r):
 ; tile 1, palette r & 7, h-flip when c is odd, priority when c & 2. Maps at words $6000, $6400,
@@ -185,8 +187,20 @@ scene5:
         sta $212C
         rts
 
+scene6:
+        lda #$04
+        sta $2105
+        lda #$24
+        sta $210B
+        hscroll $210D, 4
+        vram_at $6800
+        dma_to $01, $18, offsets, 128
+        lda #$03
+        sta $212C
+        rts
+
 scenes:
-        .word scene0, scene1, scene2, scene3, scene4, scene5
+        .word scene0, scene1, scene2, scene3, scene4, scene5, scene6
 
 other:
         rti
