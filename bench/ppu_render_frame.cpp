@@ -1,6 +1,7 @@
 // Picture rendering per 224-line frame: line-range renderer 1 on mode 1 with three layers, a sub
 // screen and colour maths, and the compositing alone. Goals: renderer 1 at most 1.2 ms per frame
-// (callgrind: at most 8 M instructions), compositing at most 0.15 ms per frame.
+// (callgrind: at most 8 M instructions), compositing at most 0.15 ms per frame. The mosaic (size 4 on
+// BG1 and BG2) and offset-per-tile (mode 2, offsets from BG3) frames show what those members add.
 // Band renderer 4 on mode 1 with three layers and 64 sprites on the main screen: at most 0.5 ms per
 // frame (callgrind: at most 3 M instructions) and at least twice as fast as renderer 1 on the same
 // state (renderer1ThreeLayersSprites).
@@ -107,5 +108,28 @@ void compositing(benchmark::State& state) {
     }
 }
 BENCHMARK(compositing)->Unit(benchmark::kMillisecond);
+
+void renderFrame(benchmark::State& state, KPPU& k) {
+    for (auto _ : state) {
+        KPPU::beginFrame(k);
+        k.nTargetLine = 224;
+        KPPU::renderLines1(k);
+        benchmark::DoNotOptimize(k.pCurFrame->pPixels[1000]);
+    }
+}
+
+void renderer1Mosaic(benchmark::State& state) {
+    auto k = mode1Scene();
+    KPPU::setMosaic(*k, 0x33);
+    renderFrame(state, *k);
+}
+BENCHMARK(renderer1Mosaic)->Unit(benchmark::kMillisecond);
+
+void renderer1OffsetPerTile(benchmark::State& state) {
+    auto k = mode1Scene();
+    KPPU::setBGMode(*k, 0x02);
+    renderFrame(state, *k);
+}
+BENCHMARK(renderer1OffsetPerTile)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,19 +4,15 @@
 
 #include "emulator/coprocessors/RZP.h"
 #include "emulator/cpu/System.h"
+#include "emulator/ppu/FixedColourSmoothing.h"
 #include "emulator/shell/KMRDEmu.h"
 
 namespace KMRD {
-
-// Frames counted at each frame wrap; selects the slot of the six-frame line history.
-extern uint32_t g_lineHistoryFrame;
-uint32_t g_lineHistoryFrame = 0;
 
 namespace {
 
 constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
 constexpr uint8_t kSourceNmi = 0x80, kSourceVTimer = 0x40, kSourceHTimer = 0x20;
-constexpr int kHistoryLines = 240, kHistoryRecordBytes = 10, kHistoryFrames = 6;
 
 // The title whose vblank opens one line early.
 constexpr uint16_t kEarlyVblankTitle = 4127;
@@ -155,10 +151,8 @@ void endOfLine(System& sys) {
     const int32_t line = sys.currentLine;
     if (line <= visible) {
         sys.ppu.nTargetLine = int16_t(line);
-        if (System::s_load.lineHistoryOption && line < kHistoryLines) {
-            const uint32_t record = uint32_t(line) * kHistoryFrames + g_lineHistoryFrame % kHistoryFrames;
-            KPPU::s_fixedColourHistory[record * kHistoryRecordBytes + 3] = 0;
-        }
+        if (System::s_load.lineHistoryOption && line < ppu::kHistoryLines)
+            KPPU::s_fixedColourHistory[ppu::historyRecordOffset(uint32_t(line), g_lineHistoryFrame) + 3] = 0;
     }
     if (line >= System::s_linesPerFrame) frameWrap(sys);
 

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "emulator/ppu/CgramRules.h"
 #include "emulator/ppu/CgramStore.h"
 #include "emulator/ppu/KPPU.h"
-#include "emulator/ppu/TitleSettings.h"
-#include "emulator/titles/TitleHookState.h"
 
 namespace KMRD {
 
@@ -58,12 +57,20 @@ void directWriteColours(KPPU& k, const uint16_t* colours, int count) {
 void KPPU::writeCGRAMBlock(KPPU& k, const uint8_t* colours, int count) {
     renderPending(k);
     count = std::clamp(count, 0, kCgramBytes);
-    // Titles 4252-4254: while their palette lock holds, a 256-byte block is dropped whole.
-    if (nTitleNumber >= 4252 && nTitleNumber <= 4254 && count == 256 && (g_paletteLock & 1)) return;
-
-    const int address = k.nCgramAddr & (kCgramBytes - 1);
-    storeBytes(k, address, colours, count);
-    k.nCgramAddr = static_cast<uint16_t>((address + count) & (kCgramBytes - 1));
+    ppu::BlockWork work(k, colours, count);
+    switch (ppu::applyTitleRules(work)) {
+    case ppu::BlockOutcome::Dropped:
+        return;
+    case ppu::BlockOutcome::Written:
+        break;
+    case ppu::BlockOutcome::Store: {
+        const int address = k.nCgramAddr & (kCgramBytes - 1);
+        storeBytes(k, address, work.stored(), count);
+        k.nCgramAddr = static_cast<uint16_t>(address + count);
+        break;
+    }
+    }
+    k.nCgramAddr &= kCgramBytes - 1;
     k.nBackdrop = static_cast<uint16_t>((k.aCgram[0] & 0x7FFF) | k.nBackdropFlag);
 }
 

@@ -19,6 +19,12 @@ int blendComponent(int c, int t, double f) {
     return clamp31(static_cast<int>(std::max(v, -1.0)));
 }
 
+int roundComponent(double v) {
+    const double r = v + kRound;
+    if (!(r >= 0.0)) return 0; // NaN too
+    return r >= 31.0 ? 31 : static_cast<int>(r);
+}
+
 uint16_t blend(uint16_t colour, uint16_t target, double f) {
     return make(blendComponent(red(colour), red(target), f), blendComponent(green(colour), green(target), f),
                 blendComponent(blue(colour), blue(target), f));

@@ -20,6 +20,8 @@ uint16_t scaleColour25(uint16_t colour);
 // One component blended toward t by f: truncate(c + (t - c) x f + 0.49998998641967773) with a
 // fused multiply-add in double precision, clamped to 0-31.
 int blendComponent(int c, int t, double f);
+// A component value rounded as the blend rounds (+ 0.49998998641967773, truncation), clamped to 0-31.
+int roundComponent(double v);
 // Every component blended toward the matching component of `target`.
 uint16_t blend(uint16_t colour, uint16_t target, double f);
 

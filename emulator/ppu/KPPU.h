@@ -495,7 +495,9 @@ struct KPPU {
     static uint8_t s_subDepthLines[480 * 512];
     static uint8_t s_mainDepthLines[480 * 512];
     static uint8_t s_windowMask[256];
+    // Six records of 10 bytes per line 0-239: red, green, blue, segment count, three segments.
     static uint8_t s_fixedColourHistory[14400];
+    static const int16_t s_fixedColourWeights[6]; // 1/256 units
     // Direct colour of an 8-bit pixel value (mode 7 and the fast 8-bpp member).
     static const std::array<uint16_t, 256> s_directColour;
 };

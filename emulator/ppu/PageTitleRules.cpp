@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "emulator/cpu/System.h"
+#include "emulator/ppu/FixedColourSmoothing.h"
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/titles/TitleHookState.h"
@@ -54,8 +55,7 @@ uint32_t title4164Value(KPPU& k, System& sys, uint32_t value) {
     return value;
 }
 
-// Components of the fixed colour kept for titles 4150-4153.
-int g_fixedRed, g_fixedGreen, g_fixedBlue;
+// Components the easing moves from, titles 4150-4153.
 int g_previousRed, g_previousGreen, g_previousBlue;
 uint16_t nOldFixedColour;
 
@@ -125,21 +125,20 @@ uint32_t KPPU::titleFixedColourValue(KPPU& k, System& sys, uint32_t value) {
 void KPPU::titleFixedColourEasing(KPPU& k) {
     const uint16_t fixed = k.aCgram[256];
     if (fixed == nOldFixedColour) return;
-    g_fixedRed = fixed & 31;
-    g_fixedGreen = (fixed >> 5) & 31;
-    g_fixedBlue = (fixed >> 10) & 31;
+    ppu::FixedColourComponents& components = ppu::g_fixedColourComponents;
+    components = {uint8_t(fixed & 31), uint8_t((fixed >> 5) & 31), uint8_t((fixed >> 10) & 31)};
     nOldFixedColour = fixed;
     if (!k.pSystem || k.pSystem->vblankFlag) return;
     const uint32_t at = k.pSystem->programCounter & 0xFFFF;
     if (at == 0xE2C1 || at == 0xE572) {
-        g_previousGreen = g_previousBlue = 6 - (g_fixedBlue >> 2);
-        g_previousRed = 16 - (g_fixedBlue >> 2);
+        g_previousGreen = g_previousBlue = 6 - (components.blue >> 2);
+        g_previousRed = 16 - (components.blue >> 2);
     } else if (at == 0x84CE) {
         // Each component may fall by at most 3 per write.
         const auto ease = [](int previous, int next) { return previous + std::max(next - previous, -3); };
-        g_previousRed = ease(g_previousRed, g_fixedRed);
-        g_previousGreen = ease(g_previousGreen, g_fixedGreen);
-        g_previousBlue = ease(g_previousBlue, g_fixedBlue);
+        g_previousRed = ease(g_previousRed, components.red);
+        g_previousGreen = ease(g_previousGreen, components.green);
+        g_previousBlue = ease(g_previousBlue, components.blue);
         k.aCgram[256] = static_cast<uint16_t>(g_previousRed | g_previousGreen << 5 | g_previousBlue << 10);
         nOldFixedColour = k.aCgram[256];
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "emulator/ppu/FixedColourSmoothing.h"
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/PpuInternal.h"
 #include "emulator/ppu/TitleSettings.h"
@@ -344,7 +345,10 @@ void KPPU::afterStateLoad(KPPU& k, StateSource source) {
     // 6. Renderer slots.
     checkRendererSlots(k);
 
-    if (bLinePostProcess) std::memset(s_fixedColourHistory, 0, sizeof s_fixedColourHistory);
+    if (bLinePostProcess) {
+        std::memset(s_fixedColourHistory, 0, sizeof s_fixedColourHistory);
+        ppu::g_fixedColourComponents = {};
+    }
 }
 
 } // namespace KMRD

@@ -8,10 +8,7 @@
 #include <string>
 
 #include "emulator/cpu/tests/EventsTestSystem.h"
-
-namespace KMRD {
-extern uint32_t g_lineHistoryFrame;
-}
+#include "emulator/ppu/FixedColourSmoothing.h"
 
 namespace KMRD::test {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/ppu/FixedColourSmoothing.h"
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/ppu/tests/PpuTestSupport.h"
@@ -32,6 +33,25 @@ TEST(StateLoad, FullFlushRestoresACorruptedCacheByte) {
     for (int depth = 0; depth < 3; ++depth)
         for (int region = 0; region < 8; ++region)
             ASSERT_EQ(k.aDirtyStart[depth][region], 0xFFFF) << depth << "/" << region;
+}
+
+TEST(StateLoad, LineHistoryAndFixedComponentsClearedForTheSmoothingTitles) {
+    auto owner = makePoweredOn();
+    KPPU& k = owner->ppu;
+    const uint32_t saved = bLinePostProcess;
+    for (uint32_t post : {0u, 1u}) {
+        bLinePostProcess = post;
+        std::memset(KPPU::s_fixedColourHistory, 0x5A, sizeof KPPU::s_fixedColourHistory);
+        ppu::g_fixedColourComponents = {30, 20, 10};
+        KPPU::afterStateLoad(k, KPPU::StateSource::QuickSave);
+        const uint8_t expected = post ? 0 : 0x5A;
+        for (uint8_t b : KPPU::s_fixedColourHistory) ASSERT_EQ(b, expected) << post;
+        EXPECT_EQ(ppu::g_fixedColourComponents.red, post ? 0 : 30);
+        EXPECT_EQ(ppu::g_fixedColourComponents.blue, post ? 0 : 10);
+    }
+    bLinePostProcess = saved;
+    std::memset(KPPU::s_fixedColourHistory, 0, sizeof KPPU::s_fixedColourHistory);
+    ppu::g_fixedColourComponents = {};
 }
 
 TEST(StateLoad, QuickSaveCursorPicksTheNearestBuffer) {

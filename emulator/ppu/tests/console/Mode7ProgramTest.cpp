@@ -18,13 +18,24 @@ uint16_t programColour(int n) {
     return static_cast<uint16_t>(((5 * n) & 31) | ((3 * n + 7) & 31) << 5 | (n >> 3) << 10);
 }
 
-// The plane value shown at screen (x, line): matrix (222, -128, 128, 222), centre (128, 112), scroll
-// 0 (the vertical one stored as register + 1).
-int planeValue(int x, int line) {
+struct Matrix {
+    int64_t a, b, c, d;
+};
+// The rotation of scenes 0 and 1.
+constexpr Matrix kRotation{222, -128, 128, 222};
+// The floor of scene 2: A = D = 16384 / (line + 16) from the HDMA table, B = C = 0.
+Matrix floorMatrix(int line) {
+    const int64_t scale = 16384 / (line + 16);
+    return {scale, 0, 0, scale};
+}
+
+// The plane value shown at screen (x, line): centre (128, 112), scroll 0 (the vertical one stored as
+// register + 1).
+int planeValue(int x, int line, const Matrix& m) {
     const auto clip = [](int64_t a) { return (a & 0x3FF) + (a >> 13) * 1024; };
     const int64_t h = clip(0 - 128), v = clip(1 - 112) + line;
-    const int64_t X = 222 * h - 128 * v + 128 * 256 + 222 * x;
-    const int64_t Y = 128 * h + 222 * v + 112 * 256 + 128 * x;
+    const int64_t X = m.a * h + m.b * v + 128 * 256 + m.a * x;
+    const int64_t Y = m.c * h + m.d * v + 112 * 256 + m.c * x;
     const int px = int((X >> 8) & 1023), py = int((Y >> 8) & 1023);
     const int tile = ((px >> 3) + 3 * (py >> 3)) & 15;
     return 16 * tile + ((px & 7) ^ (py & 7)) + 1;
@@ -37,7 +48,8 @@ TEST(ConsolePictures, Mode7Rotation) {
         uint64_t golden;
     };
     const Scene scenes[] = {{"console_picture_mode7_bg1", 0, 0xa54c1766f03bde31ull},
-                             {"console_picture_mode7_extbg", 1, 0x2454d73489c661caull}};
+                             {"console_picture_mode7_extbg", 1, 0x2454d73489c661caull},
+                             {"console_picture_mode7_floor", 2, 0x1c3f2cf589638492ull}};
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
         TestConsole console;
@@ -51,7 +63,7 @@ TEST(ConsolePictures, Mode7Rotation) {
         int wrong = 0;
         for (int y = 0; y < picture.height && wrong < 5; ++y)
             for (int x = 0; x < picture.width; ++x) {
-                int value = planeValue(x, y);
+                int value = planeValue(x, y, scene.number == 2 ? floorMatrix(y) : kRotation);
                 if (scene.number == 1) value &= 0x7F;
                 const uint32_t expected = toRgb(programColour(value));
                 if (picture.at(x, y) != expected) {

@@ -127,11 +127,38 @@ uint32_t expectedMode5(int x, int line) {
     return toRgb(c < 0 ? programColour(0) : uint16_t(c));
 }
 
+// TileScene 5, mode 2: BG1 (scroll 0) takes per-column offsets from BG3's map (BG3 scroll 0, stored
+// vertical 1, so rows 0 and 1). Column 0 keeps the layer's own scroll; column k >= 1 reads entry
+// c = k - 1 (the column-from-x form of the default titles).
+uint32_t expectedMode2(int x, int line) {
+    const int k = x / 8;
+    int tileColumn = k, y = line + 1;
+    if (k >= 1) {
+        const int c = k - 1;
+        const int horizontal = c % 3 == 0 ? 0x2008 : 0, vertical = 0x2000 | (3 * c & 0x3FF);
+        if (horizontal & 0x2000) tileColumn = (8 * k + (horizontal & 0x3F8)) / 8;
+        if (vertical & 0x2000) y = line + (vertical & 0x3FF) + 1;
+    }
+    const Entry e = mapEntry(tileColumn & 31, (y / 8) & 31);
+    const int value = e.flipH ? 7 - x % 8 : x % 8;
+    return toRgb(programColour(value ? e.palette * 16 + value : 0));
+}
+
+// TileScene 6, mode 4: the offset entries of scene 5 are in BG3's map, but neither the 8-bpp BG1 nor
+// the 2-bpp BG2 takes offsets.
+uint32_t expectedMode4(int x, int line) {
+    const std::vector<Layer> layers = {{0, 8, 8, 4, 0}, {1, 2, 8, 0, 0}};
+    const int c = frontColour(layers, kTwoLayerRanks, x, line);
+    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+}
+
 const TileScene kScenes[] = {
     {"console_picture_tilecard_mode0", 0, 1, 0xcf50667e09081a5ull, expectedMode0},
     {"console_picture_tilecard_mode1", 1, 1, 0xcd780664f5206b95ull, expectedMode1},
     {"console_picture_tilecard_mode3", 2, 1, 0xcd5c5c8c311e5b25ull, expectedMode3},
     {"console_picture_tilecard_mode5", 3, 2, 0x62003d056811f065ull, expectedMode5},
+    {"console_picture_tilecard_mode2_offsets", 5, 1, 0xdb8ce1d26f074ed5ull, expectedMode2},
+    {"console_picture_tilecard_mode4_offsets", 6, 1, 0x438014dae78f50a5ull, expectedMode4},
 };
 
 TEST(ConsolePictures, TileCardScenes) {
@@ -161,6 +188,42 @@ TEST(ConsolePictures, TileCardScenes) {
         EXPECT_FALSE(png.empty());
         const uint64_t hash = pictureHash(picture);
         EXPECT_EQ(hash, scene.golden) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+    }
+}
+
+// Scene 4 with BG1 mosaic sizes 1 to 16: screen-aligned blocks of M x M pixels, each showing the
+// layer pixel of its first column and its first line (counted from the top of the frame).
+TEST(ConsolePictures, TileCardMosaicSweep) {
+    TestConsole console;
+    ASSERT_TRUE(console.loadFile(PROGRAM_TILECARD_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();
+    System& sys = console.system();
+    sys.runFrame();
+    sys.workRam[0x10] = 4;
+    sys.workRam[0x11] = 0xA5;
+    const Layer bg1{0, 4, 8, 3, 0};
+    for (int size = 1; size <= 16; ++size) {
+        SCOPED_TRACE("mosaic " + std::to_string(size));
+        sys.workRam[0x12] = static_cast<uint8_t>((size - 1) << 4 | 1);
+        for (int frame = 0; frame < 3; ++frame) sys.runFrame();
+        const Picture picture = exportPicture(sys, 1);
+        int wrong = 0;
+        for (int y = 0; y < picture.height && wrong < 5; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const LayerPixel p = layerPixel(bg1, x - x % size, y - y % size);
+                const uint32_t expected = toRgb(programColour(p.value ? p.colourIndex : 0));
+                if (picture.at(x, y) != expected) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << picture.at(x, y)
+                                  << " instead of " << expected;
+                    if (++wrong == 5) break;
+                }
+            }
+        if (size != 3 && size != 15) continue;
+        const std::string name = "console_picture_tilecard_mosaic" + std::to_string(size);
+        const std::string png = writePicturePng(picture, name);
+        EXPECT_FALSE(png.empty());
+        const uint64_t golden = size == 3 ? 0x5d469f1ffe090dull : 0xc12777c007de0885ull;
+        const uint64_t hash = pictureHash(picture);
+        EXPECT_EQ(hash, golden) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
     }
 }
 

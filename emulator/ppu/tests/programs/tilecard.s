@@ -5,6 +5,12 @@
 ;      (64-127) hiding BG1, add-and-halve on BG1
 ;   2  mode 3, BG1 8 bpp scrolled 1, BG2 4 bpp
 ;   3  mode 5 (512 pixels), BG1 4 bpp 16x8 tiles, BG2 2 bpp scrolled 5
+;   4  mode 1, BG1 (4 bpp) scrolled 3 alone; at every vertical blank $2106 is written with the byte
+;      the test keeps at $7E:0012 (the mosaic sweep)
+;   5  mode 2, BG1 alone with offsets per tile column from BG3's map (words $6800-): horizontal entry
+;      c is $2008 when c is a multiple of 3, else 0; vertical entry c is $2000 | 3c
+;   6  mode 4, BG1 8 bpp scrolled 4 and BG2 2 bpp, with scene 5's offset entries in BG3's map
+;      (the 8-bpp and 2-bpp layers take no offsets)
 ; Tiles: 2 bpp tile 1 (words $2008-) has value x & 3 in column x; 4 bpp tile 1 (words $0010-) value
 ; x and tile 2 value 15 - x; 8 bpp tile 1 (words $4020-) value $F8 + x. Map entry (column c, row r):
 ; tile 1, palette r & 7, h-flip when c is odd, priority when c & 2. Maps at words $6000, $6400,
@@ -154,8 +160,47 @@ scene3:
         sta $212C
         rts
 
+scene4:
+        lda #$01
+        sta $2105
+        stz $210B
+        hscroll $210D, 3
+        lda #$01
+        sta $212C
+        lda #$0F
+        sta $2100
+@frame: lda $4212               ; wait for the vertical blank
+        bpl @frame
+        lda f:$7E0012
+        sta $2106
+@blank: lda $4212               ; and for its end
+        bmi @blank
+        bra @frame
+
+scene5:
+        lda #$02
+        sta $2105
+        stz $210B
+        vram_at $6800
+        dma_to $01, $18, offsets, 128
+        lda #$01
+        sta $212C
+        rts
+
+scene6:
+        lda #$04
+        sta $2105
+        lda #$24
+        sta $210B
+        hscroll $210D, 4
+        vram_at $6800
+        dma_to $01, $18, offsets, 128
+        lda #$03
+        sta $212C
+        rts
+
 scenes:
-        .word scene0, scene1, scene2, scene3
+        .word scene0, scene1, scene2, scene3, scene4, scene5, scene6
 
 other:
         rti
@@ -200,6 +245,15 @@ tiles8:
 tilemap:
         .repeat 1024, I
         .word $0001 | ((I / 32) & 7) << 10 | (I & 1) << 14 | ((I >> 1) & 1) << 13
+        .endrepeat
+
+; Rows 0 and 1 of BG3's map in scene 5: the horizontal and the vertical offset entries.
+offsets:
+        .repeat 32, C
+        .word ((C .mod 3) = 0) * $2008
+        .endrepeat
+        .repeat 32, C
+        .word $2000 | ((C * 3) & $3FF)
         .endrepeat
 
 colours:

@@ -1,0 +1,2 @@
+add_executable(bench_ppu_cgram_rules ${CMAKE_CURRENT_LIST_DIR}/ppu_cgram_rules.cpp)
+target_link_libraries(bench_ppu_cgram_rules PRIVATE kmrd_ppu kmrd_stubs kmrd_apu benchmark::benchmark_main)
