@@ -8,6 +8,7 @@
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "tools/sample-game/DemoAssets.h"
 #include "tools/sample-game/tests/DemoCheck.h"
+#include "tools/sample-game/tests/DemoGolden.h"
 
 namespace demo_test {
 namespace {
@@ -34,7 +35,7 @@ double notePower(const std::vector<int16_t>& sound, size_t from, size_t to, int 
 TEST(DemoMode1, PictureAfter240Frames) {
     DemoRun run(DEMO_MODE1_IMAGE);
     ASSERT_EQ(run.status(), 0);
-    run.runFrames(240);
+    run.runFrames(kGoldenFrames);
     const Picture picture = run.picture();
     ASSERT_EQ(picture.width, 256);
     ASSERT_EQ(picture.height, 224);
@@ -55,7 +56,7 @@ TEST(DemoMode1, PictureAfter240Frames) {
     }
     // By hand: line 150 is red 31 - 18 = 13 -> 107, green 4 + 9 = 13 -> 107, blue 18 -> 148.
     EXPECT_EQ(picture.at(2, 150), 0xFF946B6Bu);
-    expectHash(picture, 0xdfc57a9da0c712c5ull, "demo_mode1");
+    expectHash(picture, kMode1Golden, "demo_mode1");
 }
 
 // The tune: over the first two seconds the held chord's notes stand far above frequencies between
@@ -143,7 +144,7 @@ TEST(DemoMode1, PadMovesThePlayerAndSwitchesTheMaths) {
 TEST(DemoMode7, PictureAfter240Frames) {
     DemoRun run(DEMO_MODE7_IMAGE);
     ASSERT_EQ(run.status(), 0);
-    run.runFrames(240);
+    run.runFrames(kGoldenFrames);
     const Picture picture = run.picture();
     ASSERT_EQ(picture.width, 256);
     ASSERT_EQ(picture.height, 224);
@@ -163,7 +164,7 @@ TEST(DemoMode7, PictureAfter240Frames) {
         }
     }
     EXPECT_EQ(wrong, 0);
-    expectHash(picture, 0x7019e6467113cf53ull, "demo_mode7");
+    expectHash(picture, kMode7Golden, "demo_mode7");
 }
 
 // The one voice walks the scale: each of the first three notes stands far above the others.
