@@ -86,6 +86,7 @@ TEST(DemoMode1, TuneNotesAndEchoTail) {
     EXPECT_GT(tail, 1000) << "no echo after the key-off";
     EXPECT_LT(tail, playing);
     EXPECT_LT(later, tail / 2) << "the echo does not fade";
+    EXPECT_EQ(soundHash(run.sound), 0x4328aded0dc122e1ull) << std::hex << "hash 0x" << soundHash(run.sound);
 }
 
 // Pad 1 as the auto-read sees it; everything else reads as nothing pressed.
@@ -185,6 +186,7 @@ TEST(DemoMode7, ScaleOnOneVoice) {
             EXPECT_GT(playing, 100 * notePower(run.sound, from, to, other)) << "step " << k << ", note " << other;
         }
     }
+    EXPECT_EQ(soundHash(run.sound), 0x8994fa87a23732f9ull) << std::hex << "hash 0x" << soundHash(run.sound);
 }
 
 // The program runs each cartridge headless until SIGTERM and writes its last picture.

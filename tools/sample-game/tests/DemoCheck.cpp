@@ -103,6 +103,17 @@ std::string writeWav(const std::vector<int16_t>& stereo, const std::string& name
     return file ? path : std::string();
 }
 
+uint64_t soundHash(const std::vector<int16_t>& stereo) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int16_t sample : stereo) {
+        for (int b = 0; b < 2; ++b) {
+            hash ^= uint8_t(uint16_t(sample) >> (8 * b));
+            hash *= 0x100000001B3ull;
+        }
+    }
+    return hash;
+}
+
 double tonePower(const std::vector<int16_t>& stereo, size_t from, size_t to, double hz) {
     const double coefficient = 2 * std::cos(2 * M_PI * hz / 32000.0);
     double previous = 0, beforePrevious = 0;

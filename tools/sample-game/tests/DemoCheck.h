@@ -50,6 +50,9 @@ std::string writePng(const Picture& picture, const std::string& name);
 // Writes the sound as test-output/<name>.wav in the working folder; returns its path.
 std::string writeWav(const std::vector<int16_t>& stereo, const std::string& name);
 
+// 64-bit FNV-1a over the samples' bytes.
+uint64_t soundHash(const std::vector<int16_t>& stereo);
+
 // Power of the left channel's frames [from, to) at `hz` (Goertzel), per frame.
 double tonePower(const std::vector<int16_t>& stereo, size_t from, size_t to, double hz);
 
