@@ -9,7 +9,7 @@ constexpr int kCoprocessor7F40CallsPerInstruction = 6;
 }
 
 void System::runLoop() {
-    runloop::runPasses(*this, [](System&) {});
+    runloop::runPasses<true>(*this, [](System&) {});
 }
 
 void System::runLoopCoprocessor7F40() {

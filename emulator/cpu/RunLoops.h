@@ -112,11 +112,33 @@ inline void stepMain(System& sys) {
         (sys.*slot)();
 }
 
+// A CPU waiting in WAI runs the instruction again every pass, each time charging only its opcode
+// fetch, until an event wakes it. The passes that end before the event target are taken at once:
+// the counter moves by their charges and the next pass catches the sound CPU up as the passes
+// would have, step by step (nothing it reads changes while the main CPU waits, and no event fires
+// in between). Only for loops whose turn after an instruction does nothing.
+inline void skipWaitingPasses(System& sys) {
+    if (!sys.waitHalted || sys.interruptFlags || sys.halted) return;
+    const CPU::Handler slot = sys.stepFunction;
+    if (slot && slot != static_cast<CPU::Handler>(&CPU::step)) return;
+    if (CPU::s_opcodeDispatch[0xCB] != static_cast<CPU::Handler>(&CPU::doCB)) return;
+    const uint32_t pc = sys.programCounter;
+    const uint32_t index = pageIndex(pc);
+    const uintptr_t entry = sys.pages.read[index];
+    const int32_t charge = sys.pages.accessTime[index];
+    if (!isHostEntry(entry) || hostBlock(entry)[pc & 0xFFF] != 0xCB || charge <= 0) return;
+    const int32_t room = sys.eventTarget - sys.cycles - 1;  // quiet passes end below the target
+    if (room < charge) return;
+    sys.cycles += room / charge * charge;
+    sys.now = sys.cycles;
+}
+
 // Passes until the frame-done flag is set. A halted CPU (STP, or a restored state) charges
 // nothing, so the counter is moved to the event target: events and the frame end still come.
-template <class Interleave>
+template <bool SkipWaits = false, class Interleave>
 inline void runPasses(System& sys, Interleave interleave) {
     for (;;) {
+        if constexpr (SkipWaits) skipWaitingPasses(sys);
         catchUpSound(sys);
         if (sys.interruptFlags) sys.tickInterrupts();
         stepMain(sys);

@@ -44,27 +44,6 @@ TEST(Program, StartsThenRefusesTheContainer) {
     EXPECT_NE(run.output.find("section table at 0x0, 44 bytes, outside the"), std::string::npos) << run.output;
 }
 
-// Runs the program on `image` and ends it as the console ends a game: SIGTERM (blocked at the start,
-// as tamsel-mcp starts games) once frames are presented.
-ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra) {
-    // The program reads the wait descriptor before its first present: once it holds 0, frames run.
-    const int wait = eventfd(1, EFD_CLOEXEC);
-    EXPECT_GE(wait, 0);
-    const int inherited = dup(wait);  // without close-on-exec
-    std::vector<std::string> words = {"-rom", image, "-no-audio", "-no-cpurender", "--wait-transition-fd",
-                                      std::to_string(inherited)};
-    words.insert(words.end(), extra.begin(), extra.end());
-    const ProgramRun run = runProgram(words, [&](pid_t child) {
-        pollfd descriptor{wait, POLLIN, 0};
-        for (int tries = 0; tries < 600 && poll(&descriptor, 1, 0) == 1; ++tries) usleep(50000);
-        usleep(200000);
-        kill(child, SIGTERM);
-    });
-    close(inherited);
-    close(wait);
-    return run;
-}
-
 // The program ends normally, with the screenshot and the play time written.
 TEST(Program, SigtermEndsTheRunWithScreenshotAndPlayTime) {
     TemporaryDirectory directory;

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +62,25 @@ ProgramRun runProgram(const std::vector<std::string>& words, const std::function
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outputPath)};
+}
+
+ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra, int settleMs) {
+    // The program reads the wait descriptor before its first present: once it holds 0, frames run.
+    const int wait = eventfd(1, EFD_CLOEXEC);
+    EXPECT_GE(wait, 0);
+    const int inherited = dup(wait);  // without close-on-exec
+    std::vector<std::string> words = {"-rom", image, "-no-audio", "-no-cpurender", "--wait-transition-fd",
+                                      std::to_string(inherited)};
+    words.insert(words.end(), extra.begin(), extra.end());
+    const ProgramRun run = runProgram(words, [&](pid_t child) {
+        pollfd descriptor{wait, POLLIN, 0};
+        for (int tries = 0; tries < 600 && poll(&descriptor, 1, 0) == 1; ++tries) usleep(50000);
+        usleep(useconds_t(settleMs) * 1000);
+        kill(child, SIGTERM);
+    });
+    close(inherited);
+    close(wait);
+    return run;
 }
 
 } // namespace shell_test

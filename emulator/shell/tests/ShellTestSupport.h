@@ -49,4 +49,8 @@ struct ProgramRun {
 // whileRunning(pid) is called before the wait.
 ProgramRun runProgram(const std::vector<std::string>& words, const std::function<void(pid_t)>& whileRunning = nullptr);
 
+// Runs the program on `image` and ends it as the console ends a game: SIGTERM (blocked at the start,
+// as tamsel-mcp starts games) `settleMs` after frames start being presented.
+ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra, int settleMs = 200);
+
 } // namespace shell_test

@@ -1,0 +1,127 @@
+// Whole emulated frames of the demo cartridges through the emulator object (CPU, events, DMA/HDMA,
+// sound CPU, DSP, picture unit, frame export; no window), 600 frames from power-on. Reports the
+// mean and worst time per frame, the speed against real time (16.64 ms a frame) and allocations
+// per frame. Goals: demo-mode1 at most 1 ms a frame, demo-mode7 at most 1.2 ms, no allocation.
+// The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too.
+//
+// `bench_console_frame --profile IMAGE` runs the 600 frames once, outside the benchmark library,
+// inside profiledFrames() (tools/frame-profile counts only that function under callgrind).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/Emulator.h"
+
+namespace {
+
+constexpr int kFrames = 600;
+constexpr double kRealFrameMs = 16.64;
+
+std::atomic<uint64_t> g_allocations{0};
+
+// The image as start-up holds it: the file in an 8 MiB buffer; its length, or 0 when unreadable.
+uint32_t readImage(const char* path, std::vector<uint8_t>& image) {
+    std::ifstream file(path, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const size_t length = image.size();
+    image.resize(std::max<size_t>(length, 8 * 1024 * 1024), 0);
+    return uint32_t(length);
+}
+
+// Takes the frame's sound out of the ring as the audio callback would.
+void drainSound() {
+    KMRD::SoundDSP& dsp = KMRDEmuCore::s_system->audio.dsp;
+    dsp.storeRingRead(uint16_t(dsp.loadRingWrite()));
+}
+
+void consoleFrames(benchmark::State& state, const char* path) {
+    AudioOutput::s_noAudio = 1;
+    std::vector<uint8_t> image;
+    const uint32_t length = readImage(path, image);
+    double worstMs = 0, totalMs = 0;
+    uint64_t allocations = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (length == 0 || g_kmrdEmu.Load(image.data(), length, nullptr) != 0) {
+            state.SkipWithError("the cartridge did not load");
+            return;
+        }
+        state.ResumeTiming();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+            const auto start = std::chrono::steady_clock::now();
+            g_kmrdEmu.RunFrame();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            allocations += g_allocations.load(std::memory_order_relaxed) - before;
+            worstMs = std::max(worstMs, ms);
+            totalMs += ms;
+            drainSound();
+        }
+        frames += kFrames;
+        state.PauseTiming();
+        g_kmrdEmu.Unload();
+        state.ResumeTiming();
+    }
+    const double meanMs = totalMs / double(frames);
+    state.counters["mean_ms"] = meanMs;
+    state.counters["worst_ms"] = worstMs;
+    state.counters["x_real_time"] = kRealFrameMs / meanMs;
+    state.counters["allocations_per_frame"] = double(allocations) / double(frames);
+}
+
+BENCHMARK_CAPTURE(consoleFrames, demo_mode1, DEMO_MODE1_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(consoleFrames, demo_mode7, DEMO_MODE7_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(consoleFrames, stall_stop, DEMO_STALL_STOP_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(consoleFrames, stall_wait, DEMO_STALL_WAIT_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+// The frames tools/frame-profile measures.
+extern "C" __attribute__((noinline)) void profiledFrames() {
+    for (int frame = 0; frame < kFrames; ++frame) {
+        g_kmrdEmu.RunFrame();
+        drainSound();
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--profile") == 0) {
+        AudioOutput::s_noAudio = 1;
+        std::vector<uint8_t> image;
+        const uint32_t length = readImage(argv[2], image);
+        if (length == 0 || g_kmrdEmu.Load(image.data(), length, nullptr) != 0) {
+            std::fprintf(stderr, "bench_console_frame: cannot load %s\n", argv[2]);
+            return 1;
+        }
+        profiledFrames();
+        g_kmrdEmu.Unload();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Counts every allocation of the process; the frames must add none. (GCC sees malloc behind the
+// replaced operator new and flags the matching free.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
