@@ -65,13 +65,13 @@ std::unique_ptr<PpuOwner> mode7Scene(const PlaneData& plane, const Mode7& m) {
     return owner;
 }
 
-struct Line {
+struct Mode7Line {
     std::vector<uint16_t> colour = std::vector<uint16_t>(256, 0x7FFF);
     std::vector<uint8_t> depth = std::vector<uint8_t>(256, 0);
 };
 
-Line draw(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int line) {
-    Line out;
+Mode7Line drawMode7(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int line) {
+    Mode7Line out;
     k.mainScreen.pOut = out.colour.data();
     k.mainScreen.pAux = out.depth.data();
     k.nRenderedLine = static_cast<int16_t>(line);
@@ -93,7 +93,7 @@ TEST(Mode7Renderers, Cases) {
         Mode7 m;
         m.scrollY = 11;
         auto o = mode7Scene(plane, m);
-        const Line line = draw(o->ppu, KPPU::renderLine_28, 0, 5);
+        const Mode7Line line = drawMode7(o->ppu, KPPU::renderLine_28, 0, 5);
         for (int x : {0, 1, 100, 255}) EXPECT_EQ(line.colour[x], paletteColour(plane.at(x, 16))) << x;
         EXPECT_EQ(line.depth[0], o->ppu.layers[0].nDepthLow);
     }
@@ -101,14 +101,14 @@ TEST(Mode7Renderers, Cases) {
         SCOPED_TRACE("flip H: x 0 shows what x 255 shows without it; flip V: line 1 is drawn as L 254");
         Mode7 m;
         auto plain = mode7Scene(plane, m);
-        const Line unflipped = draw(plain->ppu, KPPU::renderLine_28, 0, 9);
-        const Line line254 = draw(plain->ppu, KPPU::renderLine_28, 0, 254);
+        const Mode7Line unflipped = drawMode7(plain->ppu, KPPU::renderLine_28, 0, 9);
+        const Mode7Line line254 = drawMode7(plain->ppu, KPPU::renderLine_28, 0, 254);
         m.flipH = 1;
         auto o = mode7Scene(plane, m);
-        EXPECT_EQ(draw(o->ppu, KPPU::renderLine_28, 0, 9).colour[0], unflipped.colour[255]);
+        EXPECT_EQ(drawMode7(o->ppu, KPPU::renderLine_28, 0, 9).colour[0], unflipped.colour[255]);
         m.flipH = 0, m.flipV = 1;
         auto v = mode7Scene(plane, m);
-        EXPECT_EQ(draw(v->ppu, KPPU::renderLine_28, 0, 1).colour, line254.colour);
+        EXPECT_EQ(drawMode7(v->ppu, KPPU::renderLine_28, 0, 1).colour, line254.colour);
     }
     {
         SCOPED_TRACE("plane X 1024: over 2 undrawn, over 0 wraps to X 0, over 3 tile 0's pixel (bit 7 cleared)");
@@ -117,7 +117,7 @@ TEST(Mode7Renderers, Cases) {
         for (int over : {0, 1, 2, 3}) {
             m.over = over;
             auto o = mode7Scene(plane, m);
-            const Line line = draw(o->ppu, KPPU::renderLine_28, 0, 0);
+            const Mode7Line line = drawMode7(o->ppu, KPPU::renderLine_28, 0, 0);
             const int y = 0 + o->ppu.layers[0].nScrollY;
             if (over == 1) {
                 EXPECT_EQ(line.colour[23], 0x7FFF) << "over 1 draws nothing";
@@ -142,7 +142,7 @@ TEST(Mode7Renderers, Cases) {
         m.extBg = true; // nScrollY 0: line 0 shows plane row 0
         auto o = mode7Scene(p, m);
         KPPU& k = o->ppu;
-        const Line line = draw(k, KPPU::renderLine_29, 1, 0);
+        const Mode7Line line = drawMode7(k, KPPU::renderLine_29, 1, 0);
         EXPECT_EQ(line.colour[0], 0x7FFF);
         EXPECT_EQ(line.colour[1], paletteColour(1));
         EXPECT_EQ(line.depth[1], k.layers[1].nDepthHigh);
@@ -150,7 +150,7 @@ TEST(Mode7Renderers, Cases) {
         m.over = 3;
         m.scrollX = -8; // x 8.. inside; x 0-7 outside show tile 0's row 0
         auto outside = mode7Scene(p, m);
-        const Line out = draw(outside->ppu, KPPU::renderLine_29, 1, 0);
+        const Mode7Line out = drawMode7(outside->ppu, KPPU::renderLine_29, 1, 0);
         EXPECT_EQ(out.colour[1], paletteColour(1));
         EXPECT_EQ(out.depth[1], outside->ppu.layers[1].nDepthHigh);
     }
@@ -163,7 +163,7 @@ TEST(Mode7Renderers, Cases) {
         uint8_t* w = k.mainScreen.aLayerWindow[0];
         w[1] = 1, w[2] = 6, w[3] = 20;
         const int y = 8 / 4 * 4 + k.layers[0].nScrollY; // line 9 cut to 8
-        const Line line = draw(k, KPPU::renderLine_2B, 0, 9);
+        const Mode7Line line = drawMode7(k, KPPU::renderLine_2B, 0, 9);
         EXPECT_EQ(line.colour[5], 0x7FFF);
         EXPECT_EQ(line.colour[6], paletteColour(plane.at(4, y)));
         EXPECT_EQ(line.colour[7], paletteColour(plane.at(4, y)));
@@ -175,12 +175,12 @@ TEST(Mode7Renderers, Cases) {
         Mode7 m;
         m.extBg = true;
         auto plain = mode7Scene(plane, m);
-        const Line bg1 = draw(plain->ppu, KPPU::renderLine_28, 0, 3);
-        const Line bg2 = draw(plain->ppu, KPPU::renderLine_29, 1, 3);
+        const Mode7Line bg1 = drawMode7(plain->ppu, KPPU::renderLine_28, 0, 3);
+        const Mode7Line bg2 = drawMode7(plain->ppu, KPPU::renderLine_29, 1, 3);
         m.flipH = m.flipV = 1;
         auto flipped = mode7Scene(plane, m);
-        EXPECT_NE(draw(flipped->ppu, KPPU::renderLine_28, 0, 3).colour, bg1.colour);
-        EXPECT_EQ(draw(flipped->ppu, KPPU::renderLine_29, 1, 3).colour, bg2.colour);
+        EXPECT_NE(drawMode7(flipped->ppu, KPPU::renderLine_28, 0, 3).colour, bg1.colour);
+        EXPECT_EQ(drawMode7(flipped->ppu, KPPU::renderLine_29, 1, 3).colour, bg2.colour);
     }
     {
         SCOPED_TRACE("direct colour 0x40 gives 0xA000; the mosaic member stays with the palette");
@@ -190,8 +190,8 @@ TEST(Mode7Renderers, Cases) {
         m.direct = true;
         auto o = mode7Scene(p, m);
         EXPECT_EQ(KPPU::s_directColour[0x40], 0xA000);
-        EXPECT_EQ(draw(o->ppu, KPPU::renderLine_28, 0, 0).colour[0], 0xA000);
-        EXPECT_EQ(draw(o->ppu, KPPU::renderLine_2B, 0, 0).colour[0], paletteColour(0x40));
+        EXPECT_EQ(drawMode7(o->ppu, KPPU::renderLine_28, 0, 0).colour[0], 0xA000);
+        EXPECT_EQ(drawMode7(o->ppu, KPPU::renderLine_2B, 0, 0).colour[0], paletteColour(0x40));
     }
 }
 
@@ -204,7 +204,7 @@ TEST(Mode7Renderers, QuarterTurnMapsPlaneRowsToScreenColumns) {
     m.a = 0, m.b = 256, m.c = -256, m.d = 0;
     auto o = mode7Scene(plane, m);
     for (int line : {0, 37, 200}) {
-        const Line drawn = draw(o->ppu, KPPU::renderLine_28, 0, line);
+        const Mode7Line drawn = drawMode7(o->ppu, KPPU::renderLine_28, 0, line);
         for (int x : {0, 1, 64, 255}) {
             const int value = plane.at(line, -x);
             EXPECT_EQ(drawn.colour[x], value ? paletteColour(value) : 0x7FFF) << "line " << line << " x " << x;
@@ -216,7 +216,7 @@ TEST(Mode7Renderers, QuarterTurnMapsPlaneRowsToScreenColumns) {
 
 int64_t clip64(int64_t a) { return (a & 0x3FF) + (a >> 13) * 1024; }
 
-void modelLine(const KPPU& k, const PlaneData& plane, int layerIndex, bool ext, bool mosaic, int line, Line& out) {
+void modelLine(const KPPU& k, const PlaneData& plane, int layerIndex, bool ext, bool mosaic, int line, Mode7Line& out) {
     if (k.nM7Over == 1) return;
     const bool flips = !ext || bMode7ExtFlips;
     int l = line;
@@ -298,9 +298,9 @@ TEST(Mode7Affine, MembersEqualTheModel) {
                                   {KPPU::renderLine_29, 1, true, false}, {KPPU::renderLine_2A, 1, true, true}};
         for (const Member& member : members)
             for (int line = 0; line < 224; line += 1 + int(rng() % 16)) {
-                Line expected;
+                Mode7Line expected;
                 modelLine(k, plane, member.layer, member.ext, member.mosaic, line, expected);
-                const Line actual = draw(k, member.fn, member.layer, line);
+                const Mode7Line actual = drawMode7(k, member.fn, member.layer, line);
                 ASSERT_EQ(actual.colour, expected.colour) << "round " << round << " renderer " << std::hex
                                                           << reinterpret_cast<uintptr_t>(member.fn) << std::dec
                                                           << " line " << line;

@@ -20,7 +20,7 @@ struct MosaicLine {
     std::vector<uint8_t> depth = std::vector<uint8_t>(512, 0);
 };
 
-MosaicLine draw(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int lineNumber, MosaicLine line = {}) {
+MosaicLine drawMosaic(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int lineNumber, MosaicLine line = {}) {
     k.mainScreen.pOut = line.colour.data();
     k.mainScreen.pAux = line.depth.data();
     k.nRenderedLine = static_cast<int16_t>(lineNumber);
@@ -69,7 +69,7 @@ TEST(MosaicRenderers, Cases) {
         k.nMosaicSize = 4;
         k.layers[0].nScrollX = 1;
         setSpans(k, 0, {{5, 13}});
-        const MosaicLine line = draw(k, KPPU::renderLine_0F, 0, 10);
+        const MosaicLine line = drawMosaic(k, KPPU::renderLine_0F, 0, 10);
         EXPECT_EQ(line.colour[4], 0x7FFF);
         for (int x = 5; x < 8; ++x) EXPECT_EQ(line.colour[x], columnColour(5)) << x;
         for (int x = 8; x < 12; ++x) EXPECT_EQ(line.colour[x], columnColour(9)) << x;
@@ -87,13 +87,13 @@ TEST(MosaicRenderers, Cases) {
         std::vector<uint16_t> map(1024, 0x0002);
         writeVramWords(k, 0x1000, map.data(), 1024);
         k.nMosaicSize = 8;
-        const MosaicLine line = draw(k, KPPU::renderLine_0F, 0, 0); // y = 1: row 1
+        const MosaicLine line = drawMosaic(k, KPPU::renderLine_0F, 0, 0); // y = 1: row 1
         EXPECT_EQ(line.colour[0], 0x7FFF);
         EXPECT_EQ(line.colour[7], 0x7FFF);
         MosaicLine same;
         for (auto& d : same.depth) d = k.layers[0].nDepthLow;
         k.nMosaicSize = 1;
-        EXPECT_EQ(draw(k, KPPU::renderLine_0F, 0, 0, same).colour[1], 0x7FFF);
+        EXPECT_EQ(drawMosaic(k, KPPU::renderLine_0F, 0, 0, same).colour[1], 0x7FFF);
     }
     {
         SCOPED_TRACE("mosaic 1 with the width factor 2: pairs show the even output column's pixel");
@@ -102,7 +102,7 @@ TEST(MosaicRenderers, Cases) {
         writeRegister(k, 0x05, 0x05);
         ASSERT_EQ(k.nRenderState, 2);
         k.nMosaicSize = 1;
-        const MosaicLine line = draw(k, KPPU::renderLine_20, 0, 10);
+        const MosaicLine line = drawMosaic(k, KPPU::renderLine_20, 0, 10);
         // 16-wide tiles: columns 0-7 tile 1, 8-15 tile 2 (empty here).
         EXPECT_EQ(line.colour[0], columnColour(0));
         EXPECT_EQ(line.colour[1], columnColour(0));
@@ -124,9 +124,9 @@ TEST(MosaicRenderers, Cases) {
         k.nMosaicStartLine = 1;
         const uint32_t saved = bMosaicStartLine;
         bMosaicStartLine = 0;
-        const MosaicLine screenForm = draw(k, KPPU::renderLine_09, 0, 2); // block at line 0 -> y 1 -> value 1
+        const MosaicLine screenForm = drawMosaic(k, KPPU::renderLine_09, 0, 2); // block at line 0 -> y 1 -> value 1
         bMosaicStartLine = 1;
-        const MosaicLine startForm = draw(k, KPPU::renderLine_09, 0, 2); // block at line 1 -> y 2 -> value 2
+        const MosaicLine startForm = drawMosaic(k, KPPU::renderLine_09, 0, 2); // block at line 1 -> y 2 -> value 2
         bMosaicStartLine = saved;
         EXPECT_EQ(screenForm.colour[0], 0x8000 | 1);
         EXPECT_EQ(startForm.colour[0], 0x8000 | 2);
@@ -203,7 +203,7 @@ TEST(MosaicOptVsReference, MosaicMembersEqualTheBlockRule) {
                 for (auto& d : before.depth) d = static_cast<uint8_t>(rng() % 40);
                 MosaicLine expected = before;
                 modelLine(k, m, 0, line, expected);
-                const MosaicLine actual = draw(k, m.fn, 0, line, before);
+                const MosaicLine actual = drawMosaic(k, m.fn, 0, line, before);
                 ASSERT_EQ(actual.colour, expected.colour) << "round " << round << " bpp " << m.bpp << " wide " << m.wide
                                                           << " M " << int(k.nMosaicSize) << " line " << line;
                 ASSERT_EQ(actual.depth, expected.depth) << "round " << round << " line " << line;

@@ -19,7 +19,7 @@ struct TileLine {
     std::vector<uint8_t> depth = std::vector<uint8_t>(256, 0);
 };
 
-TileLine draw(KPPU& k, KPPU::LayerRenderFn renderer, int line) {
+TileLine drawOffset(KPPU& k, KPPU::LayerRenderFn renderer, int line) {
     TileLine out;
     k.mainScreen.pOut = out.colour.data();
     k.mainScreen.pAux = out.depth.data();
@@ -89,7 +89,7 @@ TEST(OffsetPerTile, OffsetColumnsPerForm) {
         SettingScope a(bOptFullRow, form.fullRow), b(bOptColumnFromX, form.fromX), c(bOptColumnLead7, form.lead7);
         auto o = optScene(17);
         KPPU& k = o->ppu;
-        const TileLine line = draw(k, KPPU::renderLine_11, 10);
+        const TileLine line = drawOffset(k, KPPU::renderLine_11, 10);
         EXPECT_EQ(columnOf(line.colour[0]), 0) << "column 0 of a span from x 0 keeps the layer's scroll";
         for (int column = 1; column < 20; ++column) {
             const int c = form.firstColumn + column - 1;
@@ -104,7 +104,7 @@ TEST(OffsetPerTile, SpansCounterAndFirstColumn) {
         auto o = optScene(17);
         KPPU& k = o->ppu;
         setSpans(k, {{0, 99}, {120, 255}});
-        const TileLine line = draw(k, KPPU::renderLine_11, 10);
+        const TileLine line = drawOffset(k, KPPU::renderLine_11, 10);
         // 12 whole columns in the first span: counter 2 + 12 = 14; (120 + 16 x 14) / 8 = 43.
         EXPECT_EQ(columnOf(line.colour[120]), 43);
     }
@@ -113,11 +113,11 @@ TEST(OffsetPerTile, SpansCounterAndFirstColumn) {
         auto o = optScene(17);
         KPPU& k = o->ppu;
         setSpans(k, {{0, 3}});
-        TileLine line = draw(k, KPPU::renderLine_11, 10);
+        TileLine line = drawOffset(k, KPPU::renderLine_11, 10);
         EXPECT_EQ(columnOf(line.colour[0]), 4) << "(0 + 16 x 2) / 8";
         EXPECT_EQ(line.colour[4], 0x7FFF);
         setSpans(k, {{0, 7}});
-        line = draw(k, KPPU::renderLine_11, 10);
+        line = drawOffset(k, KPPU::renderLine_11, 10);
         EXPECT_EQ(columnOf(line.colour[0]), 0);
     }
     {
@@ -131,9 +131,9 @@ TEST(OffsetPerTile, SpansCounterAndFirstColumn) {
         // Make the rows tell apart: map row 1 of BG1 uses tile 8 throughout.
         std::vector<uint16_t> row1(32, 0x0008);
         writeVramWords(k, 0x1000 + 32, row1.data(), 32);
-        const TileLine offset = draw(k, KPPU::renderLine_11, 8); // y = 8 + 0x400: map row 1
+        const TileLine offset = drawOffset(k, KPPU::renderLine_11, 8); // y = 8 + 0x400: map row 1
         k.layers[0].nScrollY = 0x400;
-        const TileLine plain = draw(k, KPPU::renderLine_0E, 8);
+        const TileLine plain = drawOffset(k, KPPU::renderLine_0E, 8);
         for (int x = 8; x < 256; ++x) ASSERT_EQ(offset.colour[x], plain.colour[x]) << x;
         EXPECT_EQ(offset.colour[8], 0x8000 | 8);
     }
@@ -234,7 +234,7 @@ TEST(OffsetPerTile, MosaicWithOffsetsStaysInItsSpans) {
     for (int size : {1, 3, 7, 16}) {
         k.nMosaicSize = static_cast<uint8_t>(size);
         setSpans(k, {{5, 40}, {60, 61}, {100, 200}});
-        const TileLine line = draw(k, KPPU::renderLine_12, 10);
+        const TileLine line = drawOffset(k, KPPU::renderLine_12, 10);
         for (int x = 0; x < 256; ++x) {
             const bool inside = (x >= 5 && x <= 40) || (x >= 60 && x <= 61) || (x >= 100 && x <= 200);
             if (!inside) {
@@ -265,11 +265,11 @@ TEST(OffsetPerTile, EightBppMembers) {
     writeRegister(k, 0x0D, 0x01);
     writeRegister(k, 0x2C, 0x01);
     setSpans(k, {{3, 200}});
-    EXPECT_EQ(draw(k, KPPU::renderLine_17, 30).colour, draw(k, KPPU::renderLine_15, 30).colour)
+    EXPECT_EQ(drawOffset(k, KPPU::renderLine_17, 30).colour, drawOffset(k, KPPU::renderLine_15, 30).colour)
         << "0x17 is the plain 8-bpp fetch, no direct colour";
     // 0x18: blocks on the scrolled layer's grid, every block cut at the span's end.
     k.nMosaicSize = 5;
-    const TileLine line = draw(k, KPPU::renderLine_18, 30);
+    const TileLine line = drawOffset(k, KPPU::renderLine_18, 30);
     EXPECT_EQ(line.colour[2], 0x7FFF);
     EXPECT_EQ(line.colour[201], 0x7FFF) << "nothing past the span's end";
     const int h = k.layers[0].nScrollX;

@@ -62,12 +62,12 @@ std::unique_ptr<PpuOwner> spriteScene() {
     return owner;
 }
 
-struct Line {
+struct SpriteLine {
     std::vector<uint16_t> colour = std::vector<uint16_t>(512, 0x7FFF);
     std::vector<uint8_t> depth = std::vector<uint8_t>(512, 0);
 };
 
-Line draw(KPPU& k, KPPU::LayerRenderFn renderer, int lineNumber, Line line = {}) {
+SpriteLine drawSprites(KPPU& k, KPPU::LayerRenderFn renderer, int lineNumber, SpriteLine line = {}) {
     k.mainScreen.pOut = line.colour.data();
     k.mainScreen.pAux = line.depth.data();
     k.nRenderedLine = static_cast<int16_t>(lineNumber);
@@ -92,7 +92,7 @@ TEST(SpriteRenderers, Cases) {
              oam.set(0, 10, 20, 1, 0x00);            // depth 9, palette 0
              oam.set(1, 14, 20, 1, 0x32);            // depth 33, palette 1
              loadOam(k, oam, 0);
-             const Line line = draw(k, KPPU::renderLine_03, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[10], spriteColour(0, 3));
              EXPECT_EQ(line.colour[17], spriteColour(0, 3));
              EXPECT_EQ(line.colour[18], spriteColour(1, 3));
@@ -106,10 +106,10 @@ TEST(SpriteRenderers, Cases) {
              oam.set(0, 10, 20, 1, 0x00);
              oam.set(1, 10, 20, 1, 0x30);
              loadOam(k, oam, 0);
-             Line before;
+             SpriteLine before;
              before.depth[11] = 20;
              before.colour[11] = 0x1234;
-             const Line line = draw(k, KPPU::renderLine_03, 20, before);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20, before);
              EXPECT_EQ(line.colour[11], 0x1234);
              EXPECT_EQ(line.depth[11], 21);
              EXPECT_EQ(line.colour[10], spriteColour(0, 3));
@@ -122,7 +122,7 @@ TEST(SpriteRenderers, Cases) {
              oam.set(0, 10, 20, 1, 0x00);
              oam.set(1, 10, 20, 2, 0x00);
              loadOam(k, oam, 0);
-             const Line line = draw(k, KPPU::renderLine_03, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[11], spriteColour(0, 3));
              EXPECT_EQ(line.colour[12], spriteColour(0, 5));
          }},
@@ -133,7 +133,7 @@ TEST(SpriteRenderers, Cases) {
              Oam oam;
              oam.set(0, 0x1FB, 20, 1, 0x00, true); // OBSEL size 0: large = 16x16
              loadOam(k, oam, 0);
-             const Line line = draw(k, KPPU::renderLine_03, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[0], spriteColour(0, 6));
              EXPECT_EQ(line.colour[2], spriteColour(0, 8));
              EXPECT_EQ(line.colour[3], spriteColour(0, 8)) << "column 8 = tile 2 column 0";
@@ -149,7 +149,7 @@ TEST(SpriteRenderers, Cases) {
              loadOam(k, oam, 0);
              uint8_t* w = k.mainScreen.aLayerWindow[4];
              w[1] = 2, w[2] = 13, w[3] = 14, w[4] = 31, w[5] = 31;
-             const Line line = draw(k, KPPU::renderLine_03, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[12], 0x7FFF);
              EXPECT_EQ(line.colour[13], spriteColour(0, 4));
              EXPECT_EQ(line.colour[14], spriteColour(0, 5));
@@ -164,7 +164,7 @@ TEST(SpriteRenderers, Cases) {
              Oam oam;
              oam.set(0, 40, 20, 255, 0x00, true);
              loadOam(k, oam, 0);
-             const Line line = draw(k, KPPU::renderLine_03, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[47], spriteColour(0, 2));
              EXPECT_EQ(line.colour[48], spriteColour(0, 9));
          }},
@@ -176,11 +176,11 @@ TEST(SpriteRenderers, Cases) {
              oam.set(1, 30, 20, 1, 0x00);
              loadOam(k, oam, 0);
              k.sprites.aLineDropCount[20] = 1;
-             Line line = draw(k, KPPU::renderLine_03, 20);
+             SpriteLine line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[10], 0x7FFF);
              EXPECT_EQ(line.colour[30], spriteColour(0, 3));
              k.mainScreen.aLayerWindow[4][1] = 0;
-             line = draw(k, KPPU::renderLine_03, 20);
+             line = drawSprites(k, KPPU::renderLine_03, 20);
              EXPECT_EQ(line.colour[30], 0x7FFF);
          }},
         {"the line skipper with remaining 3 and height 3 leaves 0 and 0",
@@ -206,10 +206,10 @@ TEST(SpriteRenderers, Cases) {
              Oam oam;
              oam.set(0, 10, 20, 1, 0x00);
              loadOam(k, oam, 0);
-             Line before;
+             SpriteLine before;
              before.depth[20] = 5, before.depth[21] = 9;
              before.depth[22] = 9, before.depth[23] = 9;
-             const Line line = draw(k, KPPU::renderLine_05, 20, before);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_05, 20, before);
              EXPECT_EQ(line.colour[20], spriteColour(0, 3));
              EXPECT_EQ(line.colour[21], spriteColour(0, 3));
              EXPECT_EQ(line.colour[22], 0x7FFF) << "0x0909 is not lower than 0x0909";
@@ -222,7 +222,7 @@ TEST(SpriteRenderers, Cases) {
              oam.set(0, 10, 20, 1, 0x00);
              oam.set(1, 12, 20, 1, 0x32);
              loadOam(k, oam, 0);
-             const Line line = draw(k, KPPU::renderLine_07, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_07, 20);
              EXPECT_EQ(line.colour[12], spriteColour(0, 3));
              EXPECT_EQ(line.colour[19], spriteColour(1, 3));
              for (uint8_t d : line.depth) ASSERT_EQ(d, 0);
@@ -233,7 +233,7 @@ TEST(SpriteRenderers, Cases) {
              Oam oam;
              oam.set(0, 10, 20, 1, 0x00);
              loadOam(k, oam, 0);
-             const Line line = draw(k, KPPU::renderLine_04, 20);
+             const SpriteLine line = drawSprites(k, KPPU::renderLine_04, 20);
              EXPECT_EQ(line.colour[20], spriteColour(0, 1));
              EXPECT_EQ(line.colour[21], spriteColour(0, 1));
              EXPECT_EQ(line.colour[35], spriteColour(0, 8));
@@ -247,10 +247,10 @@ TEST(SpriteRenderers, Cases) {
              oam.set(0, 10, 200, 1, 0x00);
              loadOam(k, oam, 0);
              k.bInterlace = 1;
-             EXPECT_EQ(draw(k, KPPU::renderLine_04, 401).colour[20], spriteColour(0, 3));
-             EXPECT_EQ(draw(k, KPPU::renderLine_04, 399).colour[20], 0x7FFF);
+             EXPECT_EQ(drawSprites(k, KPPU::renderLine_04, 401).colour[20], spriteColour(0, 3));
+             EXPECT_EQ(drawSprites(k, KPPU::renderLine_04, 399).colour[20], 0x7FFF);
              k.bInterlace = 0;
-             EXPECT_EQ(draw(k, KPPU::renderLine_04, 401).colour[20], 0x7FFF);
+             EXPECT_EQ(drawSprites(k, KPPU::renderLine_04, 401).colour[20], 0x7FFF);
          }},
     };
     for (const auto& c : cases) {
@@ -261,7 +261,7 @@ TEST(SpriteRenderers, Cases) {
 }
 
 // One band of `height` lines from `first` through the fast member; answers the band's lines.
-Line drawBand(KPPU& k, int first, int height, std::vector<uint16_t>& colours, std::vector<uint8_t>& depths) {
+SpriteLine drawBand(KPPU& k, int first, int height, std::vector<uint16_t>& colours, std::vector<uint8_t>& depths) {
     colours.assign(8 * 256, 0x7FFF);
     depths.assign(8 * 256, 0);
     KPPU::LayerState& l = k.layers[4];
@@ -273,7 +273,7 @@ Line drawBand(KPPU& k, int first, int height, std::vector<uint16_t>& colours, st
     KPPU::renderLine_06(k, k.mainScreen, 4);
     EXPECT_EQ(k.nRenderedLine, first + height);
     EXPECT_EQ(l.nBandRemaining, 0);
-    Line line;
+    SpriteLine line;
     std::copy(colours.begin(), colours.begin() + 256, line.colour.begin());
     return line;
 }
@@ -311,7 +311,7 @@ TEST(SpriteRenderers, FastMemberTitleRules) {
         oam.set(0, 10, 20, 1, 0x00);
         oam.set(1, 30, 20, 2, 0x00);
         loadOam(k, oam, 0);
-        Line line = drawBand(k, 20, 1, colours, depths);
+        SpriteLine line = drawBand(k, 20, 1, colours, depths);
         EXPECT_EQ(line.colour[10], spriteColour(0, 3)) << "flag clear";
         k.bTitleFixedSpritePalette = 1;
         line = drawBand(k, 20, 1, colours, depths);
@@ -332,7 +332,7 @@ TEST(SpriteRenderers, FastMemberTitleRules) {
         oam.set(0, 40, 20, 0x0F, 0x00, true);
         oam.set(1, 80, 20, 0x0F, 0x40, true); // flipped: the rule does not apply
         loadOam(k, oam, 0);
-        const Line line = drawBand(k, 20, 1, colours, depths);
+        const SpriteLine line = drawBand(k, 20, 1, colours, depths);
         EXPECT_EQ(line.colour[40], spriteColour(0, 1));
         EXPECT_EQ(line.colour[48], spriteColour(0, 5));
         EXPECT_EQ(line.colour[80], spriteColour(0, 2));
@@ -408,11 +408,11 @@ TEST(SpritesVsReference, RandomOam) {
         for (int line = 0; line < 239; ++line) {
             dropped += k.sprites.aLineDropCount[line];
             for (bool pairs : {false, true}) {
-                Line before;
+                SpriteLine before;
                 for (int x = 0; x < 512; ++x) before.depth[x] = static_cast<uint8_t>(2 * (rng() % 24));
-                Line expected = before;
+                SpriteLine expected = before;
                 slowSprites(k, line, pairs, expected.colour.data(), expected.depth.data());
-                const Line actual = draw(k, pairs ? KPPU::renderLine_04 : KPPU::renderLine_03, line, before);
+                const SpriteLine actual = drawSprites(k, pairs ? KPPU::renderLine_04 : KPPU::renderLine_03, line, before);
                 for (int x = 0; x < 512; ++x) {
                     ASSERT_EQ(actual.colour[x], expected.colour[x]) << "round " << round << " line " << line << " x " << x << " pairs " << pairs;
                     ASSERT_EQ(actual.depth[x], expected.depth[x]) << "round " << round << " line " << line << " x " << x << " pairs " << pairs;
