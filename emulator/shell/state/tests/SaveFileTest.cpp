@@ -264,7 +264,8 @@ TEST(StateSaverFile, ProgramWritesAndResumes) {
     ASSERT_EQ(second.exitStatus, 0) << second.output;
     const std::vector<uint8_t> battery = readBinary((directory / "b.sav").c_str());
     ASSERT_GE(battery.size(), 4u);
-    EXPECT_EQ(le32(battery, 0), counter + 60);
+    // The resumed machine runs one frame of its own before the 60 counted ones.
+    EXPECT_EQ(le32(battery, 0), counter + 61);
 }
 
 } // namespace
