@@ -1,6 +1,8 @@
 # Test programs compile their sources in batches: most of a test file's compile time goes to parsing the
-# test framework's and the project's headers, which a batch parses once. Test files keep their helpers
-# in their own namespaces so that files of one program can share a translation unit.
+# test framework's and the project's headers, which a batch parses once. Each batch is a generated file
+# that includes its test files by their path from the repository root, so the same sources give the same
+# batch in every checkout and the compile cache is shared between checkouts.
+# Test files keep their helpers in their own names so that files of one program can share a batch.
 # -DTEST_UNITY_BUILD=OFF compiles each test file alone (to find a clash or a missing include).
 option(TEST_UNITY_BUILD "Compile the test programs' sources in batches" ON)
 set(TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch")
@@ -15,6 +17,61 @@ function(console_collect_targets directory out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Writes `text` to `path` only when it differs, so an unchanged batch is not rebuilt.
+function(console_write_if_changed path text)
+  if(EXISTS ${path})
+    file(READ ${path} old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${path} "${text}")
+endfunction()
+
+function(console_batch_test_sources target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(kept "")
+  set(batched "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE absolute)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${absolute} NORMALIZE inside)
+    if(source MATCHES "\\.cpp$" AND inside)
+      cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      list(APPEND batched ${relative})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(batch_dir ${CMAKE_BINARY_DIR}/test-batches/${target})
+  set(index 0)
+  set(batch_text "")
+  set(in_batch 0)
+  foreach(relative IN LISTS batched)
+    string(APPEND batch_text "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL TEST_UNITY_BATCH_SIZE)
+      console_write_if_changed(${batch_dir}/batch_${index}.cpp "${batch_text}")
+      list(APPEND kept ${batch_dir}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(batch_text "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    console_write_if_changed(${batch_dir}/batch_${index}.cpp "${batch_text}")
+    list(APPEND kept ${batch_dir}/batch_${index}.cpp)
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  # A batch includes the test files, which GCC then takes for headers whose classes derive from a
+  # fixture in an unnamed namespace.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 function(console_enable_test_unity_builds)
   if(NOT TEST_UNITY_BUILD)
     return()
@@ -27,10 +84,7 @@ function(console_enable_test_unity_builds)
     endif()
     get_target_property(libraries ${target} LINK_LIBRARIES)
     if(libraries MATCHES "GTest::")
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TEST_UNITY_BATCH_SIZE})
-      # A batch includes the test files, which GCC then takes for headers whose classes derive from a
-      # fixture in an unnamed namespace.
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+      console_batch_test_sources(${target})
     endif()
   endforeach()
 endfunction()

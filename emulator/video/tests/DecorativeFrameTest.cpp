@@ -66,7 +66,8 @@ TEST(FrameTint, TargetsAndTimeConstants) {
 TEST(FrameTint, WithoutTintOptionsLuminosityStaysFull) {
     SdlDisplay display;
     display.cpuRender = false;
-    display.decorativeFramePath = "/nonexistent/frame";
+    const std::string missingFrame = "/nonexistent/frame";
+    display.decorativeFramePath = missingFrame;
     std::vector<uint32_t> picture = solidPicture(0xFF00FF00u);
     display.frameBuffer = picture.data();
     display.frameBufferBytes = uint32_t(picture.size() * 4);
