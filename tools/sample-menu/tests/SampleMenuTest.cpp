@@ -68,7 +68,6 @@ struct MenuOutcome {
     std::string lastLuaError;
     std::string titleText;
     std::vector<std::string> rowTexts; // in row order
-    bool labelTextBinding = false;
     bool noTitlesShown = false;
     bool errorShown = false;
     std::string directory;
@@ -203,7 +202,6 @@ MenuOutcome runSampleMenu(const MenuSetup& setup, const FrameStep& step) {
         outcome.errorShown = error != nullptr && error->isShown();
         outcome.luaErrors = sampleMenuLuaString("return table.concat(SAMPLE_TEST_ERRORS, ' | ')");
         outcome.lastLuaError = sampleMenuLuaString("return GetLastLuaError()");
-        outcome.labelTextBinding = sampleMenuLuaString("return tostring(LabelComponent.setText ~= nil)") == "true";
         if (frame == 40) {
             application.exit(0);
         }
@@ -257,11 +255,7 @@ TEST(SampleMenu, DownThenReturnStartsTheNextTitle) {
               std::string::npos)
         << outcome.output;
     EXPECT_EQ(outcome.titleText, "Sample console");
-    if (outcome.labelTextBinding) {
-        EXPECT_EQ(outcome.rowTexts, (std::vector<std::string>{"First title", "Second title"}));
-    } else {
-        EXPECT_EQ(outcome.rowTexts.size(), 2u);
-    }
+    EXPECT_EQ(outcome.rowTexts, (std::vector<std::string>{"First title", "Second title"}));
     const std::string base = outcome.saveDir + "/DEMO-B";
     EXPECT_EQ(outcome.command, "command = start-game\ntitle_id = DEMO-B\ndisplay_mode = pixel-perfect\n"
                                "sram_filename = " + base + ".srm\nsave_time_filename = " + base + ".time\n"
