@@ -22,12 +22,7 @@ paletteBuffer = $0600           ; 512 bytes
 
 reset:
         native_start $1FFF
-        sep #$20
-        .a8
-        lda #$80
-        sta $2100               ; forced blank
-        stz $4200
-        stz $420C
+        quiet_start
 
         lda #$80                ; VRAM: word steps after the high byte
         sta $2115

@@ -17,12 +17,7 @@ ENTRIES_PER_BANK = 16
 
 reset:
         native_start $1FFF
-        sep #$20
-        .a8
-        lda #$80
-        sta $2100
-        stz $4200
-        stz $420C
+        quiet_start
 
         stz $2115               ; the plane's map through the low port
         ldx #$0000
