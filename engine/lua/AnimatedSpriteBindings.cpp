@@ -131,14 +131,14 @@ extern "C" int lua_AnimatedSpriteComponent_getAnchor(lua_State* state) {
 }
 
 extern "C" int lua_AnimatedSpriteComponent_isFlippedHorizontal(lua_State* state) {
-    lua_pushboolean(state,
-                    (selfAnimatedSprite(state, 1)->state().quad.flips() & dwen::SpriteQuad::kFlipHorizontal) != 0);
+    lua_pushboolean(
+        state, (selfAnimatedSprite(state, 1)->state().quad.flips() & dwen::SpriteQuad::kFlipHorizontal) != 0);
     return 1;
 }
 
 extern "C" int lua_AnimatedSpriteComponent_isFlippedVertical(lua_State* state) {
-    lua_pushboolean(state,
-                    (selfAnimatedSprite(state, 1)->state().quad.flips() & dwen::SpriteQuad::kFlipVertical) != 0);
+    lua_pushboolean(
+        state, (selfAnimatedSprite(state, 1)->state().quad.flips() & dwen::SpriteQuad::kFlipVertical) != 0);
     return 1;
 }
 

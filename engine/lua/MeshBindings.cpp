@@ -29,7 +29,8 @@ constexpr MeshFunction kMeshFunctions[] = {
 
 MeshComponent* selfMesh(lua_State* state, int argumentCount) {
     checkArgumentCount(state, argumentCount);
-    return static_cast<MeshComponent*>(requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::MESH, 1)));
+    return static_cast<MeshComponent*>(
+        requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::MESH, 1)));
 }
 
 } // namespace
@@ -73,7 +74,8 @@ extern "C" int lua_MeshComponent_setTriangles(lua_State* state) {
     mesh->clearVertexCount();
     const std::size_t length = lua_objlen(state, 2);
     const std::size_t perVertex = MeshComponent::kFloatsPerVertex;
-    if (length % perVertex != 0 || length / perVertex > static_cast<std::size_t>(MeshComponent::kMaxVertices)) {
+    if (length % perVertex != 0 ||
+        length / perVertex > static_cast<std::size_t>(MeshComponent::kMaxVertices)) {
         return 0;
     }
     float* vertices = mesh->vertexStorage();

@@ -40,7 +40,9 @@ SpriteComponent* selfSprite(lua_State* state, int argumentCount) {
         requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::SPRITE_COMPONENT, 1)));
 }
 
-float spriteNumber(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
+float spriteNumber(lua_State* state, int index) {
+    return static_cast<float>(luaL_checknumber(state, index));
+}
 
 int pushSpritePair(lua_State* state, float x, float y) {
     lua_pushnumber(state, static_cast<lua_Number>(x));
@@ -113,7 +115,8 @@ extern "C" int lua_SpriteComponent_getPivot(lua_State* state) {
     }
     const dwen::SpriteFrame& f = sprite->sprite()->frame();
     const float x = (f.w * f.pivotX + f.w * f.scaleX * f.sourceOffsetX) / std::trunc(f.w * f.scaleX);
-    const float y = (f.h * f.scaleY - f.h * f.pivotY - f.h * f.scaleY * f.sourceOffsetY) / std::trunc(f.h * f.scaleY);
+    const float y =
+        (f.h * f.scaleY - f.h * f.pivotY - f.h * f.scaleY * f.sourceOffsetY) / std::trunc(f.h * f.scaleY);
     return pushSpritePair(state, x, y);
 }
 

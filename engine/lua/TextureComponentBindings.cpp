@@ -45,7 +45,9 @@ TextureComponent* selfTextureComponent(lua_State* state, int argumentCount) {
         requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::TEXTURE_COMPONENT, 1)));
 }
 
-float textureNumber(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
+float textureNumber(lua_State* state, int index) {
+    return static_cast<float>(luaL_checknumber(state, index));
+}
 
 int pushTexturePair(lua_State* state, float x, float y) {
     lua_pushnumber(state, static_cast<lua_Number>(x));

@@ -32,7 +32,9 @@ TilemapComponent* selfTilemap(lua_State* state, int argumentCount) {
         requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::TILEMAP, 1)));
 }
 
-float tilemapNumber(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
+float tilemapNumber(lua_State* state, int index) {
+    return static_cast<float>(luaL_checknumber(state, index));
+}
 
 int pushTilemapPair(lua_State* state, float x, float y) {
     lua_pushnumber(state, static_cast<lua_Number>(x));

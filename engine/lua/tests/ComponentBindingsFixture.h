@@ -91,7 +91,8 @@ protected:
     // Runs `code` that returns a component table; the component is destroyed at the end of the test.
     template <class T> T* made(const char* code) {
         if (luaL_dostring(state_, code) != 0 || !lua_istable(state_, -1)) {
-            ADD_FAILURE() << code << ": " << (lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "no table");
+            ADD_FAILURE() << code << ": "
+                          << (lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "no table");
             lua_settop(state_, 0);
             return nullptr;
         }

@@ -17,7 +17,8 @@ TEST_F(SpriteBindings, CreateBindsTheClassOrNothing) {
         {"AnimatedSpriteComponent.create():getTypeName()", "AnimatedSpriteComponent"},
         // Called with the colon on a script class, the class is argument 1.
         {"(function() local My = setmetatable({}, AnimatedSpriteComponent) My.__index = My "
-         "local c = AnimatedSpriteComponent.create(My) return getmetatable(c) == My and c:isInstanceOf(VisualComponent) end)()",
+         "local c = AnimatedSpriteComponent.create(My) return getmetatable(c) == My and "
+         "c:isInstanceOf(VisualComponent) end)()",
          "true"},
         {"(function() local My = setmetatable({}, SpriteComponent) My.__index = My "
          "return getmetatable(My:create()) == My end)()",
@@ -50,7 +51,8 @@ TEST_F(SpriteBindings, SpritePivotSizeAndFlips) {
     const float right = sprite->quad().frame().right;
     EXPECT_EQ(run("s:setFlipHorizontal(true)"), "");
     EXPECT_EQ(run("s:setFlipHorizontal(true)"), "");
-    EXPECT_EQ(value("tostring(s:isFlippedHorizontal()) .. ' ' .. tostring(s:isFlippedVertical())"), "true false");
+    EXPECT_EQ(value("tostring(s:isFlippedHorizontal()) .. ' ' .. tostring(s:isFlippedVertical())"),
+              "true false");
     EXPECT_FLOAT_EQ(sprite->quad().frame().left, right);
     EXPECT_FLOAT_EQ(sprite->quad().frame().right, left);
     EXPECT_EQ(run("s:setFlipVertical(true)"), "");
@@ -66,7 +68,8 @@ TEST_F(SpriteBindings, SpriteRefusesBadArguments) {
     made<AnimatedSpriteComponent>("a = AnimatedSpriteComponent.create() return a");
     ASSERT_NE(sprite, nullptr);
     const std::vector<testing::BindingCase> cases = {
-        {"s:setSprite(three)", "invalid resource type, expected 10 (SpriteResource), got 6 (SpriteAnimationResource)"},
+        {"s:setSprite(three)",
+         "invalid resource type, expected 10 (SpriteResource), got 6 (SpriteAnimationResource)"},
         {"s:setSprite('plain')", "invalid lua type! expected 7 (userdata)"},
         {"s:setSize('wide', 1)", "bad argument #1 to 'setSize' (number expected, got string)"},
         {"s:setFlipHorizontal(1)", "bad argument #1 to 'setFlipHorizontal' (boolean expected, got number)"},
@@ -83,7 +86,8 @@ TEST_F(SpriteBindings, SpriteRefusesBadArguments) {
 }
 
 TEST_F(SpriteBindings, AnimationPlaysEndsAndChanges) {
-    AnimatedSpriteComponent* sprite = made<AnimatedSpriteComponent>("a = AnimatedSpriteComponent.create() return a");
+    AnimatedSpriteComponent* sprite =
+        made<AnimatedSpriteComponent>("a = AnimatedSpriteComponent.create() return a");
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(value("tostring(a:isAutoUpdated()) .. ' ' .. tostring(a:isLooped())"), "true false");
     EXPECT_EQ(value("a:getSpriteAnimation()"), "nil");
@@ -119,7 +123,9 @@ TEST_F(SpriteBindings, AnimationPlaysEndsAndChanges) {
     EXPECT_EQ(value("a:getSpriteAnimation()"), "nil");
 
     // setSpriteAnimation restarts and keeps the loop flag; nil resets the quad.
-    EXPECT_EQ(run("a:setLoop(true) a:setSpriteAnimation(three) a:increaseTime(0.15) a:setSpriteAnimation(three)"), "");
+    EXPECT_EQ(
+        run("a:setLoop(true) a:setSpriteAnimation(three) a:increaseTime(0.15) a:setSpriteAnimation(three)"),
+        "");
     EXPECT_EQ(sprite->state().frameIndex, 0u);
     EXPECT_EQ(value("a:isLooped()"), "true");
     EXPECT_EQ(run("a:setSpriteAnimation(nil)"), "");
@@ -130,7 +136,8 @@ TEST_F(SpriteBindings, AnimationPlaysEndsAndChanges) {
     EXPECT_EQ(run("a:setAutoUpdate(false)"), "");
     EXPECT_EQ(value("a:isAutoUpdated()"), "false");
     EXPECT_EQ(run("a:setFlipVertical(true)"), "");
-    EXPECT_EQ(value("tostring(a:isFlippedHorizontal()) .. ' ' .. tostring(a:isFlippedVertical())"), "false true");
+    EXPECT_EQ(value("tostring(a:isFlippedHorizontal()) .. ' ' .. tostring(a:isFlippedVertical())"),
+              "false true");
 }
 
 TEST_F(SpriteBindings, AnimationRefusesBadArguments) {

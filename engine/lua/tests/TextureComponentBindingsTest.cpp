@@ -26,7 +26,8 @@ TEST_F(TextureComponentBindings, PivotSizeAndOffsets) {
     EXPECT_FLOAT_EQ(texture->offsetY(), -10.0f);
     EXPECT_EQ(run("x:setHeight(8)"), "");
     EXPECT_FLOAT_EQ(texture->offsetY(), -2.0f);
-    EXPECT_EQ(value("table.concat({x:getSize()}, ' ') .. ' ' .. table.concat({x:getPivot()}, ' ')"), "10 8 1 0.75");
+    EXPECT_EQ(value("table.concat({x:getSize()}, ' ') .. ' ' .. table.concat({x:getPivot()}, ' ')"),
+              "10 8 1 0.75");
 
     // The offset moves the rectangle and keeps the repeat.
     EXPECT_EQ(run("x:setTextureRepeat(2, 1) x:setTextureOffset(0.25, 0)"), "");
@@ -58,8 +59,10 @@ TEST_F(TextureComponentBindings, RefusesBadArguments) {
     made<SpriteComponent>("s = SpriteComponent.create() return s");
     ASSERT_NE(texture, nullptr);
     expectErrors({
-        {"x:setTexture(three)", "invalid resource type, expected 1 (TextureResource), got 6 (SpriteAnimationResource)"},
-        {"x:setTexture(plain)", "invalid resource type, expected 1 (TextureResource), got 10 (SpriteResource)"},
+        {"x:setTexture(three)",
+         "invalid resource type, expected 1 (TextureResource), got 6 (SpriteAnimationResource)"},
+        {"x:setTexture(plain)",
+         "invalid resource type, expected 1 (TextureResource), got 10 (SpriteResource)"},
         {"x:setTexture({})", "invalid lua type! expected 7 (userdata), got 5 (table)"},
         {"x:setPivot(0.5, '')", "bad argument #2 to 'setPivot' (number expected, got string)"},
         {"x:setTextureRepeatX(true)", "(number expected, got boolean)"},

@@ -14,9 +14,10 @@ using TilemapMeshBindings = testing::ComponentBindingsTest;
 // vertex at the corners), other numbers 1.
 std::string meshArray(int vertices, double x0, double x1, double y0, double y1) {
     return "(function() local t = {} for k = 0, " + std::to_string(vertices - 1) +
-           " do local f = k / math.max(1, " + std::to_string(vertices - 1) + ") t[#t + 1] = " + std::to_string(x0) +
-           " + f * (" + std::to_string(x1 - x0) + ") t[#t + 1] = " + std::to_string(y0) + " + f * (" +
-           std::to_string(y1 - y0) + ") for i = 1, 6 do t[#t + 1] = 1 end end return t end)()";
+           " do local f = k / math.max(1, " + std::to_string(vertices - 1) +
+           ") t[#t + 1] = " + std::to_string(x0) + " + f * (" + std::to_string(x1 - x0) +
+           ") t[#t + 1] = " + std::to_string(y0) + " + f * (" + std::to_string(y1 - y0) +
+           ") for i = 1, 6 do t[#t + 1] = 1 end end return t end)()";
 }
 
 TEST_F(TilemapMeshBindings, TilemapGridAndTileSizes) {
@@ -45,7 +46,8 @@ TEST_F(TilemapMeshBindings, TilemapGridAndTileSizes) {
     // Refused sizes keep the grid.
     expectErrors({
         {"m:setTileGridSize(-1, 3)", "bad argument #1 to 'setTileGridSize' (negative grid size)"},
-        {"TilemapComponent.setTileGridSize(m, 3, -1)", "bad argument #3 to 'setTileGridSize' (negative grid size)"},
+        {"TilemapComponent.setTileGridSize(m, 3, -1)",
+         "bad argument #3 to 'setTileGridSize' (negative grid size)"},
         {"m:setTileGridSize(2048, 1024)", "too many cells"},
         {"m:setTileGridSize(1, 4294967296)", "too many cells"},
         {"m:setTileGridSize('a', 1)", "(number expected, got string)"},
@@ -67,7 +69,8 @@ TEST_F(TilemapMeshBindings, MeshTriangleCountsAndBounds) {
         int vertices;
     };
     // Lengths that are no whole number of vertices, or too many, keep the triangle count and draw nothing.
-    const Counts counts[] = {{24, 1, 3}, {32, 1, 4}, {12288, 512, 1536}, {12296, 512, 0}, {48, 2, 6}, {7, 2, 0}};
+    const Counts counts[] = {{24, 1, 3},      {32, 1, 4}, {12288, 512, 1536},
+                             {12296, 512, 0}, {48, 2, 6}, {7, 2, 0}};
     for (const Counts& row : counts) {
         const std::string code = "local t = {} for i = 1, " + std::to_string(row.numbers) +
                                  " do t[i] = i % 8 end mesh:setTriangles(t)";
@@ -97,7 +100,8 @@ TEST_F(TilemapMeshBindings, MeshTriangleCountsAndBounds) {
     expectErrors({
         {"mesh:setTriangles('abcdefgh')", "bad argument #1 to 'setTriangles' (table expected, got string)"},
         {"mesh:setTriangles(nil)", "table expected"},
-        {"mesh:setTexture(one)", "invalid resource type, expected 1 (TextureResource), got 6 (SpriteAnimationResource)"},
+        {"mesh:setTexture(one)",
+         "invalid resource type, expected 1 (TextureResource), got 6 (SpriteAnimationResource)"},
         {"mesh:getTrianglesCount(1)", "Wrong number of parameters! Got 2, expected 1."},
         {"MeshComponent.getTrianglesCount(nil)", "Lua object pointer is NULL!"},
     });
