@@ -57,7 +57,7 @@ extern "C" int lua_MeshComponent_getTexture(lua_State* state) {
 
 extern "C" int lua_MeshComponent_setTexture(lua_State* state) {
     MeshComponent* mesh = selfMesh(state, 2);
-    mesh->setTexture(dwen::lua::checkTextureResource(state, 2));
+    mesh->setTexture(dwen::lua::checkLoadedTexture(state, 2));
     return 0;
 }
 

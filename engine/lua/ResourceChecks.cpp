@@ -123,6 +123,13 @@ TextureResource* checkTextureResource(lua_State* state, int index) {
     return static_cast<TextureResource*>(checkResourceOfKind(state, index, kind));
 }
 
+TextureResource* checkLoadedTexture(lua_State* state, int index) {
+    if (checkResource(state, index) == nullptr) {
+        return nullptr;
+    }
+    return checkTextureResource(state, index);
+}
+
 LuaValue pushResourceHandle(lua_State* state, const Handle& handle) {
     const ResourceEntry* entry = entryOf(handle.id());
     if (entry == nullptr) {

@@ -20,6 +20,9 @@ Resource* checkResourceOfKind(lua_State* state, int index, ResourceKind kind);
 // An image or render target (nil gives null); any other kind raises the resource-type error with the
 // image kind as the expected one.
 TextureResource* checkTextureResource(lua_State* state, int index);
+// For arguments that take a loaded resource of any kind and use it as a texture: checkResource's errors
+// first ("resource (Resource) is not loaded"), then checkTextureResource's kind error.
+TextureResource* checkLoadedTexture(lua_State* state, int index);
 
 // A new userdata holding a copy of the handle (one more reference) with the class of the entry's kind
 // as metatable; an empty value (nothing pushed) when the id has no entry.

@@ -103,7 +103,7 @@ extern "C" int lua_TextureComponent_getTexture(lua_State* state) {
 
 extern "C" int lua_TextureComponent_setTexture(lua_State* state) {
     TextureComponent* texture = selfTextureComponent(state, 2);
-    texture->setTexture(dwen::lua::checkTextureResource(state, 2));
+    texture->setTexture(dwen::lua::checkLoadedTexture(state, 2));
     return 0;
 }
 

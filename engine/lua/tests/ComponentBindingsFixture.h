@@ -35,7 +35,7 @@ struct BindingCase {
 // The component bindings over loaded resources: a 128 x 64 texture "t" (no GL), sprites "plain" (32 x 32,
 // pivot 16, 8) and "trim" (30 x 40 cut from 50 x 60), a sheet with "a" (32 x 32) and "b" (16 x 8), and
 // the animations "three" (a 0.1 s, b 0.25 s, a 0.05 s) and "one" (b 0.1 s), as the Lua globals t, plain,
-// trim, three and one.
+// trim, three and one; "unloaded" is a texture that was never requested.
 class ComponentBindingsTest : public LuaStateTest {
 protected:
     void SetUp() override {
@@ -162,8 +162,10 @@ private:
             {"id": "three", "type": "SpriteAnimationResource", "path": "three.json", "groupId": "g",
              "dependencies": [{"id": "sheet", "refCount": 1}]},
             {"id": "one", "type": "SpriteAnimationResource", "path": "one.json", "groupId": "g",
-             "dependencies": [{"id": "sheet", "refCount": 1}]}],
-            "resourceGroups": [{"id": "g", "resourceCount": 6, "minRefCount": 0}]})");
+             "dependencies": [{"id": "sheet", "refCount": 1}]},
+            {"id": "u", "type": "TextureResource", "path": "t.json", "groupId": "never"}],
+            "resourceGroups": [{"id": "g", "resourceCount": 6, "minRefCount": 0},
+                               {"id": "never", "resourceCount": 1, "minRefCount": 0}]})");
         const std::string database = directory_ + "/dependencies.json";
         ASSERT_EQ(g_resourceManager->loadDatabase(database.c_str()), 0u);
         const char* names[] = {"t", "plain", "trim", "three", "one"};
@@ -179,6 +181,9 @@ private:
             lua::pushResource(state_, handles_[i].get());
             lua_setglobal(state_, names[i]);
         }
+        ResourceHandle<Resource> unloaded;
+        unloaded.setId(g_identifierTable->intern("u"));
+        lua::setGlobal(state_, "unloaded", lua::pushResourceHandle(state_, unloaded));
     }
 
     std::vector<ResourceHandle<Resource>> handles_;

@@ -63,6 +63,7 @@ TEST_F(TextureComponentBindings, RefusesBadArguments) {
          "invalid resource type, expected 1 (TextureResource), got 6 (SpriteAnimationResource)"},
         {"x:setTexture(plain)",
          "invalid resource type, expected 1 (TextureResource), got 10 (SpriteResource)"},
+        {"x:setTexture(unloaded)", "resource (Resource) is not loaded"},
         {"x:setTexture({})", "invalid lua type! expected 7 (userdata), got 5 (table)"},
         {"x:setPivot(0.5, '')", "bad argument #2 to 'setPivot' (number expected, got string)"},
         {"x:setTextureRepeatX(true)", "(number expected, got boolean)"},

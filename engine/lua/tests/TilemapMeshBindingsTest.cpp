@@ -102,6 +102,7 @@ TEST_F(TilemapMeshBindings, MeshTriangleCountsAndBounds) {
         {"mesh:setTriangles(nil)", "table expected"},
         {"mesh:setTexture(one)",
          "invalid resource type, expected 1 (TextureResource), got 6 (SpriteAnimationResource)"},
+        {"mesh:setTexture(unloaded)", "resource (Resource) is not loaded"},
         {"mesh:getTrianglesCount(1)", "Wrong number of parameters! Got 2, expected 1."},
         {"MeshComponent.getTrianglesCount(nil)", "Lua object pointer is NULL!"},
     });
