@@ -1,5 +1,6 @@
 #include "engine/lua/ComponentCreate.h"
 
+#include "engine/lua/ObjectChecks.h"
 #include "engine/scene/FactoryRegistry.h"
 
 namespace dwen::lua {
@@ -9,16 +10,28 @@ Component* createComponentForScript(lua_State* state, COMPONENT_TYPE kind, int i
     if (type != LUA_TNIL && type != LUA_TNONE && type != LUA_TTABLE) {
         return nullptr;
     }
-    Component* component = createComponent(kind);
-    if (component == nullptr) {
-        return nullptr;
+    if (type != LUA_TTABLE) {
+        return createComponentOfKind(kind);
     }
-    if (type == LUA_TTABLE) {
+    Component* component = createComponent(kind);
+    if (component != nullptr) {
         component->bindScriptTable(LuaValue::fromStack(state, index));
-    } else if (const char* className = componentTypeName(kind)) {
-        component->bindScriptClass(className);
     }
     return component;
+}
+
+Component* createComponentOfKind(COMPONENT_TYPE kind) {
+    Component* component = createComponent(kind);
+    if (component != nullptr) {
+        if (const char* className = componentTypeName(kind)) {
+            component->bindScriptClass(className);
+        }
+    }
+    return component;
+}
+
+int pushCreatedComponent(lua_State* state, COMPONENT_TYPE kind) {
+    return pushObject(state, createComponentForScript(state, kind, 1));
 }
 
 } // namespace dwen::lua

@@ -1,6 +1,7 @@
 #include "engine/lua/GlobalFunctions.h"
 
 #include "engine/app/ScreenSizes.h"
+#include "engine/lua/ComponentCreate.h"
 #include "engine/lua/JsonLua.h"
 #include "engine/lua/LuaArguments.h"
 #include "engine/lua/ObjectChecks.h"
@@ -73,19 +74,12 @@ WorldNode* checkNode(lua_State* state, int index) {
     return static_cast<WorldNode*>(dwen::lua::requireObject(state, dwen::lua::checkWorldNode(state, index)));
 }
 
-// A component of the kind bound to its type's class, attached to no node; null for a kind without a
-// factory or when the creation fails.
-Component* createComponentOfKind(lua_Integer kind) {
+// A script's kind number as a component kind; null for numbers outside 32 bits.
+Component* createComponentOfNumber(lua_Integer kind) {
     if (kind < INT32_MIN || kind > INT32_MAX) {
         return nullptr;
     }
-    Component* component = dwen::createComponent(static_cast<dwen::COMPONENT_TYPE>(kind));
-    if (component != nullptr) {
-        if (const char* className = dwen::lua::objectClassName(component->getType())) {
-            component->bindScriptClass(className);
-        }
-    }
-    return component;
+    return dwen::lua::createComponentOfKind(static_cast<dwen::COMPONENT_TYPE>(kind));
 }
 
 // Gives a component that could not be attached back to its pool.
@@ -206,7 +200,7 @@ int lua_global_createWorldNode(lua_State* state) {
 int lua_global_createComponentFromType(lua_State* state) {
     dwen::lua::checkArgumentCount(state, 1);
     const lua_Integer kind = luaL_checkinteger(state, 1);
-    Component* component = createComponentOfKind(kind);
+    Component* component = createComponentOfNumber(kind);
     return dwen::lua::pushObject(state, component);
 }
 
@@ -214,7 +208,7 @@ int lua_global_addNewComponentToNode(lua_State* state) {
     dwen::lua::checkArgumentCount(state, 2);
     WorldNode* node = checkNode(state, 1);
     const lua_Integer kind = luaL_checkinteger(state, 2);
-    Component* component = createComponentOfKind(kind);
+    Component* component = createComponentOfNumber(kind);
     if (component == nullptr) {
         lua_pushnil(state);
         return 1;
@@ -231,7 +225,7 @@ int lua_global_addNewScriptComponentToNode(lua_State* state) {
     dwen::lua::checkArgumentCount(state, 2);
     WorldNode* node = checkNode(state, 1);
     const char* className = luaL_checkstring(state, 2);
-    Component* component = createComponentOfKind(dwen::COMPONENT_TYPE_SCRIPT);
+    Component* component = dwen::lua::createComponentOfKind(dwen::COMPONENT_TYPE_SCRIPT);
     if (component == nullptr) {
         lua_pushnil(state);
         return 1;

@@ -111,6 +111,25 @@ Resource* checkResourceOfKind(lua_State* state, int index, ResourceKind kind) {
     return checkLoaded(state, index, resourceKindName(kind), &kind);
 }
 
+TextureResource* checkTextureResource(lua_State* state, int index) {
+    const Handle* handle = checkResourceHandle(state, index);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    const ResourceEntry* entry = entryOf(handle->id());
+    const ResourceKind kind = entry != nullptr && entry->kind == ResourceKind::RenderTargetResource
+                                  ? ResourceKind::RenderTargetResource
+                                  : ResourceKind::TextureResource;
+    return static_cast<TextureResource*>(checkResourceOfKind(state, index, kind));
+}
+
+TextureResource* checkLoadedTexture(lua_State* state, int index) {
+    if (checkResource(state, index) == nullptr) {
+        return nullptr;
+    }
+    return checkTextureResource(state, index);
+}
+
 LuaValue pushResourceHandle(lua_State* state, const Handle& handle) {
     const ResourceEntry* entry = entryOf(handle.id());
     if (entry == nullptr) {

@@ -2,6 +2,7 @@
 
 #include "engine/lua/LuaValue.h"
 #include "engine/resources/ResourceHandle.h"
+#include "engine/resources/TextureResource.h"
 
 #include <lua.hpp>
 
@@ -16,6 +17,12 @@ ResourceHandle<Resource>* checkResourceHandle(lua_State* state, int index);
 Resource* checkResource(lua_State* state, int index);
 // The same with the entry's kind checked first: "invalid resource type, expected %d (%s), got %d (%s)".
 Resource* checkResourceOfKind(lua_State* state, int index, ResourceKind kind);
+// An image or render target (nil gives null); any other kind raises the resource-type error with the
+// image kind as the expected one.
+TextureResource* checkTextureResource(lua_State* state, int index);
+// For arguments that take a loaded resource of any kind and use it as a texture: checkResource's errors
+// first ("resource (Resource) is not loaded"), then checkTextureResource's kind error.
+TextureResource* checkLoadedTexture(lua_State* state, int index);
 
 // A new userdata holding a copy of the handle (one more reference) with the class of the entry's kind
 // as metatable; an empty value (nothing pushed) when the id has no entry.

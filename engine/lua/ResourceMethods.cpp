@@ -46,18 +46,11 @@ template <class T> T* selfAtLeast(lua_State* state, int count, ResourceKind kind
 // error instead of reaching operations it lacks.
 dwen::TextureResource* textureSelf(lua_State* state, int count) {
     dwen::lua::checkArgumentCount(state, count);
-    const dwen::ResourceHandle<dwen::Resource>* handle = dwen::lua::checkResourceHandle(state, 1);
-    if (handle == nullptr) {
+    dwen::TextureResource* texture = dwen::lua::checkTextureResource(state, 1);
+    if (texture == nullptr) {
         luaL_error(state, "Lua object pointer is NULL!");
     }
-    dwen::ResourceEntry* entry = nullptr;
-    if (dwen::g_resourceManager != nullptr) {
-        dwen::g_resourceManager->getEntry(handle->id(), &entry);
-    }
-    const ResourceKind kind = entry != nullptr && entry->kind == ResourceKind::RenderTargetResource
-                                  ? ResourceKind::RenderTargetResource
-                                  : ResourceKind::TextureResource;
-    return static_cast<dwen::TextureResource*>(dwen::lua::checkResourceOfKind(state, 1, kind));
+    return texture;
 }
 
 int pushSize(lua_State* state, const dwen::TextureResource& texture) {

@@ -1,5 +1,6 @@
 #include "engine/lua/ScriptApi.h"
 
+#include "engine/lua/AnimatedSpriteBindings.h"
 #include "engine/lua/AnimatorBindings.h"
 #include "engine/lua/ApplicationBindings.h"
 #include "engine/lua/CameraBindings.h"
@@ -9,12 +10,17 @@
 #include "engine/lua/InputBindings.h"
 #include "engine/lua/JsonLua.h"
 #include "engine/lua/LabelBindings.h"
+#include "engine/lua/MeshBindings.h"
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/ResourceMethods.h"
 #include "engine/lua/SaveBindings.h"
+#include "engine/lua/ScriptComponentBindings.h"
 #include "engine/lua/SoundBindings.h"
 #include "engine/lua/ScriptConstants.h"
+#include "engine/lua/SpriteBindings.h"
 #include "engine/lua/TextVariableBindings.h"
+#include "engine/lua/TextureComponentBindings.h"
+#include "engine/lua/TilemapBindings.h"
 #include "engine/lua/WorldNodeBindings.h"
 
 namespace dwen::lua {
@@ -37,7 +43,13 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "WorldNode", registerWorldNodeMethods},
     {ScriptApiStep::ClassMethods, "WorldNode hierarchy", registerWorldNodeHierarchy},
     {ScriptApiStep::ClassMethods, "TextVariable", registerTextVariableModule},
+    {ScriptApiStep::ClassMethods, "ScriptComponent", registerScriptComponentMethods},
     {ScriptApiStep::ClassMethods, "VisualComponent", registerVisualComponentMethods},
+    {ScriptApiStep::ClassMethods, "MeshComponent", registerMeshComponentMethods},
+    {ScriptApiStep::ClassMethods, "SpriteComponent", registerSpriteComponentMethods},
+    {ScriptApiStep::ClassMethods, "AnimatedSpriteComponent", registerAnimatedSpriteComponentMethods},
+    {ScriptApiStep::ClassMethods, "TextureComponent", registerTextureComponentMethods},
+    {ScriptApiStep::ClassMethods, "TilemapComponent", registerTilemapComponentMethods},
     {ScriptApiStep::ClassMethods, "LabelComponent", registerLabelComponentMethods},
     {ScriptApiStep::ClassMethods, "CameraComponent", registerCameraComponentMethods},
     {ScriptApiStep::ClassMethods, "ClickableComponent", registerClickableComponentMethods},

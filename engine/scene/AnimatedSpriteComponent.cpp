@@ -183,6 +183,19 @@ void AnimatedSpriteComponent::setAnimation(SpriteAnimationResource* animation) {
     }
 }
 
+void AnimatedSpriteComponent::changeAnimation(SpriteAnimationResource* animation) {
+    if (animation != state_.animation) {
+        Resource::addRef(animation);
+        Resource::release(state_.animation);
+        state_.animation = animation;
+    }
+    const std::size_t count = animation != nullptr ? animation->frames().size() : 0;
+    if (state_.frameIndex >= count) {
+        state_.frameIndex = count != 0 ? static_cast<std::uint32_t>(count - 1) : 0;
+    }
+    state_.applyCurrentFrame();
+}
+
 void advanceAnimatedSprites(const ObjectPoolAllocator<AnimatedSpriteComponent>& pool, float dt) {
     for (AnimatedSpriteComponent* sprite = pool.liveHead(); sprite != nullptr;
          sprite = ObjectPoolAllocator<AnimatedSpriteComponent>::nextLive(sprite)) {

@@ -54,6 +54,9 @@ public:
 
     // Counted; frame 0, time 0, applied. A started component moves when the sheet texture changes.
     void setAnimation(SpriteAnimationResource* animation);
+    // Counted; keeps frame index and time (the index clamped to the new last frame, 0 without frames) and
+    // applies the frame; no draw-list move.
+    void changeAnimation(SpriteAnimationResource* animation);
 
     SpriteAnimationState& state() { return state_; }
     const SpriteAnimationState& state() const { return state_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace dwen {
 
@@ -35,22 +36,33 @@ void MeshComponent::setTriangles(const float* vertices, std::int32_t vertexCount
     if (vertexCount > 0) {
         std::memcpy(vertices_, vertices, static_cast<std::size_t>(vertexCount) * kFloatsPerVertex * sizeof(float));
     }
-    vertexCount_ = vertexCount;
-    triangleCount_ = vertexCount / 3;
-    minX_ = minY_ = maxX_ = maxY_ = 0.0f;
+    useVertices(vertexCount);
+}
+
+void MeshComponent::useVertices(std::int32_t vertexCount) {
+    vertexCount = std::clamp(vertexCount, 0, kMaxVertices);
+    float lowestX = std::numeric_limits<float>::max();
+    float lowestY = lowestX;
+    float highestX = std::numeric_limits<float>::min();
+    float highestY = highestX;
     for (std::int32_t i = 0; i < vertexCount; ++i) {
         const float x = vertices_[i * kFloatsPerVertex];
         const float y = vertices_[i * kFloatsPerVertex + 1];
-        if (i == 0) {
-            minX_ = maxX_ = x;
-            minY_ = maxY_ = y;
-        } else {
-            minX_ = std::min(minX_, x);
-            maxX_ = std::max(maxX_, x);
-            minY_ = std::min(minY_, y);
-            maxY_ = std::max(maxY_, y);
-        }
+        lowestX = x < lowestX ? x : lowestX;
+        highestX = x > highestX ? x : highestX;
+        lowestY = y < lowestY ? y : lowestY;
+        highestY = y > highestY ? y : highestY;
     }
+    if (vertexCount == 0) {
+        // Nothing drawn has no size (not the starting extremes).
+        lowestX = lowestY = highestX = highestY = 0.0f;
+    }
+    vertexCount_ = vertexCount;
+    triangleCount_ = vertexCount / 3;
+    minX_ = lowestX;
+    minY_ = lowestY;
+    maxX_ = highestX;
+    maxY_ = highestY;
 }
 
 } // namespace dwen

@@ -29,8 +29,16 @@ public:
 
     // Counted; no draw-list move (meshes sort without a texture).
     void setTexture(TextureResource* texture);
-    // Copies up to kMaxVertices vertices; triangle count = vertices / 3; bounds over x and y.
+    // Copies up to kMaxVertices vertices, then useVertices.
     void setTriangles(const float* vertices, std::int32_t vertexCount);
+    // The first vertexCount vertices of the array (filled in place) become the mesh: triangle count =
+    // vertices / 3; bounds over x and y starting from lowest = the largest float and highest = the
+    // smallest positive normal float, so all-negative values keep a highest of about 0; no vertices give
+    // bounds 0.
+    void useVertices(std::int32_t vertexCount);
+    // Draws nothing; the triangle count, stored vertices and bounds stay.
+    void clearVertexCount() { vertexCount_ = 0; }
+    float* vertexStorage() { return vertices_; }
 
     TextureResource* texture() const { return texture_; }
     std::int32_t triangleCount() const { return triangleCount_; }

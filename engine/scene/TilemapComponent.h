@@ -15,6 +15,9 @@ class TilemapComponent final : public VisualComponent {
     DWEN_CLASS_ALLOCATOR(TilemapComponent)
 
 public:
+    // The most cells a grid may have (2 bytes each).
+    static constexpr std::int64_t kMaxTileCells = 1 << 20;
+
     explicit TilemapComponent(COMPONENT_TYPE kind = COMPONENT_TYPE_TILEMAP) : VisualComponent(kind) {}
     ~TilemapComponent() override;
 
