@@ -115,9 +115,10 @@ zund::Result registerFactories() {
     return result;
 }
 
-// Unregisters the listed keys that are registered, in the listed order; the registry releases the rest.
+// One registry's shutdown step: the listed keys that are registered, in the listed order, then every
+// factory still registered (in registration order), then the registry itself.
 template <class Registry, class Key, std::size_t N>
-zund::Result unregisterKeys(Registry* registry, const Key (&keys)[N]) {
+zund::Result shutDownRegistry(Registry*& registry, const Key (&keys)[N]) {
     if (registry == nullptr) {
         return 0;
     }
@@ -129,6 +130,14 @@ zund::Result unregisterKeys(Registry* registry, const Key (&keys)[N]) {
             }
         }
     }
+    while (!registry->factories().empty()) {
+        const zund::Result result = registry->unregisterFactory(registry->factories().front()->key());
+        if (zund::IsFailure(result)) {
+            return result;
+        }
+    }
+    zund::DestroyAndFree(registry, zund::GlobalOrDefaultAllocator());
+    registry = nullptr;
     return 0;
 }
 
@@ -142,6 +151,10 @@ zund::Result FrameworkApplication::initFramework() {
         }
     }
     createIdentifierTable();
+    createTextVariables();
+    if (g_textVariables == nullptr) {
+        return zund::kResultOutOfMemory;
+    }
     createAnimatablePropertyRegistry();
 
     createResourceManager();
@@ -172,9 +185,8 @@ zund::Result FrameworkApplication::initFramework() {
         return result;
     }
     createLocalization();
-    createTextVariables();
     createFactoryRegistries();
-    if (g_localization == nullptr || g_textVariables == nullptr || g_resourceFactoryRegistry == nullptr) {
+    if (g_localization == nullptr || g_resourceFactoryRegistry == nullptr) {
         return zund::kResultOutOfMemory;
     }
     result = registerFactories();
@@ -296,29 +308,27 @@ zund::Result FrameworkApplication::shutdownFramework() {
     }
     clearSoundLists();
     destroyClickableWorld();
-    result = unregisterKeys(g_componentFactoryRegistry, kComponentShutdownKeys);
+    result = shutDownRegistry(g_componentFactoryRegistry, kComponentShutdownKeys);
     if (zund::IsFailure(result)) {
         return result;
     }
-    result = unregisterKeys(g_componentDescriptionFactoryRegistry, kComponentShutdownKeys);
+    result = shutDownRegistry(g_componentDescriptionFactoryRegistry, kComponentShutdownKeys);
     if (zund::IsFailure(result)) {
         return result;
     }
-    result = unregisterKeys(g_resourceFactoryRegistry, kResourceShutdownKinds);
+    result = shutDownRegistry(g_resourceFactoryRegistry, kResourceShutdownKinds);
     if (zund::IsFailure(result)) {
         return result;
     }
-    result = unregisterKeys(g_resourceMetaDataFactoryRegistry, kMetaDataShutdownKinds);
+    result = shutDownRegistry(g_resourceMetaDataFactoryRegistry, kMetaDataShutdownKinds);
     if (zund::IsFailure(result)) {
         return result;
     }
-    destroyFactoryRegistries();
 
     if (g_localization != nullptr) {
         g_localization->clear();
     }
     destroyLocalization();
-    destroyTextVariables();
     destroyWorld();
     destroyNodeDescriptionPool();
     FileUtils::stopAsyncService();
@@ -328,6 +338,7 @@ zund::Result FrameworkApplication::shutdownFramework() {
     destroyResourceManager();
     destroyAnimatablePropertyRegistry();
     destroyIdentifierTable();
+    destroyTextVariables();
     return 0;
 }
 

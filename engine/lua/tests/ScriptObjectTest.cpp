@@ -233,7 +233,7 @@ int checkNode(lua_State* state) {
     return 0;
 }
 
-int checkSound(lua_State* state) {
+int checkSoundObject(lua_State* state) {
     lua::checkArgumentCount(state, 1);
     lua::requireObject(state, lua::checkObjectOfType(state, T::SOUND));
     return 0;
@@ -262,7 +262,7 @@ TEST_F(ScriptObjects, ChecksRaiseTheirTexts) {
     lua::setGlobal(state_, "stranger", LuaValue::fromLightUserdata(this));
     lua::setGlobal(state_, "checkCamera", LuaValue::fromFunction(state_, checkCamera));
     lua::setGlobal(state_, "checkNode", LuaValue::fromFunction(state_, checkNode));
-    lua::setGlobal(state_, "checkSound", LuaValue::fromFunction(state_, checkSound));
+    lua::setGlobal(state_, "checkSound", LuaValue::fromFunction(state_, checkSoundObject));
     lua::setGlobal(state_, "objects",
                    LuaValue::fromClosure(state_, objects,
                                          LuaValue::fromLightUserdata(static_cast<BaseScriptObject*>(node))));
