@@ -174,7 +174,7 @@ TEST_F(RollbackControls, SeeksByButton) {
         recorder.current = row.current;
         recorder.log.frameCount = row.frameCount;
         recorder.paused = row.paused;
-        recorder.forwardRepeatTime = recorder.backRepeatTime = row.repeat;
+        recorder.overlay.forwardRepeatTime = recorder.overlay.backRepeatTime = row.repeat;
         g_settings.paused = 0;
         ASSERT_EQ(press(row.button, row.held), 0);
         EXPECT_EQ(recorder.current, row.expected);
