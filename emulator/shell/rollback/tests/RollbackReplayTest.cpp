@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "base/tests/TemporaryDirectory.h"
-#include "emulator/shell/ArgumentTable.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/Startup.h"
-#include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/StateSaver.h"
+#include "emulator/shell/tests/InProcessProgram.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
@@ -139,19 +138,11 @@ TEST(rollback_replay_program, ReplayStandsWhereTheRecordingEnded) {
     const std::vector<uint8_t> last = shell_test::readBinary((directory / "out/3.break").c_str());
 
     // The replay, in this process so that the machine can be looked at before the teardown.
-    std::vector<std::string> words = {"ravik-kmrd", "-rom", PADECHO_IMAGE, "-rollback-mode", "2",
-                                      "-rollback-input-dir", directory / "out", "-during-frames",
-                                      std::to_string(total), "--rollback-ui", VIDEO_ATLAS_FIXTURES,
-                                      "-no-audio", "-no-cpurender"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    resetStartupDefaults();
-    beginArguments(int(words.size()), argv.data());
-    g_settings.controller = &g_velquorianController;
-    ASSERT_EQ(initEmulatorProcess(), 0);
-    runMainLoop();
-    EXPECT_EQ(g_settings.exitStatus, 0);
+    shell_test::InProcessProgram program({"-rom", PADECHO_IMAGE, "-rollback-mode", "2", "-rollback-input-dir",
+                                          directory / "out", "-during-frames", std::to_string(total),
+                                          "--rollback-ui", VIDEO_ATLAS_FIXTURES, "-no-audio", "-no-cpurender"});
+    ASSERT_EQ(program.Start(), 0);
+    EXPECT_EQ(program.Run(), 0);
     ASSERT_NE(g_rollbackRecorder, nullptr);
     EXPECT_EQ(g_rollbackRecorder->count, 4u);
     EXPECT_EQ(g_rollbackRecorder->GetPlaybackFrame(), total);
@@ -159,9 +150,8 @@ TEST(rollback_replay_program, ReplayStandsWhereTheRecordingEnded) {
     const std::vector<uint8_t> replayed = machineHash();
     ASSERT_TRUE(statesaver::Load(*KMRDEmuCore::s_system, last.data(), uint32_t(last.size()), 0));
     EXPECT_EQ(replayed, machineHash()) << "the replayed machine equals the recording's final state";
-    teardownEmulator();
+    program.Finish();
     EXPECT_EQ(g_rollbackRecorder, nullptr);
-    resetStartupDefaults();
 }
 
 // The replay controls against a ring of five 60-frame segments (the last the final state); states
