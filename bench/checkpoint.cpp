@@ -32,7 +32,8 @@ bool loadPadEcho() {
     g_settings.sramFile.reset();
     if (length == 0 || g_kmrdEmu.Load(s_image.data(), length, &g_velquorianController) != 0) return false;
     g_settings.emu = &g_kmrdEmu;
-    for (int frame = 0; frame < 60; ++frame) emulateOneFrame();
+    for (int frame = 0; frame < 60; ++frame)
+        emulateOneFrame();
     return true;
 }
 
@@ -41,7 +42,8 @@ void BM_SaveRecordingCheckpoint(benchmark::State& state) {
         state.SkipWithError("the fixture did not load");
         return;
     }
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     const std::filesystem::path directory = base / ("bench_checkpoint." + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     for (auto _ : state) {

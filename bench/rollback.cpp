@@ -48,10 +48,12 @@ void BM_CloseEntryWithTheMachineCapture(benchmark::State& state) {
         state.SkipWithError("the fixture did not load");
         return;
     }
-    for (int frame = 0; frame < 60; ++frame) emulateOneFrame();
+    for (int frame = 0; frame < 60; ++frame)
+        emulateOneFrame();
     auto recorder = std::make_unique<RollbackRecorder>();
     rollbackseams::captureSnapshot(recorder->NextEntry());
-    for (uint32_t i = 0; i < RollbackRecorder::kRingSize; ++i) recorder->CloseEntry();
+    for (uint32_t i = 0; i < RollbackRecorder::kRingSize; ++i)
+        recorder->CloseEntry();
     for (auto _ : state) {
         state.PauseTiming();
         recordAMinute(*recorder);

@@ -95,7 +95,8 @@ int32_t RollbackRecorder::Update(const SdlInput& input) {
                 if (!seek(last && current != 0 ? current - 1 : current, nullptr)) return kEntryFailed;
             }
         } else if (input.RawButton(0, kButtonLeftShoulder) &&
-                   (!input.RawButton(0, kButtonLeftShoulder, true) || repeatDue(overlay, overlay.backRepeatTime))) {
+                   (!input.RawButton(0, kButtonLeftShoulder, true) ||
+                    repeatDue(overlay, overlay.backRepeatTime))) {
             if (current != 0 || frameCount != 0) {
                 uint32_t target = current;
                 if (paused) {
@@ -111,7 +112,8 @@ int32_t RollbackRecorder::Update(const SdlInput& input) {
                 if (!seek(target, &overlay.backRepeatTime)) return kEntryFailed;
             }
         } else if (input.RawButton(0, kButtonRightShoulder) &&
-                   (!input.RawButton(0, kButtonRightShoulder, true) || repeatDue(overlay, overlay.forwardRepeatTime)) &&
+                   (!input.RawButton(0, kButtonRightShoulder, true) ||
+                    repeatDue(overlay, overlay.forwardRepeatTime)) &&
                    current + 1 < count) {
             if (!SeekTo(current + 1)) return kEntryFailed;
             playRollbackUiSound(overlay.cursorSound);

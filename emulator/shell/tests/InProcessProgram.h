@@ -17,7 +17,8 @@ class InProcessProgram {
 public:
     explicit InProcessProgram(std::vector<std::string> words) : words_(std::move(words)) {
         words_.insert(words_.begin(), "ravik-kmrd");
-        for (std::string& word : words_) argv_.push_back(word.data());
+        for (std::string& word : words_)
+            argv_.push_back(word.data());
         argv_.push_back(nullptr);
     }
     // The start-up of main: 0, or the exit status it ended with.

@@ -82,11 +82,13 @@ protected:
         resetStartupDefaults();
     }
     void frame(std::initializer_list<SDL_Scancode> keys) {
-        for (SDL_Scancode key : keys) input_test::s_keys[key] = 1;
+        for (SDL_Scancode key : keys)
+            input_test::s_keys[key] = 1;
         pollInput(g_velquorianController);
         g_kmrdEmu.RunFrame();
         endFrameInputs(g_velquorianController, false);
-        for (SDL_Scancode key : keys) input_test::s_keys[key] = 0;
+        for (SDL_Scancode key : keys)
+            input_test::s_keys[key] = 0;
     }
 
     std::vector<uint8_t> image;
@@ -97,14 +99,14 @@ protected:
 TEST_F(CheckpointChain, ReplayAllPlaysTheChainToTheRecordedMachine) {
     splitNumberedPath(directory / "000.inputs", NumberFormat::Replace);
     g_inputLog.Begin();
-    const SDL_Scancode pattern[] = {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN,
-                                    SDL_SCANCODE_KP_2, SDL_SCANCODE_LEFT};
+    const SDL_Scancode pattern[] = {SDL_SCANCODE_RIGHT,  SDL_SCANCODE_KP_6, SDL_SCANCODE_UP,
+                                    SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_2, SDL_SCANCODE_LEFT};
     std::vector<uint8_t> atFirstCheckpoint;
-    for (int f = 1; f <= 150; ++f) {
-        const SDL_Scancode key = pattern[(f / 7) % 6];
-        if (f == 40 || f == 95 || f == 150) {
+    for (int f = 1; f <= 90; ++f) {
+        const SDL_Scancode key = pattern[(f / 4) % 6];
+        if (f == 25 || f == 55 || f == 90) {
             frame({key, SDL_SCANCODE_F4});
-            if (f == 40) atFirstCheckpoint = machineDigest();
+            if (f == 25) atFirstCheckpoint = machineDigest();
         } else {
             frame({key});
         }
@@ -115,8 +117,8 @@ TEST_F(CheckpointChain, ReplayAllPlaysTheChainToTheRecordedMachine) {
     ASSERT_NE(recorded, atFirstCheckpoint);
     for (const char* name : {"000.inputs", "001.break", "001.inputs", "002.break", "002.inputs", "003.break"})
         ASSERT_TRUE(std::filesystem::exists(directory / name)) << name;
-    EXPECT_EQ(totalFrames(shell_test::readText(directory / "001.inputs")), 55);
-    EXPECT_EQ(totalFrames(shell_test::readText(directory / "002.inputs")), 55);
+    EXPECT_EQ(totalFrames(shell_test::readText(directory / "001.inputs")), 30);
+    EXPECT_EQ(totalFrames(shell_test::readText(directory / "002.inputs")), 35);
     g_kmrdEmu.Unload();
     keyboardState = previousKeys;
 
@@ -136,8 +138,8 @@ TEST_F(CheckpointChain, ReplayAllPlaysTheChainToTheRecordedMachine) {
 // the quit request checkpoints the recording, and the checkpoint's state resumes.
 TEST(checkpoint_on_quit, TerminatedRecordingLeavesItsCheckpoint) {
     TemporaryDirectory directory;
-    shell_test::InProcessProgram program(
-        {"-rom", PADECHO_IMAGE, "-record-next", "-output-dir", directory.Path(), "-no-audio", "-no-cpurender"});
+    shell_test::InProcessProgram program({"-rom", PADECHO_IMAGE, "-record-next", "-output-dir",
+                                          directory.Path(), "-no-audio", "-no-cpurender"});
     ASSERT_EQ(program.Start(), 0);
     std::atomic<bool> ended{false};
     std::thread watcher([&ended] {

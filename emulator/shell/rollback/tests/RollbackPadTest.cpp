@@ -47,7 +47,7 @@ public:
         device = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(device, 0) << SDL_GetError();
         newRing();
-        frames(1);  // the pad arrives in slot 0
+        frames(1); // the pad arrives in slot 0
         ASSERT_NE(controller.gameControllers[0], nullptr);
     }
     void TearDown() override {
@@ -62,12 +62,14 @@ public:
     }
     void newRing() {
         recorder = std::make_unique<RollbackRecorder>();
-        for (int i = 0; i < 5; ++i) recorder->NextEntry().frames = i < 4 ? 60 : 0;
+        for (int i = 0; i < 5; ++i)
+            recorder->NextEntry().frames = i < 4 ? 60 : 0;
         recorder->snapshotPeriod = 60;
         recorder->mode = 2;
     }
     void hold(SDL_GameControllerButton button, bool down) {
-        SDL_JoystickSetVirtualButton(SDL_GameControllerGetJoystick(controller.gameControllers[0]), button, down);
+        SDL_JoystickSetVirtualButton(SDL_GameControllerGetJoystick(controller.gameControllers[0]), button,
+                                     down);
     }
     // n frames of the loop; false when the recorder's step failed.
     bool frames(int n) {
@@ -115,7 +117,7 @@ TEST_F(RollbackPad, Scenarios) {
         {"Back at frame 0 of a middle segment does nothing",
          [](RollbackPad& t) {
              t.at(2, 0);
-             g_settings.paused = 1;  // stays at frame 0
+             g_settings.paused = 1; // stays at frame 0
              EXPECT_TRUE(t.tap(SDL_CONTROLLER_BUTTON_BACK));
          },
          2, 0, 2, kRunModeFrame},
@@ -182,14 +184,14 @@ TEST_F(RollbackPad, Scenarios) {
 // Taking over at frame 0 of a segment whose predecessor is shorter than the period continues the
 // predecessor's text.
 TEST_F(RollbackPad, TakeOverAfterAShortSegmentContinuesIt) {
-    const std::string text = std::string(InputLog::kHeaderLine) + "V16" + std::string(40, '_') +
-                             "\n# Total 0m00s (frame 40)\n";
+    const std::string text =
+        std::string(InputLog::kHeaderLine) + "V16" + std::string(40, '_') + "\n# Total 0m00s (frame 40)\n";
     RollbackEntry& shortOne = recorder->EntryAt(1);
     ASSERT_EQ(shortOne.inputs.Resize(uint32_t(text.size())), zund::kResultSuccess);
     std::memcpy(shortOne.inputs.data(), text.data(), text.size());
     shortOne.frames = 40;
     ASSERT_TRUE(recorder->SeekTo(2));
-    recorder->paused = true;  // standing at the segment's first frame
+    recorder->paused = true; // standing at the segment's first frame
     g_settings.paused = 1;
     ASSERT_TRUE(tap(SDL_CONTROLLER_BUTTON_START));
     ASSERT_TRUE(frames(60));

@@ -120,16 +120,19 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
 TEST(rollback_replay_program, ReplayStandsWhereTheRecordingEnded) {
     TemporaryDirectory directory;
     std::string text = InputLog::kHeaderLine;
-    for (int f = 0; f < 150; ++f) text += (f % 9 == 0 ? "V" + std::to_string((f * 37) % 4096 & ~15) : std::string()) + "_";
+    for (int f = 0; f < 150; ++f)
+        text += (f % 9 == 0 ? "V" + std::to_string((f * 37) % 4096 & ~15) : std::string()) + "_";
     shell_test::writeBytes(directory / "run.inputs", std::vector<uint8_t>(text.begin(), text.end()));
     std::filesystem::create_directories(directory / "out");
     const shell_test::ProgramRun recording = shell_test::runProgram(
         {"-rom", PADECHO_IMAGE, "-replay", directory / "run.inputs", "-rollback-mode", "1",
-         "-rollback-snapshot-period", "60", "-rollback-output-dir", directory / "out", "-no-audio", "-no-cpurender"});
+         "-rollback-snapshot-period", "60", "-rollback-output-dir", directory / "out", "-no-audio",
+         "-no-cpurender"});
     ASSERT_EQ(recording.exitStatus, 0) << recording.output;
     uint32_t total = 0, pairs = 0;
     for (; std::filesystem::exists(directory / ("out/" + std::to_string(pairs) + ".inputs")); ++pairs) {
-        const std::string segment = shell_test::readText(directory / ("out/" + std::to_string(pairs) + ".inputs"));
+        const std::string name = "out/" + std::to_string(pairs) + ".inputs";
+        const std::string segment = shell_test::readText(directory / name);
         std::smatch match;
         ASSERT_TRUE(std::regex_search(segment, match, std::regex("\\(frame (\\d+)\\)\n$"))) << segment;
         total += uint32_t(std::stoul(match[1]));
@@ -140,7 +143,8 @@ TEST(rollback_replay_program, ReplayStandsWhereTheRecordingEnded) {
     // The replay, in this process so that the machine can be looked at before the teardown.
     shell_test::InProcessProgram program({"-rom", PADECHO_IMAGE, "-rollback-mode", "2", "-rollback-input-dir",
                                           directory / "out", "-during-frames", std::to_string(total),
-                                          "--rollback-ui", VIDEO_ATLAS_FIXTURES, "-no-audio", "-no-cpurender"});
+                                          "--rollback-ui", VIDEO_ATLAS_FIXTURES, "-no-audio",
+                                          "-no-cpurender"});
     ASSERT_EQ(program.Start(), 0);
     EXPECT_EQ(program.Run(), 0);
     ASSERT_NE(g_rollbackRecorder, nullptr);

@@ -27,7 +27,8 @@ constexpr int kButtonB = 1, kButtonY = 3, kButtonBack = 4, kButtonStart = 6, kBu
 constexpr int kCallBytes = 2048;
 
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 void putU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v));
@@ -35,11 +36,13 @@ void putU16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 // A PCM WAV file of signed 16-bit samples (interleaved when stereo).
-void writeWav(const std::string& path, uint32_t rate, uint16_t channels, const std::vector<int16_t>& samples) {
+void writeWav(const std::string& path, uint32_t rate, uint16_t channels,
+              const std::vector<int16_t>& samples) {
     std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
     const uint32_t dataBytes = uint32_t(samples.size() * 2);
     putU32(bytes, 36 + dataBytes);
-    for (char c : std::string("WAVEfmt ")) bytes.push_back(uint8_t(c));
+    for (char c : std::string("WAVEfmt "))
+        bytes.push_back(uint8_t(c));
     putU32(bytes, 16);
     putU16(bytes, 1);
     putU16(bytes, channels);
@@ -47,9 +50,11 @@ void writeWav(const std::string& path, uint32_t rate, uint16_t channels, const s
     putU32(bytes, rate * channels * 2);
     putU16(bytes, uint16_t(channels * 2));
     putU16(bytes, 16);
-    for (char c : std::string("data")) bytes.push_back(uint8_t(c));
+    for (char c : std::string("data"))
+        bytes.push_back(uint8_t(c));
     putU32(bytes, dataBytes);
-    for (int16_t s : samples) putU16(bytes, uint16_t(s));
+    for (int16_t s : samples)
+        putU16(bytes, uint16_t(s));
     shell_test::writeBytes(path, bytes);
 }
 
@@ -64,13 +69,14 @@ protected:
         rollbackseams::loadState = [](const ByteBuffer&) { return true; };
         rollbackseams::captureSnapshot = [](RollbackEntry&) {};
         recorder = std::make_unique<RollbackRecorder>();
-        for (int i = 0; i < 5; ++i) recorder->NextEntry().frames = i < 4 ? 60 : 0;
+        for (int i = 0; i < 5; ++i)
+            recorder->NextEntry().frames = i < 4 ? 60 : 0;
         recorder->snapshotPeriod = 60;
         recorder->mode = 2;
         recorder->current = 1;
         recorder->log.frameCount = 30;
         output->unit = unit.get();
-        output->muted = 1;  // the game's sound is silent: the stream holds the effects alone
+        output->muted = 1; // the game's sound is silent: the stream holds the effects alone
     }
     void TearDown() override {
         recorder.reset();
@@ -117,7 +123,8 @@ TEST_F(RollbackUi, EachControlStartsItsSound) {
                  {"SE_SYS_Click_Replay.wav", 300},
                  {"SE_SYS_Count.wav", 400},
                  {"SE_SYS_Cursor.wav", 500}};
-    for (const auto& f : files) writeWav(folder / f.file, 32000, 2, std::vector<int16_t>(128, f.value));
+    for (const auto& f : files)
+        writeWav(folder / f.file, 32000, 2, std::vector<int16_t>(128, f.value));
     loadRollbackUi(recorder->overlay, folder.Path().c_str(), AtlasTexture::CpuPixels);
     ASSERT_EQ(AudioOutput::s_effects.size(), 5u);
 
@@ -125,7 +132,7 @@ TEST_F(RollbackUi, EachControlStartsItsSound) {
         const char* what;
         int button;
         bool startPaused;
-        int16_t sound;  // 0: nothing plays
+        int16_t sound; // 0: nothing plays
     } rows[] = {
         {"Y pauses", kButtonY, false, 200},
         {"Y resumes", kButtonY, true, 300},
@@ -154,7 +161,8 @@ TEST_F(RollbackUi, EachControlStartsItsSound) {
 TEST_F(RollbackUi, SoundsAreMixedOnceAtTheirDeviceLength) {
     // The click at the device's rate: mixed sample for sample, exactly once.
     std::vector<int16_t> click(2 * 1000);
-    for (size_t i = 0; i < click.size(); ++i) click[i] = int16_t(int(i * 37 % 2001) - 1000);
+    for (size_t i = 0; i < click.size(); ++i)
+        click[i] = int16_t(int(i * 37 % 2001) - 1000);
     writeWav(folder / "SE_SYS_Click.wav", 32000, 2, click);
     // The cursor at 22,050 Hz mono, 0.1 s: converted to about 3,200 stereo frames.
     writeWav(folder / "SE_SYS_Cursor.wav", 22050, 1, std::vector<int16_t>(2205, 1000));
@@ -164,7 +172,8 @@ TEST_F(RollbackUi, SoundsAreMixedOnceAtTheirDeviceLength) {
     ASSERT_EQ(press(kButtonY), 0);
     std::vector<int16_t> stream = mix(4);
     EXPECT_EQ(std::vector<int16_t>(stream.begin(), stream.begin() + 2000), click);
-    EXPECT_EQ(std::vector<int16_t>(stream.begin() + 2000, stream.end()), std::vector<int16_t>(stream.size() - 2000, 0));
+    EXPECT_EQ(std::vector<int16_t>(stream.begin() + 2000, stream.end()),
+              std::vector<int16_t>(stream.size() - 2000, 0));
     stream = mix(2);
     EXPECT_EQ(stream, std::vector<int16_t>(stream.size(), 0)) << "mixed once";
 
@@ -208,7 +217,7 @@ TEST_F(RollbackUi, HeldShoulderRepeatsAfterTheDrawnFrames) {
 }
 
 TEST_F(RollbackUi, OverlayIsShownTheRing) {
-    recorder->EntryAt(2).inputsInvalid = true;  // counts as the 60-frame period
+    recorder->EntryAt(2).inputsInvalid = true; // counts as the 60-frame period
     recorder->EntryAt(1).frames = 45;
     recorder->current = 3;
     recorder->log.frameCount = 12;
