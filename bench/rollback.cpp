@@ -1,21 +1,68 @@
 // CloseEntry at a segment boundary: the " Total" comment, the copy of the segment text with its
-// "# Sha1 " line. The machine capture is not included (it joins with the state units).
+// "# Sha1 " line and, with the padecho fixture machine loaded, the capture of the machine into the
+// next entry. Goal: at most 1 ms inside the boundary frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/rollback/RollbackRecorder.h"
 
-static void BM_CloseEntryOfAMinuteSegment(benchmark::State& state) {
+namespace {
+
+void recordAMinute(RollbackRecorder& recorder) {
+    recorder.log.Begin();
+    for (int frame = 0; frame < 3600; ++frame) {
+        recorder.log.WriteChannel(recorder.log.FindChannel("V"), float(frame / 5 % 7 * 16));
+        recorder.log.EndFrame();
+    }
+}
+
+void BM_CloseEntryOfAMinuteSegment(benchmark::State& state) {
     RollbackRecorder recorder;
     recorder.NextEntry();
     for (auto _ : state) {
         state.PauseTiming();
-        recorder.log.Begin();
-        for (int frame = 0; frame < 3600; ++frame) {
-            recorder.log.WriteChannel(recorder.log.FindChannel("V"), float(frame / 5 % 7 * 16));
-            recorder.log.EndFrame();
-        }
+        recordAMinute(recorder);
         state.ResumeTiming();
         recorder.CloseEntry();
     }
 }
 BENCHMARK(BM_CloseEntryOfAMinuteSegment)->Unit(benchmark::kMicrosecond);
+
+// The same with a machine: every close captures it (the six entries' snapshot storage is made by the
+// first captures and reused afterwards).
+void BM_CloseEntryWithTheMachineCapture(benchmark::State& state) {
+    std::ifstream file(PADECHO_IMAGE, std::ios::binary);
+    std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const uint32_t length = uint32_t(image.size());
+    image.resize(std::max<size_t>(image.size(), 8 * 1024 * 1024), 0);
+    AudioOutput::s_noAudio = 1;
+    g_settings.sramFile.reset();
+    if (length == 0 || g_kmrdEmu.Load(image.data(), length, nullptr) != 0) {
+        state.SkipWithError("the fixture did not load");
+        return;
+    }
+    for (int frame = 0; frame < 60; ++frame)
+        emulateOneFrame();
+    auto recorder = std::make_unique<RollbackRecorder>();
+    rollbackseams::captureSnapshot(recorder->NextEntry());
+    for (uint32_t i = 0; i < RollbackRecorder::kRingSize; ++i)
+        recorder->CloseEntry();
+    for (auto _ : state) {
+        state.PauseTiming();
+        recordAMinute(*recorder);
+        state.ResumeTiming();
+        recorder->CloseEntry();
+    }
+    recorder.reset();
+    g_kmrdEmu.Unload();
+}
+BENCHMARK(BM_CloseEntryWithTheMachineCapture)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -301,6 +301,7 @@ void teardownEmulator() {
     display.frameBuffer = nullptr;
     display.frameBufferBytes = 0;
     if (settings.emu != nullptr) settings.emu->Unload();
+    mainloophooks::releaseRollback();
     releaseRomImage(settings.romImage);
     zund::FrameworkStop();
     SDL_Quit();

@@ -26,6 +26,10 @@ void rollbackFrameEnd() {
     ::rollbackFrameEnd();
 }
 
+void releaseRollback() {
+    releaseRollbackSession();
+}
+
 int32_t updateRollback() {
     RollbackRecorder* recorder = g_rollbackRecorder.get();
     return recorder != nullptr ? recorder->Update(g_velquorianController) : 0;

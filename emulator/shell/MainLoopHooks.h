@@ -16,6 +16,8 @@ int32_t startRollback(uint32_t mode);
 int32_t updateRollback();
 // The recorder's bookkeeping after each frame.
 void rollbackFrameEnd();
+// Teardown: the recorder with its overlay sounds and atlas.
+void releaseRollback();
 // The input poll before each frame and the input log's frame end after it.
 void pollInput();
 void endFrameInputs();

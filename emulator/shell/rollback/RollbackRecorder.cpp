@@ -1,5 +1,6 @@
 #include "emulator/shell/rollback/RollbackRecorder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/StateSaver.h"
+#include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/RollbackSeekSeam.h"
 
 namespace rollbackseams {
@@ -140,6 +142,10 @@ bool RollbackEntry::SerializeState() {
     }
     stateStale = false;
     return true;
+}
+
+RollbackRecorder::~RollbackRecorder() {
+    if (g_gamescreen.rollbackOverlay == &overlay) g_gamescreen.rollbackOverlay = nullptr;
 }
 
 RollbackEntry& RollbackRecorder::EntryAt(uint32_t age) {
@@ -367,4 +373,21 @@ uint32_t RollbackRecorder::GetPlaybackFrame() {
         position += entry.inputsInvalid ? snapshotPeriod : entry.frames;
     }
     return position;
+}
+
+void RollbackRecorder::PublishOverlay() {
+    const std::lock_guard<std::mutex> lock(overlay.guard);
+    overlay.replay = mode == 2;
+    overlay.entryCount = count;
+    for (uint32_t age = 0; age < kRingSize; ++age) {
+        const RollbackEntry& entry = EntryAt(age);
+        overlay.entryLengths[age] = age >= count ? 0 : entry.inputsInvalid ? snapshotPeriod : entry.frames;
+    }
+    overlay.current = current;
+    overlay.playedInCurrent = uint32_t(log.frameCount);
+    overlay.paused = paused;
+    overlay.mainLoopPaused = g_settings.paused != 0;
+    overlay.countdownActive = takeOverPending;
+    overlay.countdownFramesLeft =
+        takeOverPending ? uint32_t(std::max(takeOverCountdown, 0)) : RollbackOverlayState::kCountdownFrames;
 }

@@ -14,6 +14,7 @@
 #include "emulator/shell/input/SdlInput.h"
 #include "emulator/shell/rollback/ByteBuffer.h"
 #include "emulator/shell/state/MachineSnapshot.h"
+#include "emulator/video/overlay/RollbackOverlay.h"
 
 struct RollbackEntry {
     ByteBuffer state;           // StateSaver stream of the segment start
@@ -53,10 +54,15 @@ public:
     int32_t takeOverCountdown = 0;
     bool quitPending = false;
     int32_t quitCountdown = 0;
-    // Seconds since the last backward / forward / any seek; the overlay advances them per frame.
-    float backRepeatTime = 0.266667f;
-    float forwardRepeatTime = 0.266667f;
-    float seekTime = 1.0f;
+    // What the replay overlay shows, its atlas, its five sounds and the three seek timers
+    // (backRepeatTime, forwardRepeatTime, seekTime) that every present advances.
+    RollbackOverlayState overlay;
+
+    RollbackRecorder() = default;
+    RollbackRecorder(const RollbackRecorder&) = delete;
+    RollbackRecorder& operator=(const RollbackRecorder&) = delete;
+    // The display stops pointing at the overlay when it is the recorder's.
+    ~RollbackRecorder();
 
     // age 0 is the oldest entry, count - 1 the newest.
     RollbackEntry& EntryAt(uint32_t age);
@@ -91,6 +97,9 @@ public:
     int32_t Update(const SdlInput& input);
     uint32_t GetTotalFrames();
     uint32_t GetPlaybackFrame();
+    // Copies what the overlay shows (mode, ring lengths, position, pause flags, take-over countdown)
+    // into overlay, under its guard. The main thread calls it between frames.
+    void PublishOverlay();
 };
 
 namespace rollbackseams {

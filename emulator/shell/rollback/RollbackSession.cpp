@@ -7,6 +7,7 @@
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/input/InputLog.h"
+#include "emulator/video/SdlDisplay.h"
 
 std::unique_ptr<RollbackRecorder> g_rollbackRecorder;
 
@@ -37,10 +38,8 @@ void hashBatteryRam(RollbackEntry& entry) {
     hashTitleSram(entry.sramHash, system->cartridgeRam, system->cartridgeRamSize, emu->titleNumber);
 }
 
-} // namespace
-
-int32_t startRollbackSession(uint32_t requestedMode) {
-    if (requestedMode == 0) return 0;
+// The rollback start of the requested mode (not idle): the recorder made from the published options.
+int32_t startMode(uint32_t requestedMode) {
     auto recorder = std::make_unique<RollbackRecorder>();
     if (const RollbackOptions* options = RollbackOptions::s_published.load()) {
         recorder->snapshotPeriod = options->snapshotPeriod;
@@ -66,9 +65,10 @@ int32_t startRollbackSession(uint32_t requestedMode) {
     return 0;
 }
 
-void rollbackFrameEnd() {
-    RollbackRecorder* recorder = g_rollbackRecorder.get();
-    if (recorder == nullptr || recorder->mode == 0) return;
+// Per frame after endFrameInputs: the recorder's log follows the frame; a record cuts its segment at
+// the period, and closes and dumps the ring in the frame the run quits.
+void frameEnd(RollbackRecorder* recorder) {
+    if (recorder->mode == 0) return;
     const bool paused = g_settings.paused != 0;
     if (!paused) {
         if (recorder->mode == 1) InputLog::CopyChannels(recorder->log, g_inputLog);
@@ -84,6 +84,29 @@ void rollbackFrameEnd() {
         recorder->CloseEntry();
         recorder->log.Begin();
     }
+}
+
+} // namespace
+
+int32_t startRollbackSession(uint32_t requestedMode) {
+    if (requestedMode == 0) return 0;
+    const int32_t code = startMode(requestedMode);
+    if (RollbackRecorder* recorder = g_rollbackRecorder.get()) {
+        recorder->PublishOverlay();
+        g_gamescreen.rollbackOverlay = &recorder->overlay;
+    }
+    return code;
+}
+
+void rollbackFrameEnd() {
+    RollbackRecorder* recorder = g_rollbackRecorder.get();
+    if (recorder == nullptr) return;
+    frameEnd(recorder);
+    recorder->PublishOverlay();
+}
+
+void releaseRollbackSession() {
+    g_rollbackRecorder.reset();
 }
 
 void restartRollbackRing() {

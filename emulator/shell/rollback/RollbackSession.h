@@ -16,5 +16,9 @@ int32_t startRollbackSession(uint32_t requestedMode);
 // After endFrameInputs: the recorder's frame end, the segment cut, and at quit the dump.
 void rollbackFrameEnd();
 
+// Teardown: the overlay's sounds and atlas, the ring and the log go with the recorder; the display
+// stops pointing at its overlay.
+void releaseRollbackSession();
+
 // A checkpoint was loaded while recording: the ring starts again from the machine as it is now.
 void restartRollbackRing();

@@ -25,6 +25,19 @@ bool pressed(const SdlInput& input, int button) {
     return input.RawButton(0, button) && !input.RawButton(0, button, true);
 }
 
+// The seek timers are shared with the presenting thread, which advances them.
+bool repeatDue(const RollbackOverlayState& overlay, const float& timer) {
+    const std::lock_guard<std::mutex> lock(overlay.guard);
+    return timer > kRepeatSeconds;
+}
+
+// A seek step: the seek arrow's timer and, for a shoulder, its repeat timer start again.
+void restartTimers(RollbackOverlayState& overlay, float* repeat) {
+    const std::lock_guard<std::mutex> lock(overlay.guard);
+    overlay.seekTime = 0;
+    if (repeat != nullptr) *repeat = 0;
+}
+
 } // namespace
 
 void RollbackRecorder::StartRecording() {
@@ -64,23 +77,26 @@ int32_t RollbackRecorder::Update(const SdlInput& input) {
 
     if (mode == 2 && !quitPending && !takeOverPending) {
         const uint32_t frameCount = uint32_t(log.frameCount);
-        const auto seek = [&](uint32_t target) {
+        const auto seek = [&](uint32_t target, float* repeat) {
             if (!SeekTo(target)) return false;
             setPaused(paused);
-            seekTime = 0;
+            playRollbackUiSound(overlay.cursorSound);
+            restartTimers(overlay, repeat);
             return true;
         };
         if (pressed(input, kButtonY) && current + 1 < count) {
             paused = !paused;
+            playRollbackUiSound(paused ? overlay.clickSound : overlay.clickReplaySound);
             setPaused(paused);
         }
         if (pressed(input, kButtonBack)) {
             const bool last = current + 1 == count;
             if ((last && current != 0) || frameCount != 0) {
-                if (!seek(last && current != 0 ? current - 1 : current)) return kEntryFailed;
+                if (!seek(last && current != 0 ? current - 1 : current, nullptr)) return kEntryFailed;
             }
         } else if (input.RawButton(0, kButtonLeftShoulder) &&
-                   (!input.RawButton(0, kButtonLeftShoulder, true) || backRepeatTime > kRepeatSeconds)) {
+                   (!input.RawButton(0, kButtonLeftShoulder, true) ||
+                    repeatDue(overlay, overlay.backRepeatTime))) {
             if (current != 0 || frameCount != 0) {
                 uint32_t target = current;
                 if (paused) {
@@ -93,24 +109,26 @@ int32_t RollbackRecorder::Update(const SdlInput& input) {
                         f += entry.inputsInvalid ? snapshotPeriod : entry.frames;
                     }
                 }
-                if (!seek(target)) return kEntryFailed;
-                backRepeatTime = 0;
+                if (!seek(target, &overlay.backRepeatTime)) return kEntryFailed;
             }
         } else if (input.RawButton(0, kButtonRightShoulder) &&
-                   (!input.RawButton(0, kButtonRightShoulder, true) || forwardRepeatTime > kRepeatSeconds) &&
+                   (!input.RawButton(0, kButtonRightShoulder, true) ||
+                    repeatDue(overlay, overlay.forwardRepeatTime)) &&
                    current + 1 < count) {
             if (!SeekTo(current + 1)) return kEntryFailed;
-            seekTime = 0;
-            forwardRepeatTime = 0;
+            playRollbackUiSound(overlay.cursorSound);
+            restartTimers(overlay, &overlay.forwardRepeatTime);
         }
         if (pressed(input, kButtonStart)) {
             takeOverCountdown = kTakeOverFrames;
             takeOverPending = true;
             setPaused(true);
+            playRollbackUiSound(overlay.countSound);
         } else if (pressed(input, kButtonB)) {
             quitCountdown = kQuitFrames;
             quitPending = true;
             setPaused(true);
+            playRollbackUiSound(overlay.cancelSound);
         }
     }
     if (mode == 2 && paused) setPaused(true);

@@ -54,7 +54,14 @@ uint32_t RollbackOverlayState::GetPlaybackFrame() const {
     return played;
 }
 
+RollbackOverlayState::~RollbackOverlayState() {
+    releaseRollbackUiSounds(*this);
+    uiAtlas.texture = 0;
+    releaseSpriteAtlas(uiAtlas);
+}
+
 void drawRollbackUi(SpriteList& sprites, RollbackOverlayState& state) {
+    const std::lock_guard<std::mutex> lock(state.guard);
     const Pusher push{sprites, state.uiAtlas};
     push.bar(100, 360, 202, 720);
     push.bar(1180, 360, 202, 720);
@@ -96,19 +103,19 @@ void drawRollbackUi(SpriteList& sprites, RollbackOverlayState& state) {
     }
 
     float alpha = 1.0f;
-    state.seekArrowTimer += kPresentSeconds;
-    if (!state.mainLoopPaused || state.seekArrowTimer >= 1.0f) state.seekArrowTimer = 0.0f;
-    else alpha = state.seekArrowTimer < 0.5f ? 1.0f : 0.0f;
+    state.seekTime += kPresentSeconds;
+    if (!state.mainLoopPaused || state.seekTime >= 1.0f) state.seekTime = 0.0f;
+    else alpha = state.seekTime < 0.5f ? 1.0f : 0.0f;
     const float arrowTint[4] = {1, 1, 1, alpha};
     push("seekbar_arrow", int32_t(roundHalfAwayFromZero(float(kSeekBarLeft) + ratio * kSeekBarLength + 1.0f)), 596,
          Centre, 1.0f, arrowTint, Blended);
 
     push("icon_L", 130, 310);
     push("icon_R", 1150, 310);
-    state.leftArrowTimer += kPresentSeconds;
-    state.rightArrowTimer += kPresentSeconds;
-    push(state.leftArrowTimer < kArrowLitSeconds ? "arrow_L_on" : "arrow_L_off", 130, 400);
-    push(state.rightArrowTimer < kArrowLitSeconds ? "arrow_R_on" : "arrow_R_off", 1150, 400);
+    state.backRepeatTime += kPresentSeconds;
+    state.forwardRepeatTime += kPresentSeconds;
+    push(state.backRepeatTime < kArrowLitSeconds ? "arrow_L_on" : "arrow_L_off", 130, 400);
+    push(state.forwardRepeatTime < kArrowLitSeconds ? "arrow_R_on" : "arrow_R_off", 1150, 400);
 
     push("icon_start ", 112, 141);
     push("icon_colon", 157, 141);
@@ -136,6 +143,10 @@ void loadRollbackUi(RollbackOverlayState& state, const char* folder, AtlasTextur
 }
 
 void releaseRollbackUiAtlas(RollbackOverlayState& state) { releaseSpriteAtlas(state.uiAtlas); }
+
+void playRollbackUiSound(SoundEffect& sound) {
+    if (sound.data != nullptr) playSoundEffect(sound);
+}
 
 void releaseRollbackUiSounds(RollbackOverlayState& state) {
     for (SoundEffect* sound : {&state.cancelSound, &state.clickSound, &state.clickReplaySound, &state.countSound,

@@ -64,15 +64,14 @@ std::string listText(const SpriteList& sprites, const SpriteAtlas& atlas) {
     return text.str();
 }
 
-RollbackOverlayState fixtureState(uint32_t entries, uint32_t length, uint32_t current, uint32_t played) {
-    RollbackOverlayState state;
+void fillFixtureState(RollbackOverlayState& state, uint32_t entries, uint32_t length, uint32_t current,
+                      uint32_t played) {
     state.replay = true;
     state.entryCount = entries;
     for (uint32_t i = 0; i < entries; ++i) state.entryLengths[i] = length;
     state.current = current;
     state.playedInCurrent = played;
     fillAtlas(state.uiAtlas);
-    return state;
 }
 
 // Lines of the list whose frame is name.
@@ -85,7 +84,8 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& nam
 }
 
 TEST(RollbackOverlay, SpriteListOfTheFixtureState) {
-    RollbackOverlayState state = fixtureState(3, 1200, 1, 600);
+    RollbackOverlayState state;
+    fillFixtureState(state, 3, 1200, 1, 600);
     SpriteList sprites;
     drawRollbackUi(sprites, state);
     const std::string actual = listText(sprites, state.uiAtlas);
@@ -121,7 +121,8 @@ TEST(RollbackOverlay, TimeAndChapterMarksForOtherRings) {
         {2, 1000, 1, 1000, "000000", 1},
     };
     for (const auto& c : cases) {
-        RollbackOverlayState state = fixtureState(c.entries, c.length, c.current, c.played);
+        RollbackOverlayState state;
+        fillFixtureState(state, c.entries, c.length, c.current, c.played);
         SpriteList sprites;
         drawRollbackUi(sprites, state);
         const std::string text = listText(sprites, state.uiAtlas);
@@ -135,7 +136,8 @@ TEST(RollbackOverlay, TimeAndChapterMarksForOtherRings) {
 }
 
 TEST(RollbackOverlay, PausedSeekArrowBlinksThirtyOnThirtyOff) {
-    RollbackOverlayState state = fixtureState(3, 1200, 1, 600);
+    RollbackOverlayState state;
+    fillFixtureState(state, 3, 1200, 1, 600);
     state.mainLoopPaused = true;
     std::string pattern;
     for (int present = 0; present < 120; ++present) {
@@ -157,8 +159,9 @@ TEST(RollbackOverlay, PausedSeekArrowBlinksThirtyOnThirtyOff) {
 }
 
 TEST(RollbackOverlay, ArrowLightsForEightPresentsAfterASeek) {
-    RollbackOverlayState state = fixtureState(3, 1200, 1, 600);
-    state.leftArrowTimer = 0.0f;   // a seek step
+    RollbackOverlayState state;
+    fillFixtureState(state, 3, 1200, 1, 600);
+    state.backRepeatTime = 0.0f;   // a seek step
     std::string pattern;
     for (int present = 0; present < 10; ++present) {
         SpriteList sprites;
@@ -171,7 +174,8 @@ TEST(RollbackOverlay, ArrowLightsForEightPresentsAfterASeek) {
 }
 
 TEST(RollbackOverlay, CountdownDrawsOnlyBarsAndGauge) {
-    RollbackOverlayState state = fixtureState(3, 1200, 1, 600);
+    RollbackOverlayState state;
+    fillFixtureState(state, 3, 1200, 1, 600);
     state.countdownActive = true;
     state.countdownFramesLeft = 30;
     SpriteList sprites;

@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "emulator/shell/Startup.h"
 #include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/StateSaver.h"
+#include "emulator/shell/tests/InProcessProgram.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
@@ -111,6 +114,50 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     EXPECT_EQ(machineHash(), recorded);
 }
 
+// The program records a played pad log into a rollback directory; the same program, started on that
+// directory in replay mode, runs its frame loop (input injection, segment steps, the overlay drawn
+// over every present) through all recorded frames and stands where the recording ended.
+TEST(rollback_replay_program, ReplayStandsWhereTheRecordingEnded) {
+    TemporaryDirectory directory;
+    std::string text = InputLog::kHeaderLine;
+    for (int f = 0; f < 150; ++f)
+        text += (f % 9 == 0 ? "V" + std::to_string((f * 37) % 4096 & ~15) : std::string()) + "_";
+    shell_test::writeBytes(directory / "run.inputs", std::vector<uint8_t>(text.begin(), text.end()));
+    std::filesystem::create_directories(directory / "out");
+    const shell_test::ProgramRun recording = shell_test::runProgram(
+        {"-rom", PADECHO_IMAGE, "-replay", directory / "run.inputs", "-rollback-mode", "1",
+         "-rollback-snapshot-period", "60", "-rollback-output-dir", directory / "out", "-no-audio",
+         "-no-cpurender"});
+    ASSERT_EQ(recording.exitStatus, 0) << recording.output;
+    uint32_t total = 0, pairs = 0;
+    for (; std::filesystem::exists(directory / ("out/" + std::to_string(pairs) + ".inputs")); ++pairs) {
+        const std::string name = "out/" + std::to_string(pairs) + ".inputs";
+        const std::string segment = shell_test::readText(directory / name);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(segment, match, std::regex("\\(frame (\\d+)\\)\n$"))) << segment;
+        total += uint32_t(std::stoul(match[1]));
+    }
+    ASSERT_EQ(pairs, 3u) << "150 frames and the quit frame in 60-frame segments";
+    const std::vector<uint8_t> last = shell_test::readBinary((directory / "out/3.break").c_str());
+
+    // The replay, in this process so that the machine can be looked at before the teardown.
+    shell_test::InProcessProgram program({"-rom", PADECHO_IMAGE, "-rollback-mode", "2", "-rollback-input-dir",
+                                          directory / "out", "-during-frames", std::to_string(total),
+                                          "--rollback-ui", VIDEO_ATLAS_FIXTURES, "-no-audio",
+                                          "-no-cpurender"});
+    ASSERT_EQ(program.Start(), 0);
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_NE(g_rollbackRecorder, nullptr);
+    EXPECT_EQ(g_rollbackRecorder->count, 4u);
+    EXPECT_EQ(g_rollbackRecorder->GetPlaybackFrame(), total);
+    ASSERT_NE(KMRDEmuCore::s_system, nullptr);
+    const std::vector<uint8_t> replayed = machineHash();
+    ASSERT_TRUE(statesaver::Load(*KMRDEmuCore::s_system, last.data(), uint32_t(last.size()), 0));
+    EXPECT_EQ(replayed, machineHash()) << "the replayed machine equals the recording's final state";
+    program.Finish();
+    EXPECT_EQ(g_rollbackRecorder, nullptr);
+}
+
 // The replay controls against a ring of five 60-frame segments (the last the final state); states
 // load through a seam that only counts.
 class RollbackControls : public ::testing::Test {
@@ -174,7 +221,7 @@ TEST_F(RollbackControls, SeeksByButton) {
         recorder.current = row.current;
         recorder.log.frameCount = row.frameCount;
         recorder.paused = row.paused;
-        recorder.forwardRepeatTime = recorder.backRepeatTime = row.repeat;
+        recorder.overlay.forwardRepeatTime = recorder.overlay.backRepeatTime = row.repeat;
         g_settings.paused = 0;
         ASSERT_EQ(press(row.button, row.held), 0);
         EXPECT_EQ(recorder.current, row.expected);
