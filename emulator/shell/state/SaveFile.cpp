@@ -1,6 +1,8 @@
 #include "emulator/shell/state/SaveFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +73,7 @@ int32_t writeSaveFile(const std::string& path) {
     }
     const std::string_view data(reinterpret_cast<const char*>(blob.data()), blob.size());
     if (!zund::io::WriteFileAtomically(target, data)) {
-        logMessage("Save file %s could not be written\n", target.c_str());
+        logMessage("Save file %s could not be written: %s\n", target.c_str(), std::strerror(errno));
         return kWriteFailed;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/io/AtomicFile.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Emulator.h"
@@ -200,6 +201,22 @@ TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
         chmod(directory.Path().c_str(), 0755);
         EXPECT_EQ(readBinary(path.c_str()), before);
     }
+    // A disk that fills up during the write (each step's failure is covered with the atomic write):
+    // 15, a message with the reason, the file as it was.
+    zund::io::atomicWriteCalls().writeBytes = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const int32_t full = writeSaveFile(path);
+    zund::io::atomicWriteCalls() = zund::io::defaultAtomicWriteCalls();
+    const std::string message = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(full, kWriteFailed);
+    EXPECT_NE(message.find("s.break could not be written: No space left on device"), std::string::npos) << message;
+    EXPECT_EQ(readBinary(path.c_str()), before);
+
     std::filesystem::create_directories(directory / "out");
     g_settings.outputDirectory = directory / "out";
     EXPECT_EQ(writeSaveFile("/elsewhere/q.break"), 0);
