@@ -255,6 +255,16 @@ TEST(SuspendResume, ProgramCountsOnFromTheSave) {
     const ProgramRun cut =
         runProgram({"-rom", TALLY_IMAGE, "-resume", breakPath, "-during-frames", "10", "-no-audio"});
     EXPECT_EQ(cut.exitStatus, 253) << cut.output;
+
+    // With -re the refused file is tolerated and the run starts from power-on: the counter holds only
+    // this run's frames (the load's frame and the 30 counted ones), not the saved counter.
+    writeBytes(directory / "001.break", std::vector<uint8_t>(saved.begin(), saved.begin() + saved.size() / 3));
+    const ProgramRun tolerated = runProgram({"-rom", TALLY_IMAGE, "--sram-file", directory / "c.sav", "-re",
+                                             directory / "001", "-during-frames", "30", "-no-audio"});
+    EXPECT_EQ(tolerated.exitStatus, 0) << tolerated.output;
+    const std::vector<uint8_t> fresh = readBinary((directory / "c.sav").c_str());
+    ASSERT_GE(fresh.size(), 4u);
+    EXPECT_EQ(le32(fresh, 0), 31u);
 }
 
 // The program with -use-state-saver: the quit save is a StateSaver stream whose digest holds, and
