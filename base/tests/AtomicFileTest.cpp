@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/tests/TemporaryDirectory.h"
 
@@ -43,6 +44,60 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
     EXPECT_FALSE(WriteFileAtomically(blocked, "x"));
     EXPECT_EQ(readFile(blocked + "/inside"), "kept");
     EXPECT_FALSE(exists(blocked + std::string(kAtomicWriteSuffix)));
+}
+
+// Each step failing in turn: false with the step's errno, the old file byte for byte, no temporary left.
+// The write cases stop after part of the data, as a full disk does.
+int failingOpen(const char*, int, mode_t) { errno = EACCES; return -1; }
+ssize_t failingWrite(int, const void*, size_t) { errno = EIO; return -1; }
+constexpr std::string_view kNewContent = "the new content, longer than the old";
+ssize_t partThenFull(int descriptor, const void* data, size_t size) {
+    if (size == kNewContent.size()) return write(descriptor, data, 3);
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t noProgress(int, const void*, size_t) { return 0; }
+int failingSync(int) { errno = EIO; return -1; }
+int failingClose(int descriptor) {  // the descriptor is released, as the kernel does on a failed close
+    close(descriptor);
+    errno = EIO;
+    return -1;
+}
+int failingRename(const char*, const char*) { errno = EXDEV; return -1; }
+
+TEST(AtomicFile, EachFailingStepKeepsTheOldFile) {
+    struct Case {
+        const char* step;
+        void (*fail)(AtomicWriteCalls&);
+        int error;
+    } cases[] = {
+        {"open of the temporary", [](AtomicWriteCalls& c) { c.openFile = failingOpen; }, EACCES},
+        {"write", [](AtomicWriteCalls& c) { c.writeBytes = failingWrite; }, EIO},
+        {"write: disk full after part", [](AtomicWriteCalls& c) { c.writeBytes = partThenFull; }, ENOSPC},
+        {"write without progress", [](AtomicWriteCalls& c) { c.writeBytes = noProgress; }, ENOSPC},
+        {"fsync", [](AtomicWriteCalls& c) { c.syncFile = failingSync; }, EIO},
+        {"close", [](AtomicWriteCalls& c) { c.closeFile = failingClose; }, EIO},
+        {"rename", [](AtomicWriteCalls& c) { c.renameFile = failingRename; }, EXDEV},
+    };
+    testing::TemporaryDirectory directory;
+    const std::string path = directory / "state.break";
+    const std::string old("old\0content", 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(WriteFileAtomically(path, old));
+        c.fail(atomicWriteCalls());
+        errno = 0;
+        const bool written = WriteFileAtomically(path, kNewContent);
+        const int error = errno;
+        atomicWriteCalls() = defaultAtomicWriteCalls();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_FALSE(exists(path + std::string(kAtomicWriteSuffix)));
+    }
+    // The defaults are back: the next write succeeds.
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    EXPECT_EQ(readFile(path), "new");
 }
 
 } // namespace

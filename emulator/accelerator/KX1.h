@@ -42,6 +42,7 @@ struct KX1 {
     uint16_t programCounter;
     uint8_t programBank;
     int32_t cycles;                // main-CPU cycle units, relative to the current line
+    uint32_t io;                   // cycle units of one internal operation: 0x400, 0x200 for titles 4255-4260
     uint8_t openBus;
     uint8_t haltedBy2200;
     uint8_t interruptFlags;        // bit 7 NMI pending, bit 6 IRQ pending

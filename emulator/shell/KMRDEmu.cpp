@@ -100,6 +100,7 @@ int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* co
     std::memset(s_iram, 0, sizeof s_iram);
     sys.acceleratorIram = s_iram;
     sys.kx1.iram = s_iram;
+    sys.kx1.io = read.titleNumber >= 4255 && read.titleNumber <= 4260 ? 0x200 : 0x400;
     KMRD::System::clearMemoryMap(sys.kx1.pages);
     std::memset(sys.workRam, workRamFill(read.titleNumber), KMRD::System::kWorkRamSize);
     sys.hostCallback = nullptr;

@@ -1,5 +1,5 @@
 // mkquicksavecorpus <image> <directory>: seeds of the quicksave fuzz target, QuickSaves of the
-// fixture machine after 0 and 40 frames.
+// fixture machine after 0 and 40 frames, bare and as save files (the 16-byte header in front).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,6 +10,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/SaveFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(save.data()), std::streamsize(save.size()));
         if (save.empty() || !out) status = 1;
+        const std::vector<uint8_t> file = savefile::buildSaveBlob();
+        std::ofstream saveFile(std::string(argv[2]) + "/frames" + std::to_string(frames) + ".break", std::ios::binary);
+        saveFile.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        if (file.empty() || !saveFile) status = 1;
     }
     g_kmrdEmu.Unload();
     return status;

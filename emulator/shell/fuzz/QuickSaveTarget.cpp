@@ -1,6 +1,7 @@
 // Fuzz target quicksave: bytes as a QuickSave through KMRDEmu::LoadData kind 1 into a loaded fixture
 // machine, then one frame and Unload. An input with the complete magic gets its length and checksum recomputed,
-// so the mutations reach the chunk reader.
+// so the mutations reach the chunk reader. An input whose QuickSave magic follows a 16-byte save-file
+// header goes through the save-file loader instead (header, title check, then the QuickSave).
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/fuzz/FuzzTarget.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/SaveFile.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ bool loadMachine() {
     return s_length != 0 && g_kmrdEmu.Load(s_image.data(), s_length, nullptr) == 0;
 }
 
+uint32_t readMagic(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24; }
+
 void putLE32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
 }
@@ -42,12 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<uint8_t> bytes(data, data + size);
-    if (size >= quicksave::kHeaderBytes && size < quicksave::kLengthLimit &&
-        (data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24) == quicksave::kMagicComplete) {
-        putLE32(bytes.data() + 4, uint32_t(size));
-        putLE32(bytes.data() + 8, quicksave::Checksum(bytes.data(), uint32_t(size)));
+    const bool saveFile = size >= savefile::kHeaderBytes + quicksave::kHeaderBytes &&
+                          size - savefile::kHeaderBytes < quicksave::kLengthLimit &&
+                          readMagic(data + savefile::kHeaderBytes) == quicksave::kMagicComplete;
+    const size_t start = saveFile ? savefile::kHeaderBytes : 0;
+    if (size >= start + quicksave::kHeaderBytes && size - start < quicksave::kLengthLimit &&
+        readMagic(data + start) == quicksave::kMagicComplete) {
+        const uint32_t length = uint32_t(size - start);
+        putLE32(bytes.data() + start + 4, length);
+        putLE32(bytes.data() + start + 8, quicksave::Checksum(bytes.data() + start, length));
     }
-    g_kmrdEmu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
+    if (saveFile)
+        savefile::loadStateBytes(bytes.data(), uint32_t(bytes.size()), "fuzz input");
+    else
+        g_kmrdEmu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
     emulateOneFrame();
     g_kmrdEmu.Unload();
     return 0;

@@ -66,22 +66,18 @@ void InputLog::Append(std::string_view s) {
     text[writeEnd] = 0;
 }
 
-void InputLog::WriteChannel(InputChannel& channel, float value) {
-    if (mode == kRecord && !(channel.written && channel.value == value)) {
-        char number[16];
-        if (value == 0.0f)
-            std::strcpy(number, "0");
-        else if (value == 1.0f)
-            std::strcpy(number, "1");
-        else if (std::fabs(value) < 2147483520.0f && float(int32_t(value)) == value)
-            std::snprintf(number, sizeof number, "%d", int32_t(value));
-        else
-            std::snprintf(number, sizeof number, "%f", double(value));
-        Append(channel.name);
-        Append(number);
-    }
-    channel.value = value;
-    channel.written = true;
+void InputLog::writeChannelText(const InputChannel& channel, float value) {
+    char number[16];
+    if (value == 0.0f)
+        std::strcpy(number, "0");
+    else if (value == 1.0f)
+        std::strcpy(number, "1");
+    else if (std::fabs(value) < 2147483520.0f && float(int32_t(value)) == value)
+        std::snprintf(number, sizeof number, "%d", int32_t(value));
+    else
+        std::snprintf(number, sizeof number, "%f", double(value));
+    Append(channel.name);
+    Append(number);
 }
 
 void InputLog::WritePending() {
@@ -147,6 +143,16 @@ char* InputLog::Reserve(uint32_t size) {
 
 namespace {
 
+// Names are a few letters: compared in line, which costs a fraction of a library call per lookup.
+inline bool sameName(const char* a, const char* b) {
+    while (*a == *b) {
+        if (*a == 0) return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -204,11 +210,20 @@ void InputLog::PlayFrame() {
 }
 
 InputChannel& InputLog::FindChannel(const char* name) {
-    for (int32_t i = 0; i < channelCount; ++i) {
-        ++nameComparisons;
-        if (std::strcmp(channels[searchCursor].name, name) == 0) return channels[searchCursor];
-        searchCursor = (searchCursor + 1) % channelCount;
+    // Cursor and count in locals: the name bytes may alias the members, which would make every
+    // comparison store and reload them.
+    int32_t cursor = searchCursor;
+    const int32_t count = channelCount;
+    for (int32_t i = 0; i < count; ++i) {
+        if (sameName(channels[cursor].name, name)) {
+            searchCursor = cursor;
+            nameComparisons += uint64_t(i) + 1;
+            return channels[cursor];
+        }
+        cursor = cursor + 1 < count ? cursor + 1 : 0;
     }
+    searchCursor = cursor;
+    nameComparisons += uint64_t(count);
     InputChannel& added = channels[channelCount];
     std::snprintf(added.name, sizeof added.name, "%s", name);
     added.written = false;

@@ -58,8 +58,12 @@ public:
     // message) and keeps the text written so far.
     void Append(std::string_view s);
     // In record mode writes "name value" unless the channel already shows that value; in every mode
-    // stores the value.
-    void WriteChannel(InputChannel& channel, float value);
+    // stores the value. The unchanged case, every channel of almost every frame, stays in line.
+    void WriteChannel(InputChannel& channel, float value) {
+        if (mode == kRecord && !(channel.written && channel.value == value)) writeChannelText(channel, value);
+        channel.value = value;
+        channel.written = true;
+    }
     void WritePending();
     // Closes one frame: frameCount + 1 and, when recording, pending channels, "_", newline, timestamp.
     void EndFrame();
@@ -81,6 +85,8 @@ public:
     std::string_view Text() const { return text ? std::string_view(text.get(), writeEnd) : std::string_view(); }
 
 private:
+    void writeChannelText(const InputChannel& channel, float value);
+
     bool growthFailed_ = false;
 };
 

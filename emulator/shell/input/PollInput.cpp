@@ -9,6 +9,7 @@
 #include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/input/VelquorianController.h"
+#include "emulator/shell/state/SaveFile.h"
 
 uint32_t screenshotCounter = 0;
 uint32_t saveCounter = 0;
@@ -124,11 +125,7 @@ void pollInput(velquorian_controller& c) {
     c.resumeServed = resume;
 
     const float save = c.ServeChannel("Save", float(saveCounter));
-    if (save != c.saveServed && save != 0.0f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Save%03lld.break", static_cast<long long>(channelInteger(save)));
-        (void)inputseams::writeSaveFile(name);
-    }
+    if (save != c.saveServed && save != 0.0f) (void)inputseams::writeSaveFile(savefile::numberedSavePath(channelInteger(save)));
     c.saveServed = save;
 
     if (c.pressedKeys[SDL_SCANCODE_ESCAPE]) requestQuit();

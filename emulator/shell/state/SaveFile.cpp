@@ -1,6 +1,8 @@
 #include "emulator/shell/state/SaveFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,19 +73,19 @@ int32_t writeSaveFile(const std::string& path) {
     }
     const std::string_view data(reinterpret_cast<const char*>(blob.data()), blob.size());
     if (!zund::io::WriteFileAtomically(target, data)) {
-        logMessage("Save file %s could not be written\n", target.c_str());
+        logMessage("Save file %s could not be written: %s\n", target.c_str(), std::strerror(errno));
         return kWriteFailed;
     }
     return 0;
 }
 
-std::string numberedSavePath(uint32_t n) {
+std::string numberedSavePath(int64_t n) {
     char name[32];
-    std::snprintf(name, sizeof name, "Save%03u.break", n);
+    std::snprintf(name, sizeof name, "Save%03lld.break", static_cast<long long>(n));
     return name;
 }
 
-int32_t writeNumberedSave(uint32_t n) {
+int32_t writeNumberedSave(int64_t n) {
     return writeSaveFile(numberedSavePath(n));
 }
 
@@ -108,9 +110,16 @@ int32_t loadStateFile(const std::string& path) {
         logMessage("Save file %s could not be read\n", path.c_str());
         return kLoadFailed;
     }
-    const uint32_t length = uint32_t(bytes.size());
-    if (g_kmrdEmu.IsStateSaverData(bytes.data(), length)) {
-        if (g_kmrdEmu.LoadStateSaverData(bytes.data(), length, 0)) return 0;
+    return loadStateBytes(bytes.data(), uint32_t(bytes.size()), path);
+}
+
+int32_t loadStateBytes(const uint8_t* data, uint32_t length, const std::string& path) {
+    if (length > kSaveFileLimit) {
+        logMessage("Save file %s is larger than %u bytes\n", path.c_str(), kSaveFileLimit);
+        return kLoadFailed;
+    }
+    if (g_kmrdEmu.IsStateSaverData(data, length)) {
+        if (g_kmrdEmu.LoadStateSaverData(data, length, 0)) return 0;
         logMessage("Save file %s: the StateSaver stream was refused\n", path.c_str());
         return kLoadFailed;
     }
@@ -118,13 +127,13 @@ int32_t loadStateFile(const std::string& path) {
         logMessage("Save file %s is too short (%u bytes)\n", path.c_str(), length);
         return kLoadFailed;
     }
-    const uint32_t title = readLE32(bytes.data() + 4);
+    const uint32_t title = readLE32(data + 4);
     if (title != 0 && title != g_kmrdEmu.titleNumber) {
         logMessage("Save file %s belongs to title %u, not %u\n", path.c_str(), title, unsigned(g_kmrdEmu.titleNumber));
         return kLoadFailed;
     }
     uint32_t status = 1;
-    if (g_kmrdEmu.LoadData(1, bytes.data() + kHeaderBytes, length - kHeaderBytes, 1, &status) == 0 || status != 0) {
+    if (g_kmrdEmu.LoadData(1, data + kHeaderBytes, length - kHeaderBytes, 1, &status) == 0 || status != 0) {
         logMessage("Save file %s: the QuickSave was refused\n", path.c_str());
         return kLoadFailed;
     }

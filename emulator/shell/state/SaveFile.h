@@ -24,11 +24,13 @@ int32_t writeSaveFile(const std::string& path);
 
 // The save a played input log asks for with its "Save" channel value n: "Save%03d.break" (in the
 // output directory when one is set), through writeSaveFile.
-std::string numberedSavePath(uint32_t n);
-int32_t writeNumberedSave(uint32_t n);
+std::string numberedSavePath(int64_t n);
+int32_t writeNumberedSave(int64_t n);
 
 // Loads a save file into the running machine: 0, or -3 with a message and the machine unchanged.
 int32_t loadStateFile(const std::string& path);
+// The same for a save file's bytes already in memory; path names the file in messages.
+int32_t loadStateBytes(const uint8_t* data, uint32_t length, const std::string& path);
 
 // The quit request's save: --save-on-quit (not in replay), and with --enable-sram-file-hash the
 // battery RAM's digest beside it.

@@ -74,7 +74,11 @@ TEST_F(LoadTable, GeneratedImages) {
              EXPECT_EQ(System::s_load.acceleratorStepLimit, 1);
              EXPECT_TRUE(System::s_load.acceleratorFitted);
              EXPECT_EQ(KMRD::CPU::internalCycle, 0x800);
+             EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x200u);
          }},
+        {"chip 6, title 4260", titleImage(4260, 6), 0, [](KMRDEmu&) { EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x200u); }},
+        {"chip 6, title 4261", titleImage(4261, 6), 0, [](KMRDEmu&) { EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x400u); }},
+        {"chip 6, title 4254", titleImage(4254, 6), 0, [](KMRDEmu&) { EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x400u); }},
         {"chip 2, title 4361", titleImage(4361, 2), 0, [](KMRDEmu&) {
              EXPECT_TRUE(System::s_load.commandCoprocessorFitted);
              EXPECT_FALSE(System::s_load.chipKind5);

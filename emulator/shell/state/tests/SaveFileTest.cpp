@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/io/AtomicFile.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Emulator.h"
@@ -200,6 +201,22 @@ TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
         chmod(directory.Path().c_str(), 0755);
         EXPECT_EQ(readBinary(path.c_str()), before);
     }
+    // A disk that fills up during the write (each step's failure is covered with the atomic write):
+    // 15, a message with the reason, the file as it was.
+    zund::io::atomicWriteCalls().writeBytes = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const int32_t full = writeSaveFile(path);
+    zund::io::atomicWriteCalls() = zund::io::defaultAtomicWriteCalls();
+    const std::string message = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(full, kWriteFailed);
+    EXPECT_NE(message.find("s.break could not be written: No space left on device"), std::string::npos) << message;
+    EXPECT_EQ(readBinary(path.c_str()), before);
+
     std::filesystem::create_directories(directory / "out");
     g_settings.outputDirectory = directory / "out";
     EXPECT_EQ(writeSaveFile("/elsewhere/q.break"), 0);
@@ -238,6 +255,16 @@ TEST(SuspendResume, ProgramCountsOnFromTheSave) {
     const ProgramRun cut =
         runProgram({"-rom", TALLY_IMAGE, "-resume", breakPath, "-during-frames", "10", "-no-audio"});
     EXPECT_EQ(cut.exitStatus, 253) << cut.output;
+
+    // With -re the refused file is tolerated and the run starts from power-on: the counter holds only
+    // this run's frames (the load's frame and the 30 counted ones), not the saved counter.
+    writeBytes(directory / "001.break", std::vector<uint8_t>(saved.begin(), saved.begin() + saved.size() / 3));
+    const ProgramRun tolerated = runProgram({"-rom", TALLY_IMAGE, "--sram-file", directory / "c.sav", "-re",
+                                             directory / "001", "-during-frames", "30", "-no-audio"});
+    EXPECT_EQ(tolerated.exitStatus, 0) << tolerated.output;
+    const std::vector<uint8_t> fresh = readBinary((directory / "c.sav").c_str());
+    ASSERT_GE(fresh.size(), 4u);
+    EXPECT_EQ(le32(fresh, 0), 31u);
 }
 
 // The program with -use-state-saver: the quit save is a StateSaver stream whose digest holds, and
