@@ -4,11 +4,11 @@
 // as soon as their next band lies inside the filled lines, and a line is composited only once every
 // layer has drawn it. Renderer 5 also draws the sub screen into the sub work lines.
 #include <algorithm>
-#include <bitset>
 #include <cassert>
 #include <cstring>
 
 #include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/LineVectors.h"
 #include "emulator/ppu/TitleSettings.h"
 
 namespace KMRD {
@@ -170,11 +170,11 @@ void fillMainLine(const KPPU& k, const uint8_t* window, uint16_t* line) {
     int position = 0;
     for (int i = 0; i < window[1]; ++i) {
         const int first = window[2 + 2 * i], last = window[3 + 2 * i];
-        if (first > position) std::fill(line + position, line + first, k.nBackdropFlag);
-        if (last >= first) std::fill(line + first, line + last + 1, k.nBackdrop);
+        if (first > position) lines::fillEntries(line + position, first - position, k.nBackdropFlag);
+        if (last >= first) lines::fillEntries(line + first, last + 1 - first, k.nBackdrop);
         position = std::max(position, last + 1);
     }
-    if (position < 256) std::fill(line + position, line + 256, k.nBackdropFlag);
+    if (position < 256) lines::fillEntries(line + position, 256 - position, k.nBackdropFlag);
 }
 
 void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
@@ -183,9 +183,9 @@ void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
     std::memset(plan.depth + 256 * from, 0, 256 * size_t(count));
     const uint8_t* window = plan.screen->aColourWindow;
     switch (plan.fill) {
-    case Fill::MainBlack: std::fill_n(colour, 256 * count, k.nBackdropFlag); break;
+    case Fill::MainBlack: lines::fillEntries(colour, 256 * count, k.nBackdropFlag); break;
     case Fill::Main:
-        if (isEmptySpanMarker(window)) std::fill_n(colour, 256 * count, k.nBackdrop);
+        if (isEmptySpanMarker(window)) lines::fillEntries(colour, 256 * count, k.nBackdrop);
         else
             for (int j = 0; j < count; ++j) fillMainLine(k, window, colour + 256 * j);
         break;
@@ -193,7 +193,7 @@ void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
     case Fill::Sub: {
         // The fixed colour where compositing reads the sub line; the rest is never read.
         const uint16_t fixed = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
-        std::fill_n(colour, 256 * count, fixed);
+        lines::fillEntries(colour, 256 * count, fixed);
         break;
     }
     }
@@ -302,17 +302,42 @@ void drawMainScreen(KPPU& k, const BandPlan& plan, int first, int n) {
     });
 }
 
+// Positions 0-255 as four 64-bit words.
+struct PositionSet {
+    uint64_t words[4] = {};
+    // Sets positions first..last (nothing when last < first).
+    void setRange(int first, int last) {
+        for (int w = first >> 6; w <= (last >> 6) && first <= last; ++w) {
+            const int from = std::max(first, w * 64) - w * 64, to = std::min(last, w * 64 + 63) - w * 64;
+            const uint64_t upTo = to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1;
+            words[w] |= upTo & ~((uint64_t(1) << from) - 1);
+        }
+    }
+    bool meets(const PositionSet& other) const {
+        uint64_t any = 0;
+        for (int w = 0; w < 4; ++w) any |= words[w] & other.words[w];
+        return any != 0;
+    }
+    PositionSet operator^(const PositionSet& other) const {
+        PositionSet result;
+        for (int w = 0; w < 4; ++w) result.words[w] = words[w] ^ other.words[w];
+        return result;
+    }
+};
+
 // Positions 0-255 that a span record (count at [1], {first, last} pairs from [2]) covers.
-std::bitset<256> positions(const uint8_t* record) {
-    std::bitset<256> set;
-    for (int i = 0; i < record[1]; ++i)
-        for (int x = record[2 + 2 * i]; x <= record[3 + 2 * i]; ++x) set.set(static_cast<size_t>(x));
+PositionSet positions(const uint8_t* record) {
+    PositionSet set;
+    for (int i = 0; i < record[1]; ++i) set.setRange(record[2 + 2 * i], record[3 + 2 * i]);
     return set;
 }
 
 // Where compositing reads the sub line: the sub colour window spans (all of it for the marker).
-std::bitset<256> subSpans(const KPPU::ScreenState& sub) {
-    return isEmptySpanMarker(sub.aColourWindow) ? std::bitset<256>().set() : positions(sub.aColourWindow);
+PositionSet subSpans(const KPPU::ScreenState& sub) {
+    if (!isEmptySpanMarker(sub.aColourWindow)) return positions(sub.aColourWindow);
+    PositionSet all;
+    all.setRange(0, 255);
+    return all;
 }
 
 // The sub line of one shared-layer band line: the main entries inside the sub colour window spans,
@@ -354,11 +379,11 @@ bool drawSharing(KPPU& k, int first, int n) {
         if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount) subOnly[subOnlyCount++] = subList[i];
     const bool sharedSprites = main.bSprites && sub.bSprites;
     if (sharedCount == 0 && !sharedSprites) return false;
-    const std::bitset<256> reads = subSpans(sub);
+    const PositionSet reads = subSpans(sub);
     for (int i = 0; i <= sharedCount; ++i) {
         const int layer = i < sharedCount ? shared[i] : kSpriteLayer;
         if (layer == kSpriteLayer && !sharedSprites) continue;
-        if (((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])) & reads).any()) return false;
+        if ((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])).meets(reads)) return false;
     }
 
     const BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
