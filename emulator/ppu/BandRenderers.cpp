@@ -4,6 +4,7 @@
 // as soon as their next band lies inside the filled lines, and a line is composited only once every
 // layer has drawn it. Renderer 5 also draws the sub screen into the sub work lines.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -82,17 +83,28 @@ Member memberKind(KPPU::LayerRenderFn fn) {
     return Member::Other;
 }
 
+// The kind of a layer's fast member without order bits; the table is constant, so the kinds of its
+// first 64 entries are worked out once.
+Member layerKind(const KPPU::ScreenState& screen, int layer) {
+    static const std::array<Member, 64> kinds = [] {
+        std::array<Member, 64> table{};
+        for (size_t i = 0; i < table.size(); ++i) table[i] = memberKind(KPPU::s_lineRenderersFast[i]);
+        return table;
+    }();
+    return kinds[screen.aRendererIndex[layer] & 0x3F];
+}
+
 // The layers of a draw list that the band members draw (empty kinds left out); false when a
 // layer's kind needs the one-line renderers.
 bool bandLayers(const KPPU::ScreenState& screen, int* list, int& count) {
     count = 0;
     for (int i = 0; i < screen.nLayerCount; ++i) {
         const int layer = screen.aDrawList[i] & 3;
-        const Member kind = memberKind(fastRenderer(screen, layer, 0));
+        const Member kind = layerKind(screen, layer);
         if (kind == Member::Other) return false;
         if (kind == Member::Band) list[count++] = layer;
     }
-    return !screen.bSprites || memberKind(fastRenderer(screen, kSpriteLayer, 0)) == Member::Band;
+    return !screen.bSprites || layerKind(screen, kSpriteLayer) == Member::Band;
 }
 
 // The given layers in renderer 1's drawing order (first BG layer, sprites, the rest; or sprites
