@@ -145,13 +145,25 @@ BandPlan planLayers(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint
     return plan;
 }
 
-// A screen's whole draw list; false when a layer's kind needs the one-line renderers.
-bool planScreen(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, BandPlan& plan) {
-    int list[4];
+// The band layers of one screen's draw list (see bandLayers).
+struct ScreenLayers {
+    bool band = false;
+    int list[4] = {};
     int count = 0;
-    if (!bandLayers(screen, list, count)) return false;
-    if (fill == Fill::MainBlack) count = 0;
-    plan = planLayers(screen, fill, colour, depth, list, count, fill != Fill::MainBlack && screen.bSprites);
+};
+
+ScreenLayers screenLayers(const KPPU::ScreenState& screen) {
+    ScreenLayers layers;
+    layers.band = bandLayers(screen, layers.list, layers.count);
+    return layers;
+}
+
+// A screen's whole draw list; false when a layer's kind needs the one-line renderers.
+bool planScreen(KPPU::ScreenState& screen, const ScreenLayers& layers, Fill fill, uint16_t* colour, uint8_t* depth,
+                BandPlan& plan) {
+    if (!layers.band) return false;
+    const int count = fill == Fill::MainBlack ? 0 : layers.count;
+    plan = planLayers(screen, fill, colour, depth, layers.list, count, fill != Fill::MainBlack && screen.bSprites);
     return true;
 }
 
@@ -372,31 +384,106 @@ void copyToSubLine(const KPPU& k, int line, uint16_t subFill) {
     }
 }
 
-// Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
-// to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
-// the main lines. Answers false (nothing drawn) when the screens cannot share: a shared layer must
-// show the same positions on both screens wherever compositing reads the sub line.
-bool drawSharing(KPPU& k, int first, int n) {
-    KPPU::ScreenState& main = k.mainScreen;
-    KPPU::ScreenState& sub = k.subScreen;
-    if (main.aColourWindow[1] == 0) return false;
-    int mainList[4], subList[4], mainCount = 0, subCount = 0;
-    if (!bandLayers(main, mainList, mainCount) || !bandLayers(sub, subList, subCount)) return false;
-    int shared[4], mainOnly[4], subOnly[4], sharedCount = 0, mainOnlyCount = 0, subOnlyCount = 0;
+// How renderer 5 splits the layers of both screens; `share` false when the screens cannot share: a
+// shared layer must show the same positions on both screens wherever compositing reads the sub line.
+struct Sharing {
+    bool share = false;
+    bool sharedSprites = false;
+    int shared[4] = {}, mainOnly[4] = {}, subOnly[4] = {};
+    int sharedCount = 0, mainOnlyCount = 0, subOnlyCount = 0;
+};
+
+Sharing decideSharing(const KPPU::ScreenState& main, const KPPU::ScreenState& sub, const ScreenLayers& mainLayers,
+                      const ScreenLayers& subLayers) {
+    Sharing s;
+    if (main.aColourWindow[1] == 0 || !mainLayers.band || !subLayers.band) return s;
+    const int *mainList = mainLayers.list, *subList = subLayers.list;
+    const int mainCount = mainLayers.count, subCount = subLayers.count;
     for (int i = 0; i < mainCount; ++i) {
         const bool onSub = std::find(subList, subList + subCount, mainList[i]) != subList + subCount;
-        (onSub ? shared[sharedCount++] : mainOnly[mainOnlyCount++]) = mainList[i];
+        (onSub ? s.shared[s.sharedCount++] : s.mainOnly[s.mainOnlyCount++]) = mainList[i];
     }
     for (int i = 0; i < subCount; ++i)
-        if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount) subOnly[subOnlyCount++] = subList[i];
-    const bool sharedSprites = main.bSprites && sub.bSprites;
-    if (sharedCount == 0 && !sharedSprites) return false;
+        if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount)
+            s.subOnly[s.subOnlyCount++] = subList[i];
+    s.sharedSprites = main.bSprites && sub.bSprites;
+    if (s.sharedCount == 0 && !s.sharedSprites) return s;
     const PositionSet reads = subSpans(sub);
-    for (int i = 0; i <= sharedCount; ++i) {
-        const int layer = i < sharedCount ? shared[i] : kSpriteLayer;
-        if (layer == kSpriteLayer && !sharedSprites) continue;
-        if ((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])).meets(reads)) return false;
+    for (int i = 0; i <= s.sharedCount; ++i) {
+        const int layer = i < s.sharedCount ? s.shared[i] : kSpriteLayer;
+        if (layer == kSpriteLayer && !s.sharedSprites) continue;
+        if ((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])).meets(reads)) return s;
     }
+    s.share = true;
+    return s;
+}
+
+// Renderer 5's layer decisions for one call. They depend only on the bytes of the key, which change
+// far less often than calls happen (a register written between lines splits the frame into calls),
+// so the last decision is kept and reused while the key is unchanged.
+struct CallLayers {
+    ScreenLayers main, sub;
+    Sharing sharing;
+};
+
+class CallLayerCache {
+public:
+    const CallLayers& get(const KPPU::ScreenState& main, const KPPU::ScreenState& sub) {
+        Key key{};
+        fill(key, 0, main);
+        fill(key, 1, sub);
+        if (!valid_ || std::memcmp(&key, &key_, sizeof(Key)) != 0) {
+            value_.main = screenLayers(main);
+            value_.sub = screenLayers(sub);
+            value_.sharing = decideSharing(main, sub, value_.main, value_.sub);
+            key_ = key;
+            valid_ = true;
+        }
+        return value_;
+    }
+
+private:
+    // Per screen: everything bandLayers and decideSharing read.
+    struct ScreenKey {
+        uint8_t nLayerCount;
+        uint8_t bSprites;
+        uint8_t aDrawList[4];
+        uint8_t aRendererIndex[5];
+        uint8_t aLayerWindow[5][8];
+        uint8_t aColourWindow[8];
+    };
+    struct Key {
+        ScreenKey screens[2];
+    };
+    static void fill(Key& key, int i, const KPPU::ScreenState& screen) {
+        ScreenKey& k = key.screens[i];
+        k.nLayerCount = screen.nLayerCount;
+        k.bSprites = screen.bSprites;
+        std::memcpy(k.aDrawList, screen.aDrawList, sizeof(k.aDrawList));
+        std::memcpy(k.aRendererIndex, screen.aRendererIndex, sizeof(k.aRendererIndex));
+        std::memcpy(k.aLayerWindow, screen.aLayerWindow, sizeof(k.aLayerWindow));
+        std::memcpy(k.aColourWindow, screen.aColourWindow, sizeof(k.aColourWindow));
+    }
+    bool valid_ = false;
+    Key key_{};
+    CallLayers value_;
+};
+
+const CallLayers& callLayers(const KPPU& k) {
+    static thread_local CallLayerCache cache;
+    return cache.get(k.mainScreen, k.subScreen);
+}
+
+// Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
+// to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
+// the main lines. Answers false (nothing drawn) when the screens cannot share.
+bool drawSharing(KPPU& k, const Sharing& s, int first, int n) {
+    KPPU::ScreenState& main = k.mainScreen;
+    KPPU::ScreenState& sub = k.subScreen;
+    if (!s.share) return false;
+    const int *shared = s.shared, *mainOnly = s.mainOnly, *subOnly = s.subOnly;
+    const int sharedCount = s.sharedCount, mainOnlyCount = s.mainOnlyCount, subOnlyCount = s.subOnlyCount;
+    const bool sharedSprites = s.sharedSprites;
 
     const BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
                                            sharedSprites, true, false);
@@ -435,10 +522,10 @@ void doubleTitle4368Lines(KPPU& k) {
 }
 
 // The main screen's plan; false when renderer 1 must draw the call instead.
-bool planMain(KPPU& k, BandPlan& plan) {
+bool planMain(KPPU& k, const ScreenLayers& layers, BandPlan& plan) {
     KPPU::ScreenState& main = k.mainScreen;
     const Fill fill = main.aColourWindow[1] == 0 ? Fill::MainBlack : Fill::Main;
-    return k.nLineStep == 256 && planScreen(main, fill, main.pOut, KPPU::s_mainDepthLines, plan);
+    return k.nLineStep == 256 && planScreen(main, layers, fill, main.pOut, KPPU::s_mainDepthLines, plan);
 }
 
 } // namespace
@@ -448,7 +535,7 @@ void KPPU::renderLines4(KPPU& k) {
                           k.nTargetLine == 48;
     applyGuards(k);
     BandPlan plan;
-    if (!planMain(k, plan)) {
+    if (!planMain(k, screenLayers(k.mainScreen), plan)) {
         renderLines1(k); // a restored state with another line width or one-line layer kinds
         return;
     }
@@ -463,8 +550,10 @@ void KPPU::renderLines4(KPPU& k) {
 
 void KPPU::renderLines5(KPPU& k) {
     applyGuards(k);
+    const CallLayers& layers = callLayers(k);
     BandPlan plan, subPlan;
-    if (!planMain(k, plan) || !planScreen(k.subScreen, Fill::Sub, s_subColourLines, s_subDepthLines, subPlan)) {
+    if (!planMain(k, layers.main, plan) ||
+        !planScreen(k.subScreen, layers.sub, Fill::Sub, s_subColourLines, s_subDepthLines, subPlan)) {
         renderLines1(k);
         return;
     }
@@ -472,7 +561,7 @@ void KPPU::renderLines5(KPPU& k) {
     if (n < 0) return;
     const int first = k.nRenderedLine;
     if (n > 0 && frameHolds(k, n)) {
-        if (drawSharing(k, first, n)) {
+        if (drawSharing(k, layers.sharing, first, n)) {
             finishCall(k, first, n);
             return;
         }
