@@ -4,11 +4,12 @@
 // as soon as their next band lies inside the filled lines, and a line is composited only once every
 // layer has drawn it. Renderer 5 also draws the sub screen into the sub work lines.
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cassert>
 #include <cstring>
 
 #include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/LineVectors.h"
 #include "emulator/ppu/TitleSettings.h"
 
 namespace KMRD {
@@ -82,17 +83,28 @@ Member memberKind(KPPU::LayerRenderFn fn) {
     return Member::Other;
 }
 
+// The kind of a layer's fast member without order bits; the table is constant, so the kinds of its
+// first 64 entries are worked out once.
+Member layerKind(const KPPU::ScreenState& screen, int layer) {
+    static const std::array<Member, 64> kinds = [] {
+        std::array<Member, 64> table{};
+        for (size_t i = 0; i < table.size(); ++i) table[i] = memberKind(KPPU::s_lineRenderersFast[i]);
+        return table;
+    }();
+    return kinds[screen.aRendererIndex[layer] & 0x3F];
+}
+
 // The layers of a draw list that the band members draw (empty kinds left out); false when a
 // layer's kind needs the one-line renderers.
 bool bandLayers(const KPPU::ScreenState& screen, int* list, int& count) {
     count = 0;
     for (int i = 0; i < screen.nLayerCount; ++i) {
         const int layer = screen.aDrawList[i] & 3;
-        const Member kind = memberKind(fastRenderer(screen, layer, 0));
+        const Member kind = layerKind(screen, layer);
         if (kind == Member::Other) return false;
         if (kind == Member::Band) list[count++] = layer;
     }
-    return !screen.bSprites || memberKind(fastRenderer(screen, kSpriteLayer, 0)) == Member::Band;
+    return !screen.bSprites || layerKind(screen, kSpriteLayer) == Member::Band;
 }
 
 // The given layers in renderer 1's drawing order (first BG layer, sprites, the rest; or sprites
@@ -133,13 +145,25 @@ BandPlan planLayers(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint
     return plan;
 }
 
-// A screen's whole draw list; false when a layer's kind needs the one-line renderers.
-bool planScreen(KPPU::ScreenState& screen, Fill fill, uint16_t* colour, uint8_t* depth, BandPlan& plan) {
-    int list[4];
+// The band layers of one screen's draw list (see bandLayers).
+struct ScreenLayers {
+    bool band = false;
+    int list[4] = {};
     int count = 0;
-    if (!bandLayers(screen, list, count)) return false;
-    if (fill == Fill::MainBlack) count = 0;
-    plan = planLayers(screen, fill, colour, depth, list, count, fill != Fill::MainBlack && screen.bSprites);
+};
+
+ScreenLayers screenLayers(const KPPU::ScreenState& screen) {
+    ScreenLayers layers;
+    layers.band = bandLayers(screen, layers.list, layers.count);
+    return layers;
+}
+
+// A screen's whole draw list; false when a layer's kind needs the one-line renderers.
+bool planScreen(KPPU::ScreenState& screen, const ScreenLayers& layers, Fill fill, uint16_t* colour, uint8_t* depth,
+                BandPlan& plan) {
+    if (!layers.band) return false;
+    const int count = fill == Fill::MainBlack ? 0 : layers.count;
+    plan = planLayers(screen, fill, colour, depth, layers.list, count, fill != Fill::MainBlack && screen.bSprites);
     return true;
 }
 
@@ -170,11 +194,11 @@ void fillMainLine(const KPPU& k, const uint8_t* window, uint16_t* line) {
     int position = 0;
     for (int i = 0; i < window[1]; ++i) {
         const int first = window[2 + 2 * i], last = window[3 + 2 * i];
-        if (first > position) std::fill(line + position, line + first, k.nBackdropFlag);
-        if (last >= first) std::fill(line + first, line + last + 1, k.nBackdrop);
+        if (first > position) lines::fillEntries(line + position, first - position, k.nBackdropFlag);
+        if (last >= first) lines::fillEntries(line + first, last + 1 - first, k.nBackdrop);
         position = std::max(position, last + 1);
     }
-    if (position < 256) std::fill(line + position, line + 256, k.nBackdropFlag);
+    if (position < 256) lines::fillEntries(line + position, 256 - position, k.nBackdropFlag);
 }
 
 void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
@@ -183,9 +207,9 @@ void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
     std::memset(plan.depth + 256 * from, 0, 256 * size_t(count));
     const uint8_t* window = plan.screen->aColourWindow;
     switch (plan.fill) {
-    case Fill::MainBlack: std::fill_n(colour, 256 * count, k.nBackdropFlag); break;
+    case Fill::MainBlack: lines::fillEntries(colour, 256 * count, k.nBackdropFlag); break;
     case Fill::Main:
-        if (isEmptySpanMarker(window)) std::fill_n(colour, 256 * count, k.nBackdrop);
+        if (isEmptySpanMarker(window)) lines::fillEntries(colour, 256 * count, k.nBackdrop);
         else
             for (int j = 0; j < count; ++j) fillMainLine(k, window, colour + 256 * j);
         break;
@@ -193,7 +217,7 @@ void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
     case Fill::Sub: {
         // The fixed colour where compositing reads the sub line; the rest is never read.
         const uint16_t fixed = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
-        std::fill_n(colour, 256 * count, fixed);
+        lines::fillEntries(colour, 256 * count, fixed);
         break;
     }
     }
@@ -302,17 +326,42 @@ void drawMainScreen(KPPU& k, const BandPlan& plan, int first, int n) {
     });
 }
 
+// Positions 0-255 as four 64-bit words.
+struct PositionSet {
+    uint64_t words[4] = {};
+    // Sets positions first..last (nothing when last < first).
+    void setRange(int first, int last) {
+        for (int w = first >> 6; w <= (last >> 6) && first <= last; ++w) {
+            const int from = std::max(first, w * 64) - w * 64, to = std::min(last, w * 64 + 63) - w * 64;
+            const uint64_t upTo = to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1;
+            words[w] |= upTo & ~((uint64_t(1) << from) - 1);
+        }
+    }
+    bool meets(const PositionSet& other) const {
+        uint64_t any = 0;
+        for (int w = 0; w < 4; ++w) any |= words[w] & other.words[w];
+        return any != 0;
+    }
+    PositionSet operator^(const PositionSet& other) const {
+        PositionSet result;
+        for (int w = 0; w < 4; ++w) result.words[w] = words[w] ^ other.words[w];
+        return result;
+    }
+};
+
 // Positions 0-255 that a span record (count at [1], {first, last} pairs from [2]) covers.
-std::bitset<256> positions(const uint8_t* record) {
-    std::bitset<256> set;
-    for (int i = 0; i < record[1]; ++i)
-        for (int x = record[2 + 2 * i]; x <= record[3 + 2 * i]; ++x) set.set(static_cast<size_t>(x));
+PositionSet positions(const uint8_t* record) {
+    PositionSet set;
+    for (int i = 0; i < record[1]; ++i) set.setRange(record[2 + 2 * i], record[3 + 2 * i]);
     return set;
 }
 
 // Where compositing reads the sub line: the sub colour window spans (all of it for the marker).
-std::bitset<256> subSpans(const KPPU::ScreenState& sub) {
-    return isEmptySpanMarker(sub.aColourWindow) ? std::bitset<256>().set() : positions(sub.aColourWindow);
+PositionSet subSpans(const KPPU::ScreenState& sub) {
+    if (!isEmptySpanMarker(sub.aColourWindow)) return positions(sub.aColourWindow);
+    PositionSet all;
+    all.setRange(0, 255);
+    return all;
 }
 
 // The sub line of one shared-layer band line: the main entries inside the sub colour window spans,
@@ -335,31 +384,106 @@ void copyToSubLine(const KPPU& k, int line, uint16_t subFill) {
     }
 }
 
-// Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
-// to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
-// the main lines. Answers false (nothing drawn) when the screens cannot share: a shared layer must
-// show the same positions on both screens wherever compositing reads the sub line.
-bool drawSharing(KPPU& k, int first, int n) {
-    KPPU::ScreenState& main = k.mainScreen;
-    KPPU::ScreenState& sub = k.subScreen;
-    if (main.aColourWindow[1] == 0) return false;
-    int mainList[4], subList[4], mainCount = 0, subCount = 0;
-    if (!bandLayers(main, mainList, mainCount) || !bandLayers(sub, subList, subCount)) return false;
-    int shared[4], mainOnly[4], subOnly[4], sharedCount = 0, mainOnlyCount = 0, subOnlyCount = 0;
+// How renderer 5 splits the layers of both screens; `share` false when the screens cannot share: a
+// shared layer must show the same positions on both screens wherever compositing reads the sub line.
+struct Sharing {
+    bool share = false;
+    bool sharedSprites = false;
+    int shared[4] = {}, mainOnly[4] = {}, subOnly[4] = {};
+    int sharedCount = 0, mainOnlyCount = 0, subOnlyCount = 0;
+};
+
+Sharing decideSharing(const KPPU::ScreenState& main, const KPPU::ScreenState& sub, const ScreenLayers& mainLayers,
+                      const ScreenLayers& subLayers) {
+    Sharing s;
+    if (main.aColourWindow[1] == 0 || !mainLayers.band || !subLayers.band) return s;
+    const int *mainList = mainLayers.list, *subList = subLayers.list;
+    const int mainCount = mainLayers.count, subCount = subLayers.count;
     for (int i = 0; i < mainCount; ++i) {
         const bool onSub = std::find(subList, subList + subCount, mainList[i]) != subList + subCount;
-        (onSub ? shared[sharedCount++] : mainOnly[mainOnlyCount++]) = mainList[i];
+        (onSub ? s.shared[s.sharedCount++] : s.mainOnly[s.mainOnlyCount++]) = mainList[i];
     }
     for (int i = 0; i < subCount; ++i)
-        if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount) subOnly[subOnlyCount++] = subList[i];
-    const bool sharedSprites = main.bSprites && sub.bSprites;
-    if (sharedCount == 0 && !sharedSprites) return false;
-    const std::bitset<256> reads = subSpans(sub);
-    for (int i = 0; i <= sharedCount; ++i) {
-        const int layer = i < sharedCount ? shared[i] : kSpriteLayer;
-        if (layer == kSpriteLayer && !sharedSprites) continue;
-        if (((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])) & reads).any()) return false;
+        if (std::find(mainList, mainList + mainCount, subList[i]) == mainList + mainCount)
+            s.subOnly[s.subOnlyCount++] = subList[i];
+    s.sharedSprites = main.bSprites && sub.bSprites;
+    if (s.sharedCount == 0 && !s.sharedSprites) return s;
+    const PositionSet reads = subSpans(sub);
+    for (int i = 0; i <= s.sharedCount; ++i) {
+        const int layer = i < s.sharedCount ? s.shared[i] : kSpriteLayer;
+        if (layer == kSpriteLayer && !s.sharedSprites) continue;
+        if ((positions(main.aLayerWindow[layer]) ^ positions(sub.aLayerWindow[layer])).meets(reads)) return s;
     }
+    s.share = true;
+    return s;
+}
+
+// Renderer 5's layer decisions for one call. They depend only on the bytes of the key, which change
+// far less often than calls happen (a register written between lines splits the frame into calls),
+// so the last decision is kept and reused while the key is unchanged.
+struct CallLayers {
+    ScreenLayers main, sub;
+    Sharing sharing;
+};
+
+class CallLayerCache {
+public:
+    const CallLayers& get(const KPPU::ScreenState& main, const KPPU::ScreenState& sub) {
+        Key key{};
+        fill(key, 0, main);
+        fill(key, 1, sub);
+        if (!valid_ || std::memcmp(&key, &key_, sizeof(Key)) != 0) {
+            value_.main = screenLayers(main);
+            value_.sub = screenLayers(sub);
+            value_.sharing = decideSharing(main, sub, value_.main, value_.sub);
+            key_ = key;
+            valid_ = true;
+        }
+        return value_;
+    }
+
+private:
+    // Per screen: everything bandLayers and decideSharing read.
+    struct ScreenKey {
+        uint8_t nLayerCount;
+        uint8_t bSprites;
+        uint8_t aDrawList[4];
+        uint8_t aRendererIndex[5];
+        uint8_t aLayerWindow[5][8];
+        uint8_t aColourWindow[8];
+    };
+    struct Key {
+        ScreenKey screens[2];
+    };
+    static void fill(Key& key, int i, const KPPU::ScreenState& screen) {
+        ScreenKey& k = key.screens[i];
+        k.nLayerCount = screen.nLayerCount;
+        k.bSprites = screen.bSprites;
+        std::memcpy(k.aDrawList, screen.aDrawList, sizeof(k.aDrawList));
+        std::memcpy(k.aRendererIndex, screen.aRendererIndex, sizeof(k.aRendererIndex));
+        std::memcpy(k.aLayerWindow, screen.aLayerWindow, sizeof(k.aLayerWindow));
+        std::memcpy(k.aColourWindow, screen.aColourWindow, sizeof(k.aColourWindow));
+    }
+    bool valid_ = false;
+    Key key_{};
+    CallLayers value_;
+};
+
+const CallLayers& callLayers(const KPPU& k) {
+    static thread_local CallLayerCache cache;
+    return cache.get(k.mainScreen, k.subScreen);
+}
+
+// Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
+// to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
+// the main lines. Answers false (nothing drawn) when the screens cannot share.
+bool drawSharing(KPPU& k, const Sharing& s, int first, int n) {
+    KPPU::ScreenState& main = k.mainScreen;
+    KPPU::ScreenState& sub = k.subScreen;
+    if (!s.share) return false;
+    const int *shared = s.shared, *mainOnly = s.mainOnly, *subOnly = s.subOnly;
+    const int sharedCount = s.sharedCount, mainOnlyCount = s.mainOnlyCount, subOnlyCount = s.subOnlyCount;
+    const bool sharedSprites = s.sharedSprites;
 
     const BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
                                            sharedSprites, true, false);
@@ -398,10 +522,10 @@ void doubleTitle4368Lines(KPPU& k) {
 }
 
 // The main screen's plan; false when renderer 1 must draw the call instead.
-bool planMain(KPPU& k, BandPlan& plan) {
+bool planMain(KPPU& k, const ScreenLayers& layers, BandPlan& plan) {
     KPPU::ScreenState& main = k.mainScreen;
     const Fill fill = main.aColourWindow[1] == 0 ? Fill::MainBlack : Fill::Main;
-    return k.nLineStep == 256 && planScreen(main, fill, main.pOut, KPPU::s_mainDepthLines, plan);
+    return k.nLineStep == 256 && planScreen(main, layers, fill, main.pOut, KPPU::s_mainDepthLines, plan);
 }
 
 } // namespace
@@ -411,7 +535,7 @@ void KPPU::renderLines4(KPPU& k) {
                           k.nTargetLine == 48;
     applyGuards(k);
     BandPlan plan;
-    if (!planMain(k, plan)) {
+    if (!planMain(k, screenLayers(k.mainScreen), plan)) {
         renderLines1(k); // a restored state with another line width or one-line layer kinds
         return;
     }
@@ -426,8 +550,10 @@ void KPPU::renderLines4(KPPU& k) {
 
 void KPPU::renderLines5(KPPU& k) {
     applyGuards(k);
+    const CallLayers& layers = callLayers(k);
     BandPlan plan, subPlan;
-    if (!planMain(k, plan) || !planScreen(k.subScreen, Fill::Sub, s_subColourLines, s_subDepthLines, subPlan)) {
+    if (!planMain(k, layers.main, plan) ||
+        !planScreen(k.subScreen, layers.sub, Fill::Sub, s_subColourLines, s_subDepthLines, subPlan)) {
         renderLines1(k);
         return;
     }
@@ -435,7 +561,7 @@ void KPPU::renderLines5(KPPU& k) {
     if (n < 0) return;
     const int first = k.nRenderedLine;
     if (n > 0 && frameHolds(k, n)) {
-        if (drawSharing(k, first, n)) {
+        if (drawSharing(k, layers.sharing, first, n)) {
             finishCall(k, first, n);
             return;
         }

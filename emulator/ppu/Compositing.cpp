@@ -1,6 +1,8 @@
 // Line compositing: the console's colour maths applied in place to drawn main lines, against the
 // sub line or the fixed colour, inside the sub screen's colour window spans; outside them the main
 // entries get the marker bit (final).
+#include <simde/arm/neon.h>
+
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TitleSettings.h"
 
@@ -10,13 +12,93 @@ namespace {
 
 constexpr uint16_t kMarker = 0x8000;
 
+using Vec = simde_uint16x8_t;
+
 inline uint16_t average(uint16_t a, uint16_t b) {
     return static_cast<uint16_t>((((a >> 1) & 0x3DEF) + ((b >> 1) & 0x3DEF) + (a & b & 0x0421)) | kMarker);
 }
 inline uint16_t halve(uint16_t a) { return static_cast<uint16_t>(((a >> 1) & 0x3DEF) | kMarker); }
 
+// The colour rules eight entries at a time; each equals its scalar form lane by lane.
+inline Vec splat(uint16_t v) { return simde_vdupq_n_u16(v); }
+inline Vec halveV(Vec a) { return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(a, 1), splat(0x3DEF)), splat(kMarker)); }
+inline Vec averageV(Vec a, Vec b) {
+    const Vec sum = simde_vaddq_u16(simde_vaddq_u16(simde_vandq_u16(simde_vshrq_n_u16(a, 1), splat(0x3DEF)),
+                                                    simde_vandq_u16(simde_vshrq_n_u16(b, 1), splat(0x3DEF))),
+                                    simde_vandq_u16(simde_vandq_u16(a, b), splat(0x0421)));
+    return simde_vorrq_u16(sum, splat(kMarker));
+}
+// Red and green saturate at their channel; the top five bits and b's bit 15 add up to at most 0xFC00.
+inline Vec addV(Vec a, Vec b) {
+    const Vec red = simde_vminq_u16(simde_vaddq_u16(simde_vandq_u16(a, splat(31)), simde_vandq_u16(b, splat(31))), splat(31));
+    const Vec green = simde_vminq_u16(simde_vaddq_u16(simde_vandq_u16(a, splat(0x3E0)), simde_vandq_u16(b, splat(0x3E0))),
+                                      splat(0x3E0));
+    const Vec top = simde_vminq_u16(simde_vqaddq_u16(simde_vandq_u16(a, splat(0x7C00)), simde_vandq_u16(b, splat(0xFC00))),
+                                    splat(0xFC00));
+    return simde_vorrq_u16(simde_vorrq_u16(red, green), top);
+}
+inline Vec subtractV(Vec a, Vec b) {
+    const auto channel = [&](uint16_t mask) {
+        return simde_vqsubq_u16(simde_vandq_u16(a, splat(mask)), simde_vandq_u16(b, splat(mask)));
+    };
+    return simde_vorrq_u16(simde_vorrq_u16(channel(31), channel(0x3E0)), simde_vorrq_u16(channel(0x7C00), splat(kMarker)));
+}
+inline Vec subtractHalveV(Vec a, Vec b) {
+    return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(subtractV(a, b), 1), splat(0x3DEF)), splat(kMarker));
+}
+// Lanes of b where the marker bit of `select` is set, of a elsewhere.
+inline Vec byMarker(Vec select, Vec a, Vec b) {
+    const Vec marked = simde_vtstq_u16(select, splat(kMarker));
+    return simde_vbslq_u16(marked, b, a);
+}
+
+// The colour rules as pairs of a scalar and a vector form.
+struct Add {
+    static uint16_t one(uint16_t m, uint16_t s) { return KPPU::addColours(m, s); }
+    static Vec eight(Vec m, Vec s) { return addV(m, s); }
+};
+struct Subtract {
+    static uint16_t one(uint16_t m, uint16_t s) { return KPPU::subtractColours(m, s); }
+    static Vec eight(Vec m, Vec s) { return subtractV(m, s); }
+};
+struct SubtractHalve {
+    static uint16_t one(uint16_t m, uint16_t s) { return KPPU::subtractHalveColours(m, s); }
+    static Vec eight(Vec m, Vec s) { return subtractHalveV(m, s); }
+};
+struct Average {
+    static uint16_t one(uint16_t m, uint16_t s) { return average(m, s); }
+    static Vec eight(Vec m, Vec s) { return averageV(m, s); }
+};
+struct HalveOperand {
+    static uint16_t one(uint16_t, uint16_t s) { return halve(s); }
+    static Vec eight(Vec, Vec s) { return halveV(s); }
+};
+struct HalveMain {
+    static uint16_t one(uint16_t m, uint16_t) { return halve(m); }
+    static Vec eight(Vec m, Vec) { return halveV(m); }
+};
+struct Operand {
+    static uint16_t one(uint16_t, uint16_t s) { return s; }
+    static Vec eight(Vec, Vec s) { return s; }
+};
+// Where the fixed colour stands in (no marker on the sub entry) the sum is not halved.
+struct AddHalveSub {
+    static uint16_t one(uint16_t m, uint16_t s) {
+        return (s & kMarker) ? average(m, s) : KPPU::addColours(m, static_cast<uint16_t>(s | kMarker));
+    }
+    static Vec eight(Vec m, Vec s) { return byMarker(s, addV(m, simde_vorrq_u16(s, splat(kMarker))), averageV(m, s)); }
+};
+struct SubtractHalveSub {
+    static uint16_t one(uint16_t m, uint16_t s) {
+        return (s & kMarker) ? KPPU::subtractHalveColours(m, s) : KPPU::subtractColours(m, s);
+    }
+    static Vec eight(Vec m, Vec s) { return byMarker(s, subtractV(m, s), subtractHalveV(m, s)); }
+};
+
 void markRange(uint16_t* line, int from, int to) {
-    for (int i = from; i < to; ++i) line[i] |= kMarker;
+    int i = from;
+    for (; i + 8 <= to; i += 8) simde_vst1q_u16(line + i, simde_vorrq_u16(simde_vld1q_u16(line + i), splat(kMarker)));
+    for (; i < to; ++i) line[i] |= kMarker;
 }
 
 // The span walk of one line: `operate(from, to)` for each span's entries, the marker elsewhere.
@@ -39,16 +121,27 @@ void walkSpans(const uint8_t* colourWindow, int factor, uint16_t* main, Operate 
     if (last != 255) markRange(main, (last + 1) * factor, end);
 }
 
-// Every entry without the marker in [from, to) becomes op(m, operand at the same index).
+// Every entry without the marker in [from, to) becomes Op(m, operand at the same index).
 template <typename Op>
-void applyRange(uint16_t* main, const uint16_t* sub, int from, int to, Op op) {
-    for (int i = from; i < to; ++i)
-        if (!(main[i] & kMarker)) main[i] = op(main[i], sub[i]);
+void applyRange(uint16_t* main, const uint16_t* sub, int from, int to) {
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        const Vec m = simde_vld1q_u16(main + i);
+        simde_vst1q_u16(main + i, byMarker(m, Op::eight(m, simde_vld1q_u16(sub + i)), m));
+    }
+    for (; i < to; ++i)
+        if (!(main[i] & kMarker)) main[i] = Op::one(main[i], sub[i]);
 }
 template <typename Op>
-void applyFixed(uint16_t* main, uint16_t fixed, int from, int to, Op op) {
-    for (int i = from; i < to; ++i)
-        if (!(main[i] & kMarker)) main[i] = op(main[i], fixed);
+void applyFixed(uint16_t* main, uint16_t fixed, int from, int to) {
+    const Vec f = splat(fixed);
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        const Vec m = simde_vld1q_u16(main + i);
+        simde_vst1q_u16(main + i, byMarker(m, Op::eight(m, f), m));
+    }
+    for (; i < to; ++i)
+        if (!(main[i] & kMarker)) main[i] = Op::one(main[i], fixed);
 }
 
 void composeWithSub(KPPU& k, uint16_t* main, const uint16_t* sub, int factor) {
@@ -56,43 +149,34 @@ void composeWithSub(KPPU& k, uint16_t* main, const uint16_t* sub, int factor) {
     if (k.nMathLayers == 0x20 && k.nBackdrop == k.nBackdropFlag) {
         // Only a black backdrop takes part: the sub pixel shows through, halved when halving is on.
         if (k.bMathHalf)
-            walkSpans(window, factor, main, [&](int a, int b) { applyRange(main, sub, a, b, [](uint16_t, uint16_t s) { return halve(s); }); });
+            walkSpans(window, factor, main, [&](int a, int b) { applyRange<HalveOperand>(main, sub, a, b); });
         else
-            walkSpans(window, factor, main, [&](int a, int b) { applyRange(main, sub, a, b, [](uint16_t, uint16_t s) { return s; }); });
+            walkSpans(window, factor, main, [&](int a, int b) { applyRange<Operand>(main, sub, a, b); });
         return;
     }
     switch (k.nMathHalf & 3) {
     case 0:
-        walkSpans(window, factor, main, [&](int a, int b) { applyRange(main, sub, a, b, KPPU::addColours); });
+        walkSpans(window, factor, main, [&](int a, int b) { applyRange<Add>(main, sub, a, b); });
         break;
-    case 1: {
-        // Where the fixed colour stands in (no marker on the sub entry) the sum is not halved.
-        const auto op = [](uint16_t m, uint16_t s) {
-            return (s & kMarker) ? average(m, s) : KPPU::addColours(m, static_cast<uint16_t>(s | kMarker));
-        };
+    case 1:
         if (bGeneralRendererA) {
             const uint8_t* mask = KPPU::s_windowMask;
             walkSpans(window, factor, main, [&](int a, int b) {
                 for (int i = a; i < b; ++i) {
                     if (mask[i / factor]) main[i] = KPPU::addColours(main[i], sub[i]);
-                    else if (!(main[i] & kMarker)) main[i] = op(main[i], sub[i]);
+                    else if (!(main[i] & kMarker)) main[i] = AddHalveSub::one(main[i], sub[i]);
                 }
             });
         } else {
-            walkSpans(window, factor, main, [&](int a, int b) { applyRange(main, sub, a, b, op); });
+            walkSpans(window, factor, main, [&](int a, int b) { applyRange<AddHalveSub>(main, sub, a, b); });
         }
         break;
-    }
     case 2:
-        walkSpans(window, factor, main, [&](int a, int b) { applyRange(main, sub, a, b, KPPU::subtractColours); });
+        walkSpans(window, factor, main, [&](int a, int b) { applyRange<Subtract>(main, sub, a, b); });
         break;
-    default: {
-        const auto op = [](uint16_t m, uint16_t s) {
-            return (s & kMarker) ? KPPU::subtractHalveColours(m, s) : KPPU::subtractColours(m, s);
-        };
-        walkSpans(window, factor, main, [&](int a, int b) { applyRange(main, sub, a, b, op); });
+    default:
+        walkSpans(window, factor, main, [&](int a, int b) { applyRange<SubtractHalveSub>(main, sub, a, b); });
         break;
-    }
     }
 }
 
@@ -101,15 +185,15 @@ void composeWithFixed(KPPU& k, uint16_t* main, int factor) {
     const uint16_t fixed = k.aCgramNoMath[256];
     if (k.aCgram[256] == 0) {
         if (!k.bMathHalf) return; // adding or subtracting black changes nothing, markers included
-        walkSpans(window, factor, main, [&](int a, int b) { applyFixed(main, fixed, a, b, [](uint16_t m, uint16_t) { return halve(m); }); });
+        walkSpans(window, factor, main, [&](int a, int b) { applyFixed<HalveMain>(main, fixed, a, b); });
         return;
     }
     switch (k.nMathHalf & 3) {
-    case 0: walkSpans(window, factor, main, [&](int a, int b) { applyFixed(main, fixed, a, b, KPPU::addColours); }); break;
-    case 1: walkSpans(window, factor, main, [&](int a, int b) { applyFixed(main, fixed, a, b, average); }); break;
-    case 2: walkSpans(window, factor, main, [&](int a, int b) { applyFixed(main, fixed, a, b, KPPU::subtractColours); }); break;
+    case 0: walkSpans(window, factor, main, [&](int a, int b) { applyFixed<Add>(main, fixed, a, b); }); break;
+    case 1: walkSpans(window, factor, main, [&](int a, int b) { applyFixed<Average>(main, fixed, a, b); }); break;
+    case 2: walkSpans(window, factor, main, [&](int a, int b) { applyFixed<Subtract>(main, fixed, a, b); }); break;
     default:
-        walkSpans(window, factor, main, [&](int a, int b) { applyFixed(main, fixed, a, b, KPPU::subtractHalveColours); });
+        walkSpans(window, factor, main, [&](int a, int b) { applyFixed<SubtractHalve>(main, fixed, a, b); });
         break;
     }
 }

@@ -1,11 +1,16 @@
 // Fast plain tile renderers: one call draws a band of 1-8 lines of a layer that share one tilemap
 // row, deciding each tilemap entry (empty tile, palette, depth, flips) once per band, and then
 // moves the layer's band state on. Used by line-range renderers 4 and 5.
+#include <simde/arm/neon.h>
+
+#include <array>
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TileFetch.h"
+#include "emulator/ppu/TileRowVectors.h"
 
 namespace KMRD {
 
@@ -70,6 +75,25 @@ inline void drawRow(uint16_t* out, uint8_t* aux, uint64_t bits, int from, int to
     }
 }
 
+// ---- Whole 2- and 4-bpp tile rows, eight pixels a step.
+
+using tilerow::Bytes;
+using tilerow::Entries;
+using tilerow::PaletteBytes;
+using tilerow::rowValues;
+
+// One whole tile row at out[0..7]: the pixel rule of put<O> for all eight lanes.
+template <int Bpp, Order O>
+inline void drawRow8(uint16_t* out, uint8_t* aux, Bytes values, const PaletteBytes<Bpp>& palette, simde_uint8x8_t depth) {
+    const Bytes clear = simde_vceqq_u8(values, simde_vdupq_n_u8(0));
+    simde_uint8x8_t keep = simde_vget_low_u8(clear);
+    const simde_uint8x8_t oldDepth = simde_vld1_u8(aux);
+    if constexpr (O != Order::FirstDrawn) keep = simde_vorr_u8(keep, simde_vcge_u8(oldDepth, depth));
+    const Entries keep16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(simde_vcombine_u8(keep, keep), simde_vcombine_u8(keep, keep)));
+    simde_vst1q_u16(out, simde_vbslq_u16(keep16, simde_vld1q_u16(out), palette.lookup(values)));
+    if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vbsl_u8(keep, oldDepth, depth));
+}
+
 // The tilemap entry of column c of the band's row: the left quadrant's row, or the right one
 // (2 KB further, wrapped in VRAM) for offsets of 1,024 and up.
 inline uint16_t bandEntry(const KPPU::LayerState& layer, const uint16_t* rightRow, int c) {
@@ -116,48 +140,74 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     constexpr uint32_t kRowBytes = tile::Depth<Bpp>::kRowBytes;
     const uint32_t base = uint32_t(layer.nCharBase) * 8192;
 
+    // One tile column c whose left edge is at `left`, its positions j0..j1 (0..W-1) shown; a whole
+    // column (Whole: j0 = 0, j1 = W - 1) lies inside the line.
+    const auto drawColumn = [&]<bool Whole>(int c, int left, int j0, int j1) __attribute__((always_inline)) {
+        const uint16_t e = bandEntry(layer, rightRow, c);
+        const uint32_t t = e & 0x3FF;
+        const bool flipH = e & 0x4000, flipV = e & 0x8000;
+        // The 8x8 tiles whose data the column shows, in screen order.
+        uint32_t tiles[2];
+        if constexpr (W == 8) {
+            tiles[0] = t;
+        } else {
+            const uint32_t quarter = (t + 16 * (half ^ (flipV ? 1 : 0))) & 0x3FF;
+            tiles[0] = flipH ? quarter + 1 : quarter;
+            tiles[1] = flipH ? quarter : quarter + 1;
+        }
+        constexpr int kParts = W / 8;
+        bool any = false;
+        for (int p = 0; p < kParts; ++p)
+            any = any || nonZero[((base + tiles[p] * kTileBytes) & 0xFFFF) / kTileBytes] != 0;
+        if (!any) return;
+        const uint8_t depth = (e & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
+        const uint16_t* colours = Bpp == 8 ? palette : palette + ((e >> 10) & 7) * (1u << Bpp);
+        uint16_t* out = layer.pBandColour + left;
+        uint8_t* aux = layer.pBandDepth + left;
+        std::optional<PaletteBytes<Bpp == 8 ? 4 : Bpp>> bytes;
+        for (int m = 0; m < n; ++m, out += 256, aux += 256) {
+            const uint32_t row = flipV ? 7 - r - m : r + m;
+            for (int p = 0; p < kParts; ++p) {
+                const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
+                const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
+                if (from > to) continue;
+                const uint8_t* rowBytes = cache + ((base + tiles[p] * kTileBytes + row * kRowBytes) & 0xFFFF);
+                if constexpr (Bpp != 8) {
+                    // Whole rows lie inside the line; the edges' part rows take the pixel path.
+                    if (Whole || (from == 0 && to == 7)) {
+                        const Bytes values = rowValues<Bpp>(rowBytes, flipH);
+                        if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
+                        if (!bytes) bytes.emplace(colours);
+                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, simde_vdup_n_u8(depth));
+                        continue;
+                    }
+                }
+                const uint64_t bits = loadRow<Bpp>(rowBytes, flipH);
+                if (bits == 0) continue;
+                drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
+            }
+        }
+    };
+
     const uint8_t* window = screen.aLayerWindow[layerIndex];
     for (int s = 0; s < window[1]; ++s) {
         const int first = window[2 + 2 * s], last = window[3 + 2 * s];
         const int a = layer.nScrollX + first, u = layer.nScrollX + last;
         const int c0 = a / W, cl = u / W;
-        for (int c = c0; c <= cl; ++c) {
-            const int j0 = c == c0 ? a % W : 0;
-            const int j1 = c == cl ? u % W : W - 1;
-            const int left = first - a % W + (c - c0) * W;
-            const uint16_t e = bandEntry(layer, rightRow, c);
-            const uint32_t t = e & 0x3FF;
-            const uint8_t depth = (e & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
-            const bool flipH = e & 0x4000, flipV = e & 0x8000;
-            const uint16_t* colours = Bpp == 8 ? palette : palette + ((e >> 10) & 7) * (1u << Bpp);
-            // The 8x8 tiles whose data the column shows, in screen order.
-            uint32_t tiles[2];
-            if constexpr (W == 8) {
-                tiles[0] = t;
-            } else {
-                const uint32_t quarter = (t + 16 * (half ^ (flipV ? 1 : 0))) & 0x3FF;
-                tiles[0] = flipH ? quarter + 1 : quarter;
-                tiles[1] = flipH ? quarter : quarter + 1;
-            }
-            constexpr int kParts = W / 8;
-            bool any = false;
-            for (int p = 0; p < kParts; ++p)
-                any = any || nonZero[((base + tiles[p] * kTileBytes) & 0xFFFF) / kTileBytes] != 0;
-            if (!any) continue;
-            uint16_t* out = layer.pBandColour + left;
-            uint8_t* aux = layer.pBandDepth + left;
-            for (int m = 0; m < n; ++m, out += 256, aux += 256) {
-                const uint32_t row = flipV ? 7 - r - m : r + m;
-                for (int p = 0; p < kParts; ++p) {
-                    const int from = j0 > 8 * p ? j0 - 8 * p : 0, to = j1 < 8 * p + 7 ? j1 - 8 * p : 7;
-                    if (from > to) continue;
-                    const uint64_t bits =
-                        loadRow<Bpp>(cache + ((base + tiles[p] * kTileBytes + row * kRowBytes) & 0xFFFF), flipH);
-                    if (bits == 0) continue;
-                    drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
-                }
-            }
+        const int j0 = a % W, j1 = u % W;
+        const int left0 = first - j0;
+        const auto edge = [&](int c, int from, int to) {
+            if (from == 0 && to == W - 1) drawColumn.template operator()<true>(c, left0 + (c - c0) * W, 0, W - 1);
+            else drawColumn.template operator()<false>(c, left0 + (c - c0) * W, from, to);
+        };
+        if (cl < c0) continue;
+        if (c0 == cl) {
+            edge(c0, j0, j1);
+            continue;
         }
+        edge(c0, j0, W - 1);
+        for (int c = c0 + 1; c < cl; ++c) drawColumn.template operator()<true>(c, left0 + (c - c0) * W, 0, W - 1);
+        edge(cl, 0, j1);
     }
     advanceBand(layer);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "emulator/ppu/KPPU.h"
+#include "emulator/ppu/LineVectors.h"
 #include "emulator/ppu/TitleSettings.h"
 
 namespace KMRD {
@@ -36,17 +37,17 @@ void drawLayers(KPPU& k, KPPU::ScreenState& screen) {
 bool fillFromSpans(uint16_t* line, const uint8_t* colourWindow, int factor, uint16_t inside, uint16_t outside) {
     const int count = colourWindow[1];
     if (count == 0) {
-        std::fill_n(line, 256 * factor, outside);
+        lines::fillEntries(line, 256 * factor, outside);
         return false;
     }
     int position = 0;
     for (int i = 0; i < count; ++i) {
         const int first = colourWindow[2 + 2 * i], last = colourWindow[3 + 2 * i];
-        if (first * factor > position) std::fill(line + position, line + first * factor, outside);
-        if (last >= first) std::fill(line + first * factor, line + (last + 1) * factor, inside);
+        if (first * factor > position) lines::fillEntries(line + position, first * factor - position, outside);
+        if (last >= first) lines::fillEntries(line + first * factor, (last + 1 - first) * factor, inside);
         position = std::max(position, (last + 1) * factor);
     }
-    if (position < 256 * factor) std::fill(line + position, line + 256 * factor, outside);
+    if (position < 256 * factor) lines::fillEntries(line + position, 256 * factor - position, outside);
     return true;
 }
 
@@ -58,14 +59,14 @@ void prepareSubLine(KPPU& k, int factor, uint16_t fill) {
     sub.pAux = KPPU::s_subDepthLines;
     const uint8_t* window = sub.aColourWindow;
     if (isEmptySpanMarker(window)) {
-        std::fill_n(sub.pOut, 256 * factor, fill);
+        lines::fillEntries(sub.pOut, 256 * factor, fill);
         std::memset(sub.pAux, 0, 512 * factor);
         return;
     }
     for (int i = 0; i < window[1]; ++i) {
         const int first = window[2 + 2 * i] * factor, end = (window[3 + 2 * i] + 1) * factor;
         if (end <= first) continue;
-        std::fill(sub.pOut + first, sub.pOut + end, fill);
+        lines::fillEntries(sub.pOut + first, end - first, fill);
         std::memset(sub.pAux + first, 0, end - first);
     }
 }

@@ -53,9 +53,52 @@ void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
                         (k.nBgMode == 3 || k.nBgMode == 4 || k.nBgMode == 7);
     uint16_t* out = screen.pOut;
     uint8_t* aux = screen.pAux;
+    // The pixel rule for the plane value at screen position x.
+    const auto put = [&](int x, uint32_t value) __attribute__((always_inline)) {
+        uint16_t colour;
+        uint8_t depth;
+        if constexpr (Layer == Plane::External) {
+            if ((value & 0x7F) == 0) return;
+            colour = palette[value & 0x7F];
+            depth = (value & 0x80) ? layer.nDepthHigh : layer.nDepthLow;
+        } else {
+            if (value == 0) return;
+            colour = direct ? KPPU::s_directColour[value] : palette[value];
+            depth = layer.nDepthLow;
+        }
+        tile::plot<tile::DepthTest::Compare>(out, aux, x, colour, depth);
+    };
+    // Without mosaic the plane position moves by (a, c) a pixel (backward when flipped), so a
+    // segment is walked with additions, one loop per screen-over mode.
+    const auto walk = [&]<int Over>(int first, int last) __attribute__((always_inline)) {
+        const int32_t dx = flipH ? -a : a, dy = flipH ? -c : c;
+        int32_t px = planeX(first), py = planeY(first);
+        for (int x = first; x <= last; ++x, px += dx, py += dy) {
+            uint32_t value;
+            if constexpr (Over == 0) {
+                value = planePixel(vram, px, py);
+            } else if constexpr (Over == 2) {
+                if (!insidePlane(px, py)) continue;
+                value = planePixel(vram, px, py);
+            } else if (insidePlane(px, py)) {
+                value = planePixel(vram, px, py);
+            } else {
+                value = tileZeroPixel(vram, px, py);
+                if (Layer == Plane::Bg1) value &= 0x7F;
+            }
+            put(x, value);
+        }
+    };
     for (int s = 0; s < segments; ++s) {
+        const int first = tile::segmentFirst(screen, layerIndex, s);
         const int last = tile::segmentLast(screen, layerIndex, s);
-        for (int x = tile::segmentFirst(screen, layerIndex, s); x <= last; ++x) {
+        if constexpr (!Mosaic) {
+            if (k.nM7Over == 0) walk.template operator()<0>(first, last);
+            else if (k.nM7Over == 2) walk.template operator()<2>(first, last);
+            else walk.template operator()<3>(first, last);
+            continue;
+        }
+        for (int x = first; x <= last; ++x) {
             // Mosaic blocks are screen-aligned and fetched at the block's first position.
             const int sample = Mosaic ? x / n * n : x;
             const int32_t px = planeX(sample), py = planeY(sample);
@@ -71,18 +114,7 @@ void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
                 value = tileZeroPixel(vram, px, py);
                 if (Layer == Plane::Bg1) value &= 0x7F;
             }
-            uint16_t colour;
-            uint8_t depth;
-            if constexpr (Layer == Plane::External) {
-                if ((value & 0x7F) == 0) continue;
-                colour = palette[value & 0x7F];
-                depth = (value & 0x80) ? layer.nDepthHigh : layer.nDepthLow;
-            } else {
-                if (value == 0) continue;
-                colour = direct ? KPPU::s_directColour[value] : palette[value];
-                depth = layer.nDepthLow;
-            }
-            tile::plot<tile::DepthTest::Compare>(out, aux, x, colour, depth);
+            put(x, value);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/SpriteRenderData.h"
+#include "emulator/ppu/TileRowVectors.h"
 #include "emulator/ppu/TitleSettings.h"
 
 namespace KMRD {
@@ -41,6 +42,52 @@ inline uint32_t spritePixel(const SpriteFetch& f, int c) {
     return (column & 1) ? byte & 15 : byte >> 4;
 }
 
+// The pixel rule of a 256-entry line at x for value v (see drawSprites).
+inline void putSpritePixel(uint16_t* out, uint8_t* aux, int x, uint32_t v, const uint16_t* palette, uint8_t depth) {
+    if (v == 0) return;
+    const uint8_t d = aux[x];
+    if (d & 1) return;
+    if (uint8_t(d | 1) < depth) {
+        aux[x] = depth;
+        out[x] = palette[v];
+    } else {
+        aux[x] = d | 1;
+    }
+}
+
+// Positions x0..x1 - 1 of one sprite on a 256-entry line: the 8-pixel runs that cover a whole tile
+// row at once, eight lanes a step, the positions around them one by one.
+void drawSpriteChunks(const SpriteFetch& fetch, int spriteX, int x0, int x1, const uint16_t* colours, uint8_t depth,
+                      uint16_t* out, uint8_t* aux) {
+    int x = x0;
+    for (; x < x1 && ((x - spriteX) & 7) != 0; ++x) putSpritePixel(out, aux, x, spritePixel(fetch, x - spriteX), colours, depth);
+    const tilerow::PaletteBytes<4> palette(colours);
+    const simde_uint8x8_t depthLanes = simde_vdup_n_u8(depth);
+    const bool mirror = (fetch.mirror & 7) != 0;
+    for (; x + 8 <= x1; x += 8) {
+        // The tile row of the run's first pixel; a mirrored run reads it from its last pixel back.
+        const int column = (x - spriteX) ^ fetch.mirror;
+        const uint32_t tileColumn = uint32_t(column >> 3);
+        const uint32_t step = fetch.columnsBack ? uint32_t(-0x1E0) * tileColumn : tileColumn * 32;
+        const uint8_t* row = fetch.tiles + ((fetch.tileOffset + fetch.rowOffset + step) & 0x1FFF);
+        const tilerow::Bytes values = tilerow::rowValues<4>(row, mirror);
+        if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
+        // Left alone: transparent or already decided; otherwise in front takes the pixel, behind
+        // only marks it decided.
+        const simde_uint8x8_t old = simde_vld1_u8(aux + x);
+        const simde_uint8x8_t skip = simde_vorr_u8(simde_vceq_u8(simde_vget_low_u8(values), simde_vdup_n_u8(0)),
+                                                   simde_vtst_u8(old, simde_vdup_n_u8(1)));
+        const simde_uint8x8_t marked = simde_vorr_u8(old, simde_vdup_n_u8(1));
+        const simde_uint8x8_t front = simde_vclt_u8(marked, depthLanes);
+        const simde_uint8x8_t decided = simde_vbsl_u8(front, depthLanes, marked);
+        simde_vst1_u8(aux + x, simde_vbsl_u8(skip, old, decided));
+        const simde_uint8x8_t take = simde_vbic_u8(front, skip);
+        const simde_uint16x8_t take16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(simde_vcombine_u8(take, take), simde_vcombine_u8(take, take)));
+        simde_vst1q_u16(out + x, simde_vbslq_u16(take16, palette.lookup(values), simde_vld1q_u16(out + x)));
+    }
+    for (; x < x1; ++x) putSpritePixel(out, aux, x, spritePixel(fetch, x - spriteX), colours, depth);
+}
+
 inline const uint16_t* spritePalette(const KPPU& k, const KPPU::ScreenState& screen, int sprite) {
     return screen.nSpritePaletteShift ? k.sprites.apSpritePaletteMath[sprite] : k.sprites.apSpritePalette[sprite];
 }
@@ -74,6 +121,12 @@ void drawSprites(const KPPU& k, const KPPU::ScreenState& screen, int line, uint1
                     fetch.columnsBack = true;
             }
             const uint8_t depth = s.nDepth;
+            if constexpr (!Pairs) {
+                if (x1 - x0 >= 8) {
+                    drawSpriteChunks(fetch, s.nX, x0, x1, palette, depth, out, aux);
+                    continue;
+                }
+            }
             for (int x = x0; x < x1; ++x) {
                 const uint32_t v = spritePixel(fetch, x - s.nX);
                 if (v == 0) continue;

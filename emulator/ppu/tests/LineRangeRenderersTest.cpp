@@ -1,5 +1,6 @@
 // Line-range renderers 1-3 and the compositor: hand-worked compositing cases, the interlace line
 // doubling, the counters on bad calls, and whole frames against the slow reference model.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -178,6 +179,41 @@ TEST(Compositing, Cases) {
         c.fill(m, s);
         referenceCompose(owner->ppu, m.data(), s.data(), c.setup.factor);
         for (int i = 0; i < 256 * c.setup.factor; ++i) ASSERT_EQ(main[i], m[i]) << "entry " << i;
+    }
+}
+
+// Random entries (all 16 bits, markers included) under every maths mode, operand and span layout:
+// the compositor, which works on eight entries at a time, agrees with the slow model on every entry.
+TEST(Compositing, RandomLinesMatchTheModel) {
+    auto owner = makePoweredOn();
+    std::mt19937 rng(79);
+    for (int round = 0; round < 400; ++round) {
+        ComposeSetup setup;
+        setup.factor = 1 + (round & 1);
+        setup.subNeeded = (round >> 1) & 1;
+        setup.mathHalf = (round >> 2) & 3;
+        setup.mathLayers = round % 16 == 0 ? 0x20 : 0x01;
+        setup.backdrop = setup.backdropFlag = round % 32 == 0 ? 0 : 0x8000;
+        setup.fixedWritten = round % 5 == 0 ? 0 : static_cast<uint16_t>(rng() & 0x7FFF);
+        setup.subSpans.clear();
+        for (int x = static_cast<int>(rng() % 12); x < 256 && setup.subSpans.size() < 3;) {
+            const int last = std::min(255, x + static_cast<int>(rng() % 90));
+            setup.subSpans.emplace_back(x, last);
+            x = last + 1 + static_cast<int>(rng() % 20);
+        }
+        if (setup.subSpans.empty()) setup.subSpans = {{255, 0}};
+        std::vector<uint16_t> mainLine(512), subLine(512);
+        for (auto& e : mainLine) e = static_cast<uint16_t>(rng() & (rng() % 3 == 0 ? 0xFFFF : 0x7FFF));
+        for (auto& e : subLine) e = static_cast<uint16_t>(rng());
+        const ComposeCase c{"random", setup, [&](std::vector<uint16_t>& m, std::vector<uint16_t>& s) {
+                                m = mainLine;
+                                s = subLine;
+                            }, nullptr};
+        const auto composed = compose(owner->ppu, c);
+        std::vector<uint16_t> expected = mainLine;
+        referenceCompose(owner->ppu, expected.data(), subLine.data(), setup.factor);
+        for (int i = 0; i < 256 * setup.factor; ++i)
+            ASSERT_EQ(composed[i], expected[i]) << "round " << round << " entry " << i;
     }
 }
 
