@@ -282,8 +282,7 @@ void CpuRenderer::DrawDecorativeFrameTask::Run() {
                 std::memset(out + size_t(span[0]) * 4, 0, size_t(span[1] - span[0]) * 4);
                 continue;
             }
-            for (int32_t x = span[0]; x < span[1]; ++x)
-                transformFramePixel(coefficients, in + size_t(x) * 4, out + size_t(x) * 4);
+            transformFrameRow(coefficients, in + size_t(span[0]) * 4, out + size_t(span[0]) * 4, span[1] - span[0]);
         }
     }
 }
