@@ -177,7 +177,7 @@ uint8_t* CpuRenderer::hiddenPage() {
 }
 
 void CpuRenderer::watchExitTransition(int32_t startFd, int32_t finishFd) {
-    if (device != environmentFake()) return;
+    if (std::getenv("RAVIK_FAKE_FB") == nullptr || device != environmentFake()) return;
     s_transitionWatch = TransitionWatch{true, startFd, finishFd};
 }
 
