@@ -11,8 +11,9 @@ void setMapPointers(KPPU& k, int layer);
 void setScreenPalettes(KPPU& k);
 // The tile and palette pointers of one decoded sprite from its fields.
 void setSpritePointers(KPPU& k, int sprite);
-// Layers that exist per BG mode (bit 4 = sprites).
-constexpr uint8_t kModeLayers[8] = {0x1F, 0x17, 0x13, 0x13, 0x13, 0x13, 0x13, 0x13};
+// Layers that exist per BG mode (bit 4 = sprites). Mode 6 has no BG2: its kind would be whatever the
+// previous mode left, so it is never drawn there. Mode 7's BG2 (EXTBG) is chosen by the draw lists.
+constexpr uint8_t kModeLayers[8] = {0x1F, 0x17, 0x13, 0x13, 0x13, 0x13, 0x11, 0x13};
 
 // The fixed colour (CGRAM entry 256).
 inline uint16_t fixedColour(const KPPU& k) { return k.aCgram[256]; }

@@ -2,6 +2,7 @@
 // towards the lower left, drawn straight into the framebuffer.
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -31,6 +32,7 @@ void SdlDisplay::PlayExitTransition() {
     if (emu != nullptr && frameBuffer != nullptr) emu->GetFrame(frameBuffer);
     uint32_t* picture = frameBuffer != nullptr ? const_cast<uint32_t*>(presenthooks::applyFlashFilter(*this, frameBuffer))
                                                : nullptr;
+    cpuRenderer.watchExitTransition(startTransitionFd, finishTransitionFd);
     if (startTransitionFd >= 0) (void)eventfd_write(startTransitionFd, 1);
     // Without a framebuffer mapping there is nothing to draw into: the menu gets the screen at once.
     if (cpuRenderer.mapped() && picture != nullptr) {
@@ -65,7 +67,9 @@ void SdlDisplay::PlayExitTransition() {
                 sy = viewHeight / 86.0f + v * (1.0f - viewHeight / 86.0f);
                 shade = v;
             } else {
-                const float u = 2.0f * (t - kShrinkEnd);
+                // The accumulated time overshoots 1.8 by a few ulps at the last step; the window must
+                // still rest at (101, 90).
+                const float u = std::min(2.0f * (t - kShrinkEnd), 1.0f);
                 cx = int32_t(640.0f - 539.0f * u);
                 cy = int32_t(360.0f - 270.0f * u);
             }

@@ -1,5 +1,7 @@
 #include "emulator/video/cpu/CpuRenderer.h"
 
+#include <poll.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,21 @@ zund::platform::FakeFramebufferDevice* environmentFake() {
         return device;
     }();
     return fake;
+}
+
+// What the fake saw of the exit animation's descriptors (watchExitTransition).
+struct TransitionWatch {
+    bool active = false;
+    int32_t startFd = -1, finishFd = -1;
+    int32_t pans = 0;
+    bool startBeforeFirstPan = false, finishBeforeAPan = false;
+};
+TransitionWatch s_transitionWatch;
+
+bool descriptorReadable(int32_t descriptor) {
+    if (descriptor < 0) return false;
+    pollfd p{descriptor, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 
 FramebufferDevice& chooseDevice() {
@@ -159,10 +176,20 @@ uint8_t* CpuRenderer::hiddenPage() {
     return page(info.yoffset == 0 ? uint32_t(kScreenHeight) : 0u);
 }
 
+void CpuRenderer::watchExitTransition(int32_t startFd, int32_t finishFd) {
+    if (std::getenv("RAVIK_FAKE_FB") == nullptr || device != environmentFake()) return;
+    s_transitionWatch = TransitionWatch{true, startFd, finishFd};
+}
+
 void CpuRenderer::flip() {
     fb_var_screeninfo info{};
     (void)device->getVariableInfo(fd, info);
     info.yoffset = info.yoffset == 0 ? kScreenHeight : 0;
+    if (s_transitionWatch.active) {
+        TransitionWatch& watch = s_transitionWatch;
+        if (++watch.pans == 1) watch.startBeforeFirstPan = descriptorReadable(watch.startFd);
+        if (descriptorReadable(watch.finishFd)) watch.finishBeforeAPan = true;
+    }
     (void)device->panDisplay(fd, info);
     (void)device->waitForVsync(fd);
 }
@@ -229,9 +256,15 @@ void CpuRenderer::Shutdown() {
     map = nullptr;
     if (fd >= 0) {
         device->close(fd);
-        if (device == environmentFake() && std::getenv("RAVIK_FAKE_FB") != nullptr)
+        if (device == environmentFake() && std::getenv("RAVIK_FAKE_FB") != nullptr) {
             std::fprintf(stderr, "[CpuRenderer] fake framebuffer: pans=%zu vsyncs=%d\n",
                          environmentFake()->pans().size(), environmentFake()->vsyncCount());
+            const TransitionWatch& watch = s_transitionWatch;
+            if (watch.active)
+                std::fprintf(stderr, "[CpuRenderer] exit transition: pans=%d start-before-pan1=%s finish-after-pan%d=%s\n",
+                             watch.pans, watch.startBeforeFirstPan ? "yes" : "no", watch.pans,
+                             !watch.finishBeforeAPan && descriptorReadable(watch.finishFd) ? "yes" : "no");
+        }
     }
     fd = -1;
 }
@@ -249,8 +282,7 @@ void CpuRenderer::DrawDecorativeFrameTask::Run() {
                 std::memset(out + size_t(span[0]) * 4, 0, size_t(span[1] - span[0]) * 4);
                 continue;
             }
-            for (int32_t x = span[0]; x < span[1]; ++x)
-                transformFramePixel(coefficients, in + size_t(x) * 4, out + size_t(x) * 4);
+            transformFrameRow(coefficients, in + size_t(span[0]) * 4, out + size_t(span[0]) * 4, span[1] - span[0]);
         }
     }
 }

@@ -78,6 +78,9 @@ public:
 
     // Tests (or RAVIK_FAKE_FB for a child process) put a fake in place of the device; null restores it.
     static void setFramebufferDevice(zund::platform::FramebufferDevice* device);
+    // On the RAVIK_FAKE_FB fake only: counts the pans from here on and notes whether the two descriptors
+    // were readable at them; Shutdown reports the order (the program-level check of the exit animation).
+    void watchExitTransition(int32_t startFd, int32_t finishFd);
 
     // Opens and maps the framebuffer and starts the workers; failures print their messages and leave the
     // renderer without workers or mapping.

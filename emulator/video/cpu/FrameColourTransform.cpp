@@ -1,7 +1,9 @@
 #include "emulator/video/cpu/FrameColourTransform.h"
+#include "emulator/video/cpu/NeonPixels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -41,4 +43,31 @@ void transformFramePixel(const int16_t d[9], const uint8_t* in, uint8_t* out) {
         out[2 - k] = uint8_t(std::clamp(4 * int32_t(in[k]) + shifted, 0, 255));
     }
     out[3] = 0;
+}
+
+// Eight pixels a step in 16-bit lanes: the products and sums wrap as the per-pixel form's int16 values
+// do, and the final clamp is the unsigned saturation.
+void transformFrameRow(const int16_t d[9], const uint8_t* in, uint8_t* out, int32_t count) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint8x8x4_t p = neonpixels::load8(in + size_t(i) * 4);
+        const int16x8_t channel[3] = {vreinterpretq_s16_u16(vmovl_u8(p.val[0])),
+                                      vreinterpretq_s16_u16(vmovl_u8(p.val[1])),
+                                      vreinterpretq_s16_u16(vmovl_u8(p.val[2]))};
+        const int16x8_t mask = vreinterpretq_s16_u16(vmovl_u8(p.val[3]));
+        const int16x8_t one = vdupq_n_s16(1);
+        uint8x8x4_t result;
+        for (int32_t k = 0; k < 3; ++k) {
+            int16x8_t e = vmulq_n_s16(channel[0], d[k * 3]);
+            e = vmlaq_n_s16(e, channel[1], d[k * 3 + 1]);
+            e = vmlaq_n_s16(e, channel[2], d[k * 3 + 2]);
+            const int16x8_t rounded = vaddq_s16(vshrq_n_s16(e, 6), vandq_s16(vshrq_n_s16(e, 5), one));
+            const int16x8_t f = vmulq_s16(rounded, mask);
+            const int16x8_t shifted = vaddq_s16(vshrq_n_s16(f, 6), vandq_s16(vshrq_n_s16(f, 5), one));
+            result.val[2 - k] = vqmovun_s16(vaddq_s16(vshlq_n_s16(channel[k], 2), shifted));
+        }
+        result.val[3] = vdup_n_u8(0);
+        neonpixels::store8(out + size_t(i) * 4, result);
+    }
+    for (; i < count; ++i) transformFramePixel(d, in + size_t(i) * 4, out + size_t(i) * 4);
 }

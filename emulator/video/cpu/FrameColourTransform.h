@@ -10,3 +10,6 @@ void frameTintCoefficients(float hue, float saturation, float luminosity, int16_
 
 // One pixel: input bytes 6-bit red, green, blue, mask; output bytes blue, green, red, 0.
 void transformFramePixel(const int16_t coefficients[9], const uint8_t* in, uint8_t* out);
+
+// `count` pixels in a row, as transformFramePixel does each.
+void transformFrameRow(const int16_t coefficients[9], const uint8_t* in, uint8_t* out, int32_t count);

@@ -1,11 +1,9 @@
 // The line scalers in NEON (SIMDe on other machines), eight pixels a step. They must equal
 // linescalers::upsampleReference byte for byte.
-#define SIMDE_ENABLE_NATIVE_ALIASES
-#include <simde/arm/neon.h>
-
 #include <array>
 
 #include "emulator/video/cpu/LineScalers.h"
+#include "emulator/video/cpu/NeonPixels.h"
 
 namespace {
 
@@ -50,6 +48,7 @@ ColumnTable<W> makeTable(Horizontal mode) {
     return table;
 }
 
+
 // Vertical blend and shade of eight pixels of one channel, in signed 16 bits.
 inline uint8x8_t shadeChannel(uint8x8_t a, uint8x8_t b, int16x8_t w, int16x8_t A, int16x8_t C) {
     const int16x8_t a16 = vreinterpretq_s16_u16(vmovl_u8(a));
@@ -75,7 +74,7 @@ void upsample(const ColumnTable<W>& table, uint32_t* out, const uint32_t* first,
     const uint8_t* a = reinterpret_cast<const uint8_t*>(first);
     const uint8_t* b = reinterpret_cast<const uint8_t*>(second);
     for (int32_t i = 0; i < S; i += 8) {
-        const uint8x8x4_t pa = vld4_u8(a + i * 4), pb = vld4_u8(b + i * 4);
+        const uint8x8x4_t pa = neonpixels::load8(a + i * 4), pb = neonpixels::load8(b + i * 4);
         vst1_u8(line.red + i, shadeChannel(pa.val[0], pb.val[0], vw, vA, vC));
         vst1_u8(line.green + i, shadeChannel(pa.val[1], pb.val[1], vw, vA, vC));
         vst1_u8(line.blue + i, shadeChannel(pa.val[2], pb.val[2], vw, vA, vC));
@@ -93,7 +92,7 @@ void upsample(const ColumnTable<W>& table, uint32_t* out, const uint32_t* first,
             pixels.val[c] = interpolate(vqtbl1_u8(window, left), vqtbl1_u8(window, right), weight);
         }
         pixels.val[3] = vqtbl1_u8(vld1q_u8(line.alpha + base), left);
-        vst4_u8(reinterpret_cast<uint8_t*>(out + table.start[g]), pixels);
+        neonpixels::store8(reinterpret_cast<uint8_t*>(out + table.start[g]), pixels);
     }
 }
 

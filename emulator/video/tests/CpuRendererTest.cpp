@@ -233,4 +233,22 @@ TEST(CpuFrameTask, LuminosityHalvesWhereTheMaskIsFull) {
     }
 }
 
+// The row form (eight pixels a step) equals the per-pixel form for any bytes and coefficients, tails of
+// every length included; coefficients reach past 16 bits in their products so the wrap is exercised.
+TEST(CpuFrameTask, RowFormEqualsThePixelForm) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (int32_t round = 0; round < 200; ++round) {
+        int16_t d[9];
+        for (int16_t& c : d) c = int16_t(int32_t(next() % 2049) - 1024);
+        if (round % 4 == 0) frameTintCoefficients(float(next() % 628) / 100.0f, float(next() % 100) / 100.0f, 0.7f, d);
+        const int32_t count = int32_t(next() % 40);
+        std::vector<uint8_t> in(size_t(count) * 4), row(in.size(), 0xEE), pixels(in.size(), 0xEE);
+        for (uint8_t& byte : in) byte = uint8_t(round % 2 ? next() % 65 : next());
+        transformFrameRow(d, in.data(), row.data(), count);
+        for (int32_t i = 0; i < count; ++i) transformFramePixel(d, &in[size_t(i) * 4], &pixels[size_t(i) * 4]);
+        ASSERT_EQ(row, pixels) << "round " << round << " count " << count;
+    }
+}
+
 } // namespace

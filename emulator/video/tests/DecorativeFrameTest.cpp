@@ -189,4 +189,41 @@ TEST_F(FrameFiles, GlFrameSurroundsTheViewportAndMaskZeroKeepsItsColours) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// With --decorative-frame-luminosity the frame fades in: the luminosity uniform is fadeTime x 0.5 x
+// frameLuminosity, fadeTime growing from 1 by 0.00833335 per present up to 2 (half to full over 120
+// presents). A floor of 1 keeps frameLuminosity at 1, and a mask of 255 applies the luminosity fully.
+TEST_F(FrameFiles, GlFrameLuminosityRisesFromHalfToFullOver120Presents) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SdlDisplay display;
+    display.cpuRender = false;
+    display.tintLuminosity = true;
+    display.luminosityFloor = 1.0f;
+    display.frameLuminosity = 1.0f;
+    display.decorativeFramePath = write("frame", 1280, 720, 4, 0);
+    (void)write("frame_mask", 1280, 720, 1, 255);
+    std::vector<uint32_t> picture = videotest::fixturePicture();
+    display.frameBuffer = picture.data();
+    display.frameBufferBytes = uint32_t(picture.size() * 4);
+    videotest::setGeometry(display);
+    buildScanlineMesh(120, -20, 85, 10);
+    ASSERT_TRUE(display.createWindowAndSemaphores(0));
+    display.InitGraphics();
+    ASSERT_NE(display.decorativeFrameTexture, 0u);
+    // The untinted frame decodes to red 198 (see the mask-0 test); after n presents it is 198 x
+    // min(1 + n x 0.00833335, 2) / 2: 100 after 1, 149 after 60, 198 after 120 and after 150.
+    const std::pair<int32_t, int32_t> expected[] = {{1, 100}, {60, 149}, {120, 198}, {150, 198}};
+    int32_t presents = 0;
+    for (auto [n, red] : expected) {
+        while (presents < n) display.PresentFrame(), ++presents;
+        const std::vector<uint8_t> screen = videotest::readScreen();
+        EXPECT_NEAR(videotest::channel(screen, 0, 0, 0), red, 2) << "after " << n << " presents";
+        EXPECT_NEAR(videotest::channel(screen, 640, 700, 0), red, 2) << "after " << n << " presents";
+        EXPECT_EQ(videotest::channel(screen, 201, 24), 255);   // the game area keeps its brightness
+    }
+    EXPECT_FLOAT_EQ(display.fadeTime, 2.0f);
+    display.ShutdownGraphics();
+    display.destroyWindowAndSemaphores();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 } // namespace

@@ -124,8 +124,9 @@ TEST_F(ExitTransition, DescriptorsAroundTheAnimation) {
         EXPECT_EQ(at(shrink, 1082, 694), 0);
         EXPECT_EQ(at(shrink, 1081, 695), 0);
         EXPECT_EQ(at(shrink, 10, 10), 0);
-        // The last step: a 117 x 86 window at lower left (cx - 58, cy - 43), the centre having slid to about
-        // (101, 90); the six pieces of the missing atlas are single white pixels around it.
+        // The last step: a 117 x 86 window at lower left (cx - 58, cy - 43), the centre having slid to
+        // (101, 90) (not (100, 89) from the time's single-precision overshoot); the six pieces of the
+        // missing atlas are single white pixels around it.
         const std::vector<uint8_t>& last = device.kept[3];
         int32_t lit = 0, rows = 0, top = 720, bottom = 0, left = 1280, right = 0;
         for (int32_t y = 0; y < 720; ++y) {
@@ -141,8 +142,8 @@ TEST_F(ExitTransition, DescriptorsAroundTheAnimation) {
         EXPECT_EQ(rows, 86);
         EXPECT_EQ(bottom - top + 1, 86);
         EXPECT_EQ(right - left + 1, 117);
-        EXPECT_NEAR(left, 101 - 58, 1);
-        EXPECT_NEAR(top, 720 - (90 - 43) - 86, 1);
+        EXPECT_EQ(left, 101 - 58);
+        EXPECT_EQ(top, 720 - (90 - 43) - 86);
         EXPECT_EQ(lit, 117 * 86 + 6);
         display.cpuRenderer.Shutdown();
     }

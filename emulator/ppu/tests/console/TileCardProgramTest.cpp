@@ -1,6 +1,7 @@
-// tilecard.s on the real CPU and picture unit: four scenes of the plain tile renderers (modes 0,
-// 1 with a window and colour maths, 3 with an 8-bpp layer, 5 hi-res). Every pixel of the exported
-// frame is worked out here from the program's tiles, map and colours, then the golden hash pins it.
+// tilecard.s on the real CPU and picture unit: scenes of the plain tile renderers (modes 0, 1 with a
+// window and colour maths, 3 with an 8-bpp layer, 5 hi-res), the mosaic sweep and the offset-per-tile
+// modes 2, 4 and 6 (fixed and per-frame offset tables). Every pixel of the exported frame is worked
+// out here from the program's tiles, map and colours, then the golden hash pins it.
 #include <cinttypes>
 #include <string>
 #include <vector>
@@ -224,6 +225,125 @@ TEST(ConsolePictures, TileCardMosaicSweep) {
         const uint64_t golden = size == 3 ? 0x5d469f1ffe090dull : 0xc12777c007de0885ull;
         const uint64_t hash = pictureHash(picture);
         EXPECT_EQ(hash, golden) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+    }
+}
+
+// Scenes 7 and 8: the offset entries the program writes for frame number n (BG3's map rows 0 and 1).
+uint16_t changingHorizontal(int c, int n) { return (c + n) & 4 ? 0 : static_cast<uint16_t>(0x2000 | 24 * ((c + n) & 3)); }
+uint16_t changingVertical(int c, int n) { return (c & 7) == 7 ? 0 : static_cast<uint16_t>(0x2000 | ((2 * c + n) & 0xFF)); }
+
+uint32_t tileColour(int value, const Entry& e, int paletteSize) {
+    return toRgb(programColour(value ? e.palette * paletteSize + value : 0));
+}
+
+// Scene 7, mode 6 at 512 output positions X: BG1 has 16-wide tiles and scroll H = 19. Screen column
+// x = X / 2 lies in tile column k = (x + (H & 7)) / 8; column 0 keeps the layer's scroll, column k >= 1
+// takes entry k (the last, cut column 32 entry 31), whose horizontal value replaces H & ~7. Every
+// layer position counts twice in the 512-wide line, the fine scroll and the offset included. The
+// span ends at output 2 x 255 (the odd end belongs to a few titles only), so X 511 keeps the backdrop.
+uint32_t expectedMode6Changing(int X, int line, int n) {
+    constexpr int h = 19;
+    if (X == 511) return toRgb(programColour(0));
+    const int k = (X / 2 + (h & 7)) / 8;
+    int coarse = h & ~7, y = line + 1;
+    if (k >= 1) {
+        const int c = k == 32 ? 31 : k;
+        const uint16_t horizontal = changingHorizontal(c, n), vertical = changingVertical(c, n);
+        if (horizontal & 0x2000) coarse = horizontal & 0x3F8;
+        if (vertical & 0x2000) y = line + (vertical & 0x3FF) + 1;
+    }
+    const int xs = (X + 2 * (h & 7) + 2 * coarse) & 511;
+    const Entry e = mapEntry((xs >> 4) & 31, (y >> 3) & 31);
+    return tileColour(tileValue(4, e.flipH ? 15 - (xs & 15) : xs & 15), e, 16);
+}
+
+// Scene 8, mode 2 with scroll 0 and the same entries: column k >= 1 reads entry k - 1 (the
+// column-from-x form of the default titles), column 0 keeps the scroll.
+uint32_t expectedMode2Changing(int x, int line, int n) {
+    const int k = x / 8;
+    int tileColumn = k, y = line + 1;
+    if (k >= 1) {
+        const uint16_t horizontal = changingHorizontal(k - 1, n), vertical = changingVertical(k - 1, n);
+        if (horizontal & 0x2000) tileColumn = (8 * k + (horizontal & 0x3F8)) / 8;
+        if (vertical & 0x2000) y = line + (vertical & 0x3FF) + 1;
+    }
+    const Entry e = mapEntry(tileColumn & 31, (y / 8) & 31);
+    return tileColour(e.flipH ? 7 - x % 8 : x % 8, e, 16);
+}
+
+// Scenes 7 and 8 rewrite BG3's offset table at every vertical blank: three successive frames each
+// match the entries of their own frame number (read back from the program's counter).
+// Worked out by hand for frame 4.
+struct HandPixel {
+    int scene, n, x, line, colourIndex;
+    const char* why;
+};
+constexpr HandPixel kHandPixels[] = {
+    {7, 4, 40, 0, 25,
+     "mode 6, X 40: column (20 + 3) / 8 = 2 takes entry 2: no horizontal bit (coarse scroll 16 stays), "
+     "vertical 8 -> y 9 (row 1, palette 1); layer position 40 + 6 + 32 = 78: tile column 4, pixel 14, value 9"},
+    {7, 4, 100, 10, 61,
+     "mode 6, X 100: column 6 takes entry 6: horizontal 48, vertical 16 -> y 27 (palette 3); position "
+     "100 + 6 + 96 = 202: tile column 12, pixel 10, value 13"},
+    {8, 4, 20, 0, 4,
+     "mode 2, x 20: column 2 takes entry 1: no horizontal bit, vertical 6 -> y 7 (palette 0), value 4"},
+};
+
+TEST(ConsolePictures, TileCardChangingOffsets) {
+    struct Scene {
+        const char* name;
+        int number;
+        int scale;
+        uint32_t (*expected)(int x, int line, int n);
+        uint64_t golden; // of the first checked frame
+    };
+    const Scene scenes[] = {
+        {"console_picture_tilecard_mode6_offsets", 7, 2, expectedMode6Changing, 0x76d19750081c3f45ull},
+        {"console_picture_tilecard_mode2_changing_offsets", 8, 1, expectedMode2Changing, 0xe596c31f92070865ull},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        TestConsole console;
+        ASSERT_TRUE(console.loadFile(PROGRAM_TILECARD_BIN, loadSettingsFor({.titleNumber = 4000}))) << console.error();
+        System& sys = console.system();
+        sys.runFrame();
+        sys.workRam[0x10] = static_cast<uint8_t>(scene.number);
+        sys.workRam[0x11] = 0xA5;
+        sys.workRam[0x13] = 0;
+        for (int frame = 0; frame < 3; ++frame) sys.runFrame();
+        uint64_t previousHash = 0;
+        int handChecked = 0;
+        for (int step = 0; step < 3; ++step) {
+            sys.runFrame();
+            const int n = sys.workRam[0x13];
+            SCOPED_TRACE("frame number " + std::to_string(n));
+            const Picture picture = exportPicture(sys, scene.scale);
+            ASSERT_EQ(picture.width, 256 * scene.scale);
+            int wrong = 0;
+            for (int y = 0; y < picture.height && wrong < 5; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const uint32_t expected = scene.expected(x, y, n);
+                    if (picture.at(x, y) != expected) {
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << picture.at(x, y)
+                                      << " instead of " << expected;
+                        if (++wrong == 5) break;
+                    }
+                }
+            const uint64_t hash = pictureHash(picture);
+            EXPECT_NE(hash, previousHash) << "the picture did not change with the table";
+            previousHash = hash;
+            const std::string png = writePicturePng(picture, std::string(scene.name) + "_" + std::to_string(step));
+            EXPECT_FALSE(png.empty());
+            if (step == 0) {
+                EXPECT_EQ(hash, scene.golden) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+            }
+            for (const HandPixel& p : kHandPixels) {
+                if (p.scene != scene.number || p.n != n) continue;
+                EXPECT_EQ(picture.at(p.x, p.line), toRgb(programColour(p.colourIndex))) << p.why;
+                ++handChecked;
+            }
+        }
+        EXPECT_GT(handChecked, 0) << "no frame with the worked-out frame number";
     }
 }
 

@@ -11,6 +11,11 @@
 ;      c is $2008 when c is a multiple of 3, else 0; vertical entry c is $2000 | 3c
 ;   6  mode 4, BG1 8 bpp scrolled 4 and BG2 2 bpp, with scene 5's offset entries in BG3's map
 ;      (the 8-bpp and 2-bpp layers take no offsets)
+;   7  mode 6, BG1 (512 pixels) scrolled 19 with offsets from BG3's map, rewritten at every vertical
+;      blank for frame number n (kept at $7E:0013, counted up before the rewrite): horizontal entry c
+;      is 0 when (c + n) & 4, else $2000 | 24 * ((c + n) & 3); vertical entry c is 0 when c & 7 = 7,
+;      else $2000 | ((2c + n) & $FF)
+;   8  mode 2, BG1 alone with scene 7's changing offset entries
 ; Tiles: 2 bpp tile 1 (words $2008-) has value x & 3 in column x; 4 bpp tile 1 (words $0010-) value
 ; x and tile 2 value 15 - x; 8 bpp tile 1 (words $4020-) value $F8 + x. Map entry (column c, row r):
 ; tile 1, palette r & 7, h-flip when c is odd, priority when c & 2. Maps at words $6000, $6400,
@@ -199,8 +204,84 @@ scene6:
         sta $212C
         rts
 
+scene7:
+        lda #$06
+        sta $2105
+        stz $210B
+        hscroll $210D, 19
+        lda #$01
+        sta $212C
+        jmp offsetFrames
+
+scene8:
+        lda #$02
+        sta $2105
+        stz $210B
+        lda #$01
+        sta $212C
+        jmp offsetFrames
+
+; Shows the picture and rewrites BG3's offset entries at every vertical blank (scenes 7 and 8).
+offsetFrames:
+        lda #$0F
+        sta $2100
+@frame: lda $4212               ; wait for the vertical blank
+        bpl @frame
+        inc $13                 ; the next frame's number
+        jsr writeOffsets
+@blank: lda $4212               ; and for its end
+        bmi @blank
+        bra @frame
+
+; Horizontal entries (words $6800-$681F), then vertical ones ($6820-$683F), for frame number $13.
+writeOffsets:
+        ldx #$6800
+        stx $2116
+        ldy #0
+@h:     tya
+        clc
+        adc $13                 ; c + n
+        bit #$04
+        bne @hNone
+        and #$03
+        asl a
+        asl a
+        asl a
+        sta $20                 ; 8m
+        asl a
+        clc
+        adc $20                 ; 24m
+        sta $2118
+        lda #$20
+        sta $2119
+        bra @hNext
+@hNone: stz $2118
+        stz $2119
+@hNext: iny
+        cpy #32
+        bne @h
+        ldy #0
+@v:     tya
+        and #$07
+        cmp #$07
+        beq @vNone
+        tya
+        asl a
+        clc
+        adc $13                 ; 2c + n
+        sta $2118
+        lda #$20
+        sta $2119
+        bra @vNext
+@vNone: stz $2118
+        stz $2119
+@vNext: iny
+        cpy #32
+        bne @v
+        rts
+
 scenes:
-        .word scene0, scene1, scene2, scene3, scene4, scene5, scene6
+        .word scene0, scene1, scene2, scene3, scene4, scene5, scene6, scene7, scene8
 
 other:
         rti
