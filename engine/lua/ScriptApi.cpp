@@ -8,11 +8,13 @@
 #include "engine/lua/GlobalFunctions.h"
 #include "engine/lua/InputBindings.h"
 #include "engine/lua/JsonLua.h"
+#include "engine/lua/LabelBindings.h"
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/ResourceMethods.h"
 #include "engine/lua/SaveBindings.h"
 #include "engine/lua/SoundBindings.h"
 #include "engine/lua/ScriptConstants.h"
+#include "engine/lua/TextVariableBindings.h"
 #include "engine/lua/WorldNodeBindings.h"
 
 namespace dwen::lua {
@@ -34,7 +36,9 @@ constexpr ScriptApiRegistration kScriptApi[] = {
     {ScriptApiStep::ClassMethods, "Component", registerComponentMethods},
     {ScriptApiStep::ClassMethods, "WorldNode", registerWorldNodeMethods},
     {ScriptApiStep::ClassMethods, "WorldNode hierarchy", registerWorldNodeHierarchy},
+    {ScriptApiStep::ClassMethods, "TextVariable", registerTextVariableModule},
     {ScriptApiStep::ClassMethods, "VisualComponent", registerVisualComponentMethods},
+    {ScriptApiStep::ClassMethods, "LabelComponent", registerLabelComponentMethods},
     {ScriptApiStep::ClassMethods, "CameraComponent", registerCameraComponentMethods},
     {ScriptApiStep::ClassMethods, "ClickableComponent", registerClickableComponentMethods},
     {ScriptApiStep::ClassMethods, "Animator, Scene and SceneAnimation", registerAnimatorBindings},

@@ -307,4 +307,21 @@ zund::Result registerLabelComponentFactory(zund::Allocator* parentAllocator) {
     return g_componentFactoryRegistry->registerFactory(factory);
 }
 
+void refreshLocalizedLabels() {
+    if (g_componentFactoryRegistry == nullptr) {
+        return;
+    }
+    const auto* factory =
+        dynamic_cast<const ComponentFactory<LabelComponent>*>(g_componentFactoryRegistry->find(COMPONENT_TYPE_LABEL));
+    if (factory == nullptr) {
+        return;
+    }
+    for (LabelComponent* label = factory->pool().liveHead(); label != nullptr;
+         label = ObjectPoolAllocator<LabelComponent>::nextLive(label)) {
+        if (!label->stringId.empty()) {
+            label->setLocalizedText(label->stringId.c_str());
+        }
+    }
+}
+
 } // namespace dwen

@@ -102,4 +102,8 @@ private:
 // Registers the label's component factory (growing pool, 128 per chunk).
 zund::Result registerLabelComponentFactory(zund::Allocator* parentAllocator);
 
+// Localizes again every live label of the label pool that has a string id, attached to a node or not;
+// labels without one keep their text. Nothing without a label factory.
+void refreshLocalizedLabels();
+
 } // namespace dwen

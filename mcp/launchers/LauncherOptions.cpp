@@ -87,7 +87,9 @@ MappedArguments menuRuntimeArguments(const std::vector<std::string>& arguments) 
                        std::string&) {
                         if (option == "--ui") return;
                         if (value.empty() && option != "--script-file") return;
-                        out.push_back(option + "=" + value);
+                        // tamsel-mcp's region is a territory ("US", "FR"): the runtime takes that as its
+                        // country; its own --region wants a platform region code.
+                        out.push_back((option == "--region" ? std::string("--country") : option) + "=" + value);
                     });
 }
 

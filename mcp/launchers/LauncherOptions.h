@@ -18,9 +18,10 @@ using MappedArguments = std::variant<std::vector<std::string>, std::string>;
 // passes unchanged.
 MappedArguments emulatorArguments(const std::vector<std::string>& arguments);
 
-// Menu options onto DwenPlayer's: --script-file, --language and --region become their "=" forms (an
-// empty language or region is left out so the system's own applies); --ui is taken and not passed on.
-// Everything else passes unchanged.
+// Menu options onto DwenPlayer's: --script-file and --language become their "=" forms, the territory of
+// --region ("US", "FR") becomes --country=<territory> (DwenPlayer's --region takes a platform region
+// code); an empty language or territory is left out so the system's own applies; --ui is taken and not
+// passed on. Everything else passes unchanged.
 MappedArguments menuRuntimeArguments(const std::vector<std::string>& arguments);
 
 // Replaces this process with program (found beside the running launcher) and the mapped arguments.

@@ -1,13 +1,15 @@
-// assetmaker: deterministic test and sample pictures from a short description, one picture per line.
+// assetmaker: deterministic test and sample pictures and tones from a short description, one file per line.
 //   assetmaker <description file> <output folder>
 // Lines (colours as RRGGBBAA hex; '#' starts a comment):
 //   solid    <file.png> <width> <height> <colour>
 //   checker  <file.png> <width> <height> <cell> <colour> <colour>
 //   gradient <file.png> <width> <height> <top colour> <bottom colour>
 //   sheet    <file.png> <tile width> <tile height> <colour> [<colour> ...]   (one solid tile per colour, in a row)
+//   tone     <file.wav> <frequency Hz> <milliseconds>   (22,050 Hz mono 16-bit sine, 5 ms fade in and out)
 #include <stb_image_write.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -111,6 +113,52 @@ std::string makePicture(const std::string& kind, std::istringstream& fields, Pic
     return {};
 }
 
+constexpr int kToneRate = 22050;
+
+void putLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xffu);
+    }
+}
+
+// A RIFF/WAVE file of one sine tone at half scale; an error text otherwise.
+std::string makeTone(std::istringstream& fields, std::string& wav) {
+    double frequency = 0;
+    int milliseconds = 0;
+    if (!(fields >> frequency >> milliseconds) || !(frequency >= 20 && frequency <= 10000) || milliseconds <= 0 ||
+        milliseconds > 10000) {
+        return "a tone needs a frequency of 20 to 10000 Hz and 1 to 10000 ms";
+    }
+    const int count = kToneRate * milliseconds / 1000;
+    const int fade = kToneRate / 200;
+    constexpr double kPi = 3.14159265358979323846;
+    std::string samples;
+    for (int i = 0; i < count; ++i) {
+        double gain = 0.5;
+        if (i < fade) {
+            gain *= static_cast<double>(i) / fade;
+        } else if (count - 1 - i < fade) {
+            gain *= static_cast<double>(count - 1 - i) / fade;
+        }
+        const double value = gain * std::sin(2.0 * kPi * frequency * i / kToneRate);
+        putLe(samples, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767.0))), 2);
+    }
+    wav = "RIFF";
+    putLe(wav, static_cast<std::uint32_t>(36 + samples.size()), 4);
+    wav += "WAVEfmt ";
+    putLe(wav, 16, 4);
+    putLe(wav, 1, 2); // PCM
+    putLe(wav, 1, 2); // mono
+    putLe(wav, kToneRate, 4);
+    putLe(wav, kToneRate * 2, 4);
+    putLe(wav, 2, 2);
+    putLe(wav, 16, 2);
+    wav += "data";
+    putLe(wav, static_cast<std::uint32_t>(samples.size()), 4);
+    wav += samples;
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,13 +188,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assetmaker: %s:%d: a plain file name is needed\n", argv[1], number);
             return 1;
         }
+        const std::string path = folder + "/" + file;
+        if (kind == "tone") {
+            std::string wav;
+            const std::string error = makeTone(fields, wav);
+            if (!error.empty()) {
+                std::fprintf(stderr, "assetmaker: %s:%d: %s\n", argv[1], number, error.c_str());
+                return 1;
+            }
+            std::ofstream out(path, std::ios::binary);
+            if (!out.write(wav.data(), static_cast<std::streamsize>(wav.size())) || !out.flush()) {
+                std::fprintf(stderr, "assetmaker: cannot write %s\n", path.c_str());
+                return 1;
+            }
+            continue;
+        }
         Picture picture;
         const std::string error = makePicture(kind, fields, picture);
         if (!error.empty()) {
             std::fprintf(stderr, "assetmaker: %s:%d: %s\n", argv[1], number, error.c_str());
             return 1;
         }
-        const std::string path = folder + "/" + file;
         if (stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4) == 0) {
             std::fprintf(stderr, "assetmaker: cannot write %s\n", path.c_str());
             return 1;

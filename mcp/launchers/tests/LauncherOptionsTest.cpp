@@ -57,7 +57,10 @@ TEST(LauncherOptions, MenuRuntimeMapping) {
     const Case cases[] = {
         {{"--bootapp=/menu", "--ui", "tv", "--script-file", "/tmp/menu data.lua", "--language", "fr", "--region",
           "FR"},
-         "[--bootapp=/menu][--script-file=/tmp/menu data.lua][--language=fr][--region=FR]"},
+         "[--bootapp=/menu][--script-file=/tmp/menu data.lua][--language=fr][--country=FR]"},
+        // The territory never reaches the runtime's --region, which reads a platform region code.
+        {{"--language", "en", "--region", "US"}, "[--language=en][--country=US]"},
+        {{"--region=JPN", "--region", "GB"}, "[--region=JPN][--country=GB]"},
         {{"--ui", "", "--script-file", "/m.lua", "--language", "", "--region", ""}, "[--script-file=/m.lua]"},
         {{"--region"}, "refused: missing value after --region"},
     };
