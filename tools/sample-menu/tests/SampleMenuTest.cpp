@@ -53,6 +53,7 @@ struct MenuSetup {
     bool saveDir = true;
     bool commandFileWritable = true;
     std::string language = "en";
+    std::vector<std::string> scripts = {}; // further --script options
 };
 
 // What a run left behind.
@@ -68,7 +69,6 @@ struct MenuOutcome {
     std::string lastLuaError;
     std::string titleText;
     std::vector<std::string> rowTexts; // in row order
-    bool labelTextBinding = false;
     bool noTitlesShown = false;
     bool errorShown = false;
     std::string directory;
@@ -178,6 +178,9 @@ MenuOutcome runSampleMenu(const MenuSetup& setup, const FrameStep& step) {
     if (setup.saveDir) {
         arguments.push_back("--script=SAVE_DIR=[[" + outcome.saveDir + "]]");
     }
+    for (const std::string& script : setup.scripts) {
+        arguments.push_back("--script=" + script);
+    }
 
     std::array<Uint8, SDL_NUM_SCANCODES> keys{};
     int frame = 0;
@@ -203,7 +206,6 @@ MenuOutcome runSampleMenu(const MenuSetup& setup, const FrameStep& step) {
         outcome.errorShown = error != nullptr && error->isShown();
         outcome.luaErrors = sampleMenuLuaString("return table.concat(SAMPLE_TEST_ERRORS, ' | ')");
         outcome.lastLuaError = sampleMenuLuaString("return GetLastLuaError()");
-        outcome.labelTextBinding = sampleMenuLuaString("return tostring(LabelComponent.setText ~= nil)") == "true";
         if (frame == 40) {
             application.exit(0);
         }
@@ -257,11 +259,7 @@ TEST(SampleMenu, DownThenReturnStartsTheNextTitle) {
               std::string::npos)
         << outcome.output;
     EXPECT_EQ(outcome.titleText, "Sample console");
-    if (outcome.labelTextBinding) {
-        EXPECT_EQ(outcome.rowTexts, (std::vector<std::string>{"First title", "Second title"}));
-    } else {
-        EXPECT_EQ(outcome.rowTexts.size(), 2u);
-    }
+    EXPECT_EQ(outcome.rowTexts, (std::vector<std::string>{"First title", "Second title"}));
     const std::string base = outcome.saveDir + "/DEMO-B";
     EXPECT_EQ(outcome.command, "command = start-game\ntitle_id = DEMO-B\ndisplay_mode = pixel-perfect\n"
                                "sram_filename = " + base + ".srm\nsave_time_filename = " + base + ".time\n"
@@ -348,6 +346,34 @@ TEST(SampleMenu, BadInput) {
             EXPECT_EQ(outcome.startCount, 0u) << c.name;
             EXPECT_EQ(outcome.finishCount, 0u) << c.name;
             EXPECT_EQ(outcome.errorShown, !c.noTitles) << c.name;
+        }
+        expectNoLuaError(outcome);
+        fs::remove_all(outcome.directory);
+    }
+}
+
+// Raw options for the game come from SAMPLE_GAME_OPTIONS as one more line of the command; one that would
+// break the line-based file starts nothing.
+TEST(SampleMenu, GameOptions) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"SAMPLE_GAME_OPTIONS=[[-replay /d/demo.inputs -fp 0]]", "-replay /d/demo.inputs -fp 0"},
+        {"SAMPLE_GAME_OPTIONS='-fp 0\\ncommand = factory-reset'", nullptr},
+    };
+    for (const auto& [script, expected] : rows) {
+        MenuSetup setup{kTwoTitles, "", ""};
+        setup.scripts = {script};
+        const MenuOutcome outcome = runSampleMenu(setup, [](int frame, auto& keys) {
+            keys[SDL_SCANCODE_SPACE] = frame == 6 ? 1 : 0;
+        });
+        EXPECT_EQ(outcome.status, 0) << script << outcome.output;
+        if (expected != nullptr) {
+            EXPECT_EQ(zund::tamsel::CommandFile::parse(outcome.command)["raw_options"], expected) << outcome.command;
+            EXPECT_EQ(sampleMenuReadCommand(outcome), 9);
+            EXPECT_EQ(outcome.startCount, 1u);
+        } else {
+            EXPECT_FALSE(outcome.commandWritten) << outcome.command;
+            EXPECT_EQ(outcome.startCount, 0u);
+            EXPECT_TRUE(outcome.errorShown);
         }
         expectNoLuaError(outcome);
         fs::remove_all(outcome.directory);

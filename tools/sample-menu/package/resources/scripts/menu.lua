@@ -114,7 +114,7 @@ function SampleMenu:start()
       self.rows:addChildNode(row)
       self.rowIndex[row] = i
       local label = row:getChildByName('label'):getComponent(LabelComponent)
-      if label ~= nil and LabelComponent.setText ~= nil then
+      if label ~= nil then
         label:setText(type(title.raw_title) == 'string' and title.raw_title or title.game_code)
       end
     end
