@@ -44,7 +44,7 @@ copy_sample() {
 left_behind() {
   local pid found=""
   for pid in $(pgrep -x 'tamsel-mcp|DwenPlayer|ravik-kmrd|ravik-launch|dwen-launch'); do
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$run/" && found+=" $pid"
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF "$run/" && found+=" $pid"
   done
   echo "$found"
 }
@@ -91,7 +91,7 @@ home_stop)
   (
     for _ in $(seq 600); do
       for pid in $(pgrep -x ravik-kmrd); do
-        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$work/" || continue
+        tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF "$work/" || continue
         sleep 3
         kill -TERM "$pid" && echo "$pid" >"$work/stopped"
         exit 0
@@ -102,6 +102,7 @@ home_stop)
   watcher=$!
   # The game's save paths name the run directory, which lies in $work.
   TMPDIR=$work SAMPLE_GAME_OPTIONS="" SAMPLE_CAPTURE_AFTER_GAME=$work/back.bmp boot stop
+  kill "$watcher" 2>/dev/null
   wait "$watcher"
   [[ -f $work/stopped ]] || fail "the game was never seen running"
   [[ $status == 0 ]] || fail "run-console status $status"
@@ -118,8 +119,7 @@ bad_cartridge)
   copy_sample
   head -c 4096 /dev/urandom >"$work/corrupt.vxrom"
   sed -i "s|^Exec=.*|Exec=@BUILD@/mcp/launchers/ravik-launch $work/corrupt.vxrom|" "$work/sample/games/DEMO-A/DEMO-A.desktop"
-  sed -i "s|^DefaultAutoShutdownDelay=.*|DefaultAutoShutdownDelay=12|" "$work/sample/tamsel.conf"
-  TMPDIR=$work boot bad
+  TMPDIR=$work SAMPLE_AUTO_SHUTDOWN_DELAY=$((${SAMPLE_AUTO_SHUTDOWN_DELAY:-25} / 2)) boot bad
   [[ $status == 0 ]] || fail "run-console status $status"
   [[ $states == "2 8 9 13 14 15 19 21 7 13 14 16 3 1 " ]] || fail "visited states: $states"
   grep -q "^Bad .vxrom format" "$work/bad.out" || fail "ravik-kmrd's message"
@@ -130,8 +130,7 @@ bad_cartridge)
   [[ -z $(left_behind) ]] || fail "processes left behind:$(left_behind)"
   # The other title still starts: the next boot with the focus on it (as a player leaves it).
   sed -i "s/^DEMO-A/DEMO-B/" "$run/state"
-  echo 25 >"$run/autoshutdown.delay"
-  boot other "$run"
+  SAMPLE_AUTO_SHUTDOWN_DELAY=${SAMPLE_AUTO_SHUTDOWN_DELAY:-25} boot other "$run"
   [[ $status == 0 ]] || fail "second boot: run-console status $status"
   [[ $states == "$again" ]] || fail "second boot: visited states: $states"
   grep -qx "title_id = DEMO-B" "$run/command" || fail "second boot: command file $(cat "$run/command")"
