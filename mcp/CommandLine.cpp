@@ -24,17 +24,18 @@ CommandWords::CommandWords(const std::string& commandLine) : text_(commandLine.b
     text_.push_back('\0');
 
     // Quote characters and backslashes stay in the words; quotes only keep separators inside a word.
+    // A closing quote followed by anything but a separator or the end continues the same word.
     size_t position = 0;
     while (position < end) {
         words_.push_back(&text_[position]);
         size_t found = findUnescaped(text_, position, end, "\"' \t");
-        if (found == end) break;
-        if (!isSeparator(text_[found])) {
+        while (found < end && !isSeparator(text_[found])) {
             const char quote[] = {text_[found], '\0'};
             const size_t closing = findUnescaped(text_, found + 1, end, quote);
             if (closing == end) break;
-            found = closing + 1;
+            found = findUnescaped(text_, closing + 1, end, "\"' \t");
         }
+        if (found == end || !isSeparator(text_[found])) break;
         position = found;
         while (position < end && isSeparator(text_[position]))
             text_[position++] = '\0';

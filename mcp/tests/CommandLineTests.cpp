@@ -36,6 +36,13 @@ TEST(CommandLine, Split) {
         {"/bin/prog '", {"/bin/prog", "'"}},
         {"/bin/prog \"a 'b\" c", {"/bin/prog", "\"a 'b\"", "c"}},
         {"/bin/prog pre'a b' c", {"/bin/prog", "pre'a b'", "c"}},
+        // A closing quote glued to more text continues the word.
+        {"/bin/prog a\"b c\"d e", {"/bin/prog", "a\"b c\"d", "e"}},
+        {"/bin/prog --x='a b'c", {"/bin/prog", "--x='a b'c"}},
+        {"/bin/prog 'a b'\"c d\"e\tf", {"/bin/prog", "'a b'\"c d\"e", "f"}},
+        {"/bin/prog 'a b''c", {"/bin/prog", "'a b''c"}},
+        {"/bin/prog 'a b'\\ c d", {"/bin/prog", "'a b'\\ c", "d"}},
+        {"/bin/prog \"a\" b", {"/bin/prog", "\"a\"", "b"}},
     };
     for (const Case& c : cases) {
         const CommandWords words(c.commandLine);

@@ -4,6 +4,7 @@
 ; middle of the main screen; colour maths adds the sub screen (BG2) to BG1. The NMI moves OAM and
 ; the palette by DMA each frame. The D-pad moves sprite 0, A steps the colour-maths mode (add, add
 ; and halve, subtract). A sound program plays an 8-voice tune (DemoAssets.h, MakeDemoAssets.cpp).
+; 2 KiB of battery RAM count the power-ons in their first word.
 
 .p816
 .smart -
@@ -17,6 +18,7 @@ pad       = $16                 ; 16-bit auto-read pad 1, this frame and the las
 padBefore = $18
 oamBuffer = $0200               ; 544 bytes
 paletteBuffer = $0600           ; 512 bytes
+powerOns  = $700000             ; 16-bit, battery RAM
 
 .segment "CODE"
 
@@ -119,6 +121,9 @@ reset:
         stz moves
         stz pad
         stz mathIndex
+        lda f:powerOns
+        inc a
+        sta f:powerOns
         sep #$20
         .a8
         lda #$81                ; NMI and the pad auto-read
@@ -261,5 +266,5 @@ SOUND_TICKS_PER_STEP = 4
 .include "sound_driver.inc"
                 .word $0400, $0000
 
-kind20_header "DEMO MODE 1"
+kind20_header "DEMO MODE 1", $01
 kind20_vectors 0, other, other, other, nmi, other, other, other, other, reset, other

@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-(cd "$sample" && find . -type f ! -name run-console) | while read -r file; do
+(cd "$sample" && find . -type f \( -name '*.conf' -o -name '*.desktop' -o -name 'lang.*' \)) | while read -r file; do
   mkdir -p "$run/$(dirname "$file")"
   sed -e "s|@RUN@|$run|g" "$sample/$file" >"$run/$file"
 done

@@ -86,7 +86,7 @@ TEST(DemoMode1, TuneNotesAndEchoTail) {
     EXPECT_GT(tail, 1000) << "no echo after the key-off";
     EXPECT_LT(tail, playing);
     EXPECT_LT(later, tail / 2) << "the echo does not fade";
-    EXPECT_EQ(soundHash(run.sound), 0x4328aded0dc122e1ull) << std::hex << "hash 0x" << soundHash(run.sound);
+    EXPECT_EQ(soundHash(run.sound), 0xe3b14886c475c6a9ull) << std::hex << "hash 0x" << soundHash(run.sound);
 }
 
 // Pad 1 as the auto-read sees it; everything else reads as nothing pressed.

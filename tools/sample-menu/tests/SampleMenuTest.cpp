@@ -263,7 +263,8 @@ TEST(SampleMenu, DownThenReturnStartsTheNextTitle) {
     const std::string base = outcome.saveDir + "/DEMO-B";
     EXPECT_EQ(outcome.command, "command = start-game\ntitle_id = DEMO-B\ndisplay_mode = pixel-perfect\n"
                                "sram_filename = " + base + ".srm\nsave_time_filename = " + base + ".time\n"
-                               "save_suspendpoint_filename = " + base + ".suspend\n");
+                               "save_suspendpoint_filename = " + base + ".suspend\n"
+                               "screenshot_filename = " + base + ".png\n");
     const zund::tamsel::CommandFile parsed = zund::tamsel::CommandFile::parse(outcome.command);
     EXPECT_EQ(parsed["title_id"], "DEMO-B");
     EXPECT_EQ(parsed["sram_filename"], base + ".srm");

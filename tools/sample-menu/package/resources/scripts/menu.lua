@@ -4,8 +4,9 @@
 -- Globals it reads: the supervisor's menu data file (titles_list, FOCUS_TITLE, PREVIOUS_COMMAND,
 -- MCP_SHARED_FILE and the three *_TRANSITION_FD), and from --script options SAVE_DIR (where the game's save
 -- files go), SAMPLE_AUTOSTART_FRAMES (start the focused title after that many frames, unless the menu
--- follows a game), SAMPLE_CAPTURE (a BMP path for a capture of the first menu at frame 30) and
--- SAMPLE_GAME_OPTIONS (raw options handed to the game).
+-- follows a game), SAMPLE_CAPTURE (a BMP path for a capture of the first menu at frame 30),
+-- SAMPLE_CAPTURE_AFTER_GAME (the same for a menu that follows a game) and SAMPLE_GAME_OPTIONS (raw options
+-- handed to the game).
 -- No exit handler is set: a quit request (SIGTERM from the supervisor) ends the menu at once.
 
 local ROW_TOP = 160
@@ -25,6 +26,7 @@ if type(WAIT_TRANSITION_FD) == 'number' and WAIT_TRANSITION_FD >= 0 then
 end
 
 local followsGame = PREVIOUS_COMMAND == 'start-game'
+local capturePath = followsGame and SAMPLE_CAPTURE_AFTER_GAME or (not followsGame and SAMPLE_CAPTURE or nil)
 
 -- The titles of titles_list that carry a game code, sorted by it.
 local function sortedTitles()
@@ -61,6 +63,7 @@ local function startCommand(id)
     'sram_filename = ' .. base .. '.srm',
     'save_time_filename = ' .. base .. '.time',
     'save_suspendpoint_filename = ' .. base .. '.suspend',
+    'screenshot_filename = ' .. base .. '.png',
   }
   if SAMPLE_GAME_OPTIONS ~= nil then
     if type(SAMPLE_GAME_OPTIONS) ~= 'string' or hasLineBreak(SAMPLE_GAME_OPTIONS) then
@@ -93,7 +96,7 @@ function SampleMenu:start()
   end
   log('load error ' .. tostring(DwenPlayer.hasLoadError()) .. ', ' .. #self.titles .. ' titles, missing strings: ' ..
       (#missing == 0 and 'none' or table.concat(missing, ' ')))
-  if SAMPLE_CAPTURE ~= nil and not followsGame then
+  if capturePath ~= nil then
     -- The pulse rests at its start until the capture, so the picture does not depend on frame timing.
     self.cursorPulse:setSpeed(0)
     self.cursorPulse:setCurrentTime(0)
@@ -172,8 +175,8 @@ end
 
 function SampleMenu:update(dt)
   self.frame = self.frame + 1
-  if SAMPLE_CAPTURE ~= nil and not followsGame and self.frame == CAPTURE_FRAME then
-    local result = Application.captureScreen(0, tostring(SAMPLE_CAPTURE))
+  if capturePath ~= nil and self.frame == CAPTURE_FRAME then
+    local result = Application.captureScreen(0, tostring(capturePath))
     log('capture ' .. tostring(result))
     self.cursorPulse:setSpeed(1)
   end
