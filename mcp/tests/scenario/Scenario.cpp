@@ -96,6 +96,19 @@ std::string Scenario::startGameCommand() {
            "|save_time_filename=/tmp/time|save_suspendpoint_filename=/tmp/suspend|";
 }
 
+bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
+#if defined(RAVIK_LAUNCH_PROGRAM) && defined(RAVIK_KMRD_PROGRAM)
+    const std::filesystem::path bin = path("bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(RAVIK_LAUNCH_PROGRAM, bin / "ravik-launch");
+    std::filesystem::create_symlink(RAVIK_KMRD_PROGRAM, bin / "ravik-kmrd");
+    gameExec = (bin / "ravik-launch").string() + " " + image;
+    return true;
+#else
+    return false;
+#endif
+}
+
 void Scenario::writeFixture() {
     std::map<std::string, std::string> keys{
         {"DebugMode", "false"},

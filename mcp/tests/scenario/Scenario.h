@@ -55,6 +55,12 @@ protected:
     // A start-game command for title AB-12 as the menu writes it.
     static std::string startGameCommand();
 
+    // Makes the titles' Exec the real launcher on the given image (the launcher finds the emulator in
+    // its own folder). False when the test program was built without the emulator.
+    bool useRealEmulator(const std::string& image);
+    // The console's command reading and game launches (see FakeSteps::consoleLaunch); before start().
+    void useConsoleLaunch() { steps_.consoleLaunch = true; }
+
     void start();
     // Waits until the machine has entered state the given number of times; false on time-out.
     bool waitForState(int32_t state, int occurrence = 1,
