@@ -47,8 +47,10 @@ TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
                2);
     start();
     ASSERT_TRUE(waitForState(21, 1, std::chrono::seconds(30))) << visitedStates();
-    // Let the game count for a while before the reset key.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The battery-RAM writer thread starts with the image's load; the frames follow. Let the game count
+    // for a while before the reset key.
+    ASSERT_TRUE(waitForChildThread("ravik-kmrd", "SRAM backup", std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
     ASSERT_TRUE(waitForState(14, 2, std::chrono::seconds(30))) << visitedStates();
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 13 14");
