@@ -5,7 +5,9 @@
 #include <fstream>
 #include <map>
 
+#include "mcp/CommandFile.h"
 #include "mcp/DesktopFile.h"
+#include "mcp/GameLaunch.h"
 #include "mcp/Mcp.h"
 #include "mcp/TitleDatabase.h"
 
@@ -100,6 +102,7 @@ int32_t FakeSteps::startMenu(Mcp& mcp) {
 }
 
 int32_t FakeSteps::readCommand(Mcp& mcp) {
+    if (consoleLaunch) return tamsel::readCommand(mcp);
     mcp.errorImage = mcp.settings.errorUnknown;
     if (!mcp.checkSettings()) {
         mcp.errorImage = mcp.settings.errorStartupFailed;
@@ -126,6 +129,18 @@ int32_t FakeSteps::readCommand(Mcp& mcp) {
     if (mcp.command == "start-production-diagmenu") result = 12;
     if (result != 0) writeStateFile(mcp);
     return result;
+}
+
+int32_t FakeSteps::resumeGame(Mcp& mcp) {
+    return consoleLaunch ? tamsel::resumeGame(mcp) : launch(mcp);
+}
+
+int32_t FakeSteps::startGame(Mcp& mcp) {
+    return consoleLaunch ? tamsel::startGame(mcp) : launch(mcp);
+}
+
+int32_t FakeSteps::startSuperPlay(Mcp& mcp) {
+    return consoleLaunch ? tamsel::startSuperPlay(mcp) : launch(mcp);
 }
 
 int32_t FakeSteps::launch(Mcp& mcp) {

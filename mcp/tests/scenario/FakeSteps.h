@@ -10,10 +10,14 @@ public:
     int32_t buildTitleDatabase(Mcp& mcp) override;
     int32_t startMenu(Mcp& mcp) override;
     int32_t readCommand(Mcp& mcp) override;
-    int32_t resumeGame(Mcp& mcp) override { return launch(mcp); }
-    int32_t startGame(Mcp& mcp) override { return launch(mcp); }
-    int32_t startSuperPlay(Mcp& mcp) override { return launch(mcp); }
+    int32_t resumeGame(Mcp& mcp) override;
+    int32_t startGame(Mcp& mcp) override;
+    int32_t startSuperPlay(Mcp& mcp) override;
     void writeStateFile(Mcp& mcp) override;
+
+    // The console's command reading and game launches instead of the stand-ins: the game gets every
+    // value of the command (files, suspend points, video mode), as a real emulator needs.
+    bool consoleLaunch = false;
 
 private:
     int32_t launch(Mcp& mcp);

@@ -1,7 +1,5 @@
 // A title whose Exec is the real launcher and emulator on a small test image: the machine sees the
 // same states as with the scripted fake game that writes start and finish and ends by itself.
-#include <filesystem>
-
 #include "Scenario.h"
 
 namespace zund::tamsel::testing {
@@ -15,14 +13,9 @@ struct EmulatorRunCase {
 class real_emulator : public Scenario, public ::testing::WithParamInterface<EmulatorRunCase> {};
 
 TEST_P(real_emulator, RunsToItsFrameLimitAndReturnsToTheMenu) {
-#if defined(RAVIK_LAUNCH_PROGRAM) && defined(RAVIK_KMRD_PROGRAM) && defined(LOADCHECK_IMAGE)
+#if defined(LOADCHECK_IMAGE)
     if (GetParam().realEmulator) {
-        // The launcher starts the emulator from its own folder.
-        const std::filesystem::path bin = path("bin");
-        std::filesystem::create_directories(bin);
-        std::filesystem::copy_file(RAVIK_LAUNCH_PROGRAM, bin / "ravik-launch");
-        std::filesystem::create_symlink(RAVIK_KMRD_PROGRAM, bin / "ravik-kmrd");
-        gameExec = (bin / "ravik-launch").string() + " " + LOADCHECK_IMAGE;
+        if (!useRealEmulator(LOADCHECK_IMAGE)) GTEST_SKIP() << "built without the emulator";
     } else {
         gameScript("unblock;wait;start;finish;exit=0");
     }

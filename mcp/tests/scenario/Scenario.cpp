@@ -96,6 +96,19 @@ std::string Scenario::startGameCommand() {
            "|save_time_filename=/tmp/time|save_suspendpoint_filename=/tmp/suspend|";
 }
 
+bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
+#if defined(RAVIK_LAUNCH_PROGRAM) && defined(RAVIK_KMRD_PROGRAM)
+    const std::filesystem::path bin = path("bin");
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(RAVIK_LAUNCH_PROGRAM, bin / "ravik-launch");
+    std::filesystem::create_symlink(RAVIK_KMRD_PROGRAM, bin / "ravik-kmrd");
+    gameExec = (bin / "ravik-launch").string() + " " + image;
+    return true;
+#else
+    return false;
+#endif
+}
+
 void Scenario::writeFixture() {
     std::map<std::string, std::string> keys{
         {"DebugMode", "false"},
@@ -287,6 +300,36 @@ int Scenario::childrenNamed(const std::string& prefix) const {
     }
     closedir(proc);
     return count;
+}
+
+bool Scenario::waitForChildThread(const std::string& prefix, const std::string& thread,
+                                  std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        DIR* proc = opendir("/proc");
+        bool found = false;
+        while (dirent* entry = readdir(proc)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            int parent = 0;
+            char state = 0;
+            std::string name;
+            if (!processInfo(entry->d_name, parent, state, name) || parent != getpid() ||
+                name.rfind(prefix, 0) != 0)
+                continue;
+            const std::string tasks = std::string("/proc/") + entry->d_name + "/task";
+            std::error_code error;
+            for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+                std::ifstream comm(task.path() / "comm");
+                std::string taskName;
+                std::getline(comm, taskName);
+                found = found || taskName.rfind(thread, 0) == 0;
+            }
+        }
+        closedir(proc);
+        if (found) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool Scenario::waitForLog(const std::string& entry, std::chrono::milliseconds timeout) const {

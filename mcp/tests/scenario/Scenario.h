@@ -55,6 +55,12 @@ protected:
     // A start-game command for title AB-12 as the menu writes it.
     static std::string startGameCommand();
 
+    // Makes the titles' Exec the real launcher on the given image (the launcher finds the emulator in
+    // its own folder). False when the test program was built without the emulator.
+    bool useRealEmulator(const std::string& image);
+    // The console's command reading and game launches (see FakeSteps::consoleLaunch); before start().
+    void useConsoleLaunch() { steps_.consoleLaunch = true; }
+
     void start();
     // Waits until the machine has entered state the given number of times; false on time-out.
     bool waitForState(int32_t state, int occurrence = 1,
@@ -82,6 +88,10 @@ protected:
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Live or zombie children of this process whose program name begins with the given text.
     int childrenNamed(const std::string& name) const;
+    // Waits until a child of this process whose program name begins with `name` runs a thread whose
+    // name begins with `thread` (a milestone of a real program's start); false on time-out.
+    bool waitForChildThread(const std::string& name, const std::string& thread,
+                            std::chrono::milliseconds timeout) const;
     // Ended children of this process that nobody collects. A child that has just ended (the machine's
     // helper programs end while it runs) is a zombie until its waiter collects it: it gets 10 s for that.
     std::vector<int> zombieChildren() const;

@@ -17,30 +17,13 @@
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
+#include "emulator/shell/state/tests/SaveFileCounter.h"
 #include "emulator/shell/state/tests/StateTestSupport.h"
 
 namespace shell_test {
 namespace {
 
 using namespace savefile;
-
-// The tally counter inside a save file's QuickSave (the first word of the cartridge-RAM chunk).
-uint32_t counterIn(const std::vector<uint8_t>& file) {
-    size_t at = savefile::kHeaderBytes + quicksave::kHeaderBytes;
-    while (at + 2 <= file.size()) {
-        const uint16_t tag = uint16_t((file[at] & 0x0F) << 8 | file[at + 1]);
-        if (tag == 0xFFF) break;
-        uint32_t length = file[at] >> 4;
-        at += 2;
-        if (length == 0) {
-            length = uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
-            at += 4;
-        }
-        if (tag == 0x701) return le32(file, at);
-        at += length;
-    }
-    return 0xFFFFFFFF;
-}
 
 // The process's emulator object (the save-file functions use it) with the tally fixture loaded.
 class SaveFiles : public ::testing::Test {
