@@ -28,11 +28,15 @@ inline Vec averageV(Vec a, Vec b) {
                                     simde_vandq_u16(simde_vandq_u16(a, b), splat(0x0421)));
     return simde_vorrq_u16(sum, splat(kMarker));
 }
+// Signed minimum of lanes below 0x8000 (one instruction on SSE2, which has no unsigned one).
+inline Vec minSmall(Vec a, Vec b) {
+    return simde_vreinterpretq_u16_s16(simde_vminq_s16(simde_vreinterpretq_s16_u16(a), simde_vreinterpretq_s16_u16(b)));
+}
 // Red and green saturate at their channel; the top five bits and b's bit 15 add up to at most 0xFC00.
 inline Vec addV(Vec a, Vec b) {
-    const Vec red = simde_vminq_u16(simde_vaddq_u16(simde_vandq_u16(a, splat(31)), simde_vandq_u16(b, splat(31))), splat(31));
-    const Vec green = simde_vminq_u16(simde_vaddq_u16(simde_vandq_u16(a, splat(0x3E0)), simde_vandq_u16(b, splat(0x3E0))),
-                                      splat(0x3E0));
+    const Vec red = minSmall(simde_vaddq_u16(simde_vandq_u16(a, splat(31)), simde_vandq_u16(b, splat(31))), splat(31));
+    const Vec green = minSmall(simde_vaddq_u16(simde_vandq_u16(a, splat(0x3E0)), simde_vandq_u16(b, splat(0x3E0))),
+                               splat(0x3E0));
     const Vec top = simde_vminq_u16(simde_vqaddq_u16(simde_vandq_u16(a, splat(0x7C00)), simde_vandq_u16(b, splat(0xFC00))),
                                     splat(0xFC00));
     return simde_vorrq_u16(simde_vorrq_u16(red, green), top);

@@ -138,7 +138,9 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     const uint8_t* nonZero = tile::nonZeroTable<Bpp>(k);
     constexpr uint32_t kTileBytes = tile::Depth<Bpp>::kTileBytes;
     constexpr uint32_t kRowBytes = tile::Depth<Bpp>::kRowBytes;
-    const uint32_t base = uint32_t(layer.nCharBase) * 8192;
+    // Tiles counted from the start of the cache of this depth (the 64 KB wrap as a mask).
+    const uint32_t baseTile = uint32_t(layer.nCharBase) * 8192 / kTileBytes;
+    constexpr uint32_t kTileMask = 0x10000 / kTileBytes - 1;
 
     // One tile column c whose left edge is at `left`, its positions j0..j1 (0..W-1) shown; a whole
     // column (Whole: j0 = 0, j1 = W - 1) lies inside the line.
@@ -157,8 +159,10 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         }
         constexpr int kParts = W / 8;
         bool any = false;
-        for (int p = 0; p < kParts; ++p)
-            any = any || nonZero[((base + tiles[p] * kTileBytes) & 0xFFFF) / kTileBytes] != 0;
+        for (int p = 0; p < kParts; ++p) {
+            tiles[p] = (baseTile + tiles[p]) & kTileMask;
+            any = any || nonZero[tiles[p]] != 0;
+        }
         if (!any) return;
         const uint8_t depth = (e & 0x2000) ? layer.nDepthHigh : layer.nDepthLow;
         const uint16_t* colours = Bpp == 8 ? palette : palette + ((e >> 10) & 7) * (1u << Bpp);
@@ -171,7 +175,7 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
                 const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
                 const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
                 if (from > to) continue;
-                const uint8_t* rowBytes = cache + ((base + tiles[p] * kTileBytes + row * kRowBytes) & 0xFFFF);
+                const uint8_t* rowBytes = cache + tiles[p] * kTileBytes + row * kRowBytes;
                 if constexpr (Bpp != 8) {
                     // Whole rows lie inside the line; the edges' part rows take the pixel path.
                     if (Whole || (from == 0 && to == 7)) {
