@@ -12,7 +12,7 @@ namespace {
 
 using mcp_test::TemporaryDirectory;
 
-const std::string kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::string kFixtures = std::filesystem::absolute(TEST_SOURCE_ROOT "/mcp/tests/fixtures");
 
 // The context of the golden files: three listed titles, one without an entry, one whose key is no Lua name.
 Mcp goldenContext(bool singleChild) {

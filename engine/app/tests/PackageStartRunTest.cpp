@@ -28,9 +28,7 @@ f:write(tostring(DwenPlayer.getLastLoadResult()) .. tostring(PLATFORM_IS_SIMULAT
 f:close()
 )",
                                 "Scene");
-    const std::string source(__FILE__);
-    const std::string dataFile =
-        source.substr(0, source.rfind("/engine/")) + "/mcp/tests/fixtures/menu_data.lua";
+    const std::string dataFile = std::filesystem::absolute(TEST_SOURCE_ROOT "/mcp/tests/fixtures/menu_data.lua").string();
     ::setenv("DWEN_TEST_OUTPUT", output.c_str(), 1);
     int frames = 0;
     bool programsLinked = false;

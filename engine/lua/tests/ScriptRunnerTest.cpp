@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "engine/lua/ScriptRunner.h"
 
 #include "engine/app/files/FileUtils.h"
@@ -21,7 +22,7 @@ protected:
         char pattern[] = "/tmp/dwen-scripts-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         temporary_ = pattern;
-        const std::string fixtures = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/fixtures";
+        const std::string fixtures = std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/lua/tests/fixtures").string();
         ASSERT_TRUE(FileUtils::copyDirectory(fixtures.c_str(), (temporary_ + "/fixtures").c_str()));
         runner_.scriptRoot = (temporary_ + "/fixtures/req").c_str();
         runner_.state = state_;

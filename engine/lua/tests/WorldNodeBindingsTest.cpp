@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "engine/lua/WorldNodeBindings.h"
 #include "engine/scene/SpriteComponent.h"
 #include "engine/scene/tests/VisualFixture.h"
@@ -10,8 +11,7 @@ namespace dwen {
 namespace {
 
 std::string fixturePath(const char* name) {
-    const std::string source(__FILE__);
-    return source.substr(0, source.rfind('/')) + "/fixtures/" + name;
+    return std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/lua/tests/fixtures").string() + "/" + name;
 }
 
 // The script API over a world and the visual kinds; the hierarchy closures see this world's root.

@@ -1,6 +1,7 @@
 // The WorldNode bindings in the running program: the transform table from its fixture script, then a copy
 // of the render_basic scene instantiated from Lua, whose sprite is culled only once a frame has drawn it in
 // the camera's view, while a sprite moved out of every view stays unculled.
+#include <filesystem>
 #include "engine/app/Application.h"
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/ScriptRunner.h"
@@ -30,8 +31,8 @@ TEST(LuaWorldNode, Transforms) {
 #ifndef DWEN_RENDER_BASIC_PACKAGE
     GTEST_SKIP() << "no render_basic package (no baked font)";
 #else
-    const std::string source(__FILE__);
-    const std::string fixture = source.substr(0, source.rfind('/')) + "/fixtures/world_node_transforms.lua";
+    const std::string fixture =
+        std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/lua/tests/fixtures/world_node_transforms.lua").string();
     std::string failures = "<not run>";
     std::string before;
     std::string after;

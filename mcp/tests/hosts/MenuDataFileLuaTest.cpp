@@ -155,7 +155,7 @@ TEST(MenuDataFileLua, HostileDataArrivesAsData) {
 }
 
 TEST(MenuDataFileLua, GoldenFixturesLoad) {
-    const std::string fixtures = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+    const std::string fixtures = std::filesystem::absolute(TEST_SOURCE_ROOT "/mcp/tests/fixtures");
     for (const char* name : {"menu_data.lua", "menu_data_single_child.lua"}) {
         LuaState lua;
         ASSERT_EQ(lua.run(fixtures + "/" + name), "") << name;

@@ -194,7 +194,7 @@ TEST(InputDriverStart, LogsBuiltInMappingsAndLoadsTheUsersFile) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     const char* savedHome = std::getenv("HOME");
     const std::string previous = savedHome != nullptr ? savedHome : "";
-    const std::string home = (std::filesystem::path(__FILE__).parent_path() / "fixtures/home").string();
+    const std::string home = std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/app/input/tests/fixtures/home").string();
     setenv("HOME", home.c_str(), 1);
 
     dwen::EventListenerMap listeners;

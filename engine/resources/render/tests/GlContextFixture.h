@@ -51,7 +51,7 @@ protected:
         char pattern[] = "/tmp/dwen_render_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         temporary_ = pattern;
-        const auto shaders = std::filesystem::path(__FILE__).parent_path().parent_path() / "shaders";
+        const auto shaders = std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/resources/render/shaders");
         std::filesystem::copy(shaders, temporary_ + "/shaders");
     }
 

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "engine/resources/render/Renderer.h"
 #include "engine/resources/render/RenderTarget.h"
 #include "engine/resources/render/TextureReleaseQueue.h"
@@ -119,7 +120,7 @@ TEST_F(RendererTest, DefaultQuadIntoRenderTarget) {
     EXPECT_EQ(PixelAt(image, 15, 40), (std::array<std::uint8_t, 4>{51, 102, 153, 255}));
     EXPECT_EQ(PixelAt(image, 48, 48), (std::array<std::uint8_t, 4>{51, 102, 153, 255}));
 
-    const auto golden = std::filesystem::path(__FILE__).parent_path() / "goldens/default_quad.png";
+    const auto golden = std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/resources/render/tests/goldens/default_quad.png");
     const auto comparison = dwen::testing::CompareWithGolden(image, golden.string(), temporary_ + "/out");
     EXPECT_TRUE(comparison.matches) << comparison.message;
 

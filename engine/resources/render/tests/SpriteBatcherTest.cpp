@@ -33,7 +33,7 @@ protected:
         char pattern[] = "/tmp/dwen_batcher_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         temporary_ = pattern;
-        std::filesystem::copy(std::filesystem::path(__FILE__).parent_path().parent_path() / "shaders",
+        std::filesystem::copy(std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/resources/render/shaders"),
                               temporary_ + "/shaders");
         ASSERT_EQ(gfx::createSpriteBatcher(temporary_), 0u);
         ASSERT_EQ(gfx::createCameraList(3096, 2048, 48, 0), 0u);
