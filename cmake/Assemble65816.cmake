@@ -14,10 +14,11 @@ function(assemble_65816 target)
   get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
   get_filename_component(config ${ARG_CONFIG} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  # Two steps: the dependency file names the object as its output.
+  # Two steps: the dependency file names the object as its output. The object also depends on this
+  # file, so a build folder made before the dependency file existed reassembles once and starts tracking.
   add_custom_command(OUTPUT ${out}.o
     COMMAND ${CA65} --cpu 65816 --create-dep ${out}.d -l ${out}.lst -o ${out}.o ${source}
-    DEPENDS ${source} ${ARG_DEPENDS}
+    DEPENDS ${source} ${ARG_DEPENDS} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
     DEPFILE ${out}.d
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     COMMENT "Assembling 65816 program ${target}")
