@@ -1,22 +1,32 @@
-# assemble_65816(<target> SOURCE <file.s> [CONFIG <file.cfg>])
+# assemble_65816(<target> SOURCE <file.s> [CONFIG <file.cfg>] [DEPENDS <generated files...>])
 # Assembles a 65816 test program with ca65/ld65 into <build>/<target>.bin and makes a target
 # of that name. The path of the binary is stored in the target property BINARY_PATH; tests read it
 # through a compile definition made by fixture_path_definition (below).
 # The default linker configuration lays two 32 KiB banks ($00:8000 and $01:8000) into one flat file.
+# ca65 writes the files the source includes (.include, .incbin) into a dependency file, so editing an
+# include file reassembles exactly the programs that use it. DEPENDS names generated files the source
+# reads, so they are made before the first assembly.
 function(assemble_65816 target)
-  cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "DEPENDS" ${ARGN})
   if(NOT ARG_CONFIG)
     set(ARG_CONFIG ${CMAKE_SOURCE_DIR}/cmake/65816-flat.cfg)
   endif()
   get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
   get_filename_component(config ${ARG_CONFIG} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
-  add_custom_command(OUTPUT ${out}.bin
-    COMMAND ${CA65} --cpu 65816 -l ${out}.lst -o ${out}.o ${source}
-    COMMAND ${LD65} -C ${config} -m ${out}.map -Ln ${out}.lbl -o ${out}.bin ${out}.o
-    DEPENDS ${source} ${config}
+  # Two steps: the dependency file names the object as its output. The object also depends on this
+  # file, so a build folder made before the dependency file existed reassembles once and starts tracking.
+  add_custom_command(OUTPUT ${out}.o
+    COMMAND ${CA65} --cpu 65816 --create-dep ${out}.d -l ${out}.lst -o ${out}.o ${source}
+    DEPENDS ${source} ${ARG_DEPENDS} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    DEPFILE ${out}.d
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     COMMENT "Assembling 65816 program ${target}")
+  add_custom_command(OUTPUT ${out}.bin
+    COMMAND ${LD65} -C ${config} -m ${out}.map -Ln ${out}.lbl -o ${out}.bin ${out}.o
+    DEPENDS ${out}.o ${config}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    COMMENT "Linking 65816 program ${target}")
   add_custom_target(${target} ALL DEPENDS ${out}.bin)
   set_target_properties(${target} PROPERTIES BINARY_PATH ${out}.bin)
 endfunction()
