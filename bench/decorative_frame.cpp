@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/FakeScreen.h"
 #include "emulator/video/DecorativeFrame.h"
 #include "emulator/video/SdlDisplay.h"
-#include "platform/framebuffer/FramebufferDevice.h"
 
 static void MeasureFrameTint(benchmark::State& state) {
     std::vector<uint32_t> picture(256 * 239);
@@ -21,11 +21,7 @@ BENCHMARK(MeasureFrameTint)->Unit(benchmark::kMicrosecond);
 // One step of the exit animation on the fake framebuffer without vsync pacing (the 109 steps of a run
 // divided out): fade steps through the frame task, the rest as sprite bands.
 static void ExitAnimationStep(benchmark::State& state) {
-    zund::platform::FakeFramebufferDevice fake;
-    fb_var_screeninfo info{};
-    info.xres = 1280, info.yres = 720, info.yres_virtual = 1440, info.bits_per_pixel = 32;
-    fake.setVariableInfo(info);
-    CpuRenderer::setFramebufferDevice(&fake);
+    FakeScreen screen;
     std::vector<uint8_t> frame(1280 * 720 * 4, 32);
     std::vector<uint32_t> picture(256 * 224);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
@@ -44,6 +40,5 @@ static void ExitAnimationStep(benchmark::State& state) {
     state.counters["step_ms"] = spent.count() / (double(state.iterations()) * 109.0);
     display.decorativeFramePixels = nullptr;
     display.cpuRenderer.Shutdown();
-    CpuRenderer::setFramebufferDevice(nullptr);
 }
 BENCHMARK(ExitAnimationStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
