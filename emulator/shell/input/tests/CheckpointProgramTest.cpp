@@ -144,14 +144,14 @@ TEST(checkpoint_on_quit, TerminatedRecordingLeavesItsCheckpoint) {
     std::atomic<bool> ended{false};
     std::thread watcher([&ended] {
         // The frame counter is only looked at; the loop thread alone writes it.
+        // A checked build on a busy machine runs far below 60 frames a second: wait up to 200 s, then
+        // end the run anyway so that a slow machine fails on the frame count instead of hanging.
         const std::atomic_ref<uint32_t> frames(g_settings.frameCounter);
-        for (int tries = 0; tries < 6000 && !ended.load(); ++tries) {
-            if (frames.load(std::memory_order_relaxed) > 905) {
-                kill(getpid(), SIGTERM);
-                return;
-            }
+        for (int tries = 0; tries < 20000 && !ended.load(); ++tries) {
+            if (frames.load(std::memory_order_relaxed) > 905) break;
             usleep(10000);
         }
+        if (!ended.load()) kill(getpid(), SIGTERM);
     });
     const int32_t status = program.Run();
     ended.store(true);
