@@ -2,31 +2,16 @@
 // picture unit's and the DSP's rebuild) at most 5 ms.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "emulator/apu/AudioOutput.h"
-#include "emulator/shell/Emulator.h"
-#include "emulator/shell/EmulatorSettings.h"
+#include "bench/FixtureMachine.h"
 #include "emulator/shell/state/QuickSave.h"
 
 namespace {
 
 std::vector<uint8_t> s_image;
 
-bool load() {
-    std::ifstream file(SRAMWRITER_IMAGE, std::ios::binary);
-    s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    const uint32_t length = uint32_t(s_image.size());
-    s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
-    AudioOutput::s_noAudio = 1;
-    g_settings.sramFile.reset();
-    if (length == 0 || g_kmrdEmu.Load(s_image.data(), length, nullptr) != 0) return false;
-    for (int frame = 0; frame < 40; ++frame) emulateOneFrame();
-    return true;
-}
+bool load() { return loadFixtureMachine(s_image, SRAMWRITER_IMAGE, 40); }
 
 void BM_Write(benchmark::State& state) {
     if (!load()) {

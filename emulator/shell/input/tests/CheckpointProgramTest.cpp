@@ -3,7 +3,6 @@
 // 900 frames leaves its checkpoint pair.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,24 +30,6 @@ namespace checkpoint_program_test {
 namespace {
 
 using zund::testing::TemporaryDirectory;
-
-// Work RAM, VRAM, colour and sprite memory, sound RAM and cartridge RAM in one digest.
-std::vector<uint8_t> machineDigest() {
-    KMRD::System& s = *KMRDEmuCore::s_system;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(context, s.workRam, KMRD::System::kWorkRamSize);
-    EVP_DigestUpdate(context, s.ppu.pVram, KMRD::KPPU::kVramSize);
-    EVP_DigestUpdate(context, s.ppu.aCgram, sizeof s.ppu.aCgram);
-    EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
-    EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
-    if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
-    std::vector<uint8_t> digest(20);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
-    return digest;
-}
 
 // Frames in the " Total" comment that ends a checkpoint's text; -1 without one.
 int totalFrames(const std::string& text) {
@@ -106,14 +87,14 @@ TEST_F(CheckpointChain, ReplayAllPlaysTheChainToTheRecordedMachine) {
         const SDL_Scancode key = pattern[(f / 4) % 6];
         if (f == 25 || f == 55 || f == 90) {
             frame({key, SDL_SCANCODE_F4});
-            if (f == 25) atFirstCheckpoint = machineDigest();
+            if (f == 25) atFirstCheckpoint = shell_test::machineDigest();
         } else {
             frame({key});
         }
     }
     // A played log ends in the poll after its last frame, and that frame still runs, with no pad down.
     frame({});
-    const std::vector<uint8_t> recorded = machineDigest();
+    const std::vector<uint8_t> recorded = shell_test::machineDigest();
     ASSERT_NE(recorded, atFirstCheckpoint);
     for (const char* name : {"000.inputs", "001.break", "001.inputs", "002.break", "002.inputs", "003.break"})
         ASSERT_TRUE(std::filesystem::exists(directory / name)) << name;
@@ -130,7 +111,7 @@ TEST_F(CheckpointChain, ReplayAllPlaysTheChainToTheRecordedMachine) {
     EXPECT_EQ(program.Run(), 0);
     ASSERT_NE(KMRDEmuCore::s_system, nullptr);
     EXPECT_EQ(g_inputLog.fileNumber, 2);
-    EXPECT_EQ(machineDigest(), recorded) << "the chain replays to the machine the recording ended with";
+    EXPECT_EQ(shell_test::machineDigest(), recorded) << "the chain replays to the machine the recording ended with";
     program.Finish();
 }
 

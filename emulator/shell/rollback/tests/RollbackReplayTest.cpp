@@ -2,7 +2,6 @@
 // StateSaver ".break" files, and the replay walks the segments to the machine the recording ended with.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <regex>
@@ -24,24 +23,6 @@
 namespace {
 
 using zund::testing::TemporaryDirectory;
-
-// Work RAM, VRAM, colour and sprite memory, sound RAM and cartridge RAM in one digest.
-std::vector<uint8_t> machineHash() {
-    KMRD::System& s = *KMRDEmuCore::s_system;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(context, s.workRam, KMRD::System::kWorkRamSize);
-    EVP_DigestUpdate(context, s.ppu.pVram, KMRD::KPPU::kVramSize);
-    EVP_DigestUpdate(context, s.ppu.aCgram, sizeof s.ppu.aCgram);
-    EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
-    EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
-    if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
-    std::vector<uint8_t> digest(20);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
-    return digest;
-}
 
 class RollbackReplay : public shell_test::LoadTest {
 protected:
@@ -88,7 +69,7 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
         ASSERT_TRUE(frame());
         if (f == 0) emu.GetFrame(firstPicture.data());
     }
-    const std::vector<uint8_t> recorded = machineHash();
+    const std::vector<uint8_t> recorded = shell_test::machineDigest();
     const std::vector<uint8_t> last = shell_test::readBinary((directory / "4.break").c_str());
     ASSERT_TRUE(statesaver::Read(1, *KMRDEmuCore::s_system, last.data(), uint32_t(last.size())));
     emu.Unload();
@@ -102,7 +83,7 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     ASSERT_EQ(g_rollbackRecorder->count, 5u);
     emu.GetFrame(picture.data());
     EXPECT_EQ(picture, firstPicture) << "the replay shows the first picture of its segment, undamaged";
-    const std::vector<uint8_t> start = machineHash();
+    const std::vector<uint8_t> start = shell_test::machineDigest();
     int frames = 0;
     while (!g_settings.paused && frames < 400) {
         ASSERT_TRUE(frame());
@@ -110,8 +91,8 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     }
     EXPECT_EQ(frames, 200) << "the four closed segments are played, then the final state pauses";
     EXPECT_EQ(g_rollbackRecorder->current, 4u);
-    EXPECT_NE(machineHash(), start);
-    EXPECT_EQ(machineHash(), recorded);
+    EXPECT_NE(shell_test::machineDigest(), start);
+    EXPECT_EQ(shell_test::machineDigest(), recorded);
 }
 
 // The program records a played pad log into a rollback directory; the same program, started on that
@@ -151,9 +132,9 @@ TEST(rollback_replay_program, ReplayStandsWhereTheRecordingEnded) {
     EXPECT_EQ(g_rollbackRecorder->count, 4u);
     EXPECT_EQ(g_rollbackRecorder->GetPlaybackFrame(), total);
     ASSERT_NE(KMRDEmuCore::s_system, nullptr);
-    const std::vector<uint8_t> replayed = machineHash();
+    const std::vector<uint8_t> replayed = shell_test::machineDigest();
     ASSERT_TRUE(statesaver::Load(*KMRDEmuCore::s_system, last.data(), uint32_t(last.size()), 0));
-    EXPECT_EQ(replayed, machineHash()) << "the replayed machine equals the recording's final state";
+    EXPECT_EQ(replayed, shell_test::machineDigest()) << "the replayed machine equals the recording's final state";
     program.Finish();
     EXPECT_EQ(g_rollbackRecorder, nullptr);
 }
