@@ -9,6 +9,7 @@
 .p816
 .smart -
 .include "../../emulator/cpu/tests/fixtures/kind20.inc"
+.include "../../emulator/cpu/tests/fixtures/ports.inc"
 .include "demo.inc"
 
 frame     = $10                 ; 16-bit NMI count
@@ -28,23 +29,17 @@ reset:
 
         lda #$80                ; VRAM: word steps after the high byte
         sta $2115
-        ldx #$0000
-        stx $2116
+        vram_at $0000
         dma_to $01, $18, bgTiles, bgTilesEnd - bgTiles
-        ldx #$2000
-        stx $2116
+        vram_at $2000
         dma_to $01, $18, font, fontEnd - font
-        ldx #$4000
-        stx $2116
+        vram_at $4000
         dma_to $01, $18, objTiles, objTilesEnd - objTiles
-        ldx #$5800
-        stx $2116
+        vram_at $5800
         dma_to $01, $18, bg1Map, 2048
-        ldx #$5C00
-        stx $2116
+        vram_at $5C00
         dma_to $01, $18, bg2Map, 2048
-        ldx #$7000
-        stx $2116
+        vram_at $7000
         dma_to $01, $18, bg3Map, 2048
 
         ldx #$0000              ; OAM and palette buffers in work RAM

@@ -6,6 +6,7 @@
 .p816
 .smart -
 .include "../../emulator/cpu/tests/fixtures/kind20.inc"
+.include "../../emulator/cpu/tests/fixtures/ports.inc"
 .include "demo.inc"
 
 frame = $10                     ; 16-bit NMI count
@@ -20,13 +21,11 @@ reset:
         quiet_start
 
         stz $2115               ; the plane's map through the low port
-        ldx #$0000
-        stx $2116
+        vram_at $0000
         dma_to $00, $18, planeMap, 16384
         lda #$80                ; its tiles through the high port
         sta $2115
-        ldx #$0000
-        stx $2116
+        vram_at $0000
         dma_to $00, $19, planeTiles, planeTilesEnd - planeTiles
         stz $2121
         dma_to $00, $22, palette, 512

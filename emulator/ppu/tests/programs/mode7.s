@@ -9,30 +9,9 @@
 .p816
 .smart -
 .include "../../../cpu/tests/fixtures/kind20.inc"
+.include "../../../cpu/tests/fixtures/ports.inc"
 
 .segment "CODE"
-
-.macro dma_to mode, register, source, count
-        lda #mode
-        sta $4300
-        lda #register
-        sta $4301
-        ldx #.loword(source)
-        stx $4302
-        lda #^source
-        sta $4304
-        ldx #count
-        stx $4305
-        lda #$01
-        sta $420B
-.endmacro
-
-.macro write_twice register, value
-        lda #<value
-        sta register
-        lda #>value
-        sta register
-.endmacro
 
 column = $00
 
@@ -73,8 +52,7 @@ reset:
 
         lda #$80
         sta $2115                       ; step after the high byte: the pixel bytes
-        ldx #$0000
-        stx $2116
+        vram_at $0000
         dma_to $00, $19, tiles, 1024
         stz $2121
         dma_to $00, $22, colours, 512

@@ -18,37 +18,9 @@
 .p816
 .smart -
 .include "../../../cpu/tests/fixtures/kind20.inc"
+.include "../../../cpu/tests/fixtures/ports.inc"
 
 .segment "CODE"
-
-; General DMA on channel 0: `mode` and B-bus register, source, byte count.
-.macro dma_to mode, register, source, count
-        lda #mode
-        sta $4300
-        lda #register
-        sta $4301
-        ldx #.loword(source)
-        stx $4302
-        lda #^source
-        sta $4304
-        ldx #count
-        stx $4305
-        lda #$01
-        sta $420B
-.endmacro
-
-.macro vram_at word
-        ldx #word
-        stx $2116
-.endmacro
-
-; Writes a 16-bit value into a write-twice register.
-.macro twice register, value
-        lda #<value
-        sta register
-        lda #>value
-        sta register
-.endmacro
 
 reset:
         native_start $1FFF
@@ -90,12 +62,12 @@ reset:
         sta $210C
         lda #$02
         sta $2101               ; 8x8 sprites, names at word $4000
-        twice $211B, $0100      ; mode 7: identity matrix, centre 0
-        twice $211C, $0000
-        twice $211D, $0000
-        twice $211E, $0100
-        twice $211F, $0000
-        twice $2120, $0000
+        write_twice $211B, $0100 ; mode 7: identity matrix, centre 0
+        write_twice $211C, $0000
+        write_twice $211D, $0000
+        write_twice $211E, $0100
+        write_twice $211F, $0000
+        write_twice $2120, $0000
 
         lda #$13
         sta $212C               ; BG1, BG2 and the sprites on the main screen

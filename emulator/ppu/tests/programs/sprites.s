@@ -10,23 +10,9 @@
 .p816
 .smart -
 .include "../../../cpu/tests/fixtures/kind20.inc"
+.include "../../../cpu/tests/fixtures/ports.inc"
 
 .segment "CODE"
-
-.macro dma_to mode, register, source, count
-        lda #mode
-        sta $4300
-        lda #register
-        sta $4301
-        ldx #.loword(source)
-        stx $4302
-        lda #^source
-        sta $4304
-        ldx #count
-        stx $4305
-        lda #$01
-        sta $420B
-.endmacro
 
 .macro colour index, value
         lda #index
@@ -44,17 +30,13 @@ reset:
         lda #$80
         sta $2100
         sta $2115
-        ldx #$0010
-        stx $2116
+        vram_at $0010
         dma_to $01, $18, spriteTiles, 64        ; sprite tiles 1 and 2
-        ldx #$0110
-        stx $2116
+        vram_at $0110
         dma_to $01, $18, spriteTiles, 64        ; sprite tiles 17 and 18
-        ldx #$2010
-        stx $2116
+        vram_at $2010
         dma_to $01, $18, bgTile, 32
-        ldx #$6000
-        stx $2116
+        vram_at $6000
         dma_to $01, $18, bgMap, 2048
         stz $2102
         stz $2103

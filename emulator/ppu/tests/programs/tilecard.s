@@ -24,29 +24,9 @@
 .p816
 .smart -
 .include "../../../cpu/tests/fixtures/kind20.inc"
+.include "../../../cpu/tests/fixtures/ports.inc"
 
 .segment "CODE"
-
-; General DMA on channel 0: `mode` and B-bus register, source, byte count.
-.macro dma_to mode, register, source, count
-        lda #mode
-        sta $4300
-        lda #register
-        sta $4301
-        ldx #.loword(source)
-        stx $4302
-        lda #^source
-        sta $4304
-        ldx #count
-        stx $4305
-        lda #$01
-        sta $420B
-.endmacro
-
-.macro vram_at word
-        ldx #word
-        stx $2116
-.endmacro
 
 reset:
         native_start $1FFF
@@ -100,22 +80,14 @@ reset:
         sta $2100
 done:   bra done
 
-; Horizontal scroll of a layer: register, value (low byte then high byte).
-.macro hscroll register, value
-        lda #<value
-        sta register
-        lda #>value
-        sta register
-.endmacro
-
 scene0:
         stz $2105
         lda #$22
         sta $210B
         sta $210C
-        hscroll $210F, 1
-        hscroll $2111, 2
-        hscroll $2113, 3
+        write_twice $210F, 1
+        write_twice $2111, 2
+        write_twice $2113, 3
         lda #$0F
         sta $212C
         rts
@@ -126,7 +98,7 @@ scene1:
         stz $210B
         lda #$02
         sta $210C
-        hscroll $210F, 4
+        write_twice $210F, 4
         lda #$03
         sta $212C
         lda #$04
@@ -150,7 +122,7 @@ scene2:
         sta $2105
         lda #$04
         sta $210B
-        hscroll $210D, 1
+        write_twice $210D, 1
         lda #$03
         sta $212C
         rts
@@ -160,7 +132,7 @@ scene3:
         sta $2105
         lda #$20
         sta $210B
-        hscroll $210F, 5
+        write_twice $210F, 5
         lda #$03
         sta $212C
         rts
@@ -169,7 +141,7 @@ scene4:
         lda #$01
         sta $2105
         stz $210B
-        hscroll $210D, 3
+        write_twice $210D, 3
         lda #$01
         sta $212C
         lda #$0F
@@ -197,7 +169,7 @@ scene6:
         sta $2105
         lda #$24
         sta $210B
-        hscroll $210D, 4
+        write_twice $210D, 4
         vram_at $6800
         dma_to $01, $18, offsets, 128
         lda #$03
@@ -208,7 +180,7 @@ scene7:
         lda #$06
         sta $2105
         stz $210B
-        hscroll $210D, 19
+        write_twice $210D, 19
         lda #$01
         sta $212C
         jmp offsetFrames
@@ -235,8 +207,7 @@ offsetFrames:
 
 ; Horizontal entries (words $6800-$681F), then vertical ones ($6820-$683F), for frame number $13.
 writeOffsets:
-        ldx #$6800
-        stx $2116
+        vram_at $6800
         ldy #0
 @h:     tya
         clc
