@@ -54,6 +54,9 @@ constexpr AudioSaveField kFields[] = {
     KMRD_UNIT_FIELD(0x451, portClearCountdown),
     KMRD_UNIT_FIELD(0x452, titleCountdownB),
     KMRD_UNIT_FIELD(0x453, titleCountdownC),
+    AudioSaveField{0xF80, offsetof(AudioUnit, dsp) + offsetof(SoundDSP, ringStorage),
+                   SoundDSP::kRingSamples * sizeof(int16_t), 1, SoundDSP::kRingSamples * sizeof(int16_t),
+                   AudioSaveConversion::RingSamples},
     KMRD_DSP_FIELD(0xF81, sampleClock),
     KMRD_DSP_FIELD(0xF82, ringWrite),
     KMRD_DSP_FIELD(0xF83, ringRead),
@@ -129,7 +132,9 @@ std::span<const AudioSaveField> audioUnitSaveFields() {
 }
 
 uint32_t storedElementSize(const AudioSaveField& field) {
-    return field.conversion == AudioSaveConversion::None ? field.elementSize : 4;
+    return field.conversion == AudioSaveConversion::None || field.conversion == AudioSaveConversion::RingSamples
+               ? field.elementSize
+               : 4;
 }
 
 void saveElement(const AudioUnit& unit, const AudioSaveField& field, uint32_t index, uint8_t* out) {
@@ -151,6 +156,13 @@ void saveElement(const AudioUnit& unit, const AudioSaveField& field, uint32_t in
         converted = pointer == unit.dsp.echoMix ? 1 : 0;
         break;
     }
+    case AudioSaveConversion::RingSamples:
+        // A unit whose pointers were never bound has no ring yet: its samples are silence.
+        if (unit.dsp.ring != nullptr)
+            std::memcpy(out, unit.dsp.ring, field.elementSize);
+        else
+            std::memset(out, 0, field.elementSize);
+        return;
     }
     std::memcpy(out, &converted, sizeof converted);
 }
@@ -158,7 +170,8 @@ void saveElement(const AudioUnit& unit, const AudioSaveField& field, uint32_t in
 void loadElement(AudioUnit& unit, const AudioSaveField& field, uint32_t index, const uint8_t* in) {
     uint8_t* const at = reinterpret_cast<uint8_t*>(&unit) + field.offset + index * field.stride;
     uint32_t stored = 0;
-    if (field.conversion != AudioSaveConversion::None) std::memcpy(&stored, in, sizeof stored);
+    if (field.conversion == AudioSaveConversion::RamPosition || field.conversion == AudioSaveConversion::MixDestination)
+        std::memcpy(&stored, in, sizeof stored);
     switch (field.conversion) {
     case AudioSaveConversion::None:
         std::memcpy(at, in, field.elementSize);
@@ -174,6 +187,9 @@ void loadElement(AudioUnit& unit, const AudioSaveField& field, uint32_t index, c
         std::memcpy(at, &pointer, sizeof pointer);
         return;
     }
+    case AudioSaveConversion::RingSamples:
+        if (unit.dsp.ring != nullptr) std::memcpy(unit.dsp.ring, in, field.elementSize);
+        return;
     }
 }
 

@@ -13,6 +13,7 @@ enum class AudioSaveConversion : uint8_t {
     None,
     RamPosition,     // a pointer into audio RAM, stored as a u32 offset from the start of RAM
     MixDestination,  // mainMix or echoMix, stored as a u32: 0 main, 1 echo
+    RingSamples,     // the output ring's samples, reached through the ring pointer, as raw bytes
 };
 
 struct AudioSaveField {

@@ -214,7 +214,10 @@ struct System : CPU65816<System> {
     uint8_t read8CPU(uint16_t address);
     void write8CPU(uint16_t address, uint8_t value);
     static uint8_t readJoy1H();
-    void restorePadRegisters();  // after a state load, the last $4016/$4200/$4201 to the controller
+    // The pad registers after a state load: with `direct` the last $4016, $4200 and $4201 values
+    // to the emulator object's controller; otherwise three bus writes in bank 0 ($4016 its last
+    // value, $4200 rebuilt from the NMI, timer-IRQ and pad-read enables, $4201 the I/O port byte).
+    void restorePadRegisters(int direct);
 
     // ---------------------------------------------------------------- DMA and HDMA
     void doMDMA_(int channel);
@@ -232,7 +235,13 @@ struct System : CPU65816<System> {
     // ---------------------------------------------------------------- power-on and frames
     void powerOn();
     static void reset();  // the reset command, on the process's System
-    void afterStateLoad(int fromQuickSave);
+    // The rebuild after a state load (`quickSave`: 1 after a QuickSave, 0 after a StateSaver stream;
+    // `padDirect`: the pad registers go to the controller as they stand): the picture unit's derived
+    // state, the audio read index, the pad registers, the voices' cached block addresses, the DSP's
+    // checks, then s_clearOutputHook.
+    void afterStateLoad(int quickSave, int padDirect);
+    // Set by the display side: the LqPhoto filter starts again from a cleared picture after a load.
+    static inline void (*s_clearOutputHook)() = nullptr;
     void runFrame();
     void runLoop();
     void runLoopKX1();

@@ -391,6 +391,9 @@ struct KPPU {
     // Internal steps of the decoders.
     static void setLayerKind(KPPU& k, int layer, int sizeBit, int kind);
     static void setLayerCharBase(KPPU& k, int layer, int base);
+    // Before every state write: the tile-cache pointers of BG1-BG4 again from each layer's character
+    // base (8 KiB units) and bit depth, so the writers store what the layer registers say.
+    static void refreshLayerPointers(KPPU& k);
     static void updateWindows(KPPU& k);
     static void buildWindowState(KPPU& k);
     static void buildDrawList(KPPU& k, ScreenState& screen);

@@ -71,4 +71,9 @@ void KPPU::setLayerCharBase(KPPU& k, int layer, int base) {
     l.pNonZero8 = k.aNonZero8bpp + base * 128;
 }
 
+void KPPU::refreshLayerPointers(KPPU& k) {
+    if (k.pTiles2bpp == nullptr) return;  // storage not placed yet: no pointers to derive
+    for (int layer = 0; layer < 4; ++layer) setLayerCharBase(k, layer, k.layers[layer].nCharBase);
+}
+
 } // namespace KMRD

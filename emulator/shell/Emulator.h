@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/VxromContainer.h"
@@ -81,6 +82,10 @@ public:
     std::string refusal;           // the section a refused image named
     bool colourTablesAlternate = false;
     const uint32_t* colourTables[48] = {};  // brightness 0-15 of the three component tables
+    // The QuickSave buffer, sized at load from the loaded machine's bound, and the length of the
+    // QuickSave written into it then (what SaveData kind 1 asks of a caller's buffer).
+    std::vector<uint8_t> quickSaveBuffer;
+    uint32_t quickSaveSize = 0;
 
     // LqPhoto counters read by the present step.
     static inline std::atomic<int32_t> s_presentCounter{0};

@@ -193,8 +193,11 @@ uint32_t KMRDEmu::LoadData(int32_t kind, const uint8_t* bytes, uint32_t length, 
 uint32_t KMRDEmu::SaveData(int32_t kind, uint8_t* buffer, uint32_t capacity, int32_t withHeader) {
     if (s_system == nullptr) return 0;
     if (kind == 0) return saveBatteryRamImage(*s_system, buffer, capacity, withHeader != 0);
-    if (kind == 1) return quicksave::Write(*s_system, buffer, capacity);
-    return 0;
+    if (kind != 1 || buffer == nullptr || quickSaveBuffer.empty() || capacity < quickSaveSize) return 0;
+    const uint32_t length = quicksave::Write(*s_system, quickSaveBuffer.data(), uint32_t(quickSaveBuffer.size()));
+    if (length == 0 || length > capacity) return 0;
+    std::memcpy(buffer, quickSaveBuffer.data(), length);
+    return length;
 }
 
 uint8_t KMRDEmu::IsSramModified() {

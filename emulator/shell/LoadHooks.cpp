@@ -5,10 +5,12 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/titles/RomPatches.h"
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/lqphoto/LoadSetUp.h"
+#include "emulator/video/flash/lqphoto/LqPhotoState.h"
 
 namespace loadhooks {
 
@@ -18,17 +20,26 @@ int32_t applyRomPatches(KMRDEmu& emu) {
     if (sys.romImage == nullptr) return 0;
     return patches.ApplyGuarded(sys.romImage, sys.romSize);
 }
-// The QuickSave's field tables against its rows, once per process (the writer sizes its buffer
-// from the loaded machine, so no first QuickSave is needed for that).
-void takeFirstQuickSave(KMRDEmu&) {
+// The QuickSave buffer, sized from the loaded machine's bound, the renderer registry's address
+// copy the writer searches, and a first QuickSave for its size. The field tables are checked
+// against the rows once per process.
+void takeFirstQuickSave(KMRDEmu& emu) {
     static const bool checked = [] {
         for (const std::string& problem : quicksave::checkFieldTables())
             logMessage("QuickSave table: %s\n", problem.c_str());
         return true;
     }();
     (void)checked;
+    KMRD::System& sys = *KMRDEmuCore::s_system;
+    emu.quickSaveBuffer.assign(quicksave::boundFor(sys), 0);
+    KMRD::KPPU::buildRendererRegistryByAddress();
+    emu.quickSaveSize =
+        quicksave::Write(sys, emu.quickSaveBuffer.data(), uint32_t(emu.quickSaveBuffer.size()));
 }
-void releaseQuickSave(KMRDEmu&) {}
+void releaseQuickSave(KMRDEmu& emu) {
+    std::vector<uint8_t>().swap(emu.quickSaveBuffer);
+    emu.quickSaveSize = 0;
+}
 int32_t startSramBackup(KMRDEmu& emu) {
     const SramBackupOptions options{g_settings.sramFile, g_settings.exitOnSramFileLoadError,
                                     g_settings.enableSramFileHash};
@@ -38,6 +49,7 @@ void stopSramBackup(KMRDEmu&) {
     ::stopSramBackup();
 }
 void setUpLqPhoto(KMRDEmu& emu) {
+    KMRD::System::s_clearOutputHook = lqphoto::requestClearOutput;
     lqphoto::setUpForTitle(emu.titleNumber, KMRDEmuCore::s_system != nullptr ? KMRDEmuCore::s_system->workRam : nullptr);
 }
 void onFrameStart(KMRDEmu&) {

@@ -2,7 +2,9 @@
 // the whole sound-CPU state (the DSP's round trip is in dsp_state_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -18,7 +20,7 @@ TEST(save_tags, UniqueAndInsideTheRecord) {
         EXPECT_TRUE(tags.insert(f.tag).second) << "tag " << std::hex << f.tag;
         EXPECT_LE(f.offset + (f.count - 1) * f.stride + f.elementSize, sizeof(AudioUnit)) << std::hex << f.tag;
     }
-    EXPECT_EQ(tags.size(), 24u + 28u + 25u + 4u);
+    EXPECT_EQ(tags.size(), 24u + 29u + 25u + 4u);
     EXPECT_TRUE(tags.count(0xF40) && tags.count(0xF52) && tags.count(0x453));
     EXPECT_TRUE(tags.count(0xF81) && tags.count(0xFC8) && tags.count(0xFCD) && tags.count(0xFAF));
 }
@@ -54,6 +56,36 @@ TEST(save_tags, CopyThroughTheTableRestoresTheSoundCpu) {
     EXPECT_EQ(0, std::memcmp(&copy, &cpu, sizeof(SoundCPU)));
     EXPECT_EQ(target->portClearCountdown, 38u);
     EXPECT_EQ(target->titleCountdownC, 5u);
+}
+
+// The output ring travels as its raw samples through each unit's ring pointer, wherever that ring
+// starts inside its storage; a unit whose pointers were never bound saves silence and loads nothing.
+TEST(save_tags, RingSamplesThroughTheRingPointer) {
+    const auto& fields = audioUnitSaveFields();
+    const auto ringField = std::find_if(fields.begin(), fields.end(), [](const AudioSaveField& f) { return f.tag == 0xF80; });
+    ASSERT_NE(ringField, fields.end());
+    ASSERT_EQ(storedElementSize(*ringField), 65536u);
+    ASSERT_EQ(ringField->count, 1u);
+
+    alignas(64) static uint8_t memory[2][sizeof(AudioUnit) + 64];
+    AudioUnit* source = new (memory[0] + 8) AudioUnit();
+    AudioUnit* target = new (memory[1] + 16) AudioUnit();
+    source->bindPointers();
+    target->bindPointers();
+    ASSERT_NE(source->dsp.ring - source->dsp.ringStorage, target->dsp.ring - target->dsp.ringStorage);
+    for (uint32_t i = 0; i < SoundDSP::kRingSamples; ++i) source->dsp.ring[i] = static_cast<int16_t>(i * 3 - 7000);
+
+    std::vector<uint8_t> saved(65536);
+    saveElement(*source, *ringField, 0, saved.data());
+    loadElement(*target, *ringField, 0, saved.data());
+    EXPECT_EQ(0, std::memcmp(target->dsp.ring, source->dsp.ring, 65536));
+    EXPECT_EQ(0, std::memcmp(saved.data(), source->dsp.ring, 65536));
+
+    AudioUnit* unbound = new (memory[0] + 8) AudioUnit();
+    saveElement(*unbound, *ringField, 0, saved.data());
+    EXPECT_TRUE(std::all_of(saved.begin(), saved.end(), [](uint8_t b) { return b == 0; }));
+    loadElement(*unbound, *ringField, 0, saved.data());
+    EXPECT_EQ(unbound->dsp.ring, nullptr);
 }
 
 }  // namespace

@@ -2,35 +2,14 @@
 // machine, then one frame and Unload. An input with the complete magic gets its length and checksum recomputed,
 // so the mutations reach the chunk reader. An input whose QuickSave magic follows a 16-byte save-file
 // header goes through the save-file loader instead (header, title check, then the QuickSave).
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "emulator/apu/AudioOutput.h"
-#include "emulator/shell/Emulator.h"
-#include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/fuzz/FixtureMachine.h"
 #include "emulator/shell/fuzz/FuzzTarget.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/SaveFile.h"
 
 namespace {
-
-std::vector<uint8_t> s_image;
-
-uint32_t s_length = 0;
-
-bool loadMachine() {
-    AudioOutput::s_noAudio = 1;
-    g_settings.sramFile.reset();
-    if (s_image.empty()) {
-        std::ifstream file(QUICKSAVE_FUZZ_IMAGE, std::ios::binary);
-        s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        s_length = uint32_t(s_image.size());
-        s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
-    }
-    return s_length != 0 && g_kmrdEmu.Load(s_image.data(), s_length, nullptr) == 0;
-}
 
 uint32_t readMagic(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24; }
 
@@ -41,7 +20,7 @@ void putLE32(uint8_t* at, uint32_t value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!loadMachine()) {
+    if (!fuzzmachine::loadFixtureMachine(QUICKSAVE_FUZZ_IMAGE)) {
         g_kmrdEmu.Unload();
         return 0;
     }

@@ -1,38 +1,16 @@
 // Fuzz target statesaver: bytes as a StateSaver stream through KMRDEmu::LoadStateSaverData into a
 // loaded fixture machine, then one frame and Unload. An input with the magic gets its digest
 // recomputed, so the mutations reach the body's checks.
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <vector>
 
-#include "emulator/apu/AudioOutput.h"
-#include "emulator/shell/Emulator.h"
-#include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/Sha1Kernel.h"
+#include "emulator/shell/fuzz/FixtureMachine.h"
 #include "emulator/shell/fuzz/FuzzTarget.h"
 #include "emulator/shell/state/StateSaver.h"
 
-namespace {
-
-std::vector<uint8_t> s_image;
-uint32_t s_length = 0;
-
-bool loadMachine() {
-    AudioOutput::s_noAudio = 1;
-    g_settings.sramFile.reset();
-    if (s_image.empty()) {
-        std::ifstream file(STATESAVER_FUZZ_IMAGE, std::ios::binary);
-        s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        s_length = uint32_t(s_image.size());
-        s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
-    }
-    return s_length != 0 && g_kmrdEmu.Load(s_image.data(), s_length, nullptr) == 0;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!loadMachine()) {
+    if (!fuzzmachine::loadFixtureMachine(STATESAVER_FUZZ_IMAGE)) {
         g_kmrdEmu.Unload();
         return 0;
     }

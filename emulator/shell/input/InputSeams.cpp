@@ -5,7 +5,6 @@
 #include "emulator/shell/MainLoopHooks.h"
 #include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/SaveFile.h"
-#include "emulator/shell/state/StateLoad.h"
 
 namespace inputseams {
 
@@ -13,7 +12,7 @@ namespace {
 
 // The stored $4016, $4200 and $4201 values to the controller as they stand (the state load's direct form).
 void restoreStoredPadRegisters() {
-    if (KMRD::System* system = KMRDEmuCore::s_system) stateload::restorePadRegisters(*system, true);
+    if (KMRD::System* system = KMRDEmuCore::s_system) system->restorePadRegisters(1);
 }
 
 bool writeStateFile(const std::string& path) {

@@ -11,7 +11,6 @@
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
-#include "emulator/shell/state/StateLoad.h"
 
 namespace quicksave {
 
@@ -165,17 +164,11 @@ bool decodeAddressInUse(uint32_t channel, uint32_t value, uint8_t& selector) {
     return false;
 }
 
-// The renderer registry's address copy, sorted once before the first lookup by function.
-void ensureRendererRegistry() {
-    static const bool sorted = (KMRD::KPPU::buildRendererRegistryByAddress(), true);
-    (void)sorted;
-}
-
-// Kind 2: the stream id of a renderer slot. A null slot is written as the empty renderer; a function
-// the registry does not know is an internal error (the slot is left as it is).
+// Kind 2: the stream id of a renderer slot, through the registry's address copy sorted at title
+// load. A null slot is written as the empty renderer; a function the registry does not know is an
+// internal error (the slot is left as it is).
 bool encodeRenderer(const QuickSaveField& field, const uint8_t* element, uint16_t& key) {
     using KMRD::KPPU;
-    ensureRendererRegistry();
     if (field.renderer == kLineRangeRenderer) {
         KPPU::RenderLinesFn function;
         std::memcpy(&function, element, sizeof function);
@@ -451,6 +444,7 @@ uint32_t boundFor(KMRD::System& system) {
 
 uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
     if (buffer == nullptr || capacity < boundFor(system)) return 0;
+    KMRD::KPPU::refreshLayerPointers(system.ppu);
     Output out{buffer, capacity};
     uint8_t* header = out.take(kHeaderBytes);
     writeLE32(header, kMagicWriting);
@@ -528,7 +522,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     }
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
     padRegistersSeen = padSeen;
-    stateload::afterStateLoad(system, true, padSeen);
+    system.afterStateLoad(1, padSeen ? 1 : 0);
     return true;
 }
 

@@ -64,7 +64,8 @@ inline uint32_t totalLength(uint32_t chunkBytes) {
 uint32_t boundFor(KMRD::System& system);
 
 // Writes a complete QuickSave; its total length, or 0 when it would not fit the capacity (then
-// the buffer holds no valid QuickSave). The machine is not changed.
+// the buffer holds no valid QuickSave). Only the layer pointers are refreshed from the layer
+// registers first (KPPU::refreshLayerPointers); nothing else of the machine changes.
 uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity);
 
 // Reads a chunk stream of `limit` bytes. The whole stream is checked first (bounds, tag order,

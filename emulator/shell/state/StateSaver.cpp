@@ -9,7 +9,6 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
-#include "emulator/shell/state/StateLoad.h"
 
 namespace statesaver {
 
@@ -536,6 +535,7 @@ uint32_t Write(Source& source, uint8_t* buffer, uint32_t capacity) {
 }
 
 uint32_t WriteState(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
+    KMRD::KPPU::refreshLayerPointers(system.ppu);
     LiveSource source(system);
     return Write(source, buffer, capacity);
 }
@@ -602,7 +602,7 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
 
 bool Load(KMRD::System& system, const uint8_t* buffer, uint32_t length, uint32_t option) {
     if (option != 0 || !Read(2, system, buffer, length)) return false;
-    stateload::afterStateLoad(system, false, true);
+    system.afterStateLoad(0, 1);
     return true;
 }
 

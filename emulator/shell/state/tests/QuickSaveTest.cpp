@@ -10,7 +10,6 @@
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
-#include "emulator/shell/state/StateLoad.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/stubs/ScriptedController.h"
 
@@ -184,7 +183,12 @@ TEST_F(QuickSaveMachine, WrittenLayout) {
     EXPECT_EQ(bytes.size() % 4, 0u);
     // Writing changes nothing: a second write is the same.
     EXPECT_EQ(save(), bytes);
-    // A short caller buffer gives 0.
+    // The size the load took: a caller buffer of exactly that size takes the QuickSave, a shorter one gives 0.
+    EXPECT_EQ(emu.quickSaveSize, bytes.size());
+    EXPECT_EQ(emu.quickSaveBuffer.size(), boundFor(s));
+    std::vector<uint8_t> exact(bytes.size());
+    EXPECT_EQ(emu.SaveData(1, exact.data(), uint32_t(exact.size()), 0), bytes.size());
+    EXPECT_EQ(exact, bytes);
     std::vector<uint8_t> small(bytes.size() - 1);
     EXPECT_EQ(emu.SaveData(1, small.data(), uint32_t(small.size()), 0), 0u);
 }
@@ -208,6 +212,30 @@ TEST_F(QuickSaveMachine, SaveRunLoad) {
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, &done), bytes.size());
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(machine(), saved);
+}
+
+// The output ring's samples travel as row 0xF80; the writer first brings the layer pointers back to
+// the character bases, so a stale pointer never reaches the stream.
+TEST_F(QuickSaveMachine, SampleRingAndLayerPointers) {
+    ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
+    for (int frame = 0; frame < 10; ++frame) emu.RunFrame();
+    KMRD::System& s = sys();
+    KMRD::KPPU& ppu = s.ppu;
+    int16_t* ring = s.audio.dsp.ring;
+    for (uint32_t i = 0; i < KMRD::SoundDSP::kRingSamples; ++i) ring[i] = int16_t(i * 7 + 1);
+    const std::vector<int16_t> samples(ring, ring + KMRD::SoundDSP::kRingSamples);
+    ppu.layers[0].nCharBase = 5;
+    ppu.layers[0].pTiles8 = ppu.pTiles8bpp + 2 * 0x2000;  // stale: base 2
+    const std::vector<uint8_t> bytes = save();
+    EXPECT_EQ(ppu.layers[0].pTiles8, ppu.pTiles8bpp + 5 * 0x2000);
+    EXPECT_EQ(chunksOf(bytes).at(0xF80).length, 65536u);
+
+    std::fill(ring, ring + KMRD::SoundDSP::kRingSamples, int16_t(0));
+    KMRD::KPPU::setLayerCharBase(ppu, 0, 1);
+    ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), ring));
+    EXPECT_EQ(ppu.layers[0].nCharBase, 5);
+    EXPECT_EQ(ppu.layers[0].pTiles8, ppu.pTiles8bpp + 5 * 0x2000);
 }
 
 // The accelerator registers its rows name travel with the stream.
@@ -400,15 +428,6 @@ TEST_F(QuickSaveMachine, PadRegistersRestored) {
     EXPECT_FALSE(pad);
     EXPECT_EQ(s.last4200, 0x81);
     EXPECT_EQ(s.last4201, 0x40);
-}
-
-TEST(StateLoad, AudioReadIndexStep) {
-    const uint16_t cases[][2] = {{7, 8}, {8, 8}, {0, 0}, {32767, 0}};
-    for (const auto& c : cases) {
-        uint16_t index = c[0];
-        stateload::stepAudioReadIndex(index);
-        EXPECT_EQ(index, c[1]) << c[0];
-    }
 }
 
 // Whole QuickSaves through LoadData: magic, length and checksum checks, the old magics' real limit.

@@ -1,0 +1,48 @@
+// What follows every state load: the state the console record derives from what was loaded is
+// rebuilt, and the pad registers go back to the controller.
+
+#include <atomic>
+
+#include "emulator/cpu/System.h"
+#include "emulator/shell/KMRDEmu.h"
+
+namespace KMRD {
+
+void System::restorePadRegisters(int direct) {
+    if (direct) {
+        KMRD_controller* controller = KMRDEmuCore::s_instance ? KMRDEmuCore::s_instance->controller : nullptr;
+        if (controller == nullptr) return;
+        controller->write4016(last4016);
+        controller->write4200(last4200);
+        controller->write4201(last4201);
+        return;
+    }
+    const uint8_t nmiTimerPad = uint8_t((nmiEnable ? 0x80 : 0) | (vTimerIrqEnable ? 0x20 : 0) |
+                                        (hTimerIrqEnable ? 0x10 : 0) | (autoJoypadEnable ? 0x01 : 0));
+    const uint8_t port = ioPort;
+    write8(0, 0x4016, last4016);
+    write8(0, 0x4200, nmiTimerPad);
+    write8(0, 0x4201, port);
+}
+
+void System::afterStateLoad(int quickSave, int padDirect) {
+    // Colour copies, colour maths, tile caches, sprites, the smoothing titles' line history,
+    // character bases and the frame ring.
+    KPPU::afterStateLoad(ppu, quickSave ? KPPU::StateSource::QuickSave : KPPU::StateSource::StateSaver);
+
+    // The audio callback moves the read index too: an odd index goes to the next even position.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    audio.dsp.storeRingRead(uint16_t((audio.dsp.loadRingRead() + 1) & 0x7FFE));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+
+    restorePadRegisters(padDirect);
+
+    // Each voice's cached sample-block address: the one u16 of a voice record that neither state
+    // format carries, which the DSP keeps as its fixed-level slide target; 0xFFFE lies above every
+    // level, so no slide goes on toward a target of the machine as it was before the load.
+    for (DspVoice& voice : audio.dsp.voices) voice.gainTarget = 0xFFFE;
+    audio.dsp.afterStateLoad();
+    if (s_clearOutputHook != nullptr) s_clearOutputHook();
+}
+
+}  // namespace KMRD

@@ -1,0 +1,43 @@
+#pragma once
+// The machine of the state-format fuzz targets and their seed writer: a fixture image brought up
+// through KMRDEmu::Load with no audio device and no battery-save file.
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "emulator/apu/AudioOutput.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/EmulatorSettings.h"
+
+namespace fuzzmachine {
+
+// An image file in a buffer of at least 8 MiB, as start-up hands images to Load.
+struct FixtureImage {
+    std::vector<uint8_t> bytes;
+    uint32_t length = 0;  // the file's length; 0 when it could not be read
+
+    explicit FixtureImage(const char* path) {
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        length = uint32_t(bytes.size());
+        bytes.resize(std::max<size_t>(bytes.size(), 8 * 1024 * 1024), 0);
+    }
+};
+
+// Loads the image into g_kmrdEmu; false when it cannot be read or does not load.
+inline bool loadFixtureMachine(FixtureImage& image) {
+    AudioOutput::s_noAudio = 1;
+    g_settings.sramFile.reset();
+    return image.length != 0 && g_kmrdEmu.Load(image.bytes.data(), image.length, nullptr) == 0;
+}
+
+// The same for the fuzz targets: the image is read once per process, the machine loaded for every input.
+inline bool loadFixtureMachine(const char* path) {
+    static FixtureImage image(path);
+    return loadFixtureMachine(image);
+}
+
+} // namespace fuzzmachine

@@ -1,0 +1,58 @@
+// mkstatecorpus FORMAT IMAGE DIRECTORY: seeds of the state-format fuzz targets, states of the fixture
+// machine after 0 and 40 frames. FORMAT quicksave: bare QuickSaves (.qs) and save files with the
+// 16-byte header in front (.break); statesaver: StateSaver streams (.ss).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "emulator/shell/fuzz/FixtureMachine.h"
+#include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/SaveFile.h"
+#include "emulator/shell/state/StateSaver.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return !bytes.empty() && bool(out);
+}
+
+// The seeds of one machine state; false when one could not be written.
+bool writeSeeds(bool quickSave, const std::string& stem) {
+    KMRD::System& system = *KMRDEmuCore::s_system;
+    if (!quickSave) {
+        std::vector<uint8_t> stream(statesaver::capacityFor(system));
+        stream.resize(g_kmrdEmu.WriteState(stream.data(), uint32_t(stream.size())));
+        return writeFile(stem + ".ss", stream);
+    }
+    std::vector<uint8_t> save(quicksave::boundFor(system));
+    save.resize(g_kmrdEmu.SaveData(1, save.data(), uint32_t(save.size()), 0));
+    const bool bare = writeFile(stem + ".qs", save);
+    return writeFile(stem + ".break", savefile::buildSaveBlob()) && bare;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool known = argc == 4 && (std::strcmp(argv[1], "quicksave") == 0 || std::strcmp(argv[1], "statesaver") == 0);
+    if (!known) {
+        std::fprintf(stderr, "usage: mkstatecorpus quicksave|statesaver IMAGE DIRECTORY\n");
+        return 2;
+    }
+    fuzzmachine::FixtureImage image(argv[2]);
+    if (!fuzzmachine::loadFixtureMachine(image)) {
+        std::fprintf(stderr, "mkstatecorpus: %s does not load\n", argv[2]);
+        return 1;
+    }
+    const bool quickSave = std::strcmp(argv[1], "quicksave") == 0;
+    int status = 0;
+    for (int frames : {0, 40}) {
+        for (int frame = 0; frame < frames; ++frame) emulateOneFrame();
+        if (!writeSeeds(quickSave, std::string(argv[3]) + "/frames" + std::to_string(frames))) status = 1;
+    }
+    g_kmrdEmu.Unload();
+    return status;
+}
