@@ -18,7 +18,7 @@ struct DspVoice {
     int32_t envVolume[2];    // volume x envelope / 8
     int16_t volume[2];       // signed VOLL, VOLR
     int16_t envelope;        // level 0-2040
-    uint16_t gainTarget;     // fixed-level slide target, 0xFFFF = none; not saved, a state load sets 0xFFFE
+    uint16_t gainTarget;     // fixed-level slide target, 0xFFFF = none
     uint16_t decodedHalf;    // 0 or 16
     uint16_t srcn4;
     uint16_t dirEntry;

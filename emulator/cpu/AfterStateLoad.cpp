@@ -36,11 +36,6 @@ void System::afterStateLoad(int quickSave, int padDirect) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
 
     restorePadRegisters(padDirect);
-
-    // Each voice's cached sample-block address: the one u16 of a voice record that neither state
-    // format carries, which the DSP keeps as its fixed-level slide target; 0xFFFE lies above every
-    // level, so no slide goes on toward a target of the machine as it was before the load.
-    for (DspVoice& voice : audio.dsp.voices) voice.gainTarget = 0xFFFE;
     audio.dsp.afterStateLoad();
     if (s_clearOutputHook != nullptr) s_clearOutputHook();
 }

@@ -237,8 +237,7 @@ struct System : CPU65816<System> {
     static void reset();  // the reset command, on the process's System
     // The rebuild after a state load (`quickSave`: 1 after a QuickSave, 0 after a StateSaver stream;
     // `padDirect`: the pad registers go to the controller as they stand): the picture unit's derived
-    // state, the audio read index, the pad registers, the voices' cached block addresses, the DSP's
-    // checks, then s_clearOutputHook.
+    // state, the audio read index, the pad registers, the DSP's checks, then s_clearOutputHook.
     void afterStateLoad(int quickSave, int padDirect);
     // Set by the display side: the LqPhoto filter starts again from a cleared picture after a load.
     static inline void (*s_clearOutputHook)() = nullptr;
