@@ -36,6 +36,8 @@ void System::afterStateLoad(int quickSave, int padDirect) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
 
     restorePadRegisters(padDirect);
+    // The DSP decodes each voice's sample block when it reaches it and keeps no cached block
+    // address, so there is no per-voice cache to invalidate here.
     audio.dsp.afterStateLoad();
     if (s_clearOutputHook != nullptr) s_clearOutputHook();
 }
