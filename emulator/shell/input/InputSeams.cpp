@@ -10,9 +10,9 @@ namespace inputseams {
 
 namespace {
 
-// The stored $4016, $4200 and $4201 values to the controller as they stand (the state load's direct form).
+// The stored $4016, $4200 and $4201 values written again through the bus (direct = 0), with their side effects.
 void restoreStoredPadRegisters() {
-    if (KMRD::System* system = KMRDEmuCore::s_system) system->restorePadRegisters(1);
+    if (KMRD::System* system = KMRDEmuCore::s_system) system->restorePadRegisters(0);
 }
 
 bool writeStateFile(const std::string& path) {

@@ -7,7 +7,7 @@
 
 namespace inputseams {
 
-// Rewrites the console's stored $4016, $4200 and $4201 values through the controller (direct = 0).
+// Rewrites the console's stored $4016, $4200 and $4201 values through the bus (direct = 0).
 extern void (*restorePadRegisters)();
 // Writes the machine state to the named ".break" file (in the output directory when one is set);
 // false on failure, which the save file has logged.
