@@ -53,6 +53,7 @@ struct BandPlan {
     Fill fill;
     uint16_t* colour; // first line of the call
     uint8_t* depth;
+    const uint16_t* backdrops; // each line's backdrop from the call's first line; null: nBackdrop
     int driver;
     KPPU::LayerRenderFn driverFn;
     bool spritesFollow;
@@ -190,12 +191,12 @@ void setUpBands(KPPU& k, const BandPlan& plan, int first, int n) {
 }
 
 // Renderer 1's main fill of one line: the backdrop inside the colour window spans, black outside.
-void fillMainLine(const KPPU& k, const uint8_t* window, uint16_t* line) {
+void fillMainLine(const KPPU& k, const uint8_t* window, uint16_t* line, uint16_t backdrop) {
     int position = 0;
     for (int i = 0; i < window[1]; ++i) {
         const int first = window[2 + 2 * i], last = window[3 + 2 * i];
         if (first > position) lines::fillEntries(line + position, first - position, k.nBackdropFlag);
-        if (last >= first) lines::fillEntries(line + first, last + 1 - first, k.nBackdrop);
+        if (last >= first) lines::fillEntries(line + first, last + 1 - first, backdrop);
         position = std::max(position, last + 1);
     }
     if (position < 256) lines::fillEntries(line + position, 256 - position, k.nBackdropFlag);
@@ -209,9 +210,17 @@ void fillLines(const KPPU& k, const BandPlan& plan, int from, int count) {
     switch (plan.fill) {
     case Fill::MainBlack: lines::fillEntries(colour, 256 * count, k.nBackdropFlag); break;
     case Fill::Main:
-        if (isEmptySpanMarker(window)) lines::fillEntries(colour, 256 * count, k.nBackdrop);
-        else
-            for (int j = 0; j < count; ++j) fillMainLine(k, window, colour + 256 * j);
+        if (plan.backdrops) {
+            for (int j = 0; j < count; ++j) {
+                const uint16_t backdrop = plan.backdrops[from + j];
+                if (isEmptySpanMarker(window)) lines::fillEntries(colour + 256 * j, 256, backdrop);
+                else fillMainLine(k, window, colour + 256 * j, backdrop);
+            }
+        } else if (isEmptySpanMarker(window)) {
+            lines::fillEntries(colour, 256 * count, k.nBackdrop);
+        } else {
+            for (int j = 0; j < count; ++j) fillMainLine(k, window, colour + 256 * j, k.nBackdrop);
+        }
         break;
     case Fill::None: break;
     case Fill::Sub: {
@@ -274,14 +283,26 @@ void drawBands(KPPU& k, const BandPlan& plan, int n, Compose compose) {
 }
 
 // Main lines finished: colour maths against the sub work lines (or the fixed colour), else the
-// line pointer moves on.
-void composeMain(KPPU& k, int from, int count) {
-    if (k.bMathActive) {
-        k.subScreen.pOut = KPPU::s_subColourLines + 256 * from;
-        KPPU::composeLines(k, static_cast<uint16_t>(count));
-    } else {
+// line pointer moves on. Lines with kept backdrops are composited a run of one backdrop at a time.
+void composeMain(KPPU& k, int from, int count, const uint16_t* backdrops) {
+    if (!k.bMathActive) {
         k.mainScreen.pOut += 256 * count;
+        return;
     }
+    k.subScreen.pOut = KPPU::s_subColourLines + 256 * from;
+    if (!backdrops) {
+        KPPU::composeLines(k, static_cast<uint16_t>(count));
+        return;
+    }
+    const uint16_t backdrop = k.nBackdrop;
+    for (int line = from, end = from + count; line < end;) {
+        int next = line + 1;
+        while (next < end && backdrops[next] == backdrops[line]) ++next;
+        k.nBackdrop = backdrops[line];
+        KPPU::composeLines(k, static_cast<uint16_t>(next - line));
+        line = next;
+    }
+    k.nBackdrop = backdrop;
 }
 
 // Steps shared by both renderers before any drawing: the guards and forced blank. Answers the
@@ -321,7 +342,7 @@ void drawMainScreen(KPPU& k, const BandPlan& plan, int first, int n) {
     setUpBands(k, plan, first, n);
     main.pAux = KPPU::s_mainDepthLines;
     drawBands(k, plan, n, [&](int from, int count) {
-        composeMain(k, from, count);
+        composeMain(k, from, count, plan.backdrops);
         main.pAux += 256 * count;
     });
 }
@@ -366,7 +387,7 @@ PositionSet subSpans(const KPPU::ScreenState& sub) {
 
 // The sub line of one shared-layer band line: the main entries inside the sub colour window spans,
 // the fixed colour where nothing was drawn, and the marker of a sub-screen pixel on every drawn one.
-void copyToSubLine(const KPPU& k, int line, uint16_t subFill) {
+void copyToSubLine(const KPPU& k, int line, uint16_t subFill, uint16_t backdrop) {
     const uint16_t* mainColour = k.mainScreen.pOut + 256 * line;
     const uint8_t* mainDepth = KPPU::s_mainDepthLines + 256 * line;
     uint16_t* colour = KPPU::s_subColourLines + 256 * line;
@@ -376,7 +397,7 @@ void copyToSubLine(const KPPU& k, int line, uint16_t subFill) {
     for (int i = 0; i < (whole ? 1 : window[1]); ++i) {
         const int first = whole ? 0 : window[2 + 2 * i], last = whole ? 255 : window[3 + 2 * i];
         const int n = last - first + 1;
-        if ((k.nBackdrop & 0x7FFF) != (subFill & 0x7FFF))
+        if ((backdrop & 0x7FFF) != (subFill & 0x7FFF))
             KPPU::copySpanWithBackdrop(depth + first, colour + first, mainDepth + first, mainColour + first, n, subFill);
         else
             KPPU::copySpan(depth + first, colour + first, mainDepth + first, mainColour + first, n);
@@ -477,7 +498,7 @@ const CallLayers& callLayers(const KPPU& k) {
 // Renderer 5 with layers shown on both screens: those are drawn once into the main lines and copied
 // to the sub work lines, then the sub-only layers draw into the sub lines and the main-only ones into
 // the main lines. Answers false (nothing drawn) when the screens cannot share.
-bool drawSharing(KPPU& k, const Sharing& s, int first, int n) {
+bool drawSharing(KPPU& k, const Sharing& s, int first, int n, const uint16_t* backdrops) {
     KPPU::ScreenState& main = k.mainScreen;
     KPPU::ScreenState& sub = k.subScreen;
     if (!s.share) return false;
@@ -485,12 +506,13 @@ bool drawSharing(KPPU& k, const Sharing& s, int first, int n) {
     const int sharedCount = s.sharedCount, mainOnlyCount = s.mainOnlyCount, subOnlyCount = s.subOnlyCount;
     const bool sharedSprites = s.sharedSprites;
 
-    const BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
-                                           sharedSprites, true, false);
+    BandPlan sharedPlan = planLayers(main, Fill::Main, main.pOut, KPPU::s_mainDepthLines, shared, sharedCount,
+                                     sharedSprites, true, false);
+    sharedPlan.backdrops = backdrops;
     setUpBands(k, sharedPlan, first, n);
     drawBands(k, sharedPlan, n, [](int, int) {});
     const uint16_t subFill = static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
-    for (int line = 0; line < n; ++line) copyToSubLine(k, line, subFill);
+    for (int line = 0; line < n; ++line) copyToSubLine(k, line, subFill, backdrops ? backdrops[line] : k.nBackdrop);
 
     const bool subSprites = sub.bSprites && !sharedSprites;
     if (subOnlyCount > 0 || subSprites) {
@@ -499,12 +521,13 @@ bool drawSharing(KPPU& k, const Sharing& s, int first, int n) {
         setUpBands(k, subPlan, first, n);
         drawBands(k, subPlan, n, [](int, int) {});
     }
-    const BandPlan mainPlan = planLayers(main, Fill::None, main.pOut, KPPU::s_mainDepthLines, mainOnly, mainOnlyCount,
-                                         main.bSprites && !sharedSprites, false, true);
+    BandPlan mainPlan = planLayers(main, Fill::None, main.pOut, KPPU::s_mainDepthLines, mainOnly, mainOnlyCount,
+                                   main.bSprites && !sharedSprites, false, true);
+    mainPlan.backdrops = backdrops;
     setUpBands(k, mainPlan, first, n);
     main.pAux = KPPU::s_mainDepthLines;
     drawBands(k, mainPlan, n, [&](int from, int count) {
-        composeMain(k, from, count);
+        composeMain(k, from, count, mainPlan.backdrops);
         main.pAux += 256 * count;
     });
     return true;
@@ -519,6 +542,18 @@ void doubleTitle4368Lines(KPPU& k) {
         std::memmove(KPPU::s_mainDepthLines + 256 * (2 * j + 1), KPPU::s_mainDepthLines + 256 * j, 256);
         std::memmove(KPPU::s_mainDepthLines + 256 * (2 * j), KPPU::s_mainDepthLines + 256 * j, 256);
     }
+}
+
+// Each line's kept backdrop from line `first` on (kept up to the call's last line), or null when
+// every line takes nBackdrop.
+const uint16_t* keptBackdrops(const KPPU& k, int first) {
+    return k.nBackdropLinesEnd > first ? k.aLineBackdrops + first : nullptr;
+}
+
+// Renderer 1 for a call the band members cannot draw, a run of one kept backdrop at a time.
+void drawWithRenderer1(KPPU& k) {
+    if (k.nBackdropLinesEnd > k.nRenderedLine) KPPU::renderBackdropRuns(k, KPPU::renderLines1);
+    else KPPU::renderLines1(k);
 }
 
 // The main screen's plan; false when renderer 1 must draw the call instead.
@@ -536,12 +571,13 @@ void KPPU::renderLines4(KPPU& k) {
     applyGuards(k);
     BandPlan plan;
     if (!planMain(k, screenLayers(k.mainScreen), plan)) {
-        renderLines1(k); // a restored state with another line width or one-line layer kinds
+        drawWithRenderer1(k); // a restored state with another line width or one-line layer kinds
         return;
     }
     const int n = prepareCall(k);
     if (n < 0) return;
     const int first = k.nRenderedLine;
+    plan.backdrops = keptBackdrops(k, first);
     if (n > 0 && frameHolds(k, n)) drawMainScreen(k, plan, first, n);
     else k.mainScreen.pOut += k.nLineStep * n;
     finishCall(k, first, n);
@@ -554,14 +590,15 @@ void KPPU::renderLines5(KPPU& k) {
     BandPlan plan, subPlan;
     if (!planMain(k, layers.main, plan) ||
         !planScreen(k.subScreen, layers.sub, Fill::Sub, s_subColourLines, s_subDepthLines, subPlan)) {
-        renderLines1(k);
+        drawWithRenderer1(k);
         return;
     }
     const int n = prepareCall(k);
     if (n < 0) return;
     const int first = k.nRenderedLine;
+    plan.backdrops = keptBackdrops(k, first);
     if (n > 0 && frameHolds(k, n)) {
-        if (drawSharing(k, layers.sharing, first, n)) {
+        if (drawSharing(k, layers.sharing, first, n, plan.backdrops)) {
             finishCall(k, first, n);
             return;
         }

@@ -53,8 +53,10 @@ uint8_t KPPU::readVramData(KPPU& k, int half) {
 }
 
 void KPPU::writeCGRAMData(KPPU& k, uint32_t value) {
-    renderPending(k);
     const int i = (k.nCgramAddr >> 1) & 0xFF;
+    // Colour 0 is only ever drawn as the backdrop.
+    if (i == 0 && keepsLineBackdrops(k)) keepLineBackdrops(k);
+    else renderPending(k);
     uint16_t& entry = k.aCgram[i];
     if (k.nCgramAddr & 1) {
         entry = static_cast<uint16_t>((entry & 0x00FF) | (value & 0xFF) << 8);

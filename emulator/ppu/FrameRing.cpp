@@ -1,6 +1,7 @@
 // Lazy rendering into the ring of four frame buffers. The frame runner only moves nTargetLine on;
 // pending lines are drawn just before a register write changes how they look and at the end of
 // the visible frame. Each buffer records line runs of width and brightness for the exporter.
+#include <algorithm>
 #include <atomic>
 
 #include "emulator/ppu/KPPU.h"
@@ -22,7 +23,56 @@ int KPPU::currentFrameIndex(const KPPU& k) {
 }
 
 void KPPU::renderPending(KPPU& k) {
-    if (k.nRenderedLine != k.nTargetLine) k.pRenderLines(k);
+    if (k.nRenderedLine == k.nTargetLine) return;
+    if (k.nBackdropLinesEnd <= k.nRenderedLine) {
+        k.pRenderLines(k);
+        return;
+    }
+    // The lines after the last kept one show the backdrop as it is now.
+    keepLineBackdrops(k);
+    if (k.pRenderLines == renderLines4 || k.pRenderLines == renderLines5) k.pRenderLines(k);
+    else renderBackdropRuns(k, k.pRenderLines);
+    k.nBackdropLinesEnd = 0;
+}
+
+bool KPPU::keepsLineBackdrops(const KPPU& k) {
+    // Titles with rules on CGRAM writes or on where a call starts draw at every write.
+    const bool titleRules = nTitleNumber == 4272 || nTitleNumber == 4292 || nTitleNumber == 4293 ||
+                            nTitleNumber == 4351 || nTitleNumber == 4352 || nTitleNumber == 4368;
+    return (k.pRenderLines == renderLines4 || k.pRenderLines == renderLines5) && !titleRules;
+}
+
+void KPPU::keepLineBackdrops(KPPU& k) {
+    const int from = std::max({int(k.nBackdropLinesEnd), int(k.nRenderedLine), 0});
+    const int to = std::min(int(k.nTargetLine), kMaxBackdropLines);
+    if (to <= from) return;
+    std::fill(k.aLineBackdrops + from, k.aLineBackdrops + to, k.nBackdrop);
+    k.nBackdropLinesEnd = static_cast<int16_t>(to);
+}
+
+void KPPU::drawKeptLines(KPPU& k) {
+    const int16_t target = k.nTargetLine;
+    k.nTargetLine = std::min(k.nBackdropLinesEnd, target);
+    renderPending(k);
+    k.nTargetLine = target;
+}
+
+void KPPU::renderBackdropRuns(KPPU& k, RenderLinesFn render) {
+    const int16_t target = k.nTargetLine;
+    const uint16_t backdrop = k.nBackdrop;
+    const int end = std::min<int>(k.nBackdropLinesEnd, target);
+    while (k.nRenderedLine >= 0 && k.nRenderedLine < end) {
+        const int from = k.nRenderedLine;
+        int to = from + 1;
+        while (to < end && k.aLineBackdrops[to] == k.aLineBackdrops[from]) ++to;
+        k.nBackdrop = k.aLineBackdrops[from];
+        k.nTargetLine = static_cast<int16_t>(to);
+        render(k);
+        if (k.nRenderedLine <= from) break; // a renderer always moves on
+    }
+    k.nBackdrop = backdrop;
+    k.nTargetLine = target;
+    if (k.nRenderedLine != target) render(k);
 }
 
 void KPPU::openLineRun(KPPU& k) {
@@ -62,6 +112,7 @@ void KPPU::beginFrame(KPPU& k) {
     frame.nRunCount = 0;
     k.nLastRunLine = 0;
     k.nRenderedLine = 0;
+    k.nBackdropLinesEnd = 0;
     frame.aRuns[0] = {0, static_cast<uint8_t>(k.nRenderState - 1), k.nBrightness};
     frame.nVisibleLines = static_cast<uint8_t>(k.nVisibleLines);
 

@@ -153,6 +153,7 @@ struct KPPU {
     static constexpr int kFrameLines = 480;
     static constexpr int kFrameLineBytes = 1024;
     static constexpr int kMaxLineRuns = 239;
+    static constexpr int kMaxBackdropLines = 240;
 
     struct FrameBuffer {
         // 256-pixel lines grow upward from pPixels, 512-pixel lines downward from pixel line 239
@@ -216,6 +217,11 @@ struct KPPU {
     int16_t nTargetLine;
     int16_t nRenderedLine;
     uint8_t nLastRunLine;
+    // Pending lines nRenderedLine .. nBackdropLinesEnd - 1 were passed with the backdrops kept here:
+    // a write that changed only the backdrop drew nothing (see keepLineBackdrops). Not saved: a frame
+    // ends with every line drawn.
+    int16_t nBackdropLinesEnd;
+    uint16_t aLineBackdrops[kMaxBackdropLines];
 
     // ---- 8. Frame ring
     FrameBuffer aFrames[4];
@@ -321,6 +327,18 @@ struct KPPU {
 
     // Frame ring and lazy rendering.
     static void renderPending(KPPU& k);
+    // Backdrop-only writes under renderers 4 and 5: the pending lines keep the backdrop they were
+    // passed with and are drawn later, several such writes in one call (whose bands then span lines
+    // of different backdrops). A write that changes what the kept lines show without drawing first
+    // (VRAM, OAM) draws them first with settleLineBackdrops.
+    static bool keepsLineBackdrops(const KPPU& k);
+    static void keepLineBackdrops(KPPU& k);
+    static void settleLineBackdrops(KPPU& k) {
+        if (k.nBackdropLinesEnd > k.nRenderedLine) drawKeptLines(k);
+    }
+    static void drawKeptLines(KPPU& k);
+    // A line-range renderer over the pending lines, one call per run of lines with one kept backdrop.
+    static void renderBackdropRuns(KPPU& k, RenderLinesFn render);
     static void openLineRun(KPPU& k);
     static void beginFrame(KPPU& k);
     static void flushLines(KPPU& k);

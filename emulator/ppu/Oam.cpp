@@ -138,6 +138,7 @@ void KPPU::reloadOamAddress(SpriteUnit& u) {
 }
 
 void KPPU::writeOAMData(KPPU& k, uint32_t value) {
+    settleLineBackdrops(k);
     SpriteUnit& u = k.sprites;
     u.nOamLatch[u.bOamLatchFull & 1] = static_cast<uint8_t>(value);
     if (!u.bOamLatchFull) {
@@ -184,6 +185,7 @@ KPPU::ChangedSpan KPPU::copyChangedSpan(uint8_t* destination, const uint8_t* sou
 }
 
 void KPPU::writeOAMBlock(KPPU& k, const uint8_t* source, int count) {
+    settleLineBackdrops(k);
     SpriteUnit& u = k.sprites;
     if (count <= 0) return;
     u.bSpriteListsDirty = 1;

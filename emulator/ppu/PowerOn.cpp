@@ -311,6 +311,7 @@ void KPPU::afterStateLoad(KPPU& k, StateSource source) {
     // Pointers into the record first: nothing below may follow a pointer from the stream.
     placeStorage(k);
     clampLoadedIndices(k);
+    k.nBackdropLinesEnd = 0;
     for (int layer = 0; layer < 5; ++layer) ppu::setMapPointers(k, layer);
     for (int sprite = 0; sprite < 128; ++sprite) ppu::setSpritePointers(k, sprite);
 

@@ -32,6 +32,7 @@ inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Stores a changed byte at VRAM address t (0-0xFFFF) and patches its plane in all three caches.
 inline void storeChangedByte(KPPU& k, uint32_t t, uint32_t value, uint32_t old) {
+    KPPU::settleLineBackdrops(k);
     k.pVram[t] = static_cast<uint8_t>(value);
     const int delta = int(value != 0) - int(old != 0);
     k.aNonZero2bpp[t >> 4] = static_cast<uint8_t>(k.aNonZero2bpp[t >> 4] + delta);

@@ -183,6 +183,72 @@ TEST(BandVsLineRenderer, LayersSharedByBothScreens) {
     EXPECT_GT(uses, 100);
 }
 
+// Backdrop-only writes between lines (an HDMA gradient): the band side keeps each line's backdrop
+// and draws many lines per call, the line side draws at every write. Among them: writes to other
+// colours and registers, VRAM and OAM writes that must see the kept lines drawn first, colour maths
+// on the backdrop alone, and screens that share their layers.
+TEST(BandVsLineRenderer, BackdropWrittenBetweenLines) {
+    std::mt19937 rng(4951);
+    int kept = 0, renderer5 = 0;
+    for (int round = 0; round < 90; ++round) {
+        Twin t;
+        randomStartState(t, rng);
+        if (round % 3 == 1) {
+            t.write(0x2E, 0);
+            t.write(0x2F, 0);
+            t.write(0x2C, 0x10 | (rng() & 0x0F) | 0x01);
+            t.write(0x2D, (rng() & 0x1F) | 0x01);
+            t.write(0x30, 0x02);
+        }
+        if (round % 3 == 2) t.write(0x31, 0x20 | (rng() & 0xC0)); // maths on the backdrop only
+        t.each([](KPPU& k) { KPPU::beginFrame(k); });
+        for (int line = 1; line < kLines; ++line) {
+            t.each([&](KPPU& k) { k.nTargetLine = static_cast<int16_t>(line); });
+            // Black and coloured lines mixed where only the backdrop takes part in the maths.
+            const uint32_t colour = round % 3 == 2 && rng() % 2 ? 0 : rng() & 0x7FFF;
+            t.write(0x21, 0);
+            t.write(0x22, colour & 0xFF);
+            if (rng() % 8) t.write(0x22, colour >> 8);
+            kept += t.band->ppu.nRenderedLine < line;
+            switch (rng() % 40) {
+            case 0: {
+                const uint16_t word = static_cast<uint16_t>(rng());
+                const uint16_t address = static_cast<uint16_t>(rng() & 0x7FFF);
+                t.each([&](KPPU& k) { writeVramWords(k, address, &word, 1); });
+                break;
+            }
+            case 1: {
+                const uint32_t address = rng() & 0x1FF, value = rng() & 0xFF;
+                t.each([&](KPPU& k) {
+                    KPPU::writeOAMAddressLow(k.sprites, address & 0xFF);
+                    KPPU::writeOAMAddressHigh(k.sprites, address >> 8);
+                    KPPU::writeOAMData(k, value);
+                    KPPU::writeOAMData(k, value ^ 0x5A);
+                });
+                break;
+            }
+            case 2:
+                t.write(0x21, 1 + rng() % 255);
+                t.write(0x22, rng() & 0xFF);
+                t.write(0x22, rng() & 0x7F);
+                break;
+            case 3: randomWrite(t, rng); break;
+            default: break;
+            }
+        }
+        renderer5 += t.uses[5];
+        t.renderTo(kLines);
+        const std::string what = "round " + std::to_string(round);
+        ASSERT_EQ(t.band->ppu.mainScreen.pOut - t.band->ppu.pCurFrame->pPixels,
+                  t.line->ppu.mainScreen.pOut - t.line->ppu.pCurFrame->pPixels)
+            << what;
+        expectSameFrames(t.band->ppu, t.line->ppu, what);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(kept, 90 * 100) << "most backdrop writes leave their lines to a later call";
+    EXPECT_GT(renderer5, 100);
+}
+
 // ---- Band mechanics
 
 // Colour and depth lines a band member draws into, prefilled.

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,58 @@ TEST(FrameRing, RenderPendingOnlyWhenLinesAreDue) {
     KPPU::renderPending(k);
     ASSERT_EQ(g_renderCalls.size(), 1u);
     EXPECT_EQ(k.nRenderedLine, 10);
+}
+
+// Kept backdrops under a renderer that draws with one backdrop per call: one call per run of lines
+// with one kept backdrop, the lines after the last kept one with the backdrop of now; settling first
+// draws only the kept lines.
+struct BackdropCall {
+    int from, to;
+    uint16_t backdrop;
+};
+std::vector<BackdropCall> g_backdropCalls;
+
+void backdropRecorder(KPPU& k) {
+    g_backdropCalls.push_back({k.nRenderedLine, k.nTargetLine, k.nBackdrop});
+    k.nRenderedLine = k.nTargetLine;
+}
+
+TEST(FrameRing, KeptBackdropsDrawnInRunsOfOneBackdrop) {
+    for (const bool settleFirst : {false, true}) {
+        FrameRingOwner o;
+        KPPU& k = o.ppu;
+        startFrame(k);
+        runToLine(k, 0);
+        k.pRenderLines = backdropRecorder;
+        g_backdropCalls.clear();
+        k.nBackdrop = 0x0777;
+        const struct {
+            int line;
+            uint16_t backdrop;
+        } writes[] = {{3, 0x1111}, {5, 0x1111}, {9, 0x2222}, {12, 0x3333}};
+        for (const auto& w : writes) {
+            runToLine(k, w.line);
+            KPPU::keepLineBackdrops(k);
+            k.nBackdrop = w.backdrop;
+        }
+        runToLine(k, 14);
+        if (settleFirst) {
+            KPPU::settleLineBackdrops(k);
+            EXPECT_EQ(k.nRenderedLine, 12);
+            EXPECT_EQ(k.nTargetLine, 14);
+        }
+        KPPU::renderPending(k);
+        const std::vector<std::vector<int>> expected = {
+            {0, 3, 0x0777}, {3, 9, 0x1111}, {9, 12, 0x2222}, {12, 14, 0x3333}};
+        ASSERT_EQ(g_backdropCalls.size(), expected.size()) << "settled first " << settleFirst;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(g_backdropCalls[i].from, expected[i][0]) << "call " << i;
+            EXPECT_EQ(g_backdropCalls[i].to, expected[i][1]) << "call " << i;
+            EXPECT_EQ(g_backdropCalls[i].backdrop, expected[i][2]) << "call " << i;
+        }
+        EXPECT_EQ(k.nBackdrop, 0x3333);
+        EXPECT_EQ(k.nBackdropLinesEnd, 0);
+    }
 }
 
 } // namespace
