@@ -8,8 +8,14 @@ build=$1 check=$2 golden=$3
 sample=$(cd "$(dirname "$0")/../../sample" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/sample-menu-boot.XXXXXX")
 export SAMPLE_CAPTURE=$work/menu.bmp
-bash "$sample/run-console" "$build" >"$work/run.out" 2>&1
+# Once the menu is back after the game, the console powers off through its auto-shutdown right away.
+source "$sample/games/tests/shut_down_when_back.sh"
+shut_down_when_back "$work" &
+watcher=$!
+TMPDIR=$work bash "$sample/run-console" "$build" >"$work/run.out" 2>&1
 status=$?
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
 run=$(sed -n 's/^Run directory: //p' "$work/run.out")
 fail() {
   echo "FAIL: $*"

@@ -12,6 +12,9 @@
 #include "emulator/video/flash/FlashFilterSet.h"
 #include "emulator/video/flash/RollbackSeekSeam.h"
 #include "emulator/video/flash/TarzicDriver.h"
+#include "emulator/video/flash/lqphoto/LqPhotoState.h"
+#include "emulator/video/flash/lqphoto/TitleRules.h"
+#include "emulator/video/flash/lqphoto/TitleWatch.h"
 #include "emulator/video/flash/tests/Clips.h"
 
 namespace {
@@ -32,6 +35,11 @@ public:
 class TarzicDriver : public testing::Test {
 protected:
     void SetUp() override {
+        // The -fp 1 present step runs on the process's LqPhoto record: start from its first-frame state
+        // whatever ran before in this process.
+        lqphoto::resetState();
+        lqphoto::resetHookLocals();
+        lqphoto::resetTitleHookState();
         display.flashFilterMode = 2;
         display.sourceRect[0] = display.sourceRect[1] = 0;
         display.sourceRect[2] = 256;

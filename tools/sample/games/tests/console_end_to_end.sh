@@ -24,12 +24,26 @@ fail() {
   exit 1
 }
 
-# boot <name> [<run dir>]: runs run-console (the sample's own or the test's copy in $work/sample).
+source "$(dirname "$0")/shut_down_when_back.sh"
+
+# boot <name> [<run dir>]: runs run-console (the sample's own or the test's copy in $work/sample); a new
+# run directory is made in $work/<name>.tmp. Once the menu is back after the game (and has taken its
+# capture), the watcher shortens the auto-shutdown delay so that the console powers off right away.
 boot() {
-  local script=$sample/run-console
+  local script=$sample/run-console watcher
   [[ -f $work/sample/run-console ]] && script=$work/sample/run-console
-  bash "$script" "$build" ${2:+"$2"} >"$work/$1.out" 2>&1
+  mkdir -p "$work/$1.tmp"
+  if [[ -n ${2:-} ]]; then
+    # What the last boot left for the watcher: its console output and the shortened delay.
+    rm -f "$2/console.out"
+    [[ -n ${SAMPLE_AUTO_SHUTDOWN_DELAY:-} ]] || rm -f "$2/autoshutdown.delay"
+  fi
+  shut_down_when_back "${2:-$work/$1.tmp}" "${SAMPLE_CAPTURE_AFTER_GAME:-}" &
+  watcher=$!
+  TMPDIR=$work/$1.tmp bash "$script" "$build" ${2:+"$2"} >"$work/$1.out" 2>&1
   status=$?
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
   run=$(sed -n 's/^Run directory[^:]*: //p' "$work/$1.out")
   [[ -n $run && -d $run ]] || fail "$1: no run directory"
   states=$(sed -n 's/^Visited states: //p' "$work/$1.out")
@@ -101,7 +115,7 @@ home_stop)
   ) &
   watcher=$!
   # The game's save paths name the run directory, which lies in $work.
-  TMPDIR=$work SAMPLE_GAME_OPTIONS="" SAMPLE_CAPTURE_AFTER_GAME=$work/back.bmp boot stop
+  SAMPLE_GAME_OPTIONS="" SAMPLE_CAPTURE_AFTER_GAME=$work/back.bmp boot stop
   kill "$watcher" 2>/dev/null
   wait "$watcher"
   [[ -f $work/stopped ]] || fail "the game was never seen running"
@@ -119,7 +133,7 @@ bad_cartridge)
   copy_sample
   head -c 4096 /dev/urandom >"$work/corrupt.vxrom"
   sed -i "s|^Exec=.*|Exec=@BUILD@/mcp/launchers/ravik-launch $work/corrupt.vxrom|" "$work/sample/games/DEMO-A/DEMO-A.desktop"
-  TMPDIR=$work SAMPLE_AUTO_SHUTDOWN_DELAY=$((${SAMPLE_AUTO_SHUTDOWN_DELAY:-25} / 2)) boot bad
+  SAMPLE_AUTO_SHUTDOWN_DELAY=$((${SAMPLE_AUTO_SHUTDOWN_DELAY:-25} / 2)) boot bad
   [[ $status == 0 ]] || fail "run-console status $status"
   [[ $states == "2 8 9 13 14 15 19 21 7 13 14 16 3 1 " ]] || fail "visited states: $states"
   grep -q "^Bad .vxrom format" "$work/bad.out" || fail "ravik-kmrd's message"

@@ -1,0 +1,104 @@
+# Checked (AddressSanitizer) builds: a test process of a large program spends about a second starting up
+# (sanitizer set-up, loading), so one process per discovered test makes start-up a large part of the
+# checked test pass. There every gtest_discover_tests call registers a few shards of its program instead
+# (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), named <target>.shard<i>of<n>, with the call's filter and
+# properties. Normal builds keep one CTest test per test. -DSANITIZER_TEST_SHARDS=OFF goes back to that.
+option(SANITIZER_TEST_SHARDS "Checked builds run each test program as a few shards" ON)
+if(NOT SANITIZE MATCHES "address")
+  return()
+endif()
+# A position-independent program relocates over a million addresses at every start under
+# AddressSanitizer (a third of the start-up); fixed-address programs skip that.
+string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+if(NOT SANITIZER_TEST_SHARDS)
+  return()
+endif()
+
+# Tests per shard: the shards of one program spread its slow tests (gtest deals the tests out in turn).
+set(SANITIZER_TESTS_PER_SHARD 30)
+set(SANITIZER_MAX_SHARDS 8)
+# A shard runs many tests: its time-out is the sum of theirs, not one test's.
+set(SANITIZER_SHARD_TIMEOUT 1200)
+
+# The number of TEST-like definitions in the target's sources: the size of the program, roughly.
+function(_sanitizer_count_tests target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${source_dir}/${source}")
+    endif()
+    if(source MATCHES "\\.(cpp|cc)$" AND EXISTS "${source}")
+      file(STRINGS "${source}" lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+      list(LENGTH lines n)
+      math(EXPR count "${count} + ${n}")
+    endif()
+  endforeach()
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(gtest_discover_tests target)
+  cmake_parse_arguments(arg "NO_PRETTY_TYPES;NO_PRETTY_VALUES"
+    "TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;TEST_LIST;DISCOVERY_TIMEOUT;DISCOVERY_MODE;XML_OUTPUT_DIR;TEST_FILTER"
+    "EXTRA_ARGS;PROPERTIES" ${ARGN})
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  # A call that names some suites (a positive filter) is a small part of its program: one shard.
+  set(shards 1)
+  if(NOT arg_TEST_FILTER OR arg_TEST_FILTER MATCHES "^-")
+    _sanitizer_count_tests(${target} count)
+    math(EXPR shards "(${count} + ${SANITIZER_TESTS_PER_SHARD} - 1) / ${SANITIZER_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+      set(shards 1)
+    elseif(shards GREATER SANITIZER_MAX_SHARDS)
+      set(shards ${SANITIZER_MAX_SHARDS})
+    endif()
+  endif()
+  # Several calls on one program (different filters) get their own names.
+  get_property(calls GLOBAL PROPERTY _sanitizer_shard_calls_${target})
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR next "${calls} + 1")
+  set_property(GLOBAL PROPERTY _sanitizer_shard_calls_${target} ${next})
+  set(group "")
+  if(calls GREATER 0)
+    set(group "-${calls}")
+  endif()
+
+  # The properties as key -> values; ENVIRONMENT's values are one list (the call's arguments split it).
+  set(keys "")
+  set(key "")
+  set(known ENVIRONMENT LABELS RESOURCE_LOCK RUN_SERIAL TIMEOUT PROCESSORS COST DEPENDS FIXTURES_REQUIRED
+    SKIP_RETURN_CODE WILL_FAIL)
+  foreach(item IN LISTS arg_PROPERTIES)
+    if(item IN_LIST known)
+      set(key ${item})
+      list(APPEND keys ${key})
+      set(values_${key} "")
+    elseif(key)
+      list(APPEND values_${key} "${item}")
+    endif()
+  endforeach()
+
+  set(filter "")
+  if(arg_TEST_FILTER)
+    set(filter "--gtest_filter=${arg_TEST_FILTER}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name "${target}${group}.shard${number}of${shards}")
+    add_test(NAME ${name} COMMAND ${target} ${filter} ${arg_EXTRA_ARGS}
+      WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}")
+    set(environment ${values_ENVIRONMENT} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${SANITIZER_SHARD_TIMEOUT} ENVIRONMENT "${environment}")
+    foreach(key IN LISTS keys)
+      if(NOT key STREQUAL "ENVIRONMENT")
+        set_tests_properties(${name} PROPERTIES ${key} "${values_${key}}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
