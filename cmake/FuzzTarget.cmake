@@ -12,6 +12,8 @@ endif()
 
 function(add_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCE;CORPUS;LIBRARIES;DEPENDS;DEFINITIONS" ${ARGN})
+  # The driver declares the target's optional hooks weak: it compiles apart from the target's files.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/emulator/shell/fuzz/ReplayDriver.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   add_executable(fuzz_${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/emulator/shell/fuzz/ReplayDriver.cpp)
   target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_LIBRARIES})
   target_compile_definitions(fuzz_${name}_replay PRIVATE ${ARG_DEFINITIONS})

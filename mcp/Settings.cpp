@@ -8,7 +8,7 @@
 namespace zund::tamsel {
 namespace {
 
-bool isWhiteSpace(char c) {
+bool isSettingsWhiteSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
@@ -88,7 +88,7 @@ constexpr TextKey kDeviceKeys[] = {
 
 uint32_t parseDelaySetting(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && isWhiteSpace(text[i]))
+    while (i < text.size() && isSettingsWhiteSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

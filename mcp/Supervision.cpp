@@ -14,7 +14,7 @@ constexpr auto kOldChildExitWait = std::chrono::seconds(10);
 constexpr auto kCrashExitWait = std::chrono::seconds(2);
 constexpr auto kSingleChildWait = std::chrono::milliseconds(16);
 constexpr int64_t kDelayReloadPeriod = 1'000'000'000;
-constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr int64_t kNanosecondsPerSecondOfDeadline = 1'000'000'000;
 
 bool isControllerEvent(Uint32 type) {
     return type >= SDL_CONTROLLERAXISMOTION && type <= SDL_CONTROLLERDEVICEREMAPPED;
@@ -60,8 +60,8 @@ bool StateMachine::handOver(process::Child& oldChild, process::Child& newChild, 
 
 void StateMachine::userActivity() {
     const int64_t time = now();
-    mcp_.autoShutdownDeadline = time + mcp_.autoShutdownDelay * kNanosecondsPerSecond;
-    mcp_.dimmingDeadline = time + mcp_.dimmingDelay * kNanosecondsPerSecond;
+    mcp_.autoShutdownDeadline = time + mcp_.autoShutdownDelay * kNanosecondsPerSecondOfDeadline;
+    mcp_.dimmingDeadline = time + mcp_.dimmingDelay * kNanosecondsPerSecondOfDeadline;
     if (mcp_.dimmed) {
         setDimmed(Dimming::off);
         mcp_.dimmed = false;

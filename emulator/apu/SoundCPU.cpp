@@ -20,7 +20,7 @@ bool clearsAudioRamAtReset(uint16_t title) {
 
 void SoundCPU::reset() {
     std::memset(outPorts, 0, sizeof outPorts);
-    for (SoundTimer& timer : timers) {
+    for (auto& timer : timers) {
         timer.base = 0;
         timer.period = 0;
         timer.target = 1;

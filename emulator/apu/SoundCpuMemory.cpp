@@ -39,7 +39,7 @@ void SoundCPU::writeTarget(unsigned timer, uint8_t value) {
     if (timer < 2) {
         target *= 8;  // timers 0 and 1 count at 8 kHz
     }
-    SoundTimer& t = timers[timer];
+    auto& t = timers[timer];
     t.target = target;
     if (t.period != 0 && t.period != target) {
         t.period = target;
@@ -55,7 +55,7 @@ void SoundCPU::writeControl(uint8_t value) {
         const uint32_t now = timerClockAt(t);
         for (unsigned i = 0; i < 3; ++i) {
             if (!(changed & (1u << i))) continue;
-            SoundTimer& timer = timers[i];
+            auto& timer = timers[i];
             timer.period = 0;
             if (value & (1u << i)) {
                 ram[0xFD + i] = 0;

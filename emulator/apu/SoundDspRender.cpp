@@ -10,9 +10,9 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint8_t kRegKON = 0x4C;
-constexpr uint8_t kRegKOFF = 0x5C;
-constexpr uint8_t kRegENDX = 0x7C;
+constexpr uint8_t kRenderRegKON = 0x4C;
+constexpr uint8_t kRenderRegKOFF = 0x5C;
+constexpr uint8_t kRenderRegENDX = 0x7C;
 
 // The last address at which a whole 9-byte block lies inside audio RAM.
 constexpr uint16_t kLastBlockAddress = 0xFFF7;
@@ -21,7 +21,7 @@ int16_t clamp16(int64_t value) {
     return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
 }
 
-uint16_t readWord(const uint8_t* ram, uint16_t address) {
+uint16_t readRamWord(const uint8_t* ram, uint16_t address) {
     return static_cast<uint16_t>(ram[address] | (ram[static_cast<uint16_t>(address + 1)] << 8));
 }
 
@@ -54,9 +54,9 @@ void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
 void SoundDSP::endVoice(DspVoice& voice) {
     voice.envMode = 0;
     voice.envelope = 0;
-    regs[kRegENDX] |= voice.mask;
-    if (!s_konLatch) regs[kRegKON] &= voice.invMask;
-    regs[kRegKOFF] &= voice.invMask;
+    regs[kRenderRegENDX] |= voice.mask;
+    if (!s_konLatch) regs[kRenderRegKON] &= voice.invMask;
+    regs[kRenderRegKOFF] &= voice.invMask;
     activeVoices &= voice.invMask;
     startedVoices &= voice.invMask;
 }
@@ -166,9 +166,9 @@ bool SoundDSP::decodeBlock(DspVoice& voice, uint32_t i) {
             voice.envPeriod = voice.envCounter = 1;
             return false;
         }
-        regs[kRegENDX] |= voice.mask;
+        regs[kRenderRegENDX] |= voice.mask;
         voice.blockEnd = 0;
-        voice.sampleAddr = readWord(ram, static_cast<uint16_t>(voice.dirEntry + 2));
+        voice.sampleAddr = readRamWord(ram, static_cast<uint16_t>(voice.dirEntry + 2));
     }
 
     int16_t* const out = voice.samples + half + 3;

@@ -10,24 +10,24 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint8_t kRegESA = 0x6D;
-constexpr uint8_t kRegEDL = 0x7D;
-constexpr uint32_t kEchoLimit = 0xFF01;
+constexpr uint8_t kLoadRegESA = 0x6D;
+constexpr uint8_t kLoadRegEDL = 0x7D;
+constexpr uint32_t kLoadEchoLimit = 0xFF01;
 
 }  // namespace
 
 void SoundDSP::afterStateLoad() {
     // Echo buffer: inside audio RAM, ending at most at $FF01, the position inside [start, end) (or at
     // the start of a 4-byte buffer, whose end equals its start); else rebuilt from ESA and EDL.
-    const uint8_t* const limit = ram + kEchoLimit;
+    const uint8_t* const limit = ram + kLoadEchoLimit;
     const bool echoValid = echoStart >= ram && echoEnd >= echoStart && echoEnd <= limit && echoPos >= echoStart &&
                            (echoPos < echoEnd || echoPos == echoStart);
     if (!echoValid) {
-        echoLength = static_cast<uint16_t>((regs[kRegEDL] & 0x0F) * 2048);
-        const uint32_t start = static_cast<uint32_t>(regs[kRegESA]) << 8;
+        echoLength = static_cast<uint16_t>((regs[kLoadRegEDL] & 0x0F) * 2048);
+        const uint32_t start = static_cast<uint32_t>(regs[kLoadRegESA]) << 8;
         const uint32_t end = start + echoLength;
         echoStart = echoPos = ram + start;
-        echoEnd = ram + (end > 0xFF00 ? kEchoLimit : end);
+        echoEnd = ram + (end > 0xFF00 ? kLoadEchoLimit : end);
     }
     echoHistoryIndex &= 0x0E;
 

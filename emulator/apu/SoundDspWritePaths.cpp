@@ -11,12 +11,12 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint8_t kRegKON = 0x4C;
-constexpr uint8_t kRegKOFF = 0x5C;
-constexpr uint8_t kRegFLG = 0x6C;
-constexpr uint8_t kRegSRCN = 0x04;
-constexpr uint8_t kRegDIR = 0x5D;
-constexpr uint8_t kRegESA = 0x6D;
+constexpr uint8_t kWriteRegKON = 0x4C;
+constexpr uint8_t kWriteRegKOFF = 0x5C;
+constexpr uint8_t kWriteRegFLG = 0x6C;
+constexpr uint8_t kWriteRegSRCN = 0x04;
+constexpr uint8_t kWriteRegDIR = 0x5D;
+constexpr uint8_t kWriteRegESA = 0x6D;
 constexpr uint16_t kNothingHeld = 0xFFFF;
 // A hold count above this is brought back to it (a restored state may hold anything).
 constexpr uint32_t kMaxHoldCount = 22;
@@ -94,7 +94,7 @@ bool patchApplies(const ValuePatch& patch, const uint8_t* regs) {
 
 // Registers whose queued write applies only when it changes the register.
 bool appliesOnChangeOnly(uint8_t index) {
-    return (index & 0x0F) == kRegSRCN || index == kRegDIR || index == kRegFLG || index == kRegESA;
+    return (index & 0x0F) == kWriteRegSRCN || index == kWriteRegDIR || index == kWriteRegFLG || index == kWriteRegESA;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void SoundDSP::queueWrite(uint8_t index, uint8_t value) {
         queue[queueTail].next = static_cast<uint8_t>(free);
         queueTail = free;
     }
-    if (index == kRegFLG && (value & 0xC0)) queueHasFlg = 1;
+    if (index == kWriteRegFLG && (value & 0xC0)) queueHasFlg = 1;
 }
 
 void SoundDSP::applyQueueHead() {
@@ -185,7 +185,7 @@ void SoundDSP::drainQueue() {
     for (uint32_t steps = 0; k != 0 && k < kQueueEntries && steps < kQueueEntries; ++steps) {
         DspQueueEntry& entry = queue[k];
         if (entry.delay > 1) entry.delay = static_cast<uint16_t>(std::min<uint32_t>(entry.delay - 1u, limit));
-        hasFlg |= entry.reg == kRegFLG && (entry.value & 0xC0) != 0;
+        hasFlg |= entry.reg == kWriteRegFLG && (entry.value & 0xC0) != 0;
         k = entry.next;
     }
     queueHasFlg = hasFlg;
@@ -229,9 +229,9 @@ void SoundDSP::releaseHeldRegisters() {
     for (uint8_t index = 0; index < 128; ++index)
         if ((index & 0x0F) <= 0x09) release(index);
     for (uint8_t index = 0; index < 128; ++index)
-        if ((index & 0x0F) > 0x09 && index != kRegKON && index != kRegKOFF) release(index);
-    release(kRegKON);
-    release(kRegKOFF);
+        if ((index & 0x0F) > 0x09 && index != kWriteRegKON && index != kWriteRegKOFF) release(index);
+    release(kWriteRegKON);
+    release(kWriteRegKOFF);
 }
 
 // --- Held pitch and ADSR writes ----------------------------------------------------------------

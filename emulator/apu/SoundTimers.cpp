@@ -30,7 +30,7 @@ void SoundCPU::syncTimers(int64_t t) {
         int32_t best = kFarAway;
         uint8_t index = kNoTimer;
         for (uint8_t i = 0; i < 3; ++i) {
-            const SoundTimer& timer = timers[i];
+            const auto& timer = timers[i];
             if (timer.period == 0) continue;
             // Signed: a lowered target can put the next step before the planned clock value; it is
             // then simply due earlier (or overdue), never lost.
@@ -69,7 +69,7 @@ void SoundCPU::advanceTimers() {
     // Each pass steps one timer due at this clock value; a stepped timer is next due a whole
     // period later, so at most three passes run.
     for (int pass = 0; pass < 3; ++pass) {
-        SoundTimer& timer = timers[current];
+        auto& timer = timers[current];
         if (timer.period != 0) {
             ram[0xFD + current] = (ram[0xFD + current] + 1) & 0x0F;
             timer.base = clock;
@@ -82,7 +82,7 @@ void SoundCPU::advanceTimers() {
         }
         for (unsigned k = 1; k < 3; ++k) {
             const uint8_t j = static_cast<uint8_t>((current + k) % 3);
-            const SoundTimer& other = timers[j];
+            const auto& other = timers[j];
             if (other.period == 0) continue;
             const int32_t d = static_cast<int32_t>(other.base + other.period - clock);
             if (d < best) {

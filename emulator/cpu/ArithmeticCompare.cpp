@@ -45,7 +45,7 @@ inline void compare16(CPU& cpu, uint16_t reg, uint16_t m) {
 }
 
 template <Register r>
-inline void immediate(CPU& cpu) {
+inline void compareImmediate(CPU& cpu) {
     if (is8<r>(cpu))
         compare8(cpu, uint8_t(value<r>(cpu)), alu::immediate8(cpu));
     else
@@ -66,7 +66,7 @@ constexpr Register kA = Register::A;
 }  // namespace
 
 // ---- CMP
-void CPU65816<System>::doC9() { immediate<kA>(*this); }
+void CPU65816<System>::doC9() { compareImmediate<kA>(*this); }
 void CPU65816<System>::doC5() { fromMemory<kA>(*this, addressing::direct(*this, Latch::Yes)); }
 // CMP d,x leaves the open-bus byte alone and charges its penalty after the operand.
 void CPU65816<System>::doD5() {
@@ -87,10 +87,10 @@ void CPU65816<System>::doCF() { fromMemory<kA>(*this, addressing::absoluteLong(*
 void CPU65816<System>::doDF() { fromMemory<kA>(*this, addressing::absoluteLongIndexed(*this, x, Latch::Yes)); }
 
 // ---- CPX and CPY
-void CPU65816<System>::doE0() { immediate<Register::X>(*this); }
+void CPU65816<System>::doE0() { compareImmediate<Register::X>(*this); }
 void CPU65816<System>::doE4() { fromMemory<Register::X>(*this, addressing::direct(*this, Latch::Yes)); }
 void CPU65816<System>::doEC() { fromMemory<Register::X>(*this, addressing::absolute(*this, Latch::Yes)); }
-void CPU65816<System>::doC0() { immediate<Register::Y>(*this); }
+void CPU65816<System>::doC0() { compareImmediate<Register::Y>(*this); }
 void CPU65816<System>::doC4() { fromMemory<Register::Y>(*this, addressing::direct(*this, Latch::Yes)); }
 void CPU65816<System>::doCC() { fromMemory<Register::Y>(*this, addressing::absolute(*this, Latch::Yes)); }
 

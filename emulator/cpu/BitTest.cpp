@@ -26,25 +26,25 @@ inline void bitMemory(CPU& cpu, uint32_t address24) {
     cpu.pStale = 1;
 }
 
-enum class Operation : uint8_t { SetBits, ResetBits };
+enum class BitOperation : uint8_t { SetBits, ResetBits };
 
-template <Operation op>
+template <BitOperation op>
 struct TestAndModify {
     static uint8_t apply8(CPU& cpu, uint8_t old) {
         const uint8_t a = uint8_t(cpu.a);
         cpu.flagZ = (a & old) == 0;
         cpu.pStale = 1;
-        return op == Operation::SetBits ? uint8_t(old | a) : uint8_t(old & ~a);
+        return op == BitOperation::SetBits ? uint8_t(old | a) : uint8_t(old & ~a);
     }
     static uint16_t apply16(CPU& cpu, uint16_t old) {
         cpu.flagZ = (cpu.a & old) == 0;
         cpu.pStale = 1;
-        return op == Operation::SetBits ? uint16_t(old | cpu.a) : uint16_t(old & ~cpu.a);
+        return op == BitOperation::SetBits ? uint16_t(old | cpu.a) : uint16_t(old & ~cpu.a);
     }
 };
 
-using Tsb = TestAndModify<Operation::SetBits>;
-using Trb = TestAndModify<Operation::ResetBits>;
+using Tsb = TestAndModify<BitOperation::SetBits>;
+using Trb = TestAndModify<BitOperation::ResetBits>;
 
 }  // namespace
 

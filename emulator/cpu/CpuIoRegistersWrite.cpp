@@ -12,7 +12,7 @@ namespace KMRD {
 
 namespace {
 
-KMRD_controller* controller() { return KMRDEmuCore::s_instance ? KMRDEmuCore::s_instance->controller : nullptr; }
+KMRD_controller* attachedController() { return KMRDEmuCore::s_instance ? KMRDEmuCore::s_instance->controller : nullptr; }
 
 // A run of general DMA can charge 65,537 accesses per channel; the counter is held below this
 // ceiling before each channel so that back-to-back 8-channel transfers never overflow it. The
@@ -147,7 +147,7 @@ void writeInterruptEnable(System& sys, uint8_t value) {
         sys.replanEvents();
     }
     sys.last4200 = value;
-    if (KMRD_controller* pad = controller()) pad->write4200(value);
+    if (KMRD_controller* pad = attachedController()) pad->write4200(value);
     const uint8_t wasNmiEnabled = sys.nmiEnable;
     sys.nmiEnable = (value >> 7) & 1;
     sys.vTimerIrqEnable = (value >> 5) & 1;
@@ -204,18 +204,18 @@ void System::write8CPU(uint16_t address, uint8_t value) {
         case 0x4016:
             last4016 = value;
             cycles += internalCycle;
-            if (KMRD_controller* pad = controller()) pad->write4016(value);
+            if (KMRD_controller* pad = attachedController()) pad->write4016(value);
             break;
         case 0x4017:
             cycles += internalCycle;
-            if (KMRD_controller* pad = controller()) pad->write4017(value);
+            if (KMRD_controller* pad = attachedController()) pad->write4017(value);
             break;
         case 0x4200:
             writeInterruptEnable(*this, value);
             return;  // the shadow keeps the byte as changed by the per-title rule
         case 0x4201:
             last4201 = value;
-            if (KMRD_controller* pad = controller()) pad->write4201(value);
+            if (KMRD_controller* pad = attachedController()) pad->write4201(value);
             if (!(value & 0x80) && (ioPort & 0x80)) this->latchCounters();
             ioPort = value;
             break;

@@ -11,7 +11,7 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
+constexpr uint8_t kLineNmiPending = 0x80, kLineIrqPending = 0x40;
 constexpr uint8_t kSourceNmi = 0x80, kSourceVTimer = 0x40, kSourceHTimer = 0x20;
 
 // The title whose vblank opens one line early.
@@ -57,7 +57,7 @@ bool linkHTimer(System& sys) {
 // waits in WAI (which it then leaves).
 void raiseTimerIrq(System& sys, uint8_t source) {
     sys.irqSources |= source;
-    sys.interruptFlags |= kIrqPending;
+    sys.interruptFlags |= kLineIrqPending;
     if (sys.waitHalted) {
         sys.waitHalted = 0;
         sys.programCounter += 1;
@@ -129,7 +129,7 @@ void startVblank(System& sys) {
     if (sys.nmiEnable) {
         sys.nmiDelay = 4;
         sys.irqSources |= kSourceNmi;
-        sys.interruptFlags |= kNmiPending;
+        sys.interruptFlags |= kLineNmiPending;
     }
     KPPU::flushLines(sys.ppu);
     sys.frameDone = 1;
@@ -173,7 +173,7 @@ void endOfLine(System& sys) {
         if (KMRDEmuCore::s_instance && KMRDEmuCore::s_instance->controller) KMRDEmuCore::s_instance->controller->startAutoPortRead();
     } else if (sys.currentLine == 1) {
         sys.vblankFlag = 0;
-        sys.interruptFlags &= uint8_t(~kNmiPending);  // an NMI not entered by now is dropped
+        sys.interruptFlags &= uint8_t(~kLineNmiPending);  // an NMI not entered by now is dropped
         KPPU::beginFrame(sys.ppu);
         ++sys.frameNumber;
     }

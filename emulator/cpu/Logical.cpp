@@ -11,21 +11,21 @@ namespace {
 using addressing::Latch;
 using addressing::PenaltyOrder;
 
-enum class Operation : uint8_t { And, Or, ExclusiveOr };
+enum class LogicalOperation : uint8_t { And, Or, ExclusiveOr };
 
-template <Operation op>
+template <LogicalOperation op>
 inline uint16_t combine(uint16_t a, uint16_t m) {
-    if constexpr (op == Operation::And)
+    if constexpr (op == LogicalOperation::And)
         return a & m;
-    else if constexpr (op == Operation::Or)
+    else if constexpr (op == LogicalOperation::Or)
         return a | m;
     else
         return a ^ m;
 }
 
 // N and Z from the result at its width; C and V are never touched.
-template <Operation op>
-inline void apply8(CPU& cpu, uint8_t m) {
+template <LogicalOperation op>
+inline void applyLogical8(CPU& cpu, uint8_t m) {
     const uint8_t r = uint8_t(combine<op>(cpu.a, m));
     cpu.a = uint16_t((cpu.a & 0xFF00) | r);
     cpu.flagN = r >> 7;
@@ -33,8 +33,8 @@ inline void apply8(CPU& cpu, uint8_t m) {
     cpu.pStale = 1;
 }
 
-template <Operation op>
-inline void apply16(CPU& cpu, uint16_t m) {
+template <LogicalOperation op>
+inline void applyLogical16(CPU& cpu, uint16_t m) {
     const uint16_t r = combine<op>(cpu.a, m);
     cpu.a = r;
     cpu.flagN = uint8_t(r >> 15);
@@ -42,19 +42,19 @@ inline void apply16(CPU& cpu, uint16_t m) {
     cpu.pStale = 1;
 }
 
-template <Operation op>
-inline void immediate(CPU& cpu) {
-    alu::accumulatorImmediate<apply8<op>, apply16<op>>(cpu);
+template <LogicalOperation op>
+inline void logicalImmediate(CPU& cpu) {
+    alu::accumulatorImmediate<applyLogical8<op>, applyLogical16<op>>(cpu);
 }
 
-template <Operation op>
+template <LogicalOperation op>
 [[gnu::always_inline]] inline void fromMemory(CPU& cpu, uint32_t address24) {
-    alu::accumulatorFromMemory<apply8<op>, apply16<op>>(cpu, address24);
+    alu::accumulatorFromMemory<applyLogical8<op>, applyLogical16<op>>(cpu, address24);
 }
 
-constexpr Operation kAnd = Operation::And;
-constexpr Operation kOr = Operation::Or;
-constexpr Operation kXor = Operation::ExclusiveOr;
+constexpr LogicalOperation kAnd = LogicalOperation::And;
+constexpr LogicalOperation kOr = LogicalOperation::Or;
+constexpr LogicalOperation kXor = LogicalOperation::ExclusiveOr;
 
 }  // namespace
 
@@ -63,9 +63,9 @@ void CPU65816<System>::oraA(uint32_t address24) { fromMemory<kOr>(*this, address
 void CPU65816<System>::eorA(uint32_t address24) { fromMemory<kXor>(*this, address24); }
 
 // ---- immediate and direct
-void CPU65816<System>::do29() { immediate<kAnd>(*this); }
-void CPU65816<System>::do09() { immediate<kOr>(*this); }
-void CPU65816<System>::do49() { immediate<kXor>(*this); }
+void CPU65816<System>::do29() { logicalImmediate<kAnd>(*this); }
+void CPU65816<System>::do09() { logicalImmediate<kOr>(*this); }
+void CPU65816<System>::do49() { logicalImmediate<kXor>(*this); }
 void CPU65816<System>::do25() { fromMemory<kAnd>(*this, addressing::direct(*this, Latch::Yes)); }
 void CPU65816<System>::do05() { fromMemory<kOr>(*this, addressing::direct(*this, Latch::Yes)); }
 void CPU65816<System>::do45() { fromMemory<kXor>(*this, addressing::direct(*this, Latch::Yes)); }

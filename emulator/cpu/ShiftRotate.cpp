@@ -75,7 +75,7 @@ struct RotateRight {
     }
 };
 
-inline uint32_t directIndexedX(CPU& cpu) {
+inline uint32_t shiftDirectIndexedX(CPU& cpu) {
     return addressing::directIndexed(cpu, cpu.x, Latch::Yes, PenaltyOrder::BeforeOperand);
 }
 
@@ -97,10 +97,10 @@ void CPU65816<System>::do66() {
 }
 
 // ---- direct indexed: the internal operation after the write
-void CPU65816<System>::do16() { alu::readModifyWrite<ShiftLeft>(*this, directIndexedX(*this), Internal::AfterWrite); }
-void CPU65816<System>::do56() { alu::readModifyWrite<ShiftRight>(*this, directIndexedX(*this), Internal::AfterWrite); }
-void CPU65816<System>::do36() { alu::readModifyWrite<RotateLeft>(*this, directIndexedX(*this), Internal::AfterWrite); }
-void CPU65816<System>::do76() { alu::readModifyWrite<RotateRight>(*this, directIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do16() { alu::readModifyWrite<ShiftLeft>(*this, shiftDirectIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do56() { alu::readModifyWrite<ShiftRight>(*this, shiftDirectIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do36() { alu::readModifyWrite<RotateLeft>(*this, shiftDirectIndexedX(*this), Internal::AfterWrite); }
+void CPU65816<System>::do76() { alu::readModifyWrite<RotateRight>(*this, shiftDirectIndexedX(*this), Internal::AfterWrite); }
 
 // ---- absolute: ASL, LSR and ROL charge the internal operation after the write, ROR before the read
 void CPU65816<System>::do0E() {

@@ -10,23 +10,23 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint16_t kMarker = 0x8000;
+constexpr uint16_t kCompositeMarker = 0x8000;
 
 using Vec = simde_uint16x8_t;
 
 inline uint16_t average(uint16_t a, uint16_t b) {
-    return static_cast<uint16_t>((((a >> 1) & 0x3DEF) + ((b >> 1) & 0x3DEF) + (a & b & 0x0421)) | kMarker);
+    return static_cast<uint16_t>((((a >> 1) & 0x3DEF) + ((b >> 1) & 0x3DEF) + (a & b & 0x0421)) | kCompositeMarker);
 }
-inline uint16_t halve(uint16_t a) { return static_cast<uint16_t>(((a >> 1) & 0x3DEF) | kMarker); }
+inline uint16_t halve(uint16_t a) { return static_cast<uint16_t>(((a >> 1) & 0x3DEF) | kCompositeMarker); }
 
 // The colour rules eight entries at a time; each equals its scalar form lane by lane.
 inline Vec splat(uint16_t v) { return simde_vdupq_n_u16(v); }
-inline Vec halveV(Vec a) { return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(a, 1), splat(0x3DEF)), splat(kMarker)); }
+inline Vec halveV(Vec a) { return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(a, 1), splat(0x3DEF)), splat(kCompositeMarker)); }
 inline Vec averageV(Vec a, Vec b) {
     const Vec sum = simde_vaddq_u16(simde_vaddq_u16(simde_vandq_u16(simde_vshrq_n_u16(a, 1), splat(0x3DEF)),
                                                     simde_vandq_u16(simde_vshrq_n_u16(b, 1), splat(0x3DEF))),
                                     simde_vandq_u16(simde_vandq_u16(a, b), splat(0x0421)));
-    return simde_vorrq_u16(sum, splat(kMarker));
+    return simde_vorrq_u16(sum, splat(kCompositeMarker));
 }
 // Signed minimum of lanes below 0x8000 (one instruction on SSE2, which has no unsigned one).
 inline Vec minSmall(Vec a, Vec b) {
@@ -45,14 +45,14 @@ inline Vec subtractV(Vec a, Vec b) {
     const auto channel = [&](uint16_t mask) {
         return simde_vqsubq_u16(simde_vandq_u16(a, splat(mask)), simde_vandq_u16(b, splat(mask)));
     };
-    return simde_vorrq_u16(simde_vorrq_u16(channel(31), channel(0x3E0)), simde_vorrq_u16(channel(0x7C00), splat(kMarker)));
+    return simde_vorrq_u16(simde_vorrq_u16(channel(31), channel(0x3E0)), simde_vorrq_u16(channel(0x7C00), splat(kCompositeMarker)));
 }
 inline Vec subtractHalveV(Vec a, Vec b) {
-    return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(subtractV(a, b), 1), splat(0x3DEF)), splat(kMarker));
+    return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(subtractV(a, b), 1), splat(0x3DEF)), splat(kCompositeMarker));
 }
 // Lanes of b where the marker bit of `select` is set, of a elsewhere.
 inline Vec byMarker(Vec select, Vec a, Vec b) {
-    const Vec marked = simde_vtstq_u16(select, splat(kMarker));
+    const Vec marked = simde_vtstq_u16(select, splat(kCompositeMarker));
     return simde_vbslq_u16(marked, b, a);
 }
 
@@ -88,21 +88,21 @@ struct Operand {
 // Where the fixed colour stands in (no marker on the sub entry) the sum is not halved.
 struct AddHalveSub {
     static uint16_t one(uint16_t m, uint16_t s) {
-        return (s & kMarker) ? average(m, s) : KPPU::addColours(m, static_cast<uint16_t>(s | kMarker));
+        return (s & kCompositeMarker) ? average(m, s) : KPPU::addColours(m, static_cast<uint16_t>(s | kCompositeMarker));
     }
-    static Vec eight(Vec m, Vec s) { return byMarker(s, addV(m, simde_vorrq_u16(s, splat(kMarker))), averageV(m, s)); }
+    static Vec eight(Vec m, Vec s) { return byMarker(s, addV(m, simde_vorrq_u16(s, splat(kCompositeMarker))), averageV(m, s)); }
 };
 struct SubtractHalveSub {
     static uint16_t one(uint16_t m, uint16_t s) {
-        return (s & kMarker) ? KPPU::subtractHalveColours(m, s) : KPPU::subtractColours(m, s);
+        return (s & kCompositeMarker) ? KPPU::subtractHalveColours(m, s) : KPPU::subtractColours(m, s);
     }
     static Vec eight(Vec m, Vec s) { return byMarker(s, subtractV(m, s), subtractHalveV(m, s)); }
 };
 
 void markRange(uint16_t* line, int from, int to) {
     int i = from;
-    for (; i + 8 <= to; i += 8) simde_vst1q_u16(line + i, simde_vorrq_u16(simde_vld1q_u16(line + i), splat(kMarker)));
-    for (; i < to; ++i) line[i] |= kMarker;
+    for (; i + 8 <= to; i += 8) simde_vst1q_u16(line + i, simde_vorrq_u16(simde_vld1q_u16(line + i), splat(kCompositeMarker)));
+    for (; i < to; ++i) line[i] |= kCompositeMarker;
 }
 
 // The span walk of one line: `operate(from, to)` for each span's entries, the marker elsewhere.
@@ -134,7 +134,7 @@ void applyRange(uint16_t* main, const uint16_t* sub, int from, int to) {
         simde_vst1q_u16(main + i, byMarker(m, Op::eight(m, simde_vld1q_u16(sub + i)), m));
     }
     for (; i < to; ++i)
-        if (!(main[i] & kMarker)) main[i] = Op::one(main[i], sub[i]);
+        if (!(main[i] & kCompositeMarker)) main[i] = Op::one(main[i], sub[i]);
 }
 template <typename Op>
 void applyFixed(uint16_t* main, uint16_t fixed, int from, int to) {
@@ -145,7 +145,7 @@ void applyFixed(uint16_t* main, uint16_t fixed, int from, int to) {
         simde_vst1q_u16(main + i, byMarker(m, Op::eight(m, f), m));
     }
     for (; i < to; ++i)
-        if (!(main[i] & kMarker)) main[i] = Op::one(main[i], fixed);
+        if (!(main[i] & kCompositeMarker)) main[i] = Op::one(main[i], fixed);
 }
 
 void composeWithSub(KPPU& k, uint16_t* main, const uint16_t* sub, int factor) {
@@ -168,7 +168,7 @@ void composeWithSub(KPPU& k, uint16_t* main, const uint16_t* sub, int factor) {
             walkSpans(window, factor, main, [&](int a, int b) {
                 for (int i = a; i < b; ++i) {
                     if (mask[i / factor]) main[i] = KPPU::addColours(main[i], sub[i]);
-                    else if (!(main[i] & kMarker)) main[i] = AddHalveSub::one(main[i], sub[i]);
+                    else if (!(main[i] & kCompositeMarker)) main[i] = AddHalveSub::one(main[i], sub[i]);
                 }
             });
         } else {
@@ -208,9 +208,9 @@ void title4292Prologue(KPPU& k) {
     uint16_t* main = k.mainScreen.pOut;
     uint16_t* sub = k.subScreen.pOut;
     for (int x = 0; x < 256; ++x) {
-        if (!(sub[x] & kMarker)) continue;
+        if (!(sub[x] & kCompositeMarker)) continue;
         sub[x] = 0;
-        main[x] = (main[x] & kMarker) ? 0 : k.aCgramNoMath[256];
+        main[x] = (main[x] & kCompositeMarker) ? 0 : k.aCgramNoMath[256];
     }
 }
 
@@ -228,12 +228,12 @@ uint16_t KPPU::addColours(uint16_t a, uint16_t b) {
 
 uint16_t KPPU::subtractColours(uint16_t a, uint16_t b) {
     const int red = (a & 31) - (b & 31), green = (a & 0x3E0) - (b & 0x3E0), blue = (a & 0x7C00) - (b & 0x7C00);
-    return static_cast<uint16_t>((red > 0 ? red : 0) | (green > 0 ? green : 0) | (blue > 0 ? blue : 0) | kMarker);
+    return static_cast<uint16_t>((red > 0 ? red : 0) | (green > 0 ? green : 0) | (blue > 0 ? blue : 0) | kCompositeMarker);
 }
 
 uint16_t KPPU::subtractHalveColours(uint16_t a, uint16_t b) {
     const uint16_t difference = static_cast<uint16_t>(subtractColours(a, b) & 0x7FFF);
-    return static_cast<uint16_t>(((difference >> 1) & 0x3DEF) | kMarker);
+    return static_cast<uint16_t>(((difference >> 1) & 0x3DEF) | kCompositeMarker);
 }
 
 void KPPU::buildWindowMask(KPPU& k) {

@@ -20,7 +20,7 @@ const int16_t KPPU::s_fixedColourWeights[6] = {42, 42, 42, 42, 42, 42};
 
 namespace {
 
-constexpr uint16_t kMarker = 0x8000;
+constexpr uint16_t kSmoothingMarker = 0x8000;
 constexpr int kNoSegment = 256;
 
 // One record of the walk: its colour, its weight and its segments still ahead of the walk.
@@ -60,12 +60,12 @@ struct Sums {
         blue = uint16_t(blue + w.blue * w.weight);
     }
     uint16_t colour() const {
-        return uint16_t((blue >> 8) << 10 | (green >> 8) << 5 | (red >> 8) | kMarker);
+        return uint16_t((blue >> 8) << 10 | (green >> 8) << 5 | (red >> 8) | kSmoothingMarker);
     }
 };
 
 void markEntries(uint16_t* line, int from, int to) {
-    for (int i = from; i < to; ++i) line[i] |= kMarker;
+    for (int i = from; i < to; ++i) line[i] |= kSmoothingMarker;
 }
 
 void addRun(uint16_t* line, int from, int to, uint16_t colour) {

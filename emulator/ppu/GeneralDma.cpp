@@ -16,7 +16,7 @@ using dma::kByteCost;
 using dma::kPatterns;
 
 constexpr uint16_t kOamData = 0x2104, kVramDataLow = 0x2118, kCgramData = 0x2122;
-constexpr uint32_t kCgramBytes = 512;
+constexpr uint32_t kDmaCgramBytes = 512;
 constexpr uint8_t kData00 = 0x00, kDataFF = 0xFF;
 
 // One transfer in progress: where the A side stands and how many bytes have moved.
@@ -45,11 +45,11 @@ void generalLoop(Transfer& t, int step) {
 
 // CGRAM wraps at 512 bytes: of a longer block only the last 512 bytes stay, as through the port.
 void cgramBlock(KPPU& k, const uint8_t* source, uint32_t count) {
-    if (count > kCgramBytes) {
-        const uint32_t skip = count - kCgramBytes;
-        k.nCgramAddr = uint16_t((k.nCgramAddr + skip) & (kCgramBytes - 1));
+    if (count > kDmaCgramBytes) {
+        const uint32_t skip = count - kDmaCgramBytes;
+        k.nCgramAddr = uint16_t((k.nCgramAddr + skip) & (kDmaCgramBytes - 1));
         source += skip;
-        count = kCgramBytes;
+        count = kDmaCgramBytes;
     }
     KPPU::writeCGRAMBlock(k, source, int(count));
 }

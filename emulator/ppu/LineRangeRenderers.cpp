@@ -12,11 +12,11 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint16_t kMarker = 0x8000;
+constexpr uint16_t kRangeMarker = 0x8000;
 // Lines a frame holds: every drawn line stays inside the frame buffer and the line lists.
-constexpr int kMaxLines = 240;
+constexpr int kRangeMaxLines = 240;
 
-bool isEmptySpanMarker(const uint8_t* colourWindow) { return colourWindow[2] == 0xFF && colourWindow[3] == 0x00; }
+bool isEmptyRangeSpanMarker(const uint8_t* colourWindow) { return colourWindow[2] == 0xFF && colourWindow[3] == 0x00; }
 
 // The screen's layers in drawing order: with two or more BG layers the first, the sprites, then
 // the rest; otherwise the sprites before the single layer.
@@ -58,7 +58,7 @@ void prepareSubLine(KPPU& k, int factor, uint16_t fill) {
     sub.pOut = KPPU::s_subColourLines;
     sub.pAux = KPPU::s_subDepthLines;
     const uint8_t* window = sub.aColourWindow;
-    if (isEmptySpanMarker(window)) {
+    if (isEmptyRangeSpanMarker(window)) {
         lines::fillEntries(sub.pOut, 256 * factor, fill);
         std::memset(sub.pAux, 0, 512 * factor);
         return;
@@ -84,7 +84,7 @@ void drawMainLine(KPPU& k, uint16_t* out, int factor) {
 
 void fillForcedBlank(KPPU& k, int lines, int entries) {
     for (int i = 0; i < lines; ++i) {
-        std::fill_n(k.mainScreen.pOut, entries, kMarker);
+        std::fill_n(k.mainScreen.pOut, entries, kRangeMarker);
         k.mainScreen.pOut += k.nLineStep;
     }
     k.nRenderedLine = k.nTargetLine;
@@ -97,7 +97,7 @@ void prepareWindowMask(KPPU& k) {
 // Renderers 1 and 2 share one line loop; `factor` is the number of entries per position.
 void drawLineRange(KPPU& k, int factor, int endLine, int lineLimit) {
     const uint16_t subFill =
-        static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kMarker));
+        static_cast<uint16_t>(k.aCgramMath[256] | (k.bMathHalf ? 0 : kRangeMarker));
     for (; k.nRenderedLine < endLine; ++k.nRenderedLine) {
         if (k.nRenderedLine >= lineLimit || k.nRenderedLine < 0) {
             k.mainScreen.pOut += k.nLineStep;
@@ -123,17 +123,17 @@ void drawLineRange(KPPU& k, int factor, int endLine, int lineLimit) {
 void KPPU::renderLines1(KPPU& k) {
     if (k.nTargetLine < k.nRenderedLine) return;
     if (k.bForcedBlank) {
-        fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kMaxLines), 256);
+        fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kRangeMaxLines), 256);
         return;
     }
     prepareWindowMask(k);
-    drawLineRange(k, 1, k.nTargetLine, kMaxLines);
+    drawLineRange(k, 1, k.nTargetLine, kRangeMaxLines);
 }
 
 void KPPU::renderLines2(KPPU& k) {
     if (k.nTargetLine < k.nRenderedLine) return;
     if (k.bForcedBlank) {
-        fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kMaxLines), 512);
+        fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kRangeMaxLines), 512);
         return;
     }
     prepareWindowMask(k);
@@ -143,22 +143,22 @@ void KPPU::renderLines2(KPPU& k) {
         const int target = k.nTargetLine;
         const int first = 2 * k.nRenderedLine + 1;
         k.nRenderedLine = static_cast<int16_t>(first <= 1 ? 0 : first);
-        drawLineRange(k, 2, 2 * target + 1, 2 * kMaxLines);
+        drawLineRange(k, 2, 2 * target + 1, 2 * kRangeMaxLines);
         k.nRenderedLine = static_cast<int16_t>(target);
         return;
     }
-    drawLineRange(k, 2, k.nTargetLine, kMaxLines);
+    drawLineRange(k, 2, k.nTargetLine, kRangeMaxLines);
 }
 
 void KPPU::renderLines3(KPPU& k) {
     if (k.nTargetLine < k.nRenderedLine) return;
     if (k.bForcedBlank) {
-        fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kMaxLines), 512);
+        fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kRangeMaxLines), 512);
         return;
     }
     for (; k.nRenderedLine < k.nTargetLine; ++k.nRenderedLine) {
         uint16_t* line = k.mainScreen.pOut;
-        if (k.nRenderedLine >= 0 && k.nRenderedLine < kMaxLines) {
+        if (k.nRenderedLine >= 0 && k.nRenderedLine < kRangeMaxLines) {
             ScreenState& sub = k.subScreen;
             sub.pOut = s_subColourLines;
             sub.pAux = s_subDepthLines;
@@ -178,7 +178,7 @@ void KPPU::renderLines3(KPPU& k) {
                 line[2 * i] = line[i];
             }
             if (nTitleNumber == 4342) {
-                line[511] = kMarker;
+                line[511] = kRangeMarker;
                 if (k.bMathActive) {
                     const uint16_t f = k.aCgramNoMath[256];
                     for (int i = 0; i < 512; ++i) {
@@ -187,7 +187,7 @@ void KPPU::renderLines3(KPPU& k) {
                         case 0: line[i] = addColours(e, f); break;
                         case 1:
                             line[i] = static_cast<uint16_t>(
-                                (((e >> 1) & 0x3DEF) + ((f >> 1) & 0x3DEF) + (e & f & 0x0421)) | kMarker);
+                                (((e >> 1) & 0x3DEF) + ((f >> 1) & 0x3DEF) + (e & f & 0x0421)) | kRangeMarker);
                             break;
                         case 2: line[i] = subtractColours(e, f); break;
                         default: line[i] = subtractHalveColours(e, f); break;

@@ -84,7 +84,7 @@ constexpr std::array<Fn, 256> makeFast() {
 constexpr KPPU::RegistryEntry layer(uint16_t key, int id) {
     return {key, kRendererById[id], nullptr, 0, static_cast<uint8_t>(id)};
 }
-constexpr KPPU::RegistryEntry lines(uint16_t key, KPPU::RenderLinesFn function, int number) {
+constexpr KPPU::RegistryEntry linesEntry(uint16_t key, KPPU::RenderLinesFn function, int number) {
     return {key, nullptr, function, static_cast<uint8_t>(number), 0};
 }
 
@@ -105,9 +105,9 @@ constinit const std::array<KPPU::RegistryEntry, 48> KPPU::s_rendererRegistry = {
     layer(0x174, 0x1E), layer(0x178, 0x1F), layer(0x17C, 0x23), layer(0x180, 0x24),
     layer(0x184, 0x1B), layer(0x188, 0x20), layer(0x18C, 0x25), layer(0x190, 0x1C),
     layer(0x194, 0x21), layer(0x198, 0x26), layer(0x19C, 0x1D), layer(0x1A0, 0x22),
-    layer(0x1A4, 0x27), lines(0x200, KPPU::renderLines5, 5), lines(0x204, KPPU::renderLines4, 4),
-    lines(0x208, KPPU::renderLines1, 1), lines(0x20C, KPPU::renderLines2, 2),
-    lines(0x210, KPPU::renderLines3, 3), layer(0x214, 0x2B), layer(0x218, 0x2A),
+    layer(0x1A4, 0x27), linesEntry(0x200, KPPU::renderLines5, 5), linesEntry(0x204, KPPU::renderLines4, 4),
+    linesEntry(0x208, KPPU::renderLines1, 1), linesEntry(0x20C, KPPU::renderLines2, 2),
+    linesEntry(0x210, KPPU::renderLines3, 3), layer(0x214, 0x2B), layer(0x218, 0x2A),
 };
 
 KPPU::RegistryEntry KPPU::s_rendererRegistryByAddress[48];

@@ -8,16 +8,16 @@
 
 namespace {
 
-uint32_t readLE32(const uint8_t* bytes) {
+uint32_t readImageLE32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-void writeLE32(uint8_t* bytes, uint32_t value) {
+void writeImageLE32(uint8_t* bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(value >> (8 * i));
 }
 
 bool hasHeaderWords(const uint8_t* bytes, uint32_t length) {
-    return length >= 8 && readLE32(bytes) == kBatterySaveMagic0 && readLE32(bytes + 4) == kBatterySaveMagic1;
+    return length >= 8 && readImageLE32(bytes) == kBatterySaveMagic0 && readImageLE32(bytes + 4) == kBatterySaveMagic1;
 }
 
 } // namespace
@@ -34,13 +34,13 @@ uint32_t saveBatteryRamImage(KMRD::System& system, uint8_t* buffer, uint32_t cap
     uint8_t* out = buffer;
     if (withHeader) {
         std::memset(buffer, 0, kBatterySaveHeaderBytes);
-        writeLE32(buffer, kBatterySaveMagic0);
-        writeLE32(buffer + 4, kBatterySaveMagic1);
-        writeLE32(buffer + 8, ram.size);
+        writeImageLE32(buffer, kBatterySaveMagic0);
+        writeImageLE32(buffer + 4, kBatterySaveMagic1);
+        writeImageLE32(buffer + 8, ram.size);
         out += kBatterySaveHeaderBytes;
     }
     if (ram.size != 0) std::memcpy(out, ram.data, ram.size);
-    if (withHeader) writeLE32(buffer + 12, sramChecksum(buffer, ram.size));
+    if (withHeader) writeImageLE32(buffer + 12, sramChecksum(buffer, ram.size));
     clearSramModified();
     return uint32_t(needed);
 }
@@ -55,7 +55,7 @@ uint32_t loadBatteryRamImage(KMRD::System& system, const uint8_t* bytes, uint32_
         if (length != ram.size && length != headered) return 0;
         if (hasHeaderWords(bytes, length)) {
             if (length != headered) return 0;
-            if (readLE32(bytes + 8) != ram.size || readLE32(bytes + 12) != sramChecksum(bytes, ram.size)) return 0;
+            if (readImageLE32(bytes + 8) != ram.size || readImageLE32(bytes + 12) != sramChecksum(bytes, ram.size)) return 0;
             source = bytes + kBatterySaveHeaderBytes;
         }
     }

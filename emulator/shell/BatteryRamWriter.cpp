@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kSramBufferBytes = 0x70000;
 constexpr int32_t kWriterPriorityLevel = 16;
-constexpr uint32_t kReplayMode = 2;
+constexpr uint32_t kWriterReplayMode = 2;
 static_assert(KMRD::System::kCartridgeRamCapacity <= kSramBufferBytes);
 
 alignas(64) uint8_t sramSnapshotBuffer[kSramBufferBytes];
@@ -49,7 +49,7 @@ struct WriterState {
 
 WriterState s;
 
-uint32_t rollbackMode() {
+uint32_t writerRollbackMode() {
     const RollbackOptions* options = RollbackOptions::s_published.load();
     return options != nullptr ? options->requestedMode.load() : 0;
 }
@@ -198,7 +198,7 @@ void notifySramWriter() {
     if (s.system != sys) s.system = sys;
     if (sys->sramWritten != 0) {
         s.sramModified = 1;
-        if (rollbackMode() != kReplayMode) {
+        if (writerRollbackMode() != kWriterReplayMode) {
             sys->sramChanged = 1;
             sys->idleFrames = 0;
             s.sramSnapshotTaken = 0;

@@ -34,7 +34,7 @@ bool listed(uint16_t title, std::initializer_list<uint16_t> titles) {
         if (t == title) return true;
     return false;
 }
-bool inRange(uint16_t title, uint16_t first, uint16_t last) {
+bool titleInRange(uint16_t title, uint16_t first, uint16_t last) {
     return title >= first && title <= last;
 }
 
@@ -55,8 +55,8 @@ void releaseSystem(KMRD::System* system) {
 
 uint8_t workRamFill(uint16_t title) {
     if (title == 4496) return 0x01;
-    if (title == 4281 || inRange(title, 4285, 4287)) return 0x91;
-    if (inRange(title, 4301, 4303)) return 0xFF;
+    if (title == 4281 || titleInRange(title, 4285, 4287)) return 0x91;
+    if (titleInRange(title, 4301, 4303)) return 0xFF;
     return 0x00;
 }
 
@@ -151,7 +151,7 @@ void KMRDEmu::RunFrame() {
     s_system->runFrame();
     if (!loadhooks::rollbackReplaying()) notifySramWriter();
     s_presentCounter.store(3);
-    if (inRange(titleNumber, 4211, 4214)) s_repeatCounter.store(0);
+    if (titleInRange(titleNumber, 4211, 4214)) s_repeatCounter.store(0);
     if (blankFrames != 0) {
         --blankFrames;
         if (blankFrames > 100) blankFrames = 0;

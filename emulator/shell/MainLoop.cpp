@@ -27,18 +27,18 @@ namespace {
 constexpr int32_t kExitStatusTable[5] = {0, -1, -1, -3, -4};
 constexpr size_t kFrameBufferAlignment = 64;
 constexpr uint32_t kFrameBufferLines = 256;
-constexpr int32_t kReplayMode = 2;
+constexpr int32_t kLoopReplayMode = 2;
 
 int32_t exitStatusFor(int32_t code) {
     return code >= 0 && code <= 4 ? kExitStatusTable[code] : -1;
 }
 
-uint32_t rollbackMode() {
+uint32_t loopRollbackMode() {
     const RollbackOptions* options = RollbackOptions::s_published.load();
     return options != nullptr ? options->requestedMode.load() : 0;
 }
 
-bool listed(uint16_t title, std::initializer_list<uint16_t> titles) {
+bool isListedTitle(uint16_t title, std::initializer_list<uint16_t> titles) {
     for (uint16_t t : titles)
         if (t == title) return true;
     return false;
@@ -73,7 +73,7 @@ Pass loadStep() {
             return Pass::Teardown;
         }
     }
-    if (const int32_t code = mainloophooks::startRollback(rollbackMode()); code != 0) {
+    if (const int32_t code = mainloophooks::startRollback(loopRollbackMode()); code != 0) {
         settings.exitStatus = exitStatusFor(code);
         return Pass::Teardown;
     }
@@ -147,7 +147,7 @@ Pass frameStep() {
         SDL_SemWait(display.doneSem);
         if (display.frameBufferBytes != 0) SDL_SemPost(display.requestSem);
     }
-    if (rollbackMode() == kReplayMode) {
+    if (loopRollbackMode() == kLoopReplayMode) {
         settings.playTimeRunning = 0;
     } else if (!settings.playTimeRunning) {
         settings.playTimeStart = SDL_GetTicks();
@@ -158,7 +158,7 @@ Pass frameStep() {
 
 void quitSteps() {
     EmulatorSettings& settings = g_settings;
-    const bool replaying = rollbackMode() == kReplayMode;
+    const bool replaying = loopRollbackMode() == kLoopReplayMode;
     if (settings.screenshotPath && !settings.screenshotPath->empty() && !replaying)
         saveScreenshotPng(*settings.screenshotPath, true);
     if (settings.playTimeRunning) {
@@ -226,14 +226,14 @@ void saveScreenshotPng(const std::string& name, bool fullPath) {
 }
 
 int32_t titleFlashFilterMode(uint16_t title) {
-    if (listed(title, {4139, 4255, 4256, 4272, 4274, 4316, 4317, 4668, 4677})) return 5;
-    if (listed(title, {4206, 4207})) return 3;
-    if (listed(title, {4496, 4667, 4669, 4674, 4675})) return -1;
+    if (isListedTitle(title, {4139, 4255, 4256, 4272, 4274, 4316, 4317, 4668, 4677})) return 5;
+    if (isListedTitle(title, {4206, 4207})) return 3;
+    if (isListedTitle(title, {4496, 4667, 4669, 4674, 4675})) return -1;
     return 0;
 }
 
 bool titleKeepsLowLatencyOff(uint16_t title) {
-    return listed(title, {4252, 4253, 4255, 4256, 4668, 4677});
+    return isListedTitle(title, {4252, 4253, 4255, 4256, 4668, 4677});
 }
 
 void computeGeometry(int32_t widthFactor, int32_t visibleLines) {

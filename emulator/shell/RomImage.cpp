@@ -16,7 +16,7 @@ constexpr long kMinimumCapacity = 8 * 1024 * 1024;
 constexpr long kMaximumImageBytes = 256 * 1024 * 1024;
 
 constexpr int32_t kStatusUnreadableRom = -15;
-constexpr int32_t kStatusBadImage = 15;
+constexpr int32_t kRomStatusBadImage = 15;
 
 bool md5Hex(const uint8_t* data, size_t size, char (&hex)[33]) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -67,7 +67,7 @@ int32_t acceptRomImage(uint8_t* data, uint32_t size, uint32_t capacity, const st
 
     if (size < 2 || data[0] != 0x00 || data[1] != 0x01) {
         logMessage("Bad .vxrom format !\n");
-        return kStatusBadImage;
+        return kRomStatusBadImage;
     }
     std::memset(data + size, 0, size_t(capacity - size));
     if (!md5Hex(data, size_t(size), g_settings.romMd5Hex)) {

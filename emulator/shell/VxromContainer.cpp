@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int32_t kStatusBadImage = 15;
+constexpr int32_t kVxromStatusBadImage = 15;
 
 // [offset, offset + size) lies inside a file of `length` bytes.
 bool within(uint64_t offset, uint64_t size, uint32_t length) {
@@ -39,7 +39,7 @@ int32_t readVxromContainer(const uint8_t* image, uint32_t length, VxromContainer
                           section, offset, size, length);
             *detail = text;
         }
-        return kStatusBadImage;
+        return kVxromStatusBadImage;
     };
     if (length < VxromContainer::kFixedPartBytes) return refuse("section table", 0, VxromContainer::kFixedPartBytes);
     const uint32_t headerOffset = readLittleEndian(image + 20, 4);

@@ -29,4 +29,9 @@ void fixedCostInstruction(KX1& kx1) {
 
 const KX1OpcodeHandler g_kx1OpcodeHandlers[1024] = {KMRD_STANDIN_OPCODE_TABLE(fixedCostInstruction)};
 
+#undef KMRD_STANDIN_OPCODE_TABLE
+#undef KMRD_STANDIN_OPCODES_512
+#undef KMRD_STANDIN_OPCODES_64
+#undef KMRD_STANDIN_OPCODES_8
+
 }  // namespace KMRD

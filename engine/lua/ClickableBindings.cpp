@@ -15,27 +15,27 @@ namespace {
 
 constexpr std::uint32_t kAllCategories = 0xFFFFFFFFu;
 
-ClickableComponent* self(lua_State* state, int count) {
+ClickableComponent* selfClickable(lua_State* state, int count) {
     checkArgumentCount(state, count);
     return static_cast<ClickableComponent*>(
         requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::CLICKABLE, 1)));
 }
 
-float number(lua_State* state, int index) {
+float clickableNumber(lua_State* state, int index) {
     return static_cast<float>(luaL_checknumber(state, index));
 }
 
-int create(lua_State* state) {
+int createClickable(lua_State* state) {
     return pushObject(state, createComponentForScript(state, COMPONENT_TYPE_CLICKABLE, 1));
 }
 
 int getLayer(lua_State* state) {
-    lua_pushinteger(state, self(state, 1)->layer());
+    lua_pushinteger(state, selfClickable(state, 1)->layer());
     return 1;
 }
 
 int setLayer(lua_State* state) {
-    ClickableComponent* clickable = self(state, 2);
+    ClickableComponent* clickable = selfClickable(state, 2);
     const auto layer = static_cast<std::int32_t>(luaL_checkinteger(state, 2));
     if (layer != clickable->layer()) {
         clickable->setLayer(layer);
@@ -45,13 +45,13 @@ int setLayer(lua_State* state) {
 }
 
 int getWorldZIndex(lua_State* state) {
-    lua_pushinteger(state, self(state, 1)->worldZIndex());
+    lua_pushinteger(state, selfClickable(state, 1)->worldZIndex());
     return 1;
 }
 
 // Moves the layer by the difference, so the node's part stays.
 int setWorldZIndex(lua_State* state) {
-    ClickableComponent* clickable = self(state, 2);
+    ClickableComponent* clickable = selfClickable(state, 2);
     const auto world = static_cast<std::int32_t>(luaL_checkinteger(state, 2));
     if (world == clickable->worldZIndex()) {
         return 0;
@@ -67,60 +67,60 @@ int setWorldZIndex(lua_State* state) {
 }
 
 int getCenter(lua_State* state) {
-    const float* center = self(state, 1)->center();
+    const float* center = selfClickable(state, 1)->center();
     lua_pushnumber(state, center[0]);
     lua_pushnumber(state, center[1]);
     return 2;
 }
 
 int setCenter(lua_State* state) {
-    ClickableComponent* clickable = self(state, 3);
-    clickable->setCenter(number(state, 2), number(state, 3));
+    ClickableComponent* clickable = selfClickable(state, 3);
+    clickable->setCenter(clickableNumber(state, 2), clickableNumber(state, 3));
     return 0;
 }
 
 int getShapeType(lua_State* state) {
-    lua_pushinteger(state, self(state, 1)->shape());
+    lua_pushinteger(state, selfClickable(state, 1)->shape());
     return 1;
 }
 
 int setBoxShape(lua_State* state) {
-    ClickableComponent* clickable = self(state, 3);
-    clickable->setBoxShape(number(state, 2), number(state, 3));
+    ClickableComponent* clickable = selfClickable(state, 3);
+    clickable->setBoxShape(clickableNumber(state, 2), clickableNumber(state, 3));
     return 0;
 }
 
 int getBoxShapeSize(lua_State* state) {
-    const float* size = self(state, 1)->size();
+    const float* size = selfClickable(state, 1)->size();
     lua_pushnumber(state, size[0]);
     lua_pushnumber(state, size[1]);
     return 2;
 }
 
 int setCircleShape(lua_State* state) {
-    ClickableComponent* clickable = self(state, 2);
-    clickable->setCircleShape(number(state, 2));
+    ClickableComponent* clickable = selfClickable(state, 2);
+    clickable->setCircleShape(clickableNumber(state, 2));
     return 0;
 }
 
 int getCircleShapeRadius(lua_State* state) {
-    lua_pushnumber(state, self(state, 1)->size()[0]);
+    lua_pushnumber(state, selfClickable(state, 1)->size()[0]);
     return 1;
 }
 
 int getClickListener(lua_State* state) {
-    return pushObject(state, self(state, 1)->clickListener());
+    return pushObject(state, selfClickable(state, 1)->clickListener());
 }
 
 int setClickListener(lua_State* state) {
-    ClickableComponent* clickable = self(state, 2);
+    ClickableComponent* clickable = selfClickable(state, 2);
     clickable->setClickListener(checkScriptObject(state, 2));
     return 0;
 }
 
 int hitTest(lua_State* state) {
-    ClickableComponent* clickable = self(state, 3);
-    lua_pushboolean(state, clickable->hitTest(number(state, 2), number(state, 3)));
+    ClickableComponent* clickable = selfClickable(state, 3);
+    lua_pushboolean(state, clickable->hitTest(clickableNumber(state, 2), clickableNumber(state, 3)));
     return 1;
 }
 
@@ -153,8 +153,8 @@ void collectHits(lua_State* state, bool filtered, std::uint32_t mask, bool first
     if (clickables == nullptr) {
         return;
     }
-    const float x = number(state, 1);
-    const float y = number(state, 2);
+    const float x = clickableNumber(state, 1);
+    const float y = clickableNumber(state, 2);
     for (const ClickableComponent* clickable : clickables->clickables()) {
         if (!clickable->isRunning() || (filtered && !clickable->inCategories(mask)) || !clickable->hitTest(x, y)) {
             continue;
@@ -197,7 +197,7 @@ int raycastAllInCategories(lua_State* state) {
 
 void registerClickableComponentMethods(lua_State* state) {
     const LuaValue clickable = getOrCreateClass(state, "ClickableComponent");
-    setFunction(clickable, "create", create);
+    setFunction(clickable, "create", createClickable);
     setFunction(clickable, "getLayer", getLayer);
     setFunction(clickable, "setLayer", setLayer);
     setFunction(clickable, "getZIndex", getLayer);

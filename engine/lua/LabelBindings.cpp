@@ -16,16 +16,16 @@ namespace dwen::lua {
 
 namespace {
 
-LabelComponent* self(lua_State* state, int count) {
+LabelComponent* selfLabel(lua_State* state, int count) {
     checkArgumentCount(state, count);
     return static_cast<LabelComponent*>(requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::LABEL, 1)));
 }
 
-float number(lua_State* state, int index) {
+float labelNumber(lua_State* state, int index) {
     return static_cast<float>(luaL_checknumber(state, index));
 }
 
-std::int32_t integer(lua_State* state, int index) {
+std::int32_t labelInteger(lua_State* state, int index) {
     return static_cast<std::int32_t>(luaL_checkinteger(state, index));
 }
 
@@ -44,7 +44,7 @@ int pushColor(lua_State* state, const std::array<float, 4>& color) {
 
 void readColor(lua_State* state, std::array<float, 4>* color) {
     for (int i = 0; i < 4; ++i) {
-        (*color)[i] = number(state, 2 + i);
+        (*color)[i] = labelNumber(state, 2 + i);
     }
 }
 
@@ -69,25 +69,25 @@ int refreshTextAll(lua_State* state) {
     return 0;
 }
 
-int create(lua_State* state) {
+int createLabel(lua_State* state) {
     return pushObject(state, createComponentForScript(state, COMPONENT_TYPE_LABEL, 1));
 }
 
 int getText(lua_State* state) {
-    const String& text = self(state, 1)->layout.text;
+    const String& text = selfLabel(state, 1)->layout.text;
     lua_pushlstring(state, text.data(), text.size());
     return 1;
 }
 
 int setText(lua_State* state) {
-    LabelComponent* label = self(state, 2);
+    LabelComponent* label = selfLabel(state, 2);
     label->setText(toString(state, 2).c_str());
     return 0;
 }
 
 // The id is kept, so refreshText and refreshTextAll localize the label again.
 int setTextFromStringId(lua_State* state) {
-    LabelComponent* label = self(state, 2);
+    LabelComponent* label = selfLabel(state, 2);
     const String id = toString(state, 2);
     label->setLocalizedText(id.c_str());
     label->stringId = id;
@@ -95,7 +95,7 @@ int setTextFromStringId(lua_State* state) {
 }
 
 int refreshText(lua_State* state) {
-    LabelComponent* label = self(state, 1);
+    LabelComponent* label = selfLabel(state, 1);
     if (!label->stringId.empty()) {
         label->setLocalizedText(label->stringId.c_str());
     }
@@ -103,155 +103,155 @@ int refreshText(lua_State* state) {
 }
 
 int getFontResource(lua_State* state) {
-    return pushResource(state, self(state, 1)->font());
+    return pushResource(state, selfLabel(state, 1)->font());
 }
 
 int setFontResource(lua_State* state) {
-    LabelComponent* label = self(state, 2);
+    LabelComponent* label = selfLabel(state, 2);
     label->setFontResource(static_cast<FontResource*>(checkResourceOfKind(state, 2, ResourceKind::FontResource)));
     return 0;
 }
 
 int getFlags(lua_State* state) {
-    lua_pushinteger(state, static_cast<std::int32_t>(self(state, 1)->layout.flags));
+    lua_pushinteger(state, static_cast<std::int32_t>(selfLabel(state, 1)->layout.flags));
     return 1;
 }
 
 int setFlags(lua_State* state) {
-    LabelComponent* label = self(state, 2);
-    setLayoutFlags(label, static_cast<std::uint32_t>(integer(state, 2)));
+    LabelComponent* label = selfLabel(state, 2);
+    setLayoutFlags(label, static_cast<std::uint32_t>(labelInteger(state, 2)));
     return 0;
 }
 
 int hasWordWrap(lua_State* state) {
-    lua_pushboolean(state, self(state, 1)->layout.wrapWidth != kInfiniteWrapWidth);
+    lua_pushboolean(state, selfLabel(state, 1)->layout.wrapWidth != kInfiniteWrapWidth);
     return 1;
 }
 
 // The effective width the layout uses (pixels over the text scale), not the pixels given.
 int getWrapWidth(lua_State* state) {
-    lua_pushinteger(state, self(state, 1)->layout.wrapWidth);
+    lua_pushinteger(state, selfLabel(state, 1)->layout.wrapWidth);
     return 1;
 }
 
 int setWrapWidth(lua_State* state) {
-    LabelComponent* label = self(state, 2);
-    label->setWrapWidth(integer(state, 2));
+    LabelComponent* label = selfLabel(state, 2);
+    label->setWrapWidth(labelInteger(state, 2));
     return 0;
 }
 
 int getTextScale(lua_State* state) {
-    const LabelComponent* label = self(state, 1);
+    const LabelComponent* label = selfLabel(state, 1);
     return pushPair(state, label->textScaleX, label->textScaleY);
 }
 
 int setTextScale(lua_State* state) {
-    LabelComponent* label = self(state, 3);
-    label->setTextScale(number(state, 2), number(state, 3));
+    LabelComponent* label = selfLabel(state, 3);
+    label->setTextScale(labelNumber(state, 2), labelNumber(state, 3));
     return 0;
 }
 
 int getCharacterSpacingOffset(lua_State* state) {
-    lua_pushinteger(state, self(state, 1)->layout.characterSpacing);
+    lua_pushinteger(state, selfLabel(state, 1)->layout.characterSpacing);
     return 1;
 }
 
 int setCharacterSpacingOffset(lua_State* state) {
-    LabelComponent* label = self(state, 2);
-    setLayoutValue(label, &label->layout.characterSpacing, integer(state, 2));
+    LabelComponent* label = selfLabel(state, 2);
+    setLayoutValue(label, &label->layout.characterSpacing, labelInteger(state, 2));
     return 0;
 }
 
 int getLineHeightOffset(lua_State* state) {
-    lua_pushinteger(state, self(state, 1)->layout.lineSpacing);
+    lua_pushinteger(state, selfLabel(state, 1)->layout.lineSpacing);
     return 1;
 }
 
 int setLineHeightOffset(lua_State* state) {
-    LabelComponent* label = self(state, 2);
-    setLayoutValue(label, &label->layout.lineSpacing, integer(state, 2));
+    LabelComponent* label = selfLabel(state, 2);
+    setLayoutValue(label, &label->layout.lineSpacing, labelInteger(state, 2));
     return 0;
 }
 
 // Applied when drawing: the layout stays as it is.
 int setTextOffset(lua_State* state) {
-    LabelComponent* label = self(state, 3);
-    label->textOffsetX = number(state, 2);
-    label->textOffsetY = number(state, 3);
+    LabelComponent* label = selfLabel(state, 3);
+    label->textOffsetX = labelNumber(state, 2);
+    label->textOffsetY = labelNumber(state, 3);
     return 0;
 }
 
 int getTextOffset(lua_State* state) {
-    const LabelComponent* label = self(state, 1);
+    const LabelComponent* label = selfLabel(state, 1);
     return pushPair(state, label->textOffsetX, label->textOffsetY);
 }
 
 int getTopColor(lua_State* state) {
-    return pushColor(state, self(state, 1)->topColor);
+    return pushColor(state, selfLabel(state, 1)->topColor);
 }
 
 int setTopColor(lua_State* state) {
-    readColor(state, &self(state, 5)->topColor);
+    readColor(state, &selfLabel(state, 5)->topColor);
     return 0;
 }
 
 int getBottomColor(lua_State* state) {
-    return pushColor(state, self(state, 1)->bottomColor);
+    return pushColor(state, selfLabel(state, 1)->bottomColor);
 }
 
 int setBottomColor(lua_State* state) {
-    readColor(state, &self(state, 5)->bottomColor);
+    readColor(state, &selfLabel(state, 5)->bottomColor);
     return 0;
 }
 
 int setMonospaced(lua_State* state) {
-    LabelComponent* label = self(state, 2);
+    LabelComponent* label = selfLabel(state, 2);
     const std::uint32_t flags = label->layout.flags;
     setLayoutFlags(label, checkBoolean(state, 2) ? flags | TEXTLAYOUT_MONOSPACED : flags & ~TEXTLAYOUT_MONOSPACED);
     return 0;
 }
 
 int isMonospaced(lua_State* state) {
-    lua_pushboolean(state, (self(state, 1)->layout.flags & TEXTLAYOUT_MONOSPACED) != 0);
+    lua_pushboolean(state, (selfLabel(state, 1)->layout.flags & TEXTLAYOUT_MONOSPACED) != 0);
     return 1;
 }
 
 int hasShadow(lua_State* state) {
-    lua_pushboolean(state, self(state, 1)->shadow);
+    lua_pushboolean(state, selfLabel(state, 1)->shadow);
     return 1;
 }
 
 int setHasShadow(lua_State* state) {
-    LabelComponent* label = self(state, 2);
+    LabelComponent* label = selfLabel(state, 2);
     label->shadow = checkBoolean(state, 2);
     return 0;
 }
 
 int getShadowColor(lua_State* state) {
-    return pushColor(state, self(state, 1)->shadowColor);
+    return pushColor(state, selfLabel(state, 1)->shadowColor);
 }
 
 int setShadowColor(lua_State* state) {
-    readColor(state, &self(state, 5)->shadowColor);
+    readColor(state, &selfLabel(state, 5)->shadowColor);
     return 0;
 }
 
 int getShadowOffset(lua_State* state) {
-    const LabelComponent* label = self(state, 1);
+    const LabelComponent* label = selfLabel(state, 1);
     return pushPair(state, label->shadowOffsetX, label->shadowOffsetY);
 }
 
 int setShadowOffset(lua_State* state) {
-    LabelComponent* label = self(state, 3);
-    label->shadowOffsetX = number(state, 2);
-    label->shadowOffsetY = number(state, 3);
+    LabelComponent* label = selfLabel(state, 3);
+    label->shadowOffsetX = labelNumber(state, 2);
+    label->shadowOffsetY = labelNumber(state, 3);
     return 0;
 }
 
 // The anchor as fractions of the text box. Centring wins over the other anchors; the baseline sits at the
 // font's base over its line height (1 without a font, or with a font of no height).
 int getPivot(lua_State* state) {
-    const LabelComponent* label = self(state, 1);
+    const LabelComponent* label = selfLabel(state, 1);
     const std::uint32_t flags = label->layout.flags;
     float x = 0.0f;
     if ((flags & TEXTLAYOUT_HCENTER) != 0) {
@@ -273,16 +273,16 @@ int getPivot(lua_State* state) {
 }
 
 int setLocalVariable(lua_State* state) {
-    LabelComponent* label = self(state, 3);
+    LabelComponent* label = selfLabel(state, 3);
     const String name = toString(state, 2);
     label->setLocalVariable(name, toTextVariableValue(state, 3));
     return 0;
 }
 
 int setLocalIntVariable(lua_State* state) {
-    LabelComponent* label = self(state, 3);
+    LabelComponent* label = selfLabel(state, 3);
     const String name = toString(state, 2);
-    label->setLocalVariable(name, TextVariableValue::fromInteger(integer(state, 3)));
+    label->setLocalVariable(name, TextVariableValue::fromInteger(labelInteger(state, 3)));
     return 0;
 }
 
@@ -293,7 +293,7 @@ struct Method {
 
 constexpr Method kLabelMethods[] = {
     {"refreshTextAll", refreshTextAll},
-    {"create", create},
+    {"create", createLabel},
     {"getText", getText},
     {"setText", setText},
     {"setTextFromStringId", setTextFromStringId},

@@ -24,7 +24,7 @@ using dwen::ResourceKind;
 inline constexpr zund::Result kResultNotLoaded = 0x8000000A;
 
 // Self of the given kind, loaded; "Lua object pointer is NULL!" for nil.
-template <class T> T* self(lua_State* state, int count, ResourceKind kind) {
+template <class T> T* selfResource(lua_State* state, int count, ResourceKind kind) {
     dwen::lua::checkArgumentCount(state, count);
     dwen::Resource* resource = dwen::lua::checkResourceOfKind(state, 1, kind);
     if (resource == nullptr) {
@@ -172,19 +172,19 @@ int lua_TextureResource_getPixel(lua_State* state) {
 }
 
 int lua_RenderTargetResource_getSize(lua_State* state) {
-    return pushSize(state, *self<dwen::TextureResource>(state, 1, ResourceKind::RenderTargetResource));
+    return pushSize(state, *selfResource<dwen::TextureResource>(state, 1, ResourceKind::RenderTargetResource));
 }
 
 int lua_RenderTargetResource_getPixel(lua_State* state) {
-    return pushPixel(state, *self<dwen::TextureResource>(state, 3, ResourceKind::RenderTargetResource));
+    return pushPixel(state, *selfResource<dwen::TextureResource>(state, 3, ResourceKind::RenderTargetResource));
 }
 
 int lua_ImageResource_getSize(lua_State* state) {
-    return pushSize(state, *self<dwen::TextureResource>(state, 1, ResourceKind::TextureResource));
+    return pushSize(state, *selfResource<dwen::TextureResource>(state, 1, ResourceKind::TextureResource));
 }
 
 int lua_ImageResource_getPixel(lua_State* state) {
-    return pushPixel(state, *self<dwen::TextureResource>(state, 3, ResourceKind::TextureResource));
+    return pushPixel(state, *selfResource<dwen::TextureResource>(state, 3, ResourceKind::TextureResource));
 }
 
 int lua_ImageResource_reloadFromFile(lua_State* state) {
@@ -205,29 +205,29 @@ int lua_ImageResource_reloadFromFile(lua_State* state) {
 }
 
 int lua_RawResource_getContent(lua_State* state) {
-    const auto* raw = self<dwen::RawResource>(state, 1, ResourceKind::RawResource);
+    const auto* raw = selfResource<dwen::RawResource>(state, 1, ResourceKind::RawResource);
     lua_pushlstring(state, reinterpret_cast<const char*>(raw->data()), raw->data() != nullptr ? raw->size() : 0);
     return 1;
 }
 
 int lua_FontResource_getLineHeight(lua_State* state) {
-    lua_pushinteger(state, self<dwen::FontResource>(state, 1, ResourceKind::FontResource)->getLineHeight());
+    lua_pushinteger(state, selfResource<dwen::FontResource>(state, 1, ResourceKind::FontResource)->getLineHeight());
     return 1;
 }
 
 int lua_FontResource_getBaselineOffset(lua_State* state) {
-    lua_pushinteger(state, self<dwen::FontResource>(state, 1, ResourceKind::FontResource)->getBaselineOffset());
+    lua_pushinteger(state, selfResource<dwen::FontResource>(state, 1, ResourceKind::FontResource)->getBaselineOffset());
     return 1;
 }
 
 int lua_FontResource_getSpaceSize(lua_State* state) {
-    lua_pushinteger(state, self<dwen::FontResource>(state, 1, ResourceKind::FontResource)->getSpaceSize());
+    lua_pushinteger(state, selfResource<dwen::FontResource>(state, 1, ResourceKind::FontResource)->getSpaceSize());
     return 1;
 }
 
 int lua_SoundResource_getLength(lua_State* state) {
     const platform::audio::AudioSource* source =
-        self<dwen::SoundResource>(state, 1, ResourceKind::SoundResource)->source();
+        selfResource<dwen::SoundResource>(state, 1, ResourceKind::SoundResource)->source();
     float length = 0.0f;
     if (source != nullptr && source->baseSampleRate() != 0.0f) {
         length = static_cast<float>(source->sampleCount() / source->baseSampleRate());
@@ -238,40 +238,40 @@ int lua_SoundResource_getLength(lua_State* state) {
 
 int lua_SoundResource_getSampleCount(lua_State* state) {
     const platform::audio::AudioSource* source =
-        self<dwen::SoundResource>(state, 1, ResourceKind::SoundResource)->source();
+        selfResource<dwen::SoundResource>(state, 1, ResourceKind::SoundResource)->source();
     lua_pushnumber(state, source != nullptr ? source->sampleCount() : 0);
     return 1;
 }
 
 int lua_SoundResource_getSampleRate(lua_State* state) {
     const platform::audio::AudioSource* source =
-        self<dwen::SoundResource>(state, 1, ResourceKind::SoundResource)->source();
+        selfResource<dwen::SoundResource>(state, 1, ResourceKind::SoundResource)->source();
     const float rate = source != nullptr ? source->baseSampleRate() : 0.0f;
     lua_pushnumber(state, rate > 0.0f && rate < 4294967296.0f ? static_cast<std::uint32_t>(rate) : 0);
     return 1;
 }
 
 int lua_SpriteAnimationResource_getFrameCount(lua_State* state) {
-    const auto* animation = self<dwen::SpriteAnimationResource>(state, 1, ResourceKind::SpriteAnimationResource);
+    const auto* animation = selfResource<dwen::SpriteAnimationResource>(state, 1, ResourceKind::SpriteAnimationResource);
     lua_pushnumber(state, static_cast<lua_Number>(animation->frames().size()));
     return 1;
 }
 
 int lua_SpriteResource_getTextureResource(lua_State* state) {
-    return dwen::lua::pushResource(state, self<dwen::SpriteResource>(state, 1, ResourceKind::SpriteResource)->texture());
+    return dwen::lua::pushResource(state, selfResource<dwen::SpriteResource>(state, 1, ResourceKind::SpriteResource)->texture());
 }
 
 // The source size and pivot come back from the frame's ratios (frame size times the source scale, the
 // pivot's distances from the trimmed frame plus the trimmed-off offsets), in single precision.
 int lua_SpriteResource_getSize(lua_State* state) {
-    const dwen::SpriteFrame& frame = self<dwen::SpriteResource>(state, 1, ResourceKind::SpriteResource)->frame();
+    const dwen::SpriteFrame& frame = selfResource<dwen::SpriteResource>(state, 1, ResourceKind::SpriteResource)->frame();
     lua_pushinteger(state, static_cast<lua_Integer>(frame.w * frame.scaleX));
     lua_pushinteger(state, static_cast<lua_Integer>(frame.h * frame.scaleY));
     return 2;
 }
 
 int lua_SpriteResource_getPivot(lua_State* state) {
-    const dwen::SpriteFrame& frame = self<dwen::SpriteResource>(state, 1, ResourceKind::SpriteResource)->frame();
+    const dwen::SpriteFrame& frame = selfResource<dwen::SpriteResource>(state, 1, ResourceKind::SpriteResource)->frame();
     const float sourceWidth = frame.w * frame.scaleX;
     const float sourceHeight = frame.h * frame.scaleY;
     const float offsetX = frame.sourceOffsetX * sourceWidth;

@@ -17,12 +17,12 @@ namespace dwen::lua {
 
 namespace {
 
-SoundComponent* self(lua_State* state, int count) {
+SoundComponent* selfSound(lua_State* state, int count) {
     checkArgumentCount(state, count);
     return static_cast<SoundComponent*>(requireObject(state, checkObjectOfType(state, BASE_OBJECT_TYPE::SOUND, 1)));
 }
 
-float number(lua_State* state, int index) {
+float soundNumber(lua_State* state, int index) {
     return static_cast<float>(luaL_checknumber(state, index));
 }
 
@@ -31,38 +31,38 @@ SoundInstance* instanceOf(const SoundComponent* component) {
     return s_soundManager != nullptr ? component->instance() : nullptr;
 }
 
-int create(lua_State* state) {
+int createSound(lua_State* state) {
     return pushObject(state, createComponentForScript(state, COMPONENT_TYPE_SOUND, 1));
 }
 
 int play(lua_State* state) {
-    lua_pushnumber(state, static_cast<double>(self(state, 1)->playIfActive()));
+    lua_pushnumber(state, static_cast<double>(selfSound(state, 1)->playIfActive()));
     return 1;
 }
 
 int pause(lua_State* state) {
-    if (SoundInstance* instance = instanceOf(self(state, 1))) {
+    if (SoundInstance* instance = instanceOf(selfSound(state, 1))) {
         instance->pause();
     }
     return 0;
 }
 
 int stop(lua_State* state) {
-    if (SoundInstance* instance = instanceOf(self(state, 1))) {
+    if (SoundInstance* instance = instanceOf(selfSound(state, 1))) {
         instance->stop();
     }
     return 0;
 }
 
 int isPlaying(lua_State* state) {
-    const SoundInstance* instance = instanceOf(self(state, 1));
+    const SoundInstance* instance = instanceOf(selfSound(state, 1));
     lua_pushboolean(state, instance != nullptr && instance->state == kSoundPlaying &&
                                s_soundManager->isVoicePlaying(*instance));
     return 1;
 }
 
 int isPaused(lua_State* state) {
-    const SoundInstance* instance = instanceOf(self(state, 1));
+    const SoundInstance* instance = instanceOf(selfSound(state, 1));
     lua_pushboolean(state, instance != nullptr && instance->state == kSoundPaused);
     return 1;
 }
@@ -81,7 +81,7 @@ int getTimePosition(lua_State* state) {
     double frames = 0.0;
     float rate = 0.0f;
     float seconds = 0.0f;
-    if (voiceOffset(instanceOf(self(state, 1)), &frames, &rate) && rate > 0.0f) {
+    if (voiceOffset(instanceOf(selfSound(state, 1)), &frames, &rate) && rate > 0.0f) {
         seconds = static_cast<float>(frames) / rate;
     }
     lua_pushnumber(state, seconds);
@@ -91,133 +91,133 @@ int getTimePosition(lua_State* state) {
 int getSamplePosition(lua_State* state) {
     double frames = 0.0;
     float rate = 0.0f;
-    voiceOffset(instanceOf(self(state, 1)), &frames, &rate);
+    voiceOffset(instanceOf(selfSound(state, 1)), &frames, &rate);
     lua_pushnumber(state, frames);
     return 1;
 }
 
 int getSoundResource(lua_State* state) {
-    return pushResource(state, self(state, 1)->sound());
+    return pushResource(state, selfSound(state, 1)->sound());
 }
 
 int setSoundResource(lua_State* state) {
-    SoundComponent* component = self(state, 2);
+    SoundComponent* component = selfSound(state, 2);
     component->setSound(static_cast<SoundResource*>(checkResourceOfKind(state, 2, ResourceKind::SoundResource)));
     return 0;
 }
 
 int isLooped(lua_State* state) {
-    lua_pushboolean(state, self(state, 1)->parameters().loop != 0);
+    lua_pushboolean(state, selfSound(state, 1)->parameters().loop != 0);
     return 1;
 }
 
 int setLoop(lua_State* state) {
-    SoundComponent* component = self(state, 2);
+    SoundComponent* component = selfSound(state, 2);
     component->parameters().loop = checkBoolean(state, 2) ? 1 : 0;
     component->applyVoiceParameters();
     return 0;
 }
 
 int getVolume(lua_State* state) {
-    lua_pushnumber(state, self(state, 1)->parameters().volume);
+    lua_pushnumber(state, selfSound(state, 1)->parameters().volume);
     return 1;
 }
 
 int setVolume(lua_State* state) {
-    SoundComponent* component = self(state, 2);
-    component->parameters().volume = number(state, 2);
+    SoundComponent* component = selfSound(state, 2);
+    component->parameters().volume = soundNumber(state, 2);
     component->applyVoiceParameters();
     return 0;
 }
 
 int getPan(lua_State* state) {
-    lua_pushnumber(state, self(state, 1)->parameters().pan);
+    lua_pushnumber(state, selfSound(state, 1)->parameters().pan);
     return 1;
 }
 
 int setPan(lua_State* state) {
-    SoundComponent* component = self(state, 2);
-    component->setPan(number(state, 2));
+    SoundComponent* component = selfSound(state, 2);
+    component->setPan(soundNumber(state, 2));
     component->applyVoiceParameters();
     return 0;
 }
 
 int getPitch(lua_State* state) {
-    lua_pushnumber(state, self(state, 1)->parameters().pitch);
+    lua_pushnumber(state, selfSound(state, 1)->parameters().pitch);
     return 1;
 }
 
 int setPitch(lua_State* state) {
-    SoundComponent* component = self(state, 2);
-    component->parameters().pitch = number(state, 2);
+    SoundComponent* component = selfSound(state, 2);
+    component->parameters().pitch = soundNumber(state, 2);
     component->applyVoiceParameters();
     return 0;
 }
 
 int getPriority(lua_State* state) {
-    lua_pushinteger(state, static_cast<std::int32_t>(self(state, 1)->parameters().priority));
+    lua_pushinteger(state, static_cast<std::int32_t>(selfSound(state, 1)->parameters().priority));
     return 1;
 }
 
 int setPriority(lua_State* state) {
-    SoundComponent* component = self(state, 2);
+    SoundComponent* component = selfSound(state, 2);
     component->parameters().priority = static_cast<std::uint32_t>(luaL_checkinteger(state, 2));
     component->applyVoiceParameters();
     return 0;
 }
 
 int isAutoPlay(lua_State* state) {
-    lua_pushboolean(state, self(state, 1)->autoPlay);
+    lua_pushboolean(state, selfSound(state, 1)->autoPlay);
     return 1;
 }
 
 int setAutoPlay(lua_State* state) {
-    SoundComponent* component = self(state, 2);
+    SoundComponent* component = selfSound(state, 2);
     component->autoPlay = checkBoolean(state, 2);
     return 0;
 }
 
 int isPositional(lua_State* state) {
-    lua_pushboolean(state, self(state, 1)->positional());
+    lua_pushboolean(state, selfSound(state, 1)->positional());
     return 1;
 }
 
 int setPositional(lua_State* state) {
-    SoundComponent* component = self(state, 2);
+    SoundComponent* component = selfSound(state, 2);
     component->setPositional(checkBoolean(state, 2));
     return 0;
 }
 
 int getMinDistance(lua_State* state) {
-    lua_pushnumber(state, self(state, 1)->minDistance());
+    lua_pushnumber(state, selfSound(state, 1)->minDistance());
     return 1;
 }
 
 int setMinDistance(lua_State* state) {
-    SoundComponent* component = self(state, 2);
-    component->setMinDistance(number(state, 2));
+    SoundComponent* component = selfSound(state, 2);
+    component->setMinDistance(soundNumber(state, 2));
     return 0;
 }
 
 int getMaxDistance(lua_State* state) {
-    lua_pushnumber(state, self(state, 1)->maxDistance());
+    lua_pushnumber(state, selfSound(state, 1)->maxDistance());
     return 1;
 }
 
 int setMaxDistance(lua_State* state) {
-    SoundComponent* component = self(state, 2);
-    component->setMaxDistance(number(state, 2));
+    SoundComponent* component = selfSound(state, 2);
+    component->setMaxDistance(soundNumber(state, 2));
     return 0;
 }
 
 int setStopWhenDisabled(lua_State* state) {
-    SoundComponent* component = self(state, 2);
+    SoundComponent* component = selfSound(state, 2);
     component->stopWhenDisabled = checkBoolean(state, 2);
     return 0;
 }
 
 int isStoppedWhenDisabled(lua_State* state) {
-    lua_pushboolean(state, self(state, 1)->stopWhenDisabled);
+    lua_pushboolean(state, selfSound(state, 1)->stopWhenDisabled);
     return 1;
 }
 
@@ -228,9 +228,9 @@ int playOneShot(lua_State* state) {
     if (sound == nullptr) {
         luaL_error(state, "Lua object pointer is NULL!");
     }
-    const float volume = number(state, 2);
-    const float pitch = number(state, 3);
-    const float pan = number(state, 4);
+    const float volume = soundNumber(state, 2);
+    const float pitch = soundNumber(state, 3);
+    const float pan = soundNumber(state, 4);
     if (s_soundManager != nullptr && sound->source() != nullptr) {
         s_soundManager->playOneShot(sound->source(), volume, pitch, std::clamp(pan, -1.0f, 1.0f));
     }
@@ -264,7 +264,7 @@ int getMasterVolume(lua_State* state) {
 
 int setMasterVolume(lua_State* state) {
     checkArgumentCount(state, 1);
-    const float volume = number(state, 1);
+    const float volume = soundNumber(state, 1);
     if (SoundManager* sounds = manager(state)) {
         sounds->setMasterVolume(volume);
     }
@@ -304,7 +304,7 @@ void registerSoundEngineFunctions(lua_State* state) {
 
 void registerSoundComponentMethods(lua_State* state) {
     const LuaValue sound = getOrCreateClass(state, "SoundComponent");
-    setFunction(sound, "create", create);
+    setFunction(sound, "create", createSound);
     setFunction(sound, "play", play);
     setFunction(sound, "pause", pause);
     setFunction(sound, "stop", stop);

@@ -56,11 +56,11 @@ VisualComponent* selfVisual(lua_State* state, int argumentCount) {
         state, dwen::lua::checkObjectOfType(state, dwen::BASE_OBJECT_TYPE::VISUAL_COMPONENT, 1)));
 }
 
-float number(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
-std::int32_t integer(lua_State* state, int index) { return static_cast<std::int32_t>(luaL_checkinteger(state, index)); }
+float visualNumber(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
+std::int32_t visualInteger(lua_State* state, int index) { return static_cast<std::int32_t>(luaL_checkinteger(state, index)); }
 std::int32_t loose(lua_State* state, int index) { return static_cast<std::int32_t>(lua_tointeger(state, index)); }
 
-int pushNumbers(lua_State* state, std::initializer_list<float> values) {
+int pushVisualNumbers(lua_State* state, std::initializer_list<float> values) {
     for (const float value : values) {
         lua_pushnumber(state, static_cast<double>(value));
     }
@@ -69,7 +69,7 @@ int pushNumbers(lua_State* state, std::initializer_list<float> values) {
 
 int setChannel(lua_State* state, int channel) {
     VisualComponent* visual = selfVisual(state, 2);
-    visual->setColorChannel(channel, number(state, 2));
+    visual->setColorChannel(channel, visualNumber(state, 2));
     return 0;
 }
 
@@ -98,7 +98,7 @@ extern "C" int lua_VisualComponent_getLayer(lua_State* state) {
 
 extern "C" int lua_VisualComponent_setLayer(lua_State* state) {
     VisualComponent* visual = selfVisual(state, 2);
-    visual->setLayer(integer(state, 2));
+    visual->setLayer(visualInteger(state, 2));
     return 0;
 }
 
@@ -112,7 +112,7 @@ extern "C" int lua_VisualComponent_getWorldZIndex(lua_State* state) {
 
 extern "C" int lua_VisualComponent_setWorldZIndex(lua_State* state) {
     VisualComponent* visual = selfVisual(state, 2);
-    const std::int32_t z = integer(state, 2);
+    const std::int32_t z = visualInteger(state, 2);
     if (z != visual->worldZIndex()) {
         visual->setWorldZIndex(z);
     }
@@ -121,17 +121,17 @@ extern "C" int lua_VisualComponent_setWorldZIndex(lua_State* state) {
 
 extern "C" int lua_VisualComponent_getColor(lua_State* state) {
     const dwen::Color& c = selfVisual(state, 1)->worldColor();
-    return pushNumbers(state, {c.r, c.g, c.b, c.a});
+    return pushVisualNumbers(state, {c.r, c.g, c.b, c.a});
 }
 
 extern "C" int lua_VisualComponent_getSelfColor(lua_State* state) {
     const dwen::Color& c = selfVisual(state, 1)->color();
-    return pushNumbers(state, {c.r, c.g, c.b, c.a});
+    return pushVisualNumbers(state, {c.r, c.g, c.b, c.a});
 }
 
 extern "C" int lua_VisualComponent_setColor(lua_State* state) {
     VisualComponent* visual = selfVisual(state, 5);
-    visual->setColor(dwen::Color{number(state, 2), number(state, 3), number(state, 4), number(state, 5)});
+    visual->setColor(dwen::Color{visualNumber(state, 2), visualNumber(state, 3), visualNumber(state, 4), visualNumber(state, 5)});
     return 0;
 }
 
@@ -139,20 +139,20 @@ extern "C" int lua_VisualComponent_setColorR(lua_State* state) { return setChann
 extern "C" int lua_VisualComponent_setColorG(lua_State* state) { return setChannel(state, 1); }
 extern "C" int lua_VisualComponent_setColorB(lua_State* state) { return setChannel(state, 2); }
 extern "C" int lua_VisualComponent_setAlpha(lua_State* state) { return setChannel(state, 3); }
-extern "C" int lua_VisualComponent_getColorR(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->worldColor().r}); }
-extern "C" int lua_VisualComponent_getColorG(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->worldColor().g}); }
-extern "C" int lua_VisualComponent_getColorB(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->worldColor().b}); }
-extern "C" int lua_VisualComponent_getAlpha(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->worldColor().a}); }
-extern "C" int lua_VisualComponent_getSelfColorR(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->color().r}); }
-extern "C" int lua_VisualComponent_getSelfColorG(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->color().g}); }
-extern "C" int lua_VisualComponent_getSelfColorB(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->color().b}); }
-extern "C" int lua_VisualComponent_getSelfAlpha(lua_State* state) { return pushNumbers(state, {selfVisual(state, 1)->color().a}); }
+extern "C" int lua_VisualComponent_getColorR(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->worldColor().r}); }
+extern "C" int lua_VisualComponent_getColorG(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->worldColor().g}); }
+extern "C" int lua_VisualComponent_getColorB(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->worldColor().b}); }
+extern "C" int lua_VisualComponent_getAlpha(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->worldColor().a}); }
+extern "C" int lua_VisualComponent_getSelfColorR(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->color().r}); }
+extern "C" int lua_VisualComponent_getSelfColorG(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->color().g}); }
+extern "C" int lua_VisualComponent_getSelfColorB(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->color().b}); }
+extern "C" int lua_VisualComponent_getSelfAlpha(lua_State* state) { return pushVisualNumbers(state, {selfVisual(state, 1)->color().a}); }
 
 extern "C" int lua_VisualComponent_getSize(lua_State* state) {
     float width = 0.0f;
     float height = 0.0f;
     selfVisual(state, 1)->getSize(&width, &height);
-    return pushNumbers(state, {width, height});
+    return pushVisualNumbers(state, {width, height});
 }
 
 extern "C" int lua_VisualComponent_setSamplerSettings(lua_State* state) {

@@ -114,14 +114,14 @@ WorldNode* requiredNode(lua_State* state, int index) {
     return static_cast<WorldNode*>(dwen::lua::requireObject(state, dwen::lua::checkWorldNode(state, index)));
 }
 
-float number(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
+float nodeNumber(lua_State* state, int index) { return static_cast<float>(luaL_checknumber(state, index)); }
 
 int pushCode(lua_State* state, zund::Result result) {
     lua_pushnumber(state, static_cast<double>(static_cast<std::uint32_t>(result)));
     return 1;
 }
 
-int pushNumbers(lua_State* state, std::initializer_list<float> values) {
+int pushNodeNumbers(lua_State* state, std::initializer_list<float> values) {
     for (const float value : values) {
         lua_pushnumber(state, static_cast<double>(value));
     }
@@ -129,7 +129,7 @@ int pushNumbers(lua_State* state, std::initializer_list<float> values) {
 }
 
 int pushMatrix(lua_State* state, const Affine2x3& m) {
-    return pushNumbers(state, {m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]});
+    return pushNodeNumbers(state, {m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]});
 }
 
 int pushNode(lua_State* state, const WorldNode* node) { return dwen::lua::pushObject(state, node); }
@@ -137,7 +137,7 @@ int pushNode(lua_State* state, const WorldNode* node) { return dwen::lua::pushOb
 Affine2x3 readMatrix(lua_State* state) {
     Affine2x3 matrix;
     for (int i = 0; i < 6; ++i) {
-        matrix.m[i] = number(state, 2 + i);
+        matrix.m[i] = nodeNumber(state, 2 + i);
     }
     return matrix;
 }
@@ -450,26 +450,26 @@ extern "C" int lua_WorldNode_setWorldTransform(lua_State* state) {
 
 extern "C" int lua_WorldNode_setLocalPosition(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    node->setLocalPosition(number(state, 2), number(state, 3));
+    node->setLocalPosition(nodeNumber(state, 2), nodeNumber(state, 3));
     return 0;
 }
 
 extern "C" int lua_WorldNode_setLocalPositionX(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    node->setLocalPositionX(number(state, 2));
+    node->setLocalPositionX(nodeNumber(state, 2));
     return 0;
 }
 
 extern "C" int lua_WorldNode_setLocalPositionY(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    node->setLocalPositionY(number(state, 2));
+    node->setLocalPositionY(nodeNumber(state, 2));
     return 0;
 }
 
 extern "C" int lua_WorldNode_setWorldPosition(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    float x = number(state, 2);
-    float y = number(state, 3);
+    float x = nodeNumber(state, 2);
+    float y = nodeNumber(state, 3);
     if (WorldNode* parent = node->parent()) {
         Affine2x3 inverse;
         if (!invertChecked(parent->worldMatrix(), &inverse)) {
@@ -485,145 +485,145 @@ extern "C" int lua_WorldNode_setWorldPosition(lua_State* state) {
 
 extern "C" int lua_WorldNode_getLocalPosition(lua_State* state) {
     const Affine2x3& m = selfNode(state, 1)->localMatrix();
-    return pushNumbers(state, {m.m[2], m.m[5]});
+    return pushNodeNumbers(state, {m.m[2], m.m[5]});
 }
 
 extern "C" int lua_WorldNode_getLocalPositionX(lua_State* state) {
-    return pushNumbers(state, {selfNode(state, 1)->localMatrix().m[2]});
+    return pushNodeNumbers(state, {selfNode(state, 1)->localMatrix().m[2]});
 }
 
 extern "C" int lua_WorldNode_getLocalPositionY(lua_State* state) {
-    return pushNumbers(state, {selfNode(state, 1)->localMatrix().m[5]});
+    return pushNodeNumbers(state, {selfNode(state, 1)->localMatrix().m[5]});
 }
 
 extern "C" int lua_WorldNode_getWorldPosition(lua_State* state) {
     float x = 0.0f;
     float y = 0.0f;
     selfNode(state, 1)->getWorldPosition(&x, &y);
-    return pushNumbers(state, {x, y});
+    return pushNodeNumbers(state, {x, y});
 }
 
 extern "C" int lua_WorldNode_translate(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
     const Affine2x3& m = node->localMatrix();
-    node->setLocalPosition(m.m[2] + number(state, 2), m.m[5] + number(state, 3));
+    node->setLocalPosition(m.m[2] + nodeNumber(state, 2), m.m[5] + nodeNumber(state, 3));
     return 0;
 }
 
 extern "C" int lua_WorldNode_getLocalRotation(lua_State* state) {
-    return pushNumbers(state, {selfNode(state, 1)->rotation()});
+    return pushNodeNumbers(state, {selfNode(state, 1)->rotation()});
 }
 
 extern "C" int lua_WorldNode_getWorldRotation(lua_State* state) {
-    return pushNumbers(state, {selfNode(state, 1)->getWorldRotation()});
+    return pushNodeNumbers(state, {selfNode(state, 1)->getWorldRotation()});
 }
 
 extern "C" int lua_WorldNode_setLocalRotation(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    node->setLocalRotation(number(state, 2));
+    node->setLocalRotation(nodeNumber(state, 2));
     return 0;
 }
 
 extern "C" int lua_WorldNode_setWorldRotation(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    const float angle = number(state, 2);
+    const float angle = nodeNumber(state, 2);
     node->setLocalRotation(node->parent() != nullptr ? angle - node->parent()->getWorldRotation() : angle);
     return 0;
 }
 
 extern "C" int lua_WorldNode_rotate(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    node->setLocalRotation(node->rotation() + number(state, 2));
+    node->setLocalRotation(node->rotation() + nodeNumber(state, 2));
     return 0;
 }
 
 extern "C" int lua_WorldNode_getLocalScale(lua_State* state) {
     const WorldNode* node = selfNode(state, 1);
-    return pushNumbers(state, {node->scaleX(), node->scaleY()});
+    return pushNodeNumbers(state, {node->scaleX(), node->scaleY()});
 }
 
-extern "C" int lua_WorldNode_getLocalScaleX(lua_State* state) { return pushNumbers(state, {selfNode(state, 1)->scaleX()}); }
-extern "C" int lua_WorldNode_getLocalScaleY(lua_State* state) { return pushNumbers(state, {selfNode(state, 1)->scaleY()}); }
+extern "C" int lua_WorldNode_getLocalScaleX(lua_State* state) { return pushNodeNumbers(state, {selfNode(state, 1)->scaleX()}); }
+extern "C" int lua_WorldNode_getLocalScaleY(lua_State* state) { return pushNodeNumbers(state, {selfNode(state, 1)->scaleY()}); }
 
 extern "C" int lua_WorldNode_getWorldScale(lua_State* state) {
     float x = 0.0f;
     float y = 0.0f;
     zund::affineScale(selfNode(state, 1)->worldMatrix(), &x, &y);
-    return pushNumbers(state, {x, y});
+    return pushNodeNumbers(state, {x, y});
 }
 
 extern "C" int lua_WorldNode_setLocalScale(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    node->setLocalScale(number(state, 2), number(state, 3));
+    node->setLocalScale(nodeNumber(state, 2), nodeNumber(state, 3));
     return 0;
 }
 
 extern "C" int lua_WorldNode_setLocalScaleX(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    node->setLocalScaleX(number(state, 2));
+    node->setLocalScaleX(nodeNumber(state, 2));
     return 0;
 }
 
 extern "C" int lua_WorldNode_setLocalScaleY(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
-    node->setLocalScaleY(number(state, 2));
+    node->setLocalScaleY(nodeNumber(state, 2));
     return 0;
 }
 
 extern "C" int lua_WorldNode_scale(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    node->setLocalScale(node->scaleX() * number(state, 2), node->scaleY() * number(state, 3));
+    node->setLocalScale(node->scaleX() * nodeNumber(state, 2), node->scaleY() * nodeNumber(state, 3));
     return 0;
 }
 
 extern "C" int lua_WorldNode_getXAxis(lua_State* state) {
     const float angle = selfNode(state, 1)->getWorldRotation();
-    return pushNumbers(state, {std::cos(angle), std::sin(angle)});
+    return pushNodeNumbers(state, {std::cos(angle), std::sin(angle)});
 }
 
 extern "C" int lua_WorldNode_getYAxis(lua_State* state) {
     const float angle = selfNode(state, 1)->getWorldRotation();
-    return pushNumbers(state, {-std::sin(angle), std::cos(angle)});
+    return pushNodeNumbers(state, {-std::sin(angle), std::cos(angle)});
 }
 
 extern "C" int lua_WorldNode_localToWorldPosition(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    float x = number(state, 2);
-    float y = number(state, 3);
+    float x = nodeNumber(state, 2);
+    float y = nodeNumber(state, 3);
     node->localToWorld(&x, &y);
-    return pushNumbers(state, {x, y});
+    return pushNodeNumbers(state, {x, y});
 }
 
 extern "C" int lua_WorldNode_localToWorldDirection(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    const float x = number(state, 2);
-    const float y = number(state, 3);
+    const float x = nodeNumber(state, 2);
+    const float y = nodeNumber(state, 3);
     const Affine2x3& m = node->worldMatrix();
-    return pushNumbers(state, {m.m[0] * x + m.m[1] * y, m.m[3] * x + m.m[4] * y});
+    return pushNodeNumbers(state, {m.m[0] * x + m.m[1] * y, m.m[3] * x + m.m[4] * y});
 }
 
 // Without an inverse (a singular world matrix) the point comes back unchanged.
 extern "C" int lua_WorldNode_worldToLocalPosition(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    const float x = number(state, 2);
-    const float y = number(state, 3);
+    const float x = nodeNumber(state, 2);
+    const float y = nodeNumber(state, 3);
     Affine2x3 inverse;
     if (!invertChecked(node->worldMatrix(), &inverse)) {
-        return pushNumbers(state, {x, y});
+        return pushNodeNumbers(state, {x, y});
     }
-    return pushNumbers(state, {inverse.m[0] * x + inverse.m[1] * y + inverse.m[2],
+    return pushNodeNumbers(state, {inverse.m[0] * x + inverse.m[1] * y + inverse.m[2],
                                inverse.m[3] * x + inverse.m[4] * y + inverse.m[5]});
 }
 
 extern "C" int lua_WorldNode_worldToLocalDirection(lua_State* state) {
     WorldNode* node = selfNode(state, 3);
-    const float x = number(state, 2);
-    const float y = number(state, 3);
+    const float x = nodeNumber(state, 2);
+    const float y = nodeNumber(state, 3);
     Affine2x3 inverse;
     if (!invertChecked(node->worldMatrix(), &inverse)) {
-        return pushNumbers(state, {x, y});
+        return pushNodeNumbers(state, {x, y});
     }
-    return pushNumbers(state, {inverse.m[0] * x + inverse.m[1] * y, inverse.m[3] * x + inverse.m[4] * y});
+    return pushNodeNumbers(state, {inverse.m[0] * x + inverse.m[1] * y, inverse.m[3] * x + inverse.m[4] * y});
 }
 
 // --- layering, colour, name, category -------------------------------------------------------------------
@@ -682,29 +682,29 @@ extern "C" int lua_WorldNode_getName(lua_State* state) {
 
 extern "C" int lua_WorldNode_setColor(lua_State* state) {
     WorldNode* node = selfNode(state, 5);
-    node->setColor(dwen::Color{number(state, 2), number(state, 3), number(state, 4), number(state, 5)});
+    node->setColor(dwen::Color{nodeNumber(state, 2), nodeNumber(state, 3), nodeNumber(state, 4), nodeNumber(state, 5)});
     node->updateWorldColor();
     return 0;
 }
 
 extern "C" int lua_WorldNode_getColor(lua_State* state) {
     const dwen::Color& c = selfNode(state, 1)->worldColor();
-    return pushNumbers(state, {c.r, c.g, c.b, c.a});
+    return pushNodeNumbers(state, {c.r, c.g, c.b, c.a});
 }
 
 extern "C" int lua_WorldNode_getSelfColor(lua_State* state) {
     const dwen::Color& c = selfNode(state, 1)->color();
-    return pushNumbers(state, {c.r, c.g, c.b, c.a});
+    return pushNodeNumbers(state, {c.r, c.g, c.b, c.a});
 }
 
 extern "C" int lua_WorldNode_setAlpha(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
     dwen::Color color = node->color();
-    color.a = number(state, 2);
+    color.a = nodeNumber(state, 2);
     node->setColor(color);
     node->updateWorldColor();
     return 0;
 }
 
-extern "C" int lua_WorldNode_getAlpha(lua_State* state) { return pushNumbers(state, {selfNode(state, 1)->worldColor().a}); }
-extern "C" int lua_WorldNode_getSelfAlpha(lua_State* state) { return pushNumbers(state, {selfNode(state, 1)->color().a}); }
+extern "C" int lua_WorldNode_getAlpha(lua_State* state) { return pushNodeNumbers(state, {selfNode(state, 1)->worldColor().a}); }
+extern "C" int lua_WorldNode_getSelfAlpha(lua_State* state) { return pushNodeNumbers(state, {selfNode(state, 1)->color().a}); }

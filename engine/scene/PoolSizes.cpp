@@ -4,6 +4,9 @@ namespace dwen {
 
 namespace {
 
+// The group and pool kind names stay inside the table (the engine's other files use the scoped names).
+namespace pool_table {
+
 using enum FactoryGroup;
 using enum PoolKind;
 
@@ -45,6 +48,10 @@ constexpr PoolSize kPoolSizes[] = {
     {Component, "SoundListenerComponent", 12, Growing, 64},
     {Component, "ClickableComponent", 13, Growing, 128},
 };
+
+} // namespace pool_table
+
+using pool_table::kPoolSizes;
 
 } // namespace
 

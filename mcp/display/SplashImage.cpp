@@ -6,7 +6,7 @@ namespace zund::tamsel {
 
 namespace {
 
-bool isFramebufferDevice(const std::string& path) { return path.rfind("/dev/fb", 0) == 0; }
+bool isFramebufferPath(const std::string& path) { return path.rfind("/dev/fb", 0) == 0; }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ SplashResult DisplayControl::showSplashImage(const std::string& picturePath, con
   SplashResult decoded = decodeSplashPicture(block, screenBytes, pixels);
   if (decoded != SplashResult::shown) return decoded;
 
-  const bool device = isFramebufferDevice(framebufferPath);
+  const bool device = isFramebufferPath(framebufferPath);
   int descriptor = framebuffer_.open(
       framebufferPath, device ? platform::FramebufferAccess::writeOnly : platform::FramebufferAccess::replace);
   if (descriptor < 0) return SplashResult::framebufferUnavailable;

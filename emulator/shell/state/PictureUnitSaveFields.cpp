@@ -12,23 +12,23 @@ namespace {
 using KMRD::KPPU;
 
 template <typename T>
-uint8_t* bytesOf(T& value) {
+uint8_t* pictureUnitBytesOf(T& value) {
     return reinterpret_cast<uint8_t*>(&value);
 }
 
 // One value, or an array of `n` values, of the record.
 #define PPU(t, type, n, field) \
     QuickSaveField{.tag = t, .hostSize = sizeof(type), .count = n, .stride = sizeof(type), \
-                   .locate = [](KMRD::System& s) { return bytesOf(s.ppu.field); }}
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.field); }}
 // One field of each of the two screen records (the sub screen first), `per` elements each.
 #define SCREEN(t, type, per, field, ...)                                                          \
     QuickSaveField{.tag = t, .hostSize = sizeof(type), .count = 2 * (per), .stride = sizeof(type),   \
-                   .locate = [](KMRD::System& s) { return bytesOf(s.ppu.subScreen.field); },       \
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.subScreen.field); },       \
                    .inner = per, .outerStride = sizeof(KPPU::ScreenState) __VA_ARGS__}
 // One field of each of the five layer records.
 #define LAYER(t, type, per, field)                                                                \
     QuickSaveField{.tag = t, .hostSize = sizeof(type), .count = 5 * (per), .stride = sizeof(type),   \
-                   .locate = [](KMRD::System& s) { return bytesOf(s.ppu.layers[0].field); },       \
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.layers[0].field); },       \
                    .inner = per, .outerStride = sizeof(KPPU::LayerState)}
 #define SPRITES(t, type, n, field) PPU(t, type, n, sprites.field)
 
@@ -45,7 +45,7 @@ const QuickSaveField kPictureUnitFields[] = {
     PPU(0xA10, uint8_t, 6, aWindowShape),
     // Six masks in the stream; the record keeps five (BG1-BG4 and sprites).
     QuickSaveField{.tag = 0xA11, .hostSize = 4, .count = 6, .stride = 4,
-                   .locate = [](KMRD::System& s) { return bytesOf(s.ppu.aRegionMask); }, .held = 5},
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.aRegionMask); }, .held = 5},
     PPU(0xA20, uint8_t, 1, bForcedBlank),
     PPU(0xA22, uint8_t, 1, nBrightness),
     PPU(0xA30, int16_t, 1, nTargetLine),
@@ -102,7 +102,7 @@ const QuickSaveField kPictureUnitFields[] = {
     PPU(0xAAC, uint8_t, 1, nMathLayers),
     PPU(0xAAD, uint8_t, 1, bMathBackdrop),
     QuickSaveField{.tag = 0xAAE, .hostSize = sizeof(void*), .count = 1, .stride = sizeof(void*),
-                   .locate = [](KMRD::System& s) { return bytesOf(s.ppu.pRenderLines); },
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.pRenderLines); },
                    .renderer = kLineRangeRenderer},
     PPU(0xAAF, uint8_t, 1, bMathCopies),
     PPU(0xAB0, uint8_t, 1, bExtBg),
@@ -123,7 +123,7 @@ const QuickSaveField kPictureUnitFields[] = {
     SCREEN(0xB0E, uint8_t, 1, bSprites),
     SCREEN(0xB0F, uint8_t, 1, nFirstLayer),
     QuickSaveField{.tag = 0xB10, .hostSize = 48, .count = 2, .stride = 48,
-                   .locate = [](KMRD::System& s) { return bytesOf(s.ppu.subScreen.aLayerWindow); }, .inner = 1,
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.subScreen.aLayerWindow); }, .inner = 1,
                    .outerStride = sizeof(KPPU::ScreenState)},
     SCREEN(0xB11, uint8_t, 1, nColourWindowMode),
 

@@ -19,18 +19,18 @@ namespace {
 constexpr uint16_t kPadShadowTag = 0x4B3;  // the $4200 shadow row
 constexpr uint32_t kShortPayloadMax = 15;
 constexpr uint32_t kHostPageBytes = 4096;
-constexpr uint32_t kRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
+constexpr uint32_t kQuickSaveRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
 
-uint32_t readLE32(const uint8_t* bytes) {
+uint32_t readQuickSaveLE32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-void writeLE32(uint8_t* bytes, uint32_t value) {
+void writeQuickSaveLE32(uint8_t* bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(value >> (8 * i));
 }
 
 // Output with a capacity; with no buffer it only counts.
-struct Output {
+struct QuickSaveOutput {
     uint8_t* buffer;
     uint32_t capacity;
     uint64_t used = 0;
@@ -322,7 +322,7 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
 
 uint32_t Checksum(const uint8_t* buffer, uint32_t total) {
     uint32_t sum = 0;
-    for (uint32_t at = kHeaderBytes; at + 4 <= total; at += 4) sum += readLE32(buffer + at);
+    for (uint32_t at = kHeaderBytes; at + 4 <= total; at += 4) sum += readQuickSaveLE32(buffer + at);
     return sum;
 }
 
@@ -388,8 +388,8 @@ bool encodePageSlot(KMRD::System& system, uintptr_t slot, uint32_t& value) {
         value = kSlotWorkRam + offset;
         return true;
     }
-    if (system.romImage != nullptr && block == system.romTailPage && system.romSize >= kRomTailPageStart) {
-        value = kSlotRom + system.romSize - kRomTailPageStart;
+    if (system.romImage != nullptr && block == system.romTailPage && system.romSize >= kQuickSaveRomTailPageStart) {
+        value = kSlotRom + system.romSize - kQuickSaveRomTailPageStart;
         return true;
     }
     if (within(system.romImage, system.romSize, offset)) {
@@ -412,8 +412,8 @@ bool decodePageSlot(KMRD::System& system, uint32_t value, uintptr_t& slot) {
     if (value < kSlotWorkRam) return block(system.pages.scratchRam, value - kSlotPageArea, KMRD::kScratchRamSize);
     if (value < kSlotRom) return block(system.workRam, value - kSlotWorkRam, KMRD::System::kWorkRamSize);
     const uint64_t offset = value - kSlotRom;
-    if (system.romImage != nullptr && system.romSize >= kRomTailPageStart &&
-        offset == system.romSize - kRomTailPageStart && offset + kHostPageBytes > system.romSize) {
+    if (system.romImage != nullptr && system.romSize >= kQuickSaveRomTailPageStart &&
+        offset == system.romSize - kQuickSaveRomTailPageStart && offset + kHostPageBytes > system.romSize) {
         slot = KMRD::hostEntry(system.romTailPage);
         return true;
     }
@@ -445,11 +445,11 @@ uint32_t boundFor(KMRD::System& system) {
 uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
     if (buffer == nullptr || capacity < boundFor(system)) return 0;
     KMRD::KPPU::refreshLayerPointers(system.ppu);
-    Output out{buffer, capacity};
+    QuickSaveOutput out{buffer, capacity};
     uint8_t* header = out.take(kHeaderBytes);
-    writeLE32(header, kMagicWriting);
-    writeLE32(header + 4, 0);
-    writeLE32(header + 8, 0);
+    writeQuickSaveLE32(header, kMagicWriting);
+    writeQuickSaveLE32(header + 4, 0);
+    writeQuickSaveLE32(header + 8, 0);
     for (size_t i = 0; i < kQuickSaveRowCount; ++i) {
         const uint32_t length = rowLength(system, i);
         if (length == 0) continue;
@@ -461,9 +461,9 @@ uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
     end[1] = 0xFF;
     end[2] = end[3] = end[4] = 0;
     const uint32_t total = totalLength(uint32_t(out.used - kHeaderBytes - 3));
-    writeLE32(buffer + 4, total);
-    writeLE32(buffer + 8, Checksum(buffer, total));
-    writeLE32(buffer, kMagicComplete);
+    writeQuickSaveLE32(buffer + 4, total);
+    writeQuickSaveLE32(buffer + 8, Checksum(buffer, total));
+    writeQuickSaveLE32(buffer, kMagicComplete);
     return total;
 }
 
@@ -528,9 +528,9 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
 
 uint32_t Load(KMRD::System& system, const uint8_t* bytes, uint32_t length) {
     if (bytes == nullptr || length < kHeaderBytes) return 1;
-    const uint32_t magic = readLE32(bytes);
+    const uint32_t magic = readQuickSaveLE32(bytes);
     if (magic == kMagicComplete) {
-        if (readLE32(bytes + 4) != length || length >= kLengthLimit || readLE32(bytes + 8) != Checksum(bytes, length))
+        if (readQuickSaveLE32(bytes + 4) != length || length >= kLengthLimit || readQuickSaveLE32(bytes + 8) != Checksum(bytes, length))
             return 1;
     } else if (magic != kMagicOldA && magic != kMagicOldB) {
         return 1;

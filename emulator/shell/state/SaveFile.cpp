@@ -22,10 +22,10 @@ namespace savefile {
 
 namespace {
 
-constexpr uint32_t kReplayMode = 2;
+constexpr uint32_t kSaveFileReplayMode = 2;
 constexpr uint32_t kMinimumDefaultFile = kHeaderBytes + quicksave::kHeaderBytes;
 
-uint32_t readLE32(const uint8_t* bytes) {
+uint32_t readSaveFileLE32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
@@ -127,7 +127,7 @@ int32_t loadStateBytes(const uint8_t* data, uint32_t length, const std::string& 
         logMessage("Save file %s is too short (%u bytes)\n", path.c_str(), length);
         return kLoadFailed;
     }
-    const uint32_t title = readLE32(data + 4);
+    const uint32_t title = readSaveFileLE32(data + 4);
     if (title != 0 && title != g_kmrdEmu.titleNumber) {
         logMessage("Save file %s belongs to title %u, not %u\n", path.c_str(), title, unsigned(g_kmrdEmu.titleNumber));
         return kLoadFailed;
@@ -142,7 +142,7 @@ int32_t loadStateBytes(const uint8_t* data, uint32_t length, const std::string& 
 
 void saveOnQuit() {
     const RollbackOptions* options = RollbackOptions::s_published.load();
-    if (options != nullptr && options->requestedMode.load() == kReplayMode) return;
+    if (options != nullptr && options->requestedMode.load() == kSaveFileReplayMode) return;
     if (!g_settings.saveOnQuit) return;
     writeSaveFile(*g_settings.saveOnQuit);
     KMRD::System* system = KMRDEmuCore::s_system;

@@ -9,7 +9,7 @@
 namespace flash {
 
 namespace {
-TarzicDriverState g_state;
+TarzicDriverState g_driverState;
 
 void seekReset(void* display) {
     resetFlashFilters(static_cast<gamescreen*>(display));
@@ -17,7 +17,7 @@ void seekReset(void* display) {
 } // namespace
 
 TarzicDriverState& tarzicState(SdlDisplay&) {
-    return g_state;
+    return g_driverState;
 }
 
 FlashFilterSet* flashFiltersOf(SdlDisplay& display) {

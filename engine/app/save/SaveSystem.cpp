@@ -13,7 +13,7 @@ SaveSystem* s_saveSystem = nullptr;
 
 namespace {
 
-constexpr std::uint64_t kWakeTimeoutNs = 200'000'000;
+constexpr std::uint64_t kSaveWakeTimeoutNs = 200'000'000;
 
 void destroySlot(SaveSlot* slot) {
     zund::Allocator::Free(zund::g_globalAllocator, slot->buffer);
@@ -258,7 +258,7 @@ int SaveSystem::threadMain(void* argument) {
     auto* system = static_cast<SaveSystem*>(argument);
     for (;;) {
         if (system->running_.load(std::memory_order_seq_cst) != 0) {
-            system->wake_.Wait(kWakeTimeoutNs);
+            system->wake_.Wait(kSaveWakeTimeoutNs);
         }
         const bool running = system->running_.load(std::memory_order_seq_cst) != 0;
         if (running && system->paused_.load()) {

@@ -10,11 +10,11 @@ namespace dwen::gfx {
 
 namespace {
 
-constexpr std::size_t kPathCapacity = 256;
+constexpr std::size_t kShaderPathCapacity = 256;
 
 // A driver-built shader from "<source>.bin"; false (nothing left behind) when any step fails.
 bool CompileFromBinary(const Program& program, GLenum type, const char* sourcePath, GLuint& shader) {
-    char binaryPath[kPathCapacity];
+    char binaryPath[kShaderPathCapacity];
     const int length = std::snprintf(binaryPath, sizeof binaryPath, "%s.bin", sourcePath);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof binaryPath) {
         return false;

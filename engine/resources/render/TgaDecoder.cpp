@@ -9,7 +9,7 @@ namespace dwen::gfx {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 18;
+constexpr std::size_t kTgaHeaderSize = 18;
 constexpr std::uint8_t kTypeTrueColor = 2;
 constexpr std::uint8_t kTypeGrey = 3;
 constexpr std::uint8_t kTypeTrueColorRle = 10;
@@ -72,7 +72,7 @@ void FlipRows(std::uint8_t* pixels, std::size_t rowBytes, std::size_t height) {
 
 zund::Result decodeTga(Texture& texture, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (bytes == nullptr || size < kHeaderSize) {
+    if (bytes == nullptr || size < kTgaHeaderSize) {
         return kResultUnsupported;
     }
     const std::uint8_t idLength = bytes[0];
@@ -95,7 +95,7 @@ zund::Result decodeTga(Texture& texture, const void* data, std::size_t size) {
     const std::size_t bytesPerPixel = depth / 8;
     const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
     const std::size_t outputBytes = pixelCount * bytesPerPixel;
-    const std::size_t pixelStart = kHeaderSize + idLength;
+    const std::size_t pixelStart = kTgaHeaderSize + idLength;
     if (pixelStart > size || (!runLength && size - pixelStart < outputBytes)) {
         return kResultUnsupported;
     }

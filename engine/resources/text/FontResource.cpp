@@ -11,7 +11,7 @@ namespace dwen {
 
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 9;
+constexpr std::uint32_t kFontHeaderSize = 9;
 constexpr std::uint32_t kBlockHeaderSize = 5;
 constexpr std::uint32_t kCharRecordSize = 20;
 constexpr std::uint32_t kKerningRecordSize = 10;
@@ -109,21 +109,21 @@ zund::Result FontResource::parseDescription(const std::uint8_t* description, std
 zund::Result FontResource::loadFromMemory(const void* bytes, std::uint32_t size) {
     clear();
     const auto* file = static_cast<const std::uint8_t*>(bytes);
-    if (size < kHeaderSize) {
+    if (size < kFontHeaderSize) {
         return kResultBadFont;
     }
     const std::uint8_t* cursor = file + 1;
     const std::uint32_t descriptionLength = readU32LE(cursor);
     const std::uint32_t pageLength = readU32LE(cursor);
-    if (descriptionLength > size - kHeaderSize || pageLength > size - kHeaderSize - descriptionLength) {
+    if (descriptionLength > size - kFontHeaderSize || pageLength > size - kFontHeaderSize - descriptionLength) {
         return kResultBadFont;
     }
-    const zund::Result result = parseDescription(file + kHeaderSize, descriptionLength);
+    const zund::Result result = parseDescription(file + kFontHeaderSize, descriptionLength);
     if (zund::IsFailure(result)) {
         clear();
         return result;
     }
-    return gfx::decodePng(page_, file + kHeaderSize + descriptionLength, pageLength);
+    return gfx::decodePng(page_, file + kFontHeaderSize + descriptionLength, pageLength);
 }
 
 zund::Result FontResource::finishLoad() {
