@@ -2,8 +2,6 @@
 // The program's start-up and frame loop run inside the test process, so that a test can look at the
 // machine after the loop ended and before the teardown releases it.
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,25 +12,13 @@
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/Startup.h"
 #include "emulator/shell/input/VelquorianController.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 
 namespace shell_test {
 
-// Work RAM, VRAM, colour and sprite memory, sound RAM and cartridge RAM in one digest.
+// Work RAM, VRAM, colour and sprite memory, sound RAM and cartridge RAM of the running console in one digest.
 inline std::vector<uint8_t> machineDigest() {
-    KMRD::System& s = *KMRDEmuCore::s_system;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(context, s.workRam, KMRD::System::kWorkRamSize);
-    EVP_DigestUpdate(context, s.ppu.pVram, KMRD::KPPU::kVramSize);
-    EVP_DigestUpdate(context, s.ppu.aCgram, sizeof s.ppu.aCgram);
-    EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
-    EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
-    if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
-    std::vector<uint8_t> digest(20);
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest.data(), &length);
-    EVP_MD_CTX_free(context);
-    return digest;
+    return frameHash(*KMRDEmuCore::s_system);
 }
 
 class InProcessProgram {
