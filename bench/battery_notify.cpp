@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamWriter.h"
@@ -27,7 +28,7 @@ std::string s_directory;
 
 bool load() {
     if (s_image.empty()) {
-        std::ifstream file(SRAMWRITER_IMAGE, std::ios::binary);
+        std::ifstream file(zund::besideProgram(SRAMWRITER_IMAGE), std::ios::binary);
         s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         s_length = uint32_t(s_image.size());
         s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);

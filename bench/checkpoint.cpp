@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
@@ -24,7 +25,7 @@ namespace {
 std::vector<uint8_t> s_image;
 
 bool loadPadEcho() {
-    std::ifstream file(PADECHO_IMAGE, std::ios::binary);
+    std::ifstream file(zund::besideProgram(PADECHO_IMAGE), std::ios::binary);
     s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     const uint32_t length = uint32_t(s_image.size());
     s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);

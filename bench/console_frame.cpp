@@ -19,6 +19,7 @@
 #include <new>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Emulator.h"
@@ -30,9 +31,10 @@ constexpr double kRealFrameMs = 16.64;
 
 std::atomic<uint64_t> g_allocations{0};
 
-// The image as start-up holds it: the file in an 8 MiB buffer; its length, or 0 when unreadable.
+// The image (a path from this program's folder) as start-up holds it: the file in an 8 MiB buffer; its
+// length, or 0 when unreadable.
 uint32_t readImage(const char* path, std::vector<uint8_t>& image) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(zund::besideProgram(path), std::ios::binary);
     image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     const size_t length = image.size();
     image.resize(std::max<size_t>(length, 8 * 1024 * 1024), 0);

@@ -3,5 +3,5 @@ add_executable(bench_cpu_frame ${CMAKE_CURRENT_LIST_DIR}/cpu_frame.cpp)
 target_link_libraries(bench_cpu_frame PRIVATE kmrd_frame_standins kmrd_cpu_testing kmrd_cpu kmrd_ppu kmrd_stubs
   kmrd_apu benchmark::benchmark_main)
 add_dependencies(bench_cpu_frame kmrd_cpu_fixture_busy)
-target_compile_definitions(bench_cpu_frame PRIVATE
-  FIXTURE_BUSY_BIN="$<TARGET_PROPERTY:kmrd_cpu_fixture_busy,BINARY_PATH>")
+build_path_definitions(bench_cpu_frame
+  FIXTURE_BUSY_BIN $<TARGET_PROPERTY:kmrd_cpu_fixture_busy,BINARY_PATH>)

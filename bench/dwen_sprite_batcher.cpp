@@ -2,6 +2,7 @@
 // 1 ms of CPU), the same with two textures alternating in draw order, and with three cameras; and one
 // label of 100 glyphs alone (its text emission, goal 10 us).
 // Runs headless like the tests (SDL offscreen, Mesa software GL): source scripts/env.sh first.
+#include "base/tests/ProgramFolder.h"
 #include "engine/app/ScreenSizes.h"
 #include "engine/resources/TextureResource.h"
 #include "engine/resources/render/CameraList.h"
@@ -48,7 +49,7 @@ struct Scene {
         context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
         char pattern[] = "/tmp/dwen_bench_batcher_XXXXXX";
         directory = mkdtemp(pattern);
-        std::filesystem::copy(DWEN_SHADER_SOURCES, directory + "/shaders");
+        std::filesystem::copy(zund::besideProgram(DWEN_SHADER_SOURCES), directory + "/shaders");
         dwen::createIdentifierTable();
         dwen::createWorld();
         dwen::gfx::createSamplerStates();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
@@ -38,7 +39,7 @@ BENCHMARK(BM_CloseEntryOfAMinuteSegment)->Unit(benchmark::kMicrosecond);
 // The same with a machine: every close captures it (the six entries' snapshot storage is made by the
 // first captures and reused afterwards).
 void BM_CloseEntryWithTheMachineCapture(benchmark::State& state) {
-    std::ifstream file(PADECHO_IMAGE, std::ios::binary);
+    std::ifstream file(zund::besideProgram(PADECHO_IMAGE), std::ios::binary);
     std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const uint32_t length = uint32_t(image.size());
     image.resize(std::max<size_t>(image.size(), 8 * 1024 * 1024), 0);

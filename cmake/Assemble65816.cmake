@@ -33,11 +33,8 @@ endfunction()
 
 # fixture_path_definition(<test target> <macro> <program target>)
 # Makes <test target> depend on the assembled program and defines <macro> as the program's path relative
-# to the current binary folder, where CTest runs the tests. A relative path keeps the compile command the
-# same in every checkout, so the compile cache is shared between them.
+# to the test's binary folder (build_path_definitions).
 function(fixture_path_definition test_target macro program_target)
-  get_target_property(binary ${program_target} BINARY_PATH)
-  file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${binary})
   add_dependencies(${test_target} ${program_target})
-  target_compile_definitions(${test_target} PRIVATE ${macro}="${relative}")
+  build_path_definitions(${test_target} ${macro} $<TARGET_PROPERTY:${program_target},BINARY_PATH>)
 endfunction()

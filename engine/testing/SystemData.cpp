@@ -1,14 +1,14 @@
 #include "engine/testing/SystemData.h"
 
+#include "base/tests/ProgramFolder.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace dwen::testing {
 
 std::string BuildSystemDataDirectory() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "sysdata").string();
+    return zund::besideProgram("sysdata");
 }
 
 bool InstallSystemData(const std::string& userData) {

@@ -7,22 +7,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "mcp/ChildProcess.h"
 
 namespace mcp_test {
 
-// The test programs are built beside the test executables; found at run time so that no build path
-// is compiled in (objects stay the same in every checkout and share the compile cache).
-inline std::string testProgramDir() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return ".";
-    const std::string exe(path, size_t(length));
-    return exe.substr(0, exe.rfind('/'));
-}
-
+// The test programs are built beside the test executables.
 inline std::string testProgram(const std::string& name) {
-    return testProgramDir() + "/" + name;
+    return zund::besideProgram(name);
 }
 inline std::string childProbe() {
     return testProgram("mcp_test_child_probe");

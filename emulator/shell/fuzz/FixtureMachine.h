@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
@@ -34,9 +35,10 @@ inline bool loadFixtureMachine(FixtureImage& image) {
     return image.length != 0 && g_kmrdEmu.Load(image.bytes.data(), image.length, nullptr) == 0;
 }
 
-// The same for the fuzz targets: the image is read once per process, the machine loaded for every input.
+// The same for the fuzz targets: the image (a path from the program's folder) is read once per process,
+// the machine loaded for every input.
 inline bool loadFixtureMachine(const char* path) {
-    static FixtureImage image(path);
+    static FixtureImage image(zund::besideProgram(path).c_str());
     return loadFixtureMachine(image);
 }
 

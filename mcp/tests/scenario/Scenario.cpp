@@ -100,9 +100,10 @@ bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
 #if defined(RAVIK_LAUNCH_PROGRAM) && defined(RAVIK_KMRD_PROGRAM)
     const std::filesystem::path bin = path("bin");
     std::filesystem::create_directories(bin);
+    // The build's paths are relative to the test's folder; the link and the game start need them whole.
     std::filesystem::copy_file(RAVIK_LAUNCH_PROGRAM, bin / "ravik-launch");
-    std::filesystem::create_symlink(RAVIK_KMRD_PROGRAM, bin / "ravik-kmrd");
-    gameExec = (bin / "ravik-launch").string() + " " + image;
+    std::filesystem::create_symlink(std::filesystem::absolute(RAVIK_KMRD_PROGRAM), bin / "ravik-kmrd");
+    gameExec = (bin / "ravik-launch").string() + " " + std::filesystem::absolute(image).string();
     return true;
 #else
     return false;

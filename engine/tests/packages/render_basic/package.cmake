@@ -15,5 +15,5 @@ add_custom_command(OUTPUT ${render_basic_dir}/assembled
 add_custom_target(dwen_package_render_basic DEPENDS ${render_basic_dir}/assembled)
 add_dependencies(dwen_package_render_basic dwen_fonts)
 add_dependencies(dwen_tests dwen_package_render_basic)
-target_compile_definitions(dwen_tests PRIVATE DWEN_RENDER_BASIC_PACKAGE="${render_basic_dir}"
-  DWEN_RENDER_BASIC_GOLDEN="${CMAKE_SOURCE_DIR}/engine/tests/golden/render_basic.png")
+build_path_definitions(dwen_tests DWEN_RENDER_BASIC_PACKAGE ${render_basic_dir}
+  DWEN_RENDER_BASIC_GOLDEN ${CMAKE_SOURCE_DIR}/engine/tests/golden/render_basic.png)
