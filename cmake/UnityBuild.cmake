@@ -132,6 +132,8 @@ function(console_enable_unity_builds)
       get_target_property(binary_dir ${target} BINARY_DIR)
       file(RELATIVE_PATH root ${binary_dir} ${CMAKE_SOURCE_DIR})
       target_compile_definitions(${target} PRIVATE TEST_SOURCE_ROOT="${root}")
+      # ... and start there, wherever they are started from (base/tests/StartInProgramFolder.cpp).
+      target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/base/tests/StartInProgramFolder.cpp)
       if(UNITY_BUILD AND TEST_UNITY_BUILD)
         console_batch_sources(${target} ${TEST_UNITY_BATCH_SIZE} FALSE)
       endif()
