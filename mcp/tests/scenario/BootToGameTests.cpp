@@ -55,9 +55,7 @@ TEST_F(handover, OldMenuStillRunningAfterItsFinishIsKilled) {
     gameScript("unblock;wait");
     start();
     ASSERT_TRUE(waitForState(21)) << visitedStates();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (childrenNamed("mcp_test_fake_m") > 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitForChildrenGone("mcp_test_fake_m", std::chrono::seconds(5));
     const int64_t gone = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count();

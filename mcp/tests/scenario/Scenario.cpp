@@ -102,8 +102,8 @@ bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
     std::filesystem::create_directories(bin);
     // The build's paths are relative to the test's folder; the link and the game start need them whole.
     std::filesystem::copy_file(RAVIK_LAUNCH_PROGRAM, bin / "ravik-launch");
-    std::filesystem::create_symlink(std::filesystem::absolute(RAVIK_KMRD_PROGRAM), bin / "ravik-kmrd");
-    gameExec = (bin / "ravik-launch").string() + " " + std::filesystem::absolute(image).string();
+    std::filesystem::create_symlink(std::filesystem::absolute(RAVIK_KMRD_PROGRAM).lexically_normal(), bin / "ravik-kmrd");
+    gameExec = (bin / "ravik-launch").string() + " " + std::filesystem::absolute(image).lexically_normal().string();
     return true;
 #else
     return false;
@@ -301,6 +301,15 @@ int Scenario::childrenNamed(const std::string& prefix) const {
     }
     closedir(proc);
     return count;
+}
+
+bool Scenario::waitForChildrenGone(const std::string& prefix, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (childrenNamed(prefix) > 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 bool Scenario::waitForChildThread(const std::string& prefix, const std::string& thread,

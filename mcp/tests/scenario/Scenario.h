@@ -88,6 +88,8 @@ protected:
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Live or zombie children of this process whose program name begins with the given text.
     int childrenNamed(const std::string& name) const;
+    // Waits until no such child is left (ended and collected); false on time-out.
+    bool waitForChildrenGone(const std::string& name, std::chrono::milliseconds timeout) const;
     // Waits until a child of this process whose program name begins with `name` runs a thread whose
     // name begins with `thread` (a milestone of a real program's start); false on time-out.
     bool waitForChildThread(const std::string& name, const std::string& thread,

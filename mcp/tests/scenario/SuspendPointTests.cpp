@@ -53,6 +53,9 @@ TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
     ASSERT_TRUE(waitForState(14, 2, std::chrono::seconds(30))) << visitedStates();
+    // The menu is back once the game's exit transition has finished; the emulator writes its battery
+    // file after that, as it ends.
+    ASSERT_TRUE(waitForChildrenGone("ravik-kmrd", std::chrono::seconds(10)));
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 13 14");
     EXPECT_EQ(menuDataReturnCode(), "0");
     const uint32_t suspended = shell_test::counterIn(fileBytes(path("saves/suspend")));
@@ -61,6 +64,7 @@ TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
 
     cue("resume");
     ASSERT_TRUE(waitForState(14, 3, std::chrono::seconds(30))) << visitedStates();
+    ASSERT_TRUE(waitForChildrenGone("ravik-kmrd", std::chrono::seconds(10)));
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 13 14 15 18 21 13 14");
     EXPECT_EQ(menuDataReturnCode(), "0");
     // A resumed machine runs one frame of its own before the 60 counted ones; a power-on start clears
