@@ -31,7 +31,8 @@ void runFrames(benchmark::State& state, uint16_t title) {
     clearTitleRegistry();
     if (title == 4265) registerTitleStep(4265, static_cast<CPU::Handler>(&TitleStep::step4265));
     testing::TestConsole console;
-    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN), testing::loadSettingsFor({.titleNumber = title}))) {
+    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN),
+                          testing::loadSettingsFor({.titleNumber = title}))) {
         state.SkipWithError(console.error().c_str());
         return;
     }

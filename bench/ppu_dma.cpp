@@ -33,7 +33,8 @@ void vramTransfer(System& sys, uint8_t bank) {
 
 void runVram(benchmark::State& state, bool changing) {
     testing::TestConsole console;
-    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN), testing::loadSettingsFor({.titleNumber = 4000}))) {
+    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN),
+                          testing::loadSettingsFor({.titleNumber = 4000}))) {
         state.SkipWithError(console.error().c_str());
         return;
     }
@@ -57,7 +58,8 @@ void BM_VramDma32KUnchanged(benchmark::State& state) { runVram(state, false); }
 // One channel, pattern 1 into the sound ports (no rendering), repeated data on every line.
 void BM_HdmaOneChannelLine(benchmark::State& state) {
     testing::TestConsole console;
-    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN), testing::loadSettingsFor({.titleNumber = 4000}))) {
+    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN),
+                          testing::loadSettingsFor({.titleNumber = 4000}))) {
         state.SkipWithError(console.error().c_str());
         return;
     }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     SpriteAtlas atlas;
-    loadSpriteTexture(atlas, path.c_str(), zund::besideProgram(ATLAS_FUZZ_IMAGE).c_str(), AtlasTexture::CpuPixels);
+    loadSpriteTexture(atlas, path.c_str(), zund::besideProgram(ATLAS_FUZZ_IMAGE).c_str(),
+                      AtlasTexture::CpuPixels);
     const float white[4] = {1, 1, 1, 1};
     for (const SpriteAtlas::Frame& frame : atlas.frames) {
         SpriteDraw sprite;

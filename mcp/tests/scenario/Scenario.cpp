@@ -102,8 +102,11 @@ bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
     std::filesystem::create_directories(bin);
     // The build's paths are relative to the test's folder; the link and the game start need them whole.
     std::filesystem::copy_file(RAVIK_LAUNCH_PROGRAM, bin / "ravik-launch");
-    std::filesystem::create_symlink(std::filesystem::absolute(RAVIK_KMRD_PROGRAM).lexically_normal(), bin / "ravik-kmrd");
-    gameExec = (bin / "ravik-launch").string() + " " + std::filesystem::absolute(image).lexically_normal().string();
+    const auto whole = [](const std::string& relative) {
+        return std::filesystem::absolute(relative).lexically_normal();
+    };
+    std::filesystem::create_symlink(whole(RAVIK_KMRD_PROGRAM), bin / "ravik-kmrd");
+    gameExec = (bin / "ravik-launch").string() + " " + whole(image).string();
     return true;
 #else
     return false;
