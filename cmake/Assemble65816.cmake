@@ -2,14 +2,15 @@
 # Assembles a 65816 test program with ca65/ld65 into <build>/<target>.bin and makes a target
 # of that name. The path of the binary is stored in the target property BINARY_PATH; tests read it
 # through a compile definition made by fixture_path_definition (below).
-# The default linker configuration lays two 32 KiB banks ($00:8000 and $01:8000) into one flat file.
+# The default linker configuration is the mapping-kind-20 test image (emulator/cpu/tests/fixtures/kind20.cfg):
+# two 32 KiB banks ($00:8000 and $01:8000) in one file, with the internal header and the vectors.
 # ca65 writes the files the source includes (.include, .incbin) into a dependency file, so editing an
 # include file reassembles exactly the programs that use it. DEPENDS names generated files the source
 # reads, so they are made before the first assembly.
 function(assemble_65816 target)
   cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "DEPENDS" ${ARGN})
   if(NOT ARG_CONFIG)
-    set(ARG_CONFIG ${CMAKE_SOURCE_DIR}/cmake/65816-flat.cfg)
+    set(ARG_CONFIG ${CMAKE_SOURCE_DIR}/emulator/cpu/tests/fixtures/kind20.cfg)
   endif()
   get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
   get_filename_component(config ${ARG_CONFIG} ABSOLUTE)
