@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
@@ -19,26 +16,23 @@
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/fuzz/FixtureMachine.h"
 
 namespace {
 
-std::vector<uint8_t> s_image;
-uint32_t s_length = 0;
+fixturemachine::FixtureImage s_image;
 std::string s_directory;
 
 bool load() {
-    if (s_image.empty()) {
-        std::ifstream file(zund::besideProgram(SRAMWRITER_IMAGE), std::ios::binary);
-        s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        s_length = uint32_t(s_image.size());
-        s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
+    if (s_image.length == 0) {
+        s_image = fixturemachine::FixtureImage(zund::besideProgram(SRAMWRITER_IMAGE));
         char pattern[] = "/tmp/battery_notify.XXXXXX";
         if (mkdtemp(pattern) == nullptr) return false;
         s_directory = pattern;
     }
     AudioOutput::s_noAudio = 1;
     g_settings.sramFile = s_directory + "/s.sav";
-    return g_kmrdEmu.Load(s_image.data(), s_length, nullptr) == 0;
+    return g_kmrdEmu.Load(s_image.bytes.data(), s_image.length, nullptr) == 0;
 }
 
 bool slowFsync(SramWriteStep step) {

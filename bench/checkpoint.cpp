@@ -5,33 +5,28 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/fuzz/FixtureMachine.h"
 #include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/InputLog.h"
 #include "emulator/shell/input/VelquorianController.h"
 
 namespace {
 
-std::vector<uint8_t> s_image;
+fixturemachine::FixtureImage s_image;
 
 bool loadPadEcho() {
-    std::ifstream file(zund::besideProgram(PADECHO_IMAGE), std::ios::binary);
-    s_image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    const uint32_t length = uint32_t(s_image.size());
-    s_image.resize(std::max<size_t>(s_image.size(), 8 * 1024 * 1024), 0);
+    s_image = fixturemachine::FixtureImage(zund::besideProgram(PADECHO_IMAGE));
     AudioOutput::s_noAudio = 1;
     g_settings.sramFile.reset();
-    if (length == 0 || g_kmrdEmu.Load(s_image.data(), length, &g_velquorianController) != 0) return false;
+    if (s_image.length == 0 || g_kmrdEmu.Load(s_image.bytes.data(), s_image.length, &g_velquorianController) != 0)
+        return false;
     g_settings.emu = &g_kmrdEmu;
     for (int frame = 0; frame < 60; ++frame)
         emulateOneFrame();

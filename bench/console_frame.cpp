@@ -14,15 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <new>
-#include <vector>
 
 #include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Emulator.h"
+#include "emulator/shell/fuzz/FixtureMachine.h"
 
 namespace {
 
@@ -30,16 +29,6 @@ constexpr int kFrames = 600;
 constexpr double kRealFrameMs = 16.64;
 
 std::atomic<uint64_t> g_allocations{0};
-
-// The image (a path from this program's folder) as start-up holds it: the file in an 8 MiB buffer; its
-// length, or 0 when unreadable.
-uint32_t readImage(const char* path, std::vector<uint8_t>& image) {
-    std::ifstream file(zund::besideProgram(path), std::ios::binary);
-    image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    const size_t length = image.size();
-    image.resize(std::max<size_t>(length, 8 * 1024 * 1024), 0);
-    return uint32_t(length);
-}
 
 // Takes the frame's sound out of the ring as the audio callback would.
 void drainSound() {
@@ -49,13 +38,13 @@ void drainSound() {
 
 void consoleFrames(benchmark::State& state, const char* path) {
     AudioOutput::s_noAudio = 1;
-    std::vector<uint8_t> image;
-    const uint32_t length = readImage(path, image);
+    // The image (a path from this program's folder) as start-up holds it.
+    fixturemachine::FixtureImage image(zund::besideProgram(path));
     double worstMs = 0, totalMs = 0;
     uint64_t allocations = 0, frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (length == 0 || g_kmrdEmu.Load(image.data(), length, nullptr) != 0) {
+        if (image.length == 0 || g_kmrdEmu.Load(image.bytes.data(), image.length, nullptr) != 0) {
             state.SkipWithError("the cartridge did not load");
             return;
         }
@@ -100,9 +89,8 @@ extern "C" __attribute__((noinline)) void profiledFrames() {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--profile") == 0) {
         AudioOutput::s_noAudio = 1;
-        std::vector<uint8_t> image;
-        const uint32_t length = readImage(argv[2], image);
-        if (length == 0 || g_kmrdEmu.Load(image.data(), length, nullptr) != 0) {
+        fixturemachine::FixtureImage image(argv[2]);  // a path given by the user, as it stands
+        if (image.length == 0 || g_kmrdEmu.Load(image.bytes.data(), image.length, nullptr) != 0) {
             std::fprintf(stderr, "bench_console_frame: cannot load %s\n", argv[2]);
             return 1;
         }

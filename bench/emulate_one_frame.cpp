@@ -4,34 +4,23 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <new>
-#include <vector>
 
 #include "base/tests/ProgramFolder.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Emulator.h"
+#include "emulator/shell/fuzz/FixtureMachine.h"
 
 namespace {
 
 std::atomic<uint64_t> g_allocations{0};
 
-std::vector<uint8_t> loadImage() {
-    std::ifstream file(zund::besideProgram(LOADCHECK_IMAGE), std::ios::binary);
-    std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const size_t length = image.size();
-    image.resize(8 * 1024 * 1024, 0);
-    image.resize(std::max(image.size(), length));
-    return image;
-}
-
 void runFrames(benchmark::State& state, bool throughEmulator) {
     AudioOutput::s_noAudio = 1;
-    static std::vector<uint8_t> image = loadImage();
-    std::ifstream file(zund::besideProgram(LOADCHECK_IMAGE), std::ios::binary | std::ios::ate);
-    if (g_kmrdEmu.Load(image.data(), uint32_t(file.tellg()), nullptr) != 0) {
+    static fixturemachine::FixtureImage image(zund::besideProgram(LOADCHECK_IMAGE));
+    if (image.length == 0 || g_kmrdEmu.Load(image.bytes.data(), image.length, nullptr) != 0) {
         state.SkipWithError("the fixture did not load");
         return;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<uint8_t> s_image;
+fixturemachine::FixtureImage s_image;
 
 bool load() { return loadFixtureMachine(s_image, SRAMWRITER_IMAGE, 40); }
 

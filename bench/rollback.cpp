@@ -3,12 +3,9 @@
 // next entry. Goal: at most 1 ms inside the boundary frame.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "base/tests/ProgramFolder.h"
+#include "bench/FixtureMachine.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
@@ -39,18 +36,11 @@ BENCHMARK(BM_CloseEntryOfAMinuteSegment)->Unit(benchmark::kMicrosecond);
 // The same with a machine: every close captures it (the six entries' snapshot storage is made by the
 // first captures and reused afterwards).
 void BM_CloseEntryWithTheMachineCapture(benchmark::State& state) {
-    std::ifstream file(zund::besideProgram(PADECHO_IMAGE), std::ios::binary);
-    std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const uint32_t length = uint32_t(image.size());
-    image.resize(std::max<size_t>(image.size(), 8 * 1024 * 1024), 0);
-    AudioOutput::s_noAudio = 1;
-    g_settings.sramFile.reset();
-    if (length == 0 || g_kmrdEmu.Load(image.data(), length, nullptr) != 0) {
+    fixturemachine::FixtureImage image;
+    if (!loadFixtureMachine(image, PADECHO_IMAGE, 60)) {
         state.SkipWithError("the fixture did not load");
         return;
     }
-    for (int frame = 0; frame < 60; ++frame)
-        emulateOneFrame();
     auto recorder = std::make_unique<RollbackRecorder>();
     rollbackseams::captureSnapshot(recorder->NextEntry());
     for (uint32_t i = 0; i < RollbackRecorder::kRingSize; ++i)

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<uint8_t> s_image;
+fixturemachine::FixtureImage s_image;
 
 bool load() { return loadFixtureMachine(s_image, TALLY_IMAGE, 40); }
 

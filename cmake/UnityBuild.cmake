@@ -127,12 +127,9 @@ function(console_enable_unity_builds)
     endif()
     get_target_property(libraries ${target} LINK_LIBRARIES)
     if(type STREQUAL "EXECUTABLE" AND libraries MATCHES "GTest::")
-      # Test files name their fixtures through the repository root's path relative to the folder CTest
-      # runs them in: the same in every checkout and whatever folder the compiler ran in.
-      get_target_property(binary_dir ${target} BINARY_DIR)
-      file(RELATIVE_PATH root ${binary_dir} ${CMAKE_SOURCE_DIR})
-      target_compile_definitions(${target} PRIVATE TEST_SOURCE_ROOT="${root}")
-      # ... and start there, wherever they are started from (base/tests/StartInProgramFolder.cpp).
+      # Test files name their fixtures through the repository root's path relative to their folder, where
+      # CTest runs them; they start there wherever they are started from (base/tests/StartInProgramFolder.cpp).
+      build_path_definitions(${target} TEST_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
       target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/base/tests/StartInProgramFolder.cpp)
       if(UNITY_BUILD AND TEST_UNITY_BUILD)
         console_batch_sources(${target} ${TEST_UNITY_BATCH_SIZE} FALSE)

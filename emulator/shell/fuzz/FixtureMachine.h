@@ -1,11 +1,12 @@
 #pragma once
-// The machine of the state-format fuzz targets and their seed writer: a fixture image brought up
-// through KMRDEmu::Load with no audio device and no battery-save file.
+// The machine of the state-format fuzz targets, their seed writer and the emulator's benchmarks: a
+// fixture image brought up through KMRDEmu::Load with no audio device and no battery-save file.
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "base/tests/ProgramFolder.h"
@@ -13,14 +14,15 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 
-namespace fuzzmachine {
+namespace fixturemachine {
 
 // An image file in a buffer of at least 8 MiB, as start-up hands images to Load.
 struct FixtureImage {
     std::vector<uint8_t> bytes;
     uint32_t length = 0;  // the file's length; 0 when it could not be read
 
-    explicit FixtureImage(const char* path) {
+    FixtureImage() = default;
+    explicit FixtureImage(const std::string& path) {
         std::ifstream file(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         length = uint32_t(bytes.size());
@@ -38,8 +40,8 @@ inline bool loadFixtureMachine(FixtureImage& image) {
 // The same for the fuzz targets: the image (a path from the program's folder) is read once per process,
 // the machine loaded for every input.
 inline bool loadFixtureMachine(const char* path) {
-    static FixtureImage image(zund::besideProgram(path).c_str());
+    static FixtureImage image(zund::besideProgram(path));
     return loadFixtureMachine(image);
 }
 
-} // namespace fuzzmachine
+} // namespace fixturemachine

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mkstatecorpus quicksave|statesaver IMAGE DIRECTORY\n");
         return 2;
     }
-    fuzzmachine::FixtureImage image(argv[2]);
-    if (!fuzzmachine::loadFixtureMachine(image)) {
+    fixturemachine::FixtureImage image(argv[2]);
+    if (!fixturemachine::loadFixtureMachine(image)) {
         std::fprintf(stderr, "mkstatecorpus: %s does not load\n", argv[2]);
         return 1;
     }

@@ -20,7 +20,7 @@ void putLE32(uint8_t* at, uint32_t value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!fuzzmachine::loadFixtureMachine(QUICKSAVE_FUZZ_IMAGE)) {
+    if (!fixturemachine::loadFixtureMachine(QUICKSAVE_FUZZ_IMAGE)) {
         g_kmrdEmu.Unload();
         return 0;
     }

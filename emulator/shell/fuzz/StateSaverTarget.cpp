@@ -10,7 +10,7 @@
 #include "emulator/shell/state/StateSaver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!fuzzmachine::loadFixtureMachine(STATESAVER_FUZZ_IMAGE)) {
+    if (!fixturemachine::loadFixtureMachine(STATESAVER_FUZZ_IMAGE)) {
         g_kmrdEmu.Unload();
         return 0;
     }
