@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -130,6 +131,10 @@ struct InputEvent {
 };
 // "ABS_X -72", "BTN_MODE 1", "SYN_REPORT 0".
 std::string describe(const InputEvent& event);
+// How test frameworks print an event.
+inline void PrintTo(const InputEvent& event, std::ostream* out) {
+    *out << describe(event);
+}
 
 struct AbsAxis {
     int minimum = 0;

@@ -9,19 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/tests/ProgramFolder.h"
 #include "platform/kernel/KernelStandIn.h"
 #include "platform/kernel/include/linux/input.h"
-
-namespace platform::kernel {
-inline void PrintTo(const InputEvent& event, std::ostream* out) {
-    *out << describe(event);
-}
-} // namespace platform::kernel
 
 namespace tmscon_test {
 
