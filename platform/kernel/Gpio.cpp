@@ -1,5 +1,5 @@
-// GPIO lines: levels and failures set by the test, requests, directions and debounce values set by the
-// module. A line's interrupt number is its GPIO number plus a fixed base.
+// GPIO lines 0 to 1023: levels and failures set by the test, requests, directions and debounce values set
+// by the module. A line's interrupt number is its GPIO number plus a fixed base.
 #include <map>
 
 #include "platform/kernel/KernelStandIn.h"
@@ -10,6 +10,7 @@
 namespace platform::kernel {
 namespace {
 
+constexpr unsigned gpioCount = 1024;
 constexpr int gpioIrqBase = 64;
 
 struct GpioLine {
@@ -95,7 +96,7 @@ namespace internal {
 // The GPIO whose interrupt `irq` is, or -1.
 int gpioOfIrq(unsigned irq) {
     std::lock_guard lock(stateLock());
-    if (irq < static_cast<unsigned>(gpioIrqBase)) return -1;
+    if (irq < static_cast<unsigned>(gpioIrqBase) || irq - gpioIrqBase >= gpioCount) return -1;
     const auto found = gpioLines.find(irq - gpioIrqBase);
     if (found != gpioLines.end() && found->second.withoutIrq) return -1;
     return static_cast<int>(irq - gpioIrqBase);
@@ -107,6 +108,7 @@ int gpioOfIrq(unsigned irq) {
 extern "C" int gpio_request(unsigned gpio, const char* label) {
     using namespace platform::kernel;
     internal::journal("gpio_request " + std::to_string(gpio) + " " + (label != nullptr ? label : "(null)"));
+    if (gpio >= gpioCount) return -EINVAL;
     std::lock_guard lock(internal::stateLock());
     GpioLine& line = gpioLines[gpio];
     if (line.heldElsewhere || line.state.requested) return -EBUSY;
@@ -144,12 +146,17 @@ extern "C" int gpio_set_debounce(unsigned gpio, unsigned debounce) {
 // Reading needs no request: an interrupt's handler reads the line it was raised by.
 extern "C" int __gpio_get_value(unsigned gpio) {
     using namespace platform::kernel;
+    if (gpio >= gpioCount) {
+        internal::fault("__gpio_get_value of GPIO " + std::to_string(gpio) + ", which does not exist");
+        return 0;
+    }
     std::lock_guard lock(internal::stateLock());
     return gpioLines[gpio].level;
 }
 
 extern "C" int __gpio_to_irq(unsigned gpio) {
     using namespace platform::kernel;
+    if (gpio >= gpioCount) return -EINVAL;
     std::lock_guard lock(internal::stateLock());
     if (gpioLines[gpio].withoutIrq) return -ENXIO;
     return static_cast<int>(gpio) + gpioIrqBase;
