@@ -1,7 +1,11 @@
 #pragma once
-// The accelerator coprocessor: a second 65816 on the cartridge with its own bus and page tables.
-// Declared here with the fields and operations the main console uses; the accelerator unit defines
-// the operations.
+// The accelerator coprocessor (KX1): a second 65816 on the cartridge with 2 KiB of internal RAM
+// (I-RAM), its own page tables over ROM, I-RAM and the cartridge RAM (here BW-RAM), a bitmap view of
+// BW-RAM and the register block at $2200-$23FF it shares with the main CPU. The record is a member
+// of the System, set up once by setUpAccelerator.
+//
+// The bus is inline at the end of this header for host pages; the page kinds are in KX1Bus.cpp, the
+// BW-RAM windows and the bitmap view in BwramWindow.cpp.
 
 #include <cstdint>
 
@@ -10,8 +14,11 @@
 namespace KMRD {
 
 struct KX1;
-struct KX1Core;
 struct System;
+
+// The base of the accelerator's CPU. Each of its operations has exactly one implementation, so they
+// are plain members of KX1 (no table of virtual operations); this stays a tag for the CPU's type.
+struct KX1Core {};
 
 template <class Core>
 struct KX1_CPU65816;
@@ -21,52 +28,173 @@ template <>
 struct KX1_CPU65816<KX1Core> {
     // Reset: PC from the reset vector, S = $01FF, emulation mode, P = $34, interrupt state cleared.
     static void reset(KX1& kx1);
-    // One instruction, or nothing while halted by $2200.
+    // One instruction, or nothing while held.
     static void step(KX1& kx1);
     static void enterNmi(KX1& kx1);
     static void enterIrq(KX1& kx1);
-    static uint8_t read8(KX1& kx1, uint8_t bank, uint16_t address);
-    static uint16_t pull16(KX1& kx1);
-    static uint32_t pull24(KX1& kx1);
     // Catch-up at the end of a general DMA: the events that fell due during the transfer (sound CPU,
     // lines, HDMA), then the accelerator up to the main CPU's counter.
     static void exec(System& sys);
+
+    // The bus. None of these charges time or changes the open-bus latch: the callers do both.
+    static uint8_t read8(KX1& kx1, uint8_t bank, uint16_t address);
+    static void write8(KX1& kx1, uint8_t bank, uint16_t address, uint8_t value);
+    // Low byte first. A word at page offset $FFF is two byte accesses, the second at the 24-bit
+    // successor ($12:FFFF is followed by $13:0000).
+    static uint16_t read16(KX1& kx1, uint32_t address24);
+    static void write16(KX1& kx1, uint32_t address24, uint16_t value);
+    // The page kinds of the bus (never a host page). The opcode fetch of the run loops and the
+    // instruction handlers' inline copies of the bus use them too, so every path agrees.
+    static uint8_t readSpecial(KX1& kx1, uintptr_t kind, uint8_t bank, uint16_t address);
+    static void writeSpecial(KX1& kx1, uintptr_t kind, uint8_t bank, uint16_t address, uint8_t value);
+    static uint16_t read16Special(KX1& kx1, uintptr_t kind, uint32_t address24);
+    static void write16Special(KX1& kx1, uintptr_t kind, uint32_t address24, uint16_t value);
+
+    static uint16_t pull16(KX1& kx1);
+    static uint32_t pull24(KX1& kx1);
 };
 
 struct KX1 {
-    PageTableBlock pages;          // its own bus map, built with the main CPU's
-    uint32_t cartridgeRamSize;
-    uint32_t cartridgeRamMask;
-    uint8_t* ramWindow;            // the 8 KiB block seen at $6000-$7FFF (page kind 10)
-    uint8_t* iram;                 // 2 KiB internal RAM
-    uint16_t programCounter;
-    uint8_t programBank;
-    int32_t cycles;                // main-CPU cycle units, relative to the current line
-    uint32_t io;                   // cycle units of one internal operation: 0x400, 0x200 for titles 4255-4260
-    uint8_t openBus;
-    uint8_t haltedBy2200;
-    uint8_t interruptFlags;        // bit 7 NMI pending, bit 6 IRQ pending
-    uint8_t irqSources;            // bit 7 a one-shot source
+    uint32_t io;                      // cycle units of one internal operation: 1024, 512 for titles 4255-4260
+    uint16_t pc;
+    // The program bank is the low byte; pc and pbr step as one 32-bit word, so the high byte catches a
+    // carry out of bank $FF. Every page lookup takes the low byte only.
+    uint16_t pbr;
+    uint8_t openBus;                  // what unmapped pages read
+    int32_t cycles;                   // main-CPU cycle units, relative to the current line
+    uint8_t branchSkip;               // one-shot flag of the conditional branches
+    uint8_t* iram;                    // the 2 KiB I-RAM, shared with the main CPU at $3000-$37FF
+    PageTableBlock pages;             // read pages, write pages and access times, built with the main CPU's
+    uint8_t interruptPending;         // bit 7 NMI pending, bit 6 IRQ pending
+    uint8_t irqSource;                // bit 7 a one-shot source
     int32_t nmiDelay;
     int32_t irqDelay;
-    uint8_t flagI;
-    uint8_t flagC;
-    uint8_t widthMode;             // 0-3, encoded as the main CPU's
-    uint16_t x, y, s, a;
-    uint8_t mainInterruptEnable;   // $2201, bits 7 and 5 kept
-    uint8_t mainInterruptRequest;  // bit 7 by $2209, bit 5 by a $2236 write; $2202 clears
-    // Character conversion: a general DMA to $2118 from banks $40-$4F converts while it is pending.
-    uint8_t charConvPending;       // set when the accelerator starts a conversion, cleared when it ends it
-    uint8_t charConvControl;       // $2231: bits 0-1 colour depth, bits 2-4 log2 of the width in tiles
-    uint32_t dmaSource;            // bitmap address in BW-RAM (18 bits used)
-    uint32_t dmaDest;              // tile buffer address in I-RAM (11 bits used)
+    uint8_t waiting;                  // set by WAI
+    uint8_t held;                     // 1 while $2200 holds the accelerator stopped
+    uint16_t resetVectorAddress;      // bank-0 addresses the vectors are read from
+    uint16_t nmiVectorAddress;
+    uint16_t irqVectorAddress;
+    uint16_t nmiVectorAddressEmulation;
+    uint16_t irqVectorAddressEmulation;
+    uint8_t* bwram;                   // the System's cartridge-RAM buffer
+    uint8_t* cpuWindow;               // the 8 KiB block the main CPU sees at $6000-$7FFF
+    uint8_t* kx1Window;               // the 8 KiB block the accelerator sees there (byte view)
+    uint32_t bwramMask;               // bwramSize - 1, or 0 without BW-RAM
+    uint32_t bwramSize;               // 1 KiB << the header's RAM-size byte
+    uint8_t flagD, flagZ, flagN, flagC, flagM, flagX, flagV, flagI, flagE;
+    uint8_t pDirty;                   // a flag byte changed after pCache was built
+    uint8_t pCache;                   // packed P
+    uint8_t widthMode;                // 0-3: the row of the opcode table
+    uint8_t wideA;                    // 1 when A is 16-bit
+    uint8_t narrowIndex;              // 2 when X and Y are 8-bit
+    uint16_t x, y, d;
+    uint8_t dbr;
+    uint16_t s;
+    uint16_t a;                       // B is the high byte
+    uint32_t dpPenalty, dpIndexPenalty;
+    System* system;                   // the owning console record
 
-    // Register file seen by the main CPU: reads $2300-$23FF, writes $2200-$22FF.
+    // Register block ($2200-$23FF), zero when built except bwramProtectArea.
+    uint8_t cpuVectors[4];            // $220C-$220F, stored only
+    uint8_t kx1Vectors[6];            // $2203-$2208: reset, NMI and IRQ vectors of the accelerator
+    uint8_t cpuIrqEnable;             // $2201: bit 7 IRQ from the accelerator, bit 5 character-conversion IRQ
+    uint8_t kx1IrqEnable;             // $220A
+    uint8_t cpuStatus;                // $2300: bit 7 IRQ to the main CPU, bit 5 character conversion, message
+    uint8_t kx1Status;                // $2301
+    uint8_t cpuWindowMap;             // $2224
+    uint8_t kx1WindowMap;             // $2225: bit 7 the bitmap view, bits 0-6 the block
+    uint8_t cpuBwramWriteEnable;      // $2226-$2228, stored only
+    uint8_t kx1BwramWriteEnable;
+    uint8_t bwramProtectArea;
+    uint8_t bitmapFormat;             // $223F: bit 7 2-bit pixels, else 4-bit
+    uint8_t timerControl;             // $2210
+    uint16_t hCount, vCount;          // $2212-$2215
+    uint8_t dmaControl;               // $2230
+    uint8_t charConvControl;          // $2231: bits 0-1 colour depth, bits 2-4 log2 of the width in tiles
+    uint32_t dmaSource;               // bitmap address in BW-RAM (18 bits used)
+    uint32_t dmaDest;                 // tile buffer address in I-RAM (11 bits used)
+    uint16_t dmaCount;
+    uint8_t charConvPending;          // a general DMA to $2118 from banks $40-$4F converts while set
+    uint8_t mathControl;              // $2250-$2254 and the results read at $2306-$230B
+    uint16_t mathA, mathB;
+    uint64_t mathResult;
+    uint8_t mathOverflow;
+    uint8_t bitReadControl;           // $2258-$225B, stored only
+    uint32_t bitReadAddress;
+
+    // The register block: reads of $2300-$23FF and writes of $2200-$22FF from the main CPU, the whole
+    // block both ways from the accelerator.
     uint8_t readRegister(uint16_t address);
     void writeRegister(uint16_t address, uint8_t value);
-    // Opcode fetches of the accelerator from its page kinds 9 and 10.
-    uint8_t readBitmap(uint32_t address);
-    uint8_t readBwramWindow(uint32_t address);
+
+    // BW-RAM window ($6000-$7FFF, page kind 10) and bitmap view (banks $60-$6F, page kind 9). Pixels
+    // read as 0-15 or 0-3; a write keeps the other pixels of its byte.
+    uint8_t readBwramWindow(uint16_t address);
+    uint8_t readBitmap(uint8_t bank, uint16_t address);
+    void writeBwramWindow(uint16_t address, uint8_t value);
+    void writeBitmap(uint8_t bank, uint16_t address, uint8_t value);
+    // The window maps ($2224, $2225): the block pointers are set here, reduced to BW-RAM, so every
+    // window access is one masked index.
+    void setCpuWindowMap(uint8_t value);
+    void setKx1WindowMap(uint8_t value);
+    // The 8 KiB block `block` of BW-RAM, wrapped to its size.
+    uint8_t* windowBlock(uint32_t block) const { return bwram + ((block << 13) & bwramMask); }
 };
+
+// Sets the accelerator's construction values: held, the vector addresses, I-RAM, the BW-RAM buffer
+// and both windows at its start, the base page tables, the register block, the internal-operation
+// time of the title and the owning System. Every console record is built through it.
+void setUpAccelerator(System& sys, uint8_t* cartridgeRam, uint8_t* iram, uint16_t titleNumber);
+
+// ==================================================================== inline fast paths
+
+inline uint8_t KX1_CPU65816<KX1Core>::read8(KX1& kx1, uint8_t bank, uint16_t address) {
+    const uintptr_t entry = kx1.pages.read[pageIndex(bank, address)];
+    if (isHostEntry(entry)) [[likely]]
+        return hostBlock(entry)[address & 0xFFF];
+    return readSpecial(kx1, entry, bank, address);
+}
+
+inline void KX1_CPU65816<KX1Core>::write8(KX1& kx1, uint8_t bank, uint16_t address, uint8_t value) {
+    const uintptr_t entry = kx1.pages.write[pageIndex(bank, address)];
+    if (isHostEntry(entry)) [[likely]] {
+        hostBlock(entry)[address & 0xFFF] = value;
+        return;
+    }
+    writeSpecial(kx1, entry, bank, address, value);
+}
+
+inline uint16_t KX1_CPU65816<KX1Core>::read16(KX1& kx1, uint32_t address24) {
+    address24 &= 0xFFFFFF;
+    if ((address24 & 0xFFF) == 0xFFF) {
+        const uint32_t next = (address24 + 1) & 0xFFFFFF;
+        const uint8_t low = read8(kx1, uint8_t(address24 >> 16), uint16_t(address24));
+        return uint16_t(low | read8(kx1, uint8_t(next >> 16), uint16_t(next)) << 8);
+    }
+    const uintptr_t entry = kx1.pages.read[address24 >> 12];
+    if (isHostEntry(entry)) [[likely]] {
+        const uint8_t* p = hostBlock(entry) + (address24 & 0xFFF);
+        return uint16_t(p[0] | p[1] << 8);
+    }
+    return read16Special(kx1, entry, address24);
+}
+
+inline void KX1_CPU65816<KX1Core>::write16(KX1& kx1, uint32_t address24, uint16_t value) {
+    address24 &= 0xFFFFFF;
+    if ((address24 & 0xFFF) == 0xFFF) {
+        const uint32_t next = (address24 + 1) & 0xFFFFFF;
+        write8(kx1, uint8_t(address24 >> 16), uint16_t(address24), uint8_t(value));
+        write8(kx1, uint8_t(next >> 16), uint16_t(next), uint8_t(value >> 8));
+        return;
+    }
+    const uintptr_t entry = kx1.pages.write[address24 >> 12];
+    if (isHostEntry(entry)) [[likely]] {
+        uint8_t* p = hostBlock(entry) + (address24 & 0xFFF);
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        return;
+    }
+    write16Special(kx1, entry, address24, value);
+}
 
 }  // namespace KMRD

@@ -35,6 +35,10 @@ void System::afterStateLoad(int quickSave, int padDirect) {
     audio.dsp.storeRingRead(uint16_t((audio.dsp.loadRingRead() + 1) & 0x7FFE));
     std::atomic_thread_fence(std::memory_order_seq_cst);
 
+    // A restored main-CPU window may name any byte of the cartridge-RAM buffer, its end included: back
+    // onto the block of BW-RAM it lies in, where the window map would have put it.
+    if (kx1.bwram != nullptr) kx1.cpuWindow = kx1.windowBlock(uint32_t(kx1.cpuWindow - kx1.bwram) >> 13);
+
     restorePadRegisters(padDirect);
     // The DSP decodes each voice's sample block when it reaches it and keeps no cached block
     // address, so there is no per-voice cache to invalidate here.

@@ -69,7 +69,7 @@ uint8_t System::readSpecial(uintptr_t kind, uint8_t bank, uint16_t address) {
             if (acceleratorIram && isAcceleratorIramAddress(address)) return acceleratorIram[address & 0x7FF];
             return openBus;
         case kPageAcceleratorRamWindow:
-            return kx1.ramWindow ? kx1.ramWindow[address & 0x1FFF] : openBus;
+            return kx1.cpuWindow ? kx1.cpuWindow[address & 0x1FFF] : openBus;
         default:
             if (isCartridgeRamKind(kind) && cartridgeRam)
                 return cartridgeRam[cartridgeRamOffset(kind, bank, address) & cartridgeRamMask];
@@ -102,8 +102,8 @@ void System::writeSpecial(uintptr_t kind, uint8_t bank, uint16_t address, uint8_
             if (acceleratorIram && isAcceleratorIramAddress(address)) acceleratorIram[address & 0x7FF] = value;
             return;
         case kPageAcceleratorRamWindow:
-            if (!kx1.ramWindow) return;
-            kx1.ramWindow[address & 0x1FFF] = value;
+            if (!kx1.cpuWindow) return;
+            kx1.cpuWindow[address & 0x1FFF] = value;
             markSramWritten(bank, address, 1);
             return;
         default:
@@ -140,9 +140,9 @@ void System::write16Special(uintptr_t kind, uint32_t address24, uint16_t value) 
         return;
     }
     if (kind == kPageAcceleratorRamWindow) {
-        if (!kx1.ramWindow) return;
-        kx1.ramWindow[address & 0x1FFF] = uint8_t(value);
-        kx1.ramWindow[(address + 1) & 0x1FFF] = uint8_t(value >> 8);
+        if (!kx1.cpuWindow) return;
+        kx1.cpuWindow[address & 0x1FFF] = uint8_t(value);
+        kx1.cpuWindow[(address + 1) & 0x1FFF] = uint8_t(value >> 8);
         markSramWritten(bank, address, 2);
         return;
     }

@@ -140,8 +140,8 @@ int System::parseCartridgeHeader(uint8_t* image, uint32_t length) {
     cartridgeRamSize = ramSize;
     cartridgeRamMask = ramSize ? ramSize - 1 : 0;
     if (s_load.acceleratorFitted) {
-        kx1.cartridgeRamSize = cartridgeRamSize;
-        kx1.cartridgeRamMask = cartridgeRamMask;
+        kx1.bwramSize = cartridgeRamSize;
+        kx1.bwramMask = cartridgeRamMask;
     }
 
     switch (builder) {

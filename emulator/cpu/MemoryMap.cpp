@@ -33,6 +33,10 @@ uint32_t loRomOffset(unsigned bankInImage, unsigned page) { return bankInImage *
 uint32_t hiRomOffset(unsigned bankInImage, unsigned page) { return bankInImage * 0x10000u + page * 0x1000u; }
 uint32_t stepRomOffset(unsigned bankInImage, unsigned page) { return bankInImage * 0x4000u + page * 0x800u; }
 
+// The accelerator map gives each of the four 1 MiB blocks of the low banks its own ROM: $00-$3F the
+// first 2 MiB, $80-$BF the next 2 MiB (its registers $2220-$2223 start from this mapping).
+unsigned acceleratorRomBank(unsigned bank) { return (bank & 0x3F) | (bank & 0x80) >> 1; }
+
 }  // namespace
 
 // The host entry for the 4 KiB of ROM from `offset` (taken modulo the ROM size). A page that would
@@ -221,7 +225,6 @@ void System::buildMemoryMapAccelerator() {
     PageTableBlock& own = kx1.pages;
     for (unsigned bank = 0; bank < 0x100; ++bank) {
         if (isSystemBank(bank)) {
-            const unsigned inBank = bank & 0x3F;
             setBoth(pages, bank, 3, kPageAcceleratorIram);
             setTime(pages, bank, 3, kAccessAcceleratorIram);
             setBoth(pages, bank, 6, kPageAcceleratorRamWindow);
@@ -236,7 +239,7 @@ void System::buildMemoryMapAccelerator() {
                 setTime(own, bank, page, 1024);
             }
             for (unsigned page = 8; page < 16; ++page) {
-                const uintptr_t rom = romEntry(*this, loRomOffset(inBank, page));
+                const uintptr_t rom = romEntry(*this, loRomOffset(acceleratorRomBank(bank), page));
                 setRom(pages, bank, page, rom);
                 setRom(own, bank, page, rom);
                 setTime(own, bank, page, kAccessAcceleratorIram);
@@ -249,7 +252,7 @@ void System::buildMemoryMapAccelerator() {
             }
         } else if (bank >= 0x60 && bank <= 0x6F) {
             for (unsigned page = 0; page < 16; ++page) {
-                setBoth(own, bank, page, kPageReserved);
+                setBoth(own, bank, page, kPageAcceleratorBitmap);
                 setTime(own, bank, page, 1024);
             }
         } else if (bank >= 0xC0) {

@@ -17,7 +17,7 @@ enum PageKind : uintptr_t {
     kPageCoprocessor7F40 = 6,
     kPageAcceleratorIram = 7,     // accelerator I-RAM at $3000-$37FF
     kPageCartRam256KWindow = 8,   // cartridge RAM, 256 KiB window (accelerator BW-RAM)
-    kPageReserved = 9,
+    kPageAcceleratorBitmap = 9,
     kPageAcceleratorRamWindow = 10,
     kPageCartRamFirst8K = 11,     // first 8 KiB of cartridge RAM at $6000
     kPageCartRam64K = 12,         // cartridge RAM, 64 KiB per bank

@@ -7,7 +7,6 @@
 
 #include "emulator/apu/SoundCpuAddressing.h"
 #include "emulator/cpu/System.h"
-#include "emulator/shell/KMRDEmu.h"
 
 namespace KMRD {
 
@@ -43,35 +42,26 @@ inline void catchUpSound(System& sys) {
     while (cpu.cycles <= sys.cycles) stepSound(cpu, sys.audio);
 }
 
-// The opcode byte the accelerator fetches at bank:pc through its own page table.
+// The opcode byte the accelerator fetches at bank:pc through its own page table: its bus read,
+// with the page entry already looked up for the charge.
 inline uint8_t fetchAcceleratorOpcode(KX1& k, uint8_t bank, uint16_t pc, uintptr_t entry) {
-    if (isHostEntry(entry)) return hostBlock(entry)[pc & 0xFFF];
-    switch (entry) {
-        case kPagePictureIo: return pc >= 0x2200 ? k.readRegister(pc) : k.openBus;
-        case kPageAcceleratorIram: return (pc & 0xFFF) < 0x800 && k.iram ? k.iram[pc & 0xFFF] : k.openBus;
-        case kPageCartRam256KWindow: {
-            const System* sys = KMRDEmuCore::s_system;
-            if (!sys || !sys->cartridgeRam) return k.openBus;
-            return sys->cartridgeRam[((uint32_t(bank & 3) << 16) | pc) & k.cartridgeRamMask];
-        }
-        case kPageReserved: return k.readBitmap(uint32_t(bank) << 16 | pc);
-        case kPageAcceleratorRamWindow: return k.readBwramWindow(uint32_t(bank) << 16 | pc);
-        default: return k.openBus;
-    }
+    if (isHostEntry(entry)) [[likely]]
+        return hostBlock(entry)[pc & 0xFFF];
+    return KX1_CPU65816<KX1Core>::readSpecial(k, entry, bank, pc);
 }
 
-// One accelerator instruction, or nothing while $2200 halts it.
+// One accelerator instruction, or nothing while $2200 holds it.
 inline void stepAccelerator(KX1& k) {
-    if (k.haltedBy2200) return;
-    const uint8_t bank = k.programBank;
-    const uint16_t pc = k.programCounter;
+    if (k.held) return;
+    const uint8_t bank = uint8_t(k.pbr);  // the high byte only catches a carry out of bank $FF
+    const uint16_t pc = k.pc;
     const uint32_t index = pageIndex(bank, pc);
     k.cycles += k.pages.accessTime[index];
     const uint8_t opcode = fetchAcceleratorOpcode(k, bank, pc, k.pages.read[index]);
-    // The program address steps as one 24-bit value, as the main CPU's does.
-    const uint32_t next = ((uint32_t(bank) << 16) | pc) + 1;
-    k.programCounter = uint16_t(next);
-    k.programBank = uint8_t(next >> 16);
+    // The program address steps as one 32-bit word.
+    const uint32_t next = ((uint32_t(k.pbr) << 16) | pc) + 1;
+    k.pc = uint16_t(next);
+    k.pbr = uint16_t(next >> 16);
     g_kx1OpcodeHandlers[(k.widthMode & 3u) * 256u + opcode](k);
 }
 
@@ -79,7 +69,7 @@ inline void stepAccelerator(KX1& k) {
 inline void raiseAcceleratorRequests(System& sys) {
     const KX1& k = sys.kx1;
     for (const uint8_t bit : kAcceleratorRequests) {
-        if (!(k.mainInterruptEnable & k.mainInterruptRequest & bit) || (sys.interruptFlags & kIrqPending)) continue;
+        if (!(k.cpuIrqEnable & k.cpuStatus & bit) || (sys.interruptFlags & kIrqPending)) continue;
         sys.interruptFlags |= kIrqPending;
         sys.irqSources |= kSourceAccelerator;
         if (sys.waitHalted) {
@@ -97,7 +87,7 @@ inline void raiseAcceleratorRequests(System& sys) {
 inline void interleaveAccelerator(System& sys, int32_t limit) {
     sys.tickKX1Interrupts();
     KX1& k = sys.kx1;
-    if (!k.haltedBy2200) {
+    if (!k.held) {
         for (int32_t n = 0; k.cycles <= sys.cycles && (limit < 0 || n < limit); ++n) stepAccelerator(k);
     }
     raiseAcceleratorRequests(sys);

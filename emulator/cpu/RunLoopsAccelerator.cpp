@@ -11,24 +11,24 @@ constexpr uint8_t kOneShotSource = 0x80;
 
 void System::tickKX1Interrupts() {
     KX1& k = kx1;
-    if (k.interruptFlags & kAcceleratorNmiPending) {
+    if (k.interruptPending & kAcceleratorNmiPending) {
         // "Reaches 0" also covers a restored countdown that was already 0 or below.
         if (--k.nmiDelay <= 0) {
-            k.interruptFlags &= uint8_t(~kAcceleratorNmiPending);
+            k.interruptPending &= uint8_t(~kAcceleratorNmiPending);
             KX1_CPU65816<KX1Core>::enterNmi(k);
         }
     }
-    if (!(k.interruptFlags & kAcceleratorIrqPending)) return;
+    if (!(k.interruptPending & kAcceleratorIrqPending)) return;
     if (k.irqDelay > 0) {
         // An IRQ kept off by the I flag waits with the countdown at 1.
         if (--k.irqDelay == 0 && k.flagI) k.irqDelay = 1;
         return;
     }
-    if (k.irqSources == 0) {
-        k.interruptFlags &= uint8_t(~kAcceleratorIrqPending);
+    if (k.irqSource == 0) {
+        k.interruptPending &= uint8_t(~kAcceleratorIrqPending);
     } else if (!k.flagI) {
         KX1_CPU65816<KX1Core>::enterIrq(k);
-        k.irqSources &= uint8_t(~kOneShotSource);
+        k.irqSource &= uint8_t(~kOneShotSource);
     }
 }
 

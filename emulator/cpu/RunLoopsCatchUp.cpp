@@ -13,11 +13,11 @@ void KX1_CPU65816<KX1Core>::exec(System& sys) {
     }
     sys.now = sys.cycles;
     KX1& k = sys.kx1;
-    if (!System::s_load.acceleratorFitted || k.haltedBy2200) return;
+    if (!System::s_load.acceleratorFitted || k.held) return;
     const uint16_t title = System::s_load.titleNumber;
     if (title >= 4255 && title <= 4257) {
         // These titles run the accelerator in step with the transfer; the others only move its clock.
-        while (!k.haltedBy2200 && k.cycles <= sys.cycles) runloop::stepAccelerator(k);
+        while (!k.held && k.cycles <= sys.cycles) runloop::stepAccelerator(k);
     } else if (k.cycles < sys.cycles) {
         k.cycles = sys.cycles;
     }

@@ -321,7 +321,7 @@ inline uint8_t* System::hostPointer(uint8_t bank, uint16_t address) {
         case kPageCartRam256KWindow:
             return cartridgeRam ? cartridgeRam + ((address + (bank & 3u) * 0x10000u) & cartridgeRamMask) : nullptr;
         case kPageAcceleratorRamWindow:
-            return kx1.ramWindow ? kx1.ramWindow + (address & 0x1FFF) : nullptr;
+            return kx1.cpuWindow ? kx1.cpuWindow + (address & 0x1FFF) : nullptr;
         case kPageAcceleratorIram:
             return acceleratorIram ? acceleratorIram + (address & 0x7FF) : nullptr;
         default:

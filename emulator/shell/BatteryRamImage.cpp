@@ -23,7 +23,7 @@ bool hasHeaderWords(const uint8_t* bytes, uint32_t length) {
 } // namespace
 
 BatteryRamView batteryRamOf(KMRD::System& system) {
-    if (KMRD::System::s_load.acceleratorFitted) return {system.cartridgeRam, system.kx1.cartridgeRamSize};
+    if (KMRD::System::s_load.acceleratorFitted) return {system.kx1.bwram, system.kx1.bwramSize};
     return {system.cartridgeRam, system.cartridgeRamSize};
 }
 

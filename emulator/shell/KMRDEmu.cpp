@@ -99,9 +99,7 @@ int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* co
     sys.cartridgeRam = s_cartridgeRam;
     std::memset(s_iram, 0, sizeof s_iram);
     sys.acceleratorIram = s_iram;
-    sys.kx1.iram = s_iram;
-    sys.kx1.io = read.titleNumber >= 4255 && read.titleNumber <= 4260 ? 0x200 : 0x400;
-    KMRD::System::clearMemoryMap(sys.kx1.pages);
+    KMRD::setUpAccelerator(sys, s_cartridgeRam, s_iram, read.titleNumber);
     std::memset(sys.workRam, workRamFill(read.titleNumber), KMRD::System::kWorkRamSize);
     sys.hostCallback = nullptr;
     sys.hostCallbackArgument = 0;

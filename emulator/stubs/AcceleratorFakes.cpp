@@ -11,15 +11,11 @@ void KX1::writeRegister(uint16_t address, uint8_t value) {
     fakes::FakeLog::write(fakes::Unit::AcceleratorRegisters, address, value);
 }
 
-uint8_t KX1::readBitmap(uint32_t) { return 0; }
-uint8_t KX1::readBwramWindow(uint32_t) { return 0; }
-
 using KX1Cpu = KX1_CPU65816<KX1Core>;
 
 void KX1Cpu::reset(KX1&) { fakes::FakeLog::call("KX1::reset()"); }
 void KX1Cpu::enterNmi(KX1&) { fakes::FakeLog::call("KX1::enterNmi()"); }
 void KX1Cpu::enterIrq(KX1&) { fakes::FakeLog::call("KX1::enterIrq()"); }
-uint8_t KX1Cpu::read8(KX1&, uint8_t, uint16_t) { return 0; }
 uint16_t KX1Cpu::pull16(KX1&) { return 0; }
 uint32_t KX1Cpu::pull24(KX1&) { return 0; }
 

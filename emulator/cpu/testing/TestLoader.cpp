@@ -40,7 +40,7 @@ void TestConsole::prepare(const LoadSettings& settings) {
     sys.cartridgeRam = cartridgeRam_.data();
     iram_.assign(kIramSize, 0);
     sys.acceleratorIram = iram_.data();
-    sys.kx1.iram = iram_.data();
+    setUpAccelerator(sys, cartridgeRam_.data(), iram_.data(), settings.titleNumber);
     sys.audio.bindPointers();
 }
 

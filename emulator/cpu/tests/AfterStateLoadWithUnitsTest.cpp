@@ -45,6 +45,20 @@ TEST_F(AfterStateLoadWithUnits, AudioReadIndexStep) {
     }
 }
 
+// A restored main-CPU window goes back onto the 8 KiB block of BW-RAM it lies in; one past the buffer's
+// end (a pointer a state may hold) wraps to the start.
+TEST_F(AfterStateLoadWithUnits, MainCpuWindowBackOntoBwram) {
+    System& sys = console.system();
+    sys.kx1.bwramMask = 0x7FFF;  // 32 KiB
+    const uint32_t cases[][2] = {{0x2000, 0x2000}, {0x3FFF, 0x2000}, {0x9000, 0x0000},
+                                 {System::kCartridgeRamCapacity, 0x0000}};
+    for (const auto& c : cases) {
+        sys.kx1.cpuWindow = sys.kx1.bwram + c[0];
+        sys.afterStateLoad(0, 1);
+        EXPECT_EQ(sys.kx1.cpuWindow - sys.kx1.bwram, c[1]) << std::hex << c[0];
+    }
+}
+
 // Direct: the stored values to the controller as they stand. Through the bus: $4200 rebuilt from the
 // enables (NMI and pad read: 0x81), $4201 from the I/O port byte, each write charged its access time.
 TEST_F(AfterStateLoadWithUnits, PadRegistersThroughTheControllerOrTheBus) {

@@ -46,7 +46,7 @@ TEST_F(BusFuzz, RandomHeadersSettingsAndAccessesStayInsideTheBuffers) {
         s.graphicsCoprocessorFitted = pick(6) == 0;
         s.titleNumber = uint16_t(4096 + pick(700));
         sys->acceleratorIram = pick(2) ? iram : nullptr;
-        sys->kx1.ramWindow = pick(2) ? window : nullptr;
+        sys->kx1.cpuWindow = pick(2) ? window : nullptr;
         sys->cartridgeRam = pick(8) ? cartridgeRam.data() : nullptr;
 
         // An image of 64 KiB to 1 MiB in 8 KiB steps, sometimes with a copier header, with a

@@ -213,7 +213,7 @@ protected:
         header.ramSize = 5;  // 32 KiB
         mapImage(20, 1u << 20, header);
         sys->acceleratorIram = iram;
-        sys->kx1.ramWindow = window;
+        sys->kx1.cpuWindow = window;
         sys->sramLowest = 0xFFFF;
         FakeLog::responder = [](Unit unit, uint16_t) { return uint8_t(unit == Unit::PictureUnit ? 0x11 : 0x22); };
     }

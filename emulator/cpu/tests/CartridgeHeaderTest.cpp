@@ -132,7 +132,7 @@ const MapEdgeCase kMapEdgeCases[] = {
      1,
      [](System& s, const std::vector<uint8_t>&, std::vector<uint8_t>&) {
          EXPECT_EQ(s.cartridgeRamSize, 256u * 1024);
-         EXPECT_EQ(s.kx1.cartridgeRamMask, 256u * 1024 - 1);
+         EXPECT_EQ(s.kx1.bwramMask, 256u * 1024 - 1);
      }},
     {"2 KiB-step page at the ROM end reads zeros past it", 20, 72u * 1024, 0, [](HeaderFields&, LoadSettings&) {}, 1,
      [](System& s, const std::vector<uint8_t>& image, std::vector<uint8_t>&) {

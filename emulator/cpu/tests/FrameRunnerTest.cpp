@@ -281,7 +281,9 @@ TEST_F(FrameRunner, LoopChoice) {
     for (const Case& c : cases) {
         System& sys = load(c.setup);
         standins::resetCounters();
-        // The accelerator starts far behind: only the full catch-up closes the gap within a frame.
+        // Released as the main CPU's $2200 write would (it is built held), and far behind: only the
+        // full catch-up closes the gap within a frame.
+        sys.kx1.held = 0;
         sys.kx1.cycles = sys.cycles - 1'000'000'000;
         sys.runFrame();
         EXPECT_EQ(sys.frameDone, 0);

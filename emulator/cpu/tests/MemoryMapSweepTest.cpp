@@ -57,7 +57,7 @@ const std::vector<SweepCase>& sweepCases() {
         {MapCase::ChipKind3, 20, 4u << 20, withType(0x43), [](LoadSettings& s) { s.chipKind3 = 1; }},
         {MapCase::ChipKind5, 21, 4u << 20, withType(5), [](LoadSettings& s) { s.chipKind5 = 1; }},
         {MapCase::Accelerator, 20, 4u << 20, acceleratorHeader(), [](LoadSettings& s) { s.acceleratorFitted = 1; }},
-        {MapCase::AcceleratorOwn, 21, 2u << 20, acceleratorHeader(), [](LoadSettings& s) { s.acceleratorFitted = 1; }},
+        {MapCase::AcceleratorOwn, 21, 4u << 20, acceleratorHeader(), [](LoadSettings& s) { s.acceleratorFitted = 1; }},
     };
     return cases;
 }

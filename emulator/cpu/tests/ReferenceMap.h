@@ -63,6 +63,10 @@ inline ExpectedPage rom(uint32_t offset, int16_t time = kAccessSlow) { return {r
 
 inline bool inRange(unsigned v, unsigned first, unsigned last) { return v >= first && v <= last; }
 inline bool systemBank(unsigned b) { return b <= 0x3F || inRange(b, 0x80, 0xBF); }
+// The accelerator map's ROM of the low banks: $00-$3F from ROM 0, $80-$BF from ROM $200000.
+inline uint32_t acceleratorRom(unsigned b, unsigned p) {
+    return (b < 0x80 ? b * 0x8000 : 0x200000 + (b - 0x80) * 0x8000) + (p - 8) * 0x1000;
+}
 
 // The base map with work RAM, as every builder starts.
 inline ExpectedPage basePage(unsigned b, unsigned p) {
@@ -156,7 +160,7 @@ inline ExpectedPage expectedPage(MapCase c, unsigned b, unsigned p) {
                 if (p == 3) return both(kindRef(7), kAccessAcceleratorIram);
                 if (p <= 5) return base;
                 if (p <= 7) return both(kindRef(10));
-                return rom((b & 0x3F) * 0x8000 + (p - 8) * 0x1000);
+                return rom(acceleratorRom(b, p));
             }
             if (inRange(b, 0x40, 0x43)) return both(kindRef(8));
             if (b >= 0xC0) return rom((b - 0xC0) * 0x10000 + p * 0x1000);
@@ -169,7 +173,7 @@ inline ExpectedPage expectedPage(MapCase c, unsigned b, unsigned p) {
                 if (p == 2) return both(kindRef(1), 1536);
                 if (p <= 5) return both(kindRef(2), 1536);
                 if (p <= 7) return both(kindRef(10), 1024);
-                return rom((b & 0x3F) * 0x8000 + (p - 8) * 0x1000, 512);
+                return rom(acceleratorRom(b, p), 512);
             }
             if (inRange(b, 0x40, 0x43)) return both(kindRef(8), 1024);
             if (inRange(b, 0x60, 0x6F)) return both(kindRef(9), 1024);

@@ -8,6 +8,7 @@
 
 #include "emulator/cpu/RunLoops.h"
 #include "emulator/cpu/tests/TestSystem.h"
+#include "emulator/shell/KMRDEmu.h"
 #include "emulator/standins/StandIns.h"
 
 namespace KMRD::test {
@@ -102,7 +103,7 @@ TEST_F(RunLoop, AcceleratorStepLimitAndFullCatchUp) {
     for (const Case& c : {Case{3, {3, 3, 3, 2, 0}}, Case{1, {1, 1, 1}}, Case{-1, {11, 0}}}) {
         sys->cycles = 500000;
         sys->kx1.cycles = sys->cycles - 10 * kAcceleratorInstruction;
-        sys->kx1.haltedBy2200 = 0;
+        sys->kx1.held = 0;
         for (size_t i = 0; i < c.perCall.size(); ++i) {
             standins::resetCounters();
             runloop::interleaveAccelerator(*sys, c.limit);
@@ -117,7 +118,7 @@ TEST_F(RunLoop, AcceleratorStepLimitAndFullCatchUp) {
 TEST_F(RunLoop, HaltedAcceleratorDoesNotMove) {
     sys->cycles = 500000;
     sys->kx1.cycles = 1000;
-    sys->kx1.haltedBy2200 = 1;
+    sys->kx1.held = 1;
     runloop::interleaveAccelerator(*sys, -1);
     runloop::stepAccelerator(sys->kx1);
     EXPECT_EQ(standins::g_acceleratorInstructions, 0u);
@@ -142,10 +143,10 @@ TEST_F(RunLoop, AcceleratorRequestsToTheMainCpu) {
         {"IRQ already pending", 0xA0, 0xA0, 0x40, 1, 5, 0x40, 0x00, 1, 5, 0},
     };
     for (const Case& c : cases) {
-        sys->kx1.haltedBy2200 = 1;
-        sys->kx1.interruptFlags = 0;
-        sys->kx1.mainInterruptEnable = c.enable;
-        sys->kx1.mainInterruptRequest = c.request;
+        sys->kx1.held = 1;
+        sys->kx1.interruptPending = 0;
+        sys->kx1.cpuIrqEnable = c.enable;
+        sys->kx1.cpuStatus = c.request;
         sys->interruptFlags = c.flagsBefore;
         sys->irqSources = 0;
         sys->waitHalted = c.waiting;
@@ -157,7 +158,7 @@ TEST_F(RunLoop, AcceleratorRequestsToTheMainCpu) {
         EXPECT_EQ(sys->waitHalted, c.waitingAfter) << c.name;
         EXPECT_EQ(sys->irqDelay, c.delayAfter) << c.name;
         EXPECT_EQ(sys->programCounter, 0x8000 + c.pcStep) << c.name;
-        EXPECT_EQ(sys->kx1.mainInterruptRequest, c.request) << c.name << ": the request stays until $2202";
+        EXPECT_EQ(sys->kx1.cpuStatus, c.request) << c.name << ": the request stays until $2202";
     }
 }
 
@@ -184,14 +185,14 @@ TEST_F(RunLoop, AcceleratorInterruptCountdowns) {
     for (const Case& c : cases) {
         fakes::FakeLog::reset();
         KX1& k = sys->kx1;
-        k.interruptFlags = c.flags;
-        k.irqSources = c.sources;
+        k.interruptPending = c.flags;
+        k.irqSource = c.sources;
         k.flagI = c.flagI;
         k.nmiDelay = c.nmiDelay;
         k.irqDelay = c.irqDelay;
         sys->tickKX1Interrupts();
-        EXPECT_EQ(k.interruptFlags, c.flagsAfter) << c.name;
-        EXPECT_EQ(k.irqSources, c.sourcesAfter) << c.name;
+        EXPECT_EQ(k.interruptPending, c.flagsAfter) << c.name;
+        EXPECT_EQ(k.irqSource, c.sourcesAfter) << c.name;
         EXPECT_EQ(k.nmiDelay, c.nmiAfter) << c.name;
         EXPECT_EQ(k.irqDelay, c.irqAfter) << c.name;
         EXPECT_EQ(fakes::FakeLog::calls, c.calls) << c.name;
@@ -207,13 +208,13 @@ TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
     k.pages.accessTime[pageIndex(0x12, 0x8000)] = 1234;
     k.pages.read[pageIndex(0x00, 0x2000)] = kPagePictureIo;
     k.pages.accessTime[pageIndex(0x00, 0x2000)] = kAccessFast;
-    k.haltedBy2200 = 0;
+    k.held = 0;
 
     struct Case {
-        uint8_t bank;
+        uint16_t bank;
         uint16_t pc;
         int32_t cost;
-        uint8_t bankAfter;
+        uint16_t bankAfter;
         uint16_t pcAfter;
         bool registerRead;
     };
@@ -222,17 +223,19 @@ TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
         {0x00, 0x2300, kAccessFast, 0x00, 0x2301, true},   // accelerator register
         {0x00, 0x2100, kAccessFast, 0x00, 0x2101, false},  // below $2200: open bus
         {0x12, 0xFFFF, kAccessSlow, 0x13, 0x0000, false},  // the program address carries into the bank
+        {0xFF, 0xFFFF, kAccessSlow, 0x100, 0x0000, false},  // ... and past bank $FF into the high byte
+        {0x112, 0x8123, 1234, 0x112, 0x8124, false},        // the lookup takes the bank byte alone
     };
     for (const Case& c : cases) {
         fakes::FakeLog::reset();
         standins::resetCounters();
-        k.programBank = c.bank;
-        k.programCounter = c.pc;
+        k.pbr = c.bank;
+        k.pc = c.pc;
         k.cycles = 0;
         runloop::stepAccelerator(k);
         EXPECT_EQ(k.cycles, c.cost + standins::kAcceleratorInstructionCost) << std::hex << c.pc;
-        EXPECT_EQ(k.programBank, c.bankAfter) << std::hex << c.pc;
-        EXPECT_EQ(k.programCounter, c.pcAfter) << std::hex << c.pc;
+        EXPECT_EQ(k.pbr, c.bankAfter) << std::hex << c.pc;
+        EXPECT_EQ(k.pc, c.pcAfter) << std::hex << c.pc;
         EXPECT_EQ(standins::g_acceleratorInstructions, 1u);
         const bool read = !fakes::FakeLog::accesses.empty() &&
                           fakes::FakeLog::accesses[0].unit == fakes::Unit::AcceleratorRegisters &&

@@ -30,8 +30,8 @@ uint8_t* programBank(KMRD::System& s) {
 
 const QuickSaveField kSystemFields[] = {
     // The accelerator's registers that its rows name; the rest of its rows wait for their fields.
-    FIELD(0x130, uint8_t, 1, s.kx1.programBank),
-    FIELD(0x131, uint16_t, 1, s.kx1.programCounter),
+    FIELD(0x130, uint8_t, 1, s.kx1.pbr),
+    FIELD(0x131, uint16_t, 1, s.kx1.pc),
     FIELD(0x150, uint8_t, 1, s.kx1.openBus),
     FIELD(0x151, int32_t, 1, s.kx1.cycles),
     QuickSaveField{0x162, 2, KMRD::kPageCount, 2, [](KMRD::System& s) { return bytesOf(s.kx1.pages.accessTime); }},

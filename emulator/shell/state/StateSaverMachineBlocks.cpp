@@ -298,26 +298,26 @@ const Field kBlock12[] = {
 
 // ---------------------------------------------------------------- blocks 14-17: coprocessors
 const Field kBlock14[] = {
-    ONE(2, s.kx1.programCounter),
-    ONE(1, s.kx1.programBank),
+    ONE(2, s.kx1.pc),
+    LOW(1, s.kx1.pbr),  // the bank; the high byte only catches a carry
     ONE(1, s.kx1.openBus),
     ONE(4, s.kx1.cycles),
-    ONE(1, s.kx1.irqSources),
+    ONE(1, s.kx1.irqSource),
     Field{.kind = FieldKind::Value, .width = 1, .count = 2048, .hostSize = 1, .stride = 1,
           .locate = [](System& s) { return s.acceleratorIram; }},
-    ONE(1, s.kx1.interruptFlags),
+    ONE(1, s.kx1.interruptPending),
     ONE(1, s.kx1.charConvPending),
     ONE(4, s.kx1.nmiDelay),
     ONE(4, s.kx1.irqDelay),
     NONE(1, 2),
-    ONE(1, s.kx1.haltedBy2200),
+    ONE(1, s.kx1.held),
     NONE(2, 5),
-    RELATIVE(kBaseCartridgeRam, s.kx1.ramWindow),
+    RELATIVE(kBaseCartridgeRam, s.kx1.cpuWindow),
     NONE(4, 1),
     ONE(4, s.kx1.dmaSource),
     ONE(4, s.kx1.dmaDest),
-    ONE(1, s.kx1.mainInterruptEnable),
-    ONE(1, s.kx1.mainInterruptRequest),
+    ONE(1, s.kx1.cpuIrqEnable),
+    ONE(1, s.kx1.cpuStatus),
     NONE(1, 3),  // D, Z, N
     ONE(1, s.kx1.flagC),
     NONE(1, 3),  // M, X, V

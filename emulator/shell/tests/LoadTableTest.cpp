@@ -79,6 +79,19 @@ TEST_F(LoadTable, GeneratedImages) {
         {"chip 6, title 4260", titleImage(4260, 6), 0, [](KMRDEmu&) { EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x200u); }},
         {"chip 6, title 4261", titleImage(4261, 6), 0, [](KMRDEmu&) { EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x400u); }},
         {"chip 6, title 4254", titleImage(4254, 6), 0, [](KMRDEmu&) { EXPECT_EQ(KMRDEmuCore::s_system->kx1.io, 0x400u); }},
+        {"chip 6: the accelerator as built, held", titleImage(4000, 6), 0, [](KMRDEmu&) {
+             const System& sys = *KMRDEmuCore::s_system;
+             const KMRD::KX1& k = sys.kx1;
+             EXPECT_EQ(k.held, 1);
+             EXPECT_EQ(k.bwram, sys.cartridgeRam);
+             EXPECT_EQ(k.cpuWindow, sys.cartridgeRam);
+             EXPECT_EQ(k.kx1Window, sys.cartridgeRam);
+             EXPECT_EQ(k.iram, sys.acceleratorIram);
+             EXPECT_EQ(k.system, &sys);
+             EXPECT_EQ(k.bwramProtectArea, 15);
+             EXPECT_EQ(k.resetVectorAddress, 0x2203);
+             EXPECT_EQ(k.irqVectorAddressEmulation, 0x2207);
+         }},
         {"chip 2, title 4361", titleImage(4361, 2), 0, [](KMRDEmu&) {
              EXPECT_TRUE(System::s_load.commandCoprocessorFitted);
              EXPECT_FALSE(System::s_load.chipKind5);

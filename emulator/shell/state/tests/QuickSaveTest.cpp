@@ -243,19 +243,19 @@ TEST_F(QuickSaveMachine, AcceleratorRegisters) {
     ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
     KMRD::KX1& kx1 = KMRDEmuCore::s_system->kx1;
     const auto registers = [&kx1] {
-        return std::vector<int64_t>{kx1.programBank, kx1.programCounter, kx1.openBus, kx1.cycles,
+        return std::vector<int64_t>{kx1.pbr, kx1.pc, kx1.openBus, kx1.cycles,
                                     kx1.pages.accessTime[0x123], kx1.pages.fastRom};
     };
-    kx1.programBank = 0xC1;
-    kx1.programCounter = 0x8765;
+    kx1.pbr = 0xC1;
+    kx1.pc = 0x8765;
     kx1.openBus = 0x5A;
     kx1.cycles = -1234;
     kx1.pages.accessTime[0x123] = 6;
     kx1.pages.fastRom = 1;
     const std::vector<int64_t> saved = registers();
     const std::vector<uint8_t> bytes = save();
-    kx1.programBank = kx1.openBus = kx1.pages.fastRom = 0;
-    kx1.programCounter = 0;
+    kx1.pbr = kx1.openBus = kx1.pages.fastRom = 0;
+    kx1.pc = 0;
     kx1.cycles = 0;
     kx1.pages.accessTime[0x123] = 8;
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());

@@ -1,0 +1,88 @@
+// The accelerator's read8 on its three common paths: a host page (ROM), the BW-RAM window in its
+// byte view and a bitmap pixel. Reports the average time per access.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "emulator/cpu/System.h"
+
+namespace {
+
+using KMRD::System;
+using Cpu = KMRD::KX1_CPU65816<KMRD::KX1Core>;
+
+struct Address {
+    uint8_t bank;
+    uint16_t address;
+};
+
+struct Machine {
+    std::unique_ptr<System> sys = std::make_unique<System>();
+    std::vector<uint8_t> rom = std::vector<uint8_t>(1u << 20);
+    std::vector<uint8_t> cartridgeRam = std::vector<uint8_t>(System::kCartridgeRamCapacity);
+    std::vector<uint8_t> iram = std::vector<uint8_t>(2048);
+
+    // A 1 MiB accelerator cartridge with 256 KiB of BW-RAM.
+    Machine() {
+        System::s_load = KMRD::LoadSettings{};
+        System::s_load.acceleratorFitted = 1;
+        for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
+        for (uint32_t i = 0; i < cartridgeRam.size(); ++i) cartridgeRam[i] = uint8_t(i * 7);
+        uint8_t* header = rom.data() + 0x7FB0;
+        header[0x25] = 0x23;  // map byte
+        header[0x26] = 0x35;  // type
+        header[0x27] = 0x0A;  // ROM size
+        header[0x28] = 0x08;  // 256 KiB of BW-RAM
+        header[0x29] = 0x01;  // region
+        sys->workRamPointer = sys->workRam;
+        sys->cartridgeRam = cartridgeRam.data();
+        KMRD::setUpAccelerator(*sys, cartridgeRam.data(), iram.data(), 4000);
+        System::clearMemoryMap(sys->pages);
+        sys->mapWorkRam();
+        if (!sys->parseCartridgeHeader(rom.data(), uint32_t(rom.size()))) std::abort();
+        sys->kx1.setKx1WindowMap(0x03);
+    }
+};
+
+std::vector<Address> makeAddresses(uint8_t firstBank, uint32_t banks, uint16_t first, uint32_t span) {
+    std::mt19937 random(11);
+    std::vector<Address> addresses(1 << 16);
+    for (Address& a : addresses) {
+        a.bank = uint8_t(firstBank + random() % banks);
+        a.address = uint16_t(first + random() % span);
+    }
+    return addresses;
+}
+
+void readAll(benchmark::State& state, const std::vector<Address>& addresses) {
+    Machine machine;
+    KMRD::KX1& kx1 = machine.sys->kx1;
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        for (const Address& a : addresses) sum += Cpu::read8(kx1, a.bank, a.address);
+        benchmark::DoNotOptimize(sum);
+    }
+    const double total = double(state.iterations()) * double(addresses.size());
+    state.SetItemsProcessed(int64_t(total));
+    state.counters["ns_per_access"] =
+        benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// ROM of banks $00-$01 (64 KiB, as a program's working set).
+void Kx1ReadHostPage(benchmark::State& state) { readAll(state, makeAddresses(0x00, 0x02, 0x8000, 0x8000)); }
+// $6000-$7FFF of banks $00-$3F, the window showing block 3 as bytes.
+void Kx1ReadWindowBytes(benchmark::State& state) { readAll(state, makeAddresses(0x00, 0x40, 0x6000, 0x2000)); }
+// Banks $60-$6F, 4-bit pixels.
+void Kx1ReadBitmapPixel(benchmark::State& state) { readAll(state, makeAddresses(0x60, 0x10, 0x0000, 0x10000)); }
+
+// 1,526 passes of 65,536 reads: 10^8 reads each.
+BENCHMARK(Kx1ReadHostPage)->Iterations(1526)->Unit(benchmark::kMillisecond);
+BENCHMARK(Kx1ReadWindowBytes)->Iterations(1526)->Unit(benchmark::kMillisecond);
+BENCHMARK(Kx1ReadBitmapPixel)->Iterations(1526)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The accelerator's bus at its edges: words across pages and kinds, the ends of I-RAM and BW-RAM,
+// writes to ROM, and the program bank's carry byte.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "emulator/accelerator/tests/Kx1TestSystem.h"
+#include "emulator/cpu/RunLoops.h"
+#include "emulator/standins/StandIns.h"
+
+namespace KMRD::test {
+namespace {
+
+constexpr uint8_t kOpenBus = 0xA7;
+
+uint8_t iramByte(uint32_t i) { return uint8_t(i * 7 + 3); }
+uint8_t bwramByte(uint32_t i) { return uint8_t(i * 13 + (i >> 8) + 1); }
+// The register fake answers like the register block: its addresses give a byte of their own, every
+// other address of the page the open-bus byte.
+uint8_t registerByte(uint16_t address) { return uint8_t(address ^ 0x5A); }
+uint8_t registerResponder(fakes::Unit, uint16_t address) {
+    return address <= 0x23FF ? registerByte(address) : kOpenBus;
+}
+uint16_t word(uint8_t low, uint8_t high) { return uint16_t(low | high << 8); }
+
+class Kx1Bus : public Kx1Test {
+protected:
+    // BW-RAM of 1 KiB << ramSizeByte on a 1 MiB image, every byte patterned.
+    void mapWith(uint8_t ramSizeByte) {
+        mapAccelerator(1u << 20, ramSizeByte);
+        for (uint32_t i = 0; i < iram.size(); ++i) iram[i] = iramByte(i);
+        for (uint32_t i = 0; i < cartridgeRam.size(); ++i) cartridgeRam[i] = bwramByte(i);
+        kx1().openBus = kOpenBus;
+        fakes::FakeLog::responder = registerResponder;
+    }
+};
+
+TEST_F(Kx1Bus, EdgeCases) {
+    struct Row {
+        const char* name;
+        uint8_t ramSizeByte;
+        std::function<uint32_t(KX1&)> run;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"read16 $00:2FFF: a register-page byte, then I-RAM's first", 5,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x002FFF)); }, word(kOpenBus, iramByte(0))},
+        {"read16 $00:3FFF: past I-RAM, then the unmapped $4000", 5,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x003FFF)); }, word(kOpenBus, kOpenBus)},
+        {"read16 $00:2300: two register reads", 5,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x002300)); },
+         word(registerByte(0x2300), registerByte(0x2301))},
+        {"read16 $00:21FE: below the registers", 5,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x0021FE)); }, word(kOpenBus, kOpenBus)},
+        {"read16 $40:0FFF: the high byte from the next page", 8,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x400FFF)); },
+         word(bwramByte(0x0FFF), bwramByte(0x1000))},
+        {"read16 $40:FFFF: the high byte from $41:0000", 8,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x40FFFF)); },
+         word(bwramByte(0xFFFF), bwramByte(0x10000))},
+        {"read16 $00:07FF: the last I-RAM byte, then open bus", 5,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x0007FF)); }, word(iramByte(0x7FF), kOpenBus)},
+        {"write16 $00:07FF: the high byte is dropped", 5,
+         [this](KX1& k) {
+             Cpu::write16(k, 0x0007FF, 0x1234);
+             return uint32_t(iram[0x7FF] | iram[0] << 8);
+         },
+         uint32_t(0x34 | iramByte(0) << 8)},
+        {"read16 at the last byte of 2 KiB BW-RAM: the high byte from BW-RAM 0", 1,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x4007FF)); }, word(bwramByte(0x7FF), bwramByte(0))},
+        {"write16 at the last byte of 2 KiB BW-RAM: the high byte to BW-RAM 0", 1,
+         [this](KX1& k) {
+             Cpu::write16(k, 0x4007FF, 0x1234);
+             return uint32_t(cartridgeRam[0x7FF] | cartridgeRam[0] << 8 | cartridgeRam[0x800] << 16);
+         },
+         uint32_t(0x34 | 0x12 << 8 | bwramByte(0x800) << 16)},
+        {"read16 without BW-RAM: both bytes from BW-RAM 0", 0,
+         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x412345)); }, word(bwramByte(0), bwramByte(0))},
+        {"writes to ROM change nothing", 5,
+         [this](KX1& k) {
+             const std::vector<uint8_t> before = image;
+             Cpu::write8(k, 0x00, 0x8000, 0x11);
+             Cpu::write16(k, 0x808123, 0x2233);
+             Cpu::write16(k, 0xC0FFFF, 0x4455);  // across into $C1:0000
+             return uint32_t(image == before);
+         },
+         1},
+        {"a step at pbr $0100 fetches from bank $00", 5,
+         [](KX1& k) {
+             k.pages.accessTime[pageIndex(0x01, 0x8000)] = 999;  // bank $01 would show in the charge
+             k.held = 0;
+             k.pbr = 0x0100;
+             k.pc = 0x8000;
+             k.cycles = 0;
+             runloop::stepAccelerator(k);
+             return uint32_t(k.cycles - standins::kAcceleratorInstructionCost);
+         },
+         512},
+    };
+    for (const Row& row : rows) {
+        SetUp();  // a fresh console for each row
+        mapWith(row.ramSizeByte);
+        EXPECT_EQ(row.run(kx1()), row.expected) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace KMRD::test
