@@ -21,8 +21,9 @@ void writeWord(KMRD::CommandCoprocessor& unit, uint16_t word) {
 void PortByte(benchmark::State& state) {
     KMRD::CommandCoprocessor unit{};
     unit.resetPort();
-    unit.write(kPort, 0x01);  // M0 from a scale and three angles
-    for (uint16_t word : {0x7FFF, 0x1234, 0x2345, 0x3456}) writeWord(unit, word);
+    unit.write(kPort, 0x01); // M0 from a scale and three angles
+    for (uint16_t word : {0x7FFF, 0x1234, 0x2345, 0x3456})
+        writeWord(unit, word);
     uint16_t x = 0;
     uint32_t sum = 0;
     for (auto _ : state) {
@@ -30,7 +31,8 @@ void PortByte(benchmark::State& state) {
         writeWord(unit, x);
         writeWord(unit, uint16_t(x * 3));
         writeWord(unit, uint16_t(x ^ 0x5555));
-        for (int i = 0; i < 6; ++i) sum += unit.read(kPort);
+        for (int i = 0; i < 6; ++i)
+            sum += unit.read(kPort);
         ++x;
     }
     benchmark::DoNotOptimize(sum);
@@ -51,13 +53,14 @@ void RotateAttitude(benchmark::State& state) {
         writeWord(unit, 300);
         writeWord(unit, uint16_t(-200));
         writeWord(unit, 100);
-        for (int i = 0; i < 6; ++i) sum += unit.read(kPort);
+        for (int i = 0; i < 6; ++i)
+            sum += unit.read(kPort);
         angle = uint16_t(angle + 0x0101);
     }
     benchmark::DoNotOptimize(sum);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(PortByte);
 BENCHMARK(RotateAttitude);

@@ -11,15 +11,15 @@ namespace KMRD {
 
 struct CommandCoprocessor {
     // Port state (all zero at program start; power-on puts the port into its command phase).
-    uint8_t awaitingCommand;    // 1: the next data write is a command byte
-    uint8_t commandByte;        // 0x00-0x3F for defined commands
-    uint8_t spare;              // the third saved state byte; nothing reads it
-    uint16_t paramsRemaining;   // parameter bytes still expected
-    uint16_t paramPos;          // next parameter byte position (0-16)
-    uint16_t resultsRemaining;  // result bytes the CPU may still read
-    uint16_t resultPos;         // next result byte position (0-16)
-    uint8_t params[16];         // parameter word k: params[2k] low, params[2k + 1] high
-    uint8_t results[16];        // result word k: results[2k] low, results[2k + 1] high
+    uint8_t awaitingCommand;   // 1: the next data write is a command byte
+    uint8_t commandByte;       // 0x00-0x3F for defined commands
+    uint8_t spare;             // the third saved state byte; nothing reads it
+    uint16_t paramsRemaining;  // parameter bytes still expected
+    uint16_t paramPos;         // next parameter byte position (0-16)
+    uint16_t resultsRemaining; // result bytes the CPU may still read
+    uint16_t resultPos;        // next result byte position (0-16)
+    uint8_t params[16];        // parameter word k: params[2k] low, params[2k + 1] high
+    uint8_t results[16];       // result word k: results[2k] low, results[2k + 1] high
 
     // The arithmetic state in the coprocessor's internal memory, so that both save formats carry all
     // of it as one block. Word addresses:
@@ -64,10 +64,10 @@ inline CommandCoprocessor g_commandCoprocessor{};
 // The saved fields in their order (1-byte fields as they are, 2-byte fields as words), so that the
 // save formats walk one list.
 struct CommandSaveField {
-    uint16_t offset;  // within CommandCoprocessor
-    uint8_t width;    // bytes of one element
+    uint16_t offset; // within CommandCoprocessor
+    uint8_t width;   // bytes of one element
     uint16_t count;
 };
 std::span<const CommandSaveField> commandCoprocessorSaveFields();
 
-}  // namespace KMRD
+} // namespace KMRD

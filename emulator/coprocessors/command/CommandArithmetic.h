@@ -12,7 +12,7 @@
 namespace KMRD::command {
 
 struct Floating {
-    int32_t mantissa;  // a 16-bit value
+    int32_t mantissa; // a 16-bit value
     int32_t exponent;
 };
 
@@ -117,4 +117,4 @@ inline int32_t toFixed(Floating value) {
     return n.mantissa >= 0 ? 0x7FFF : -0x7FFF;
 }
 
-}  // namespace KMRD::command
+} // namespace KMRD::command

@@ -34,7 +34,8 @@ bool isTableReadOut(uint8_t command) {
 // The output words into the result bytes, low byte first, from position 0 while the announced
 // count and the 16 bytes allow; positions without an output word keep their bytes.
 void transferOutputs(CommandCoprocessor& unit) {
-    const int count = std::clamp<int>(unit.memory[CommandCoprocessor::kOutputCount], 0, CommandCoprocessor::kMaxOutputWords);
+    const int count = std::clamp<int>(unit.memory[CommandCoprocessor::kOutputCount], 0,
+                                      CommandCoprocessor::kMaxOutputWords);
     const int16_t* words = unit.memory + CommandCoprocessor::kOutputWords;
     for (int i = 0, word = 0; i < unit.resultsRemaining && i <= 15 && word < count; i += 2, ++word) {
         unit.results[i] = uint8_t(words[word]);
@@ -46,15 +47,16 @@ void execute(CommandCoprocessor& unit) {
     unit.awaitingCommand = 1;
     unit.resultPos = 0;
     int16_t parameters[8];
-    for (int k = 0; k < 8; ++k) parameters[k] = int16_t(unit.params[2 * k] | unit.params[2 * k + 1] << 8);
+    for (int k = 0; k < 8; ++k)
+        parameters[k] = int16_t(unit.params[2 * k] | unit.params[2 * k + 1] << 8);
     const uint8_t command = unit.commandByte & kLastCommand;
     const int32_t resultBytes = kCommandTable[command].operation(unit, parameters, command);
     if (resultBytes != kKeepResultCount) unit.resultsRemaining = uint16_t(resultBytes);
     transferOutputs(unit);
 }
 
-}  // namespace
-}  // namespace command
+} // namespace
+} // namespace command
 
 void CommandCoprocessor::write(uint16_t address, uint8_t value) {
     using namespace command;
@@ -73,7 +75,7 @@ void CommandCoprocessor::write(uint16_t address, uint8_t value) {
             awaitingCommand = 0;
             paramsRemaining = uint16_t(2 * kCommandTable[value].parameterWords);
         } else {
-            paramsRemaining = 0;  // no command: still waiting for one
+            paramsRemaining = 0; // no command: still waiting for one
         }
         return;
     }
@@ -120,7 +122,8 @@ void CommandCoprocessor::resetPort() {
 void CommandCoprocessor::limitRestoredState() {
     using namespace command;
     awaitingCommand = awaitingCommand != 0;
-    const uint16_t expected = commandByte <= kLastCommand ? uint16_t(2 * kCommandTable[commandByte].parameterWords) : 0;
+    const uint16_t expected =
+        commandByte <= kLastCommand ? uint16_t(2 * kCommandTable[commandByte].parameterWords) : 0;
     paramsRemaining = std::min(paramsRemaining, expected);
     paramPos = std::min<uint16_t>(paramPos, 16);
     resultsRemaining = std::min(resultsRemaining, kTableReadOutBytes);
@@ -143,10 +146,10 @@ constexpr CommandSaveField kCommandSaveFields[] = {
     {offsetof(CommandCoprocessor, memory), 2, 256},
 };
 
-}  // namespace
+} // namespace
 
 std::span<const CommandSaveField> commandCoprocessorSaveFields() {
     return kCommandSaveFields;
 }
 
-}  // namespace KMRD
+} // namespace KMRD

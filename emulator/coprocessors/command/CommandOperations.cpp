@@ -10,7 +10,8 @@ namespace KMRD::command {
 int32_t setOutputs(CommandCoprocessor& unit, std::initializer_list<int32_t> words) {
     int16_t* out = unit.memory + CommandCoprocessor::kOutputWords;
     int16_t count = 0;
-    for (int32_t word : words) out[count++] = int16_t(wrap16(word));
+    for (int32_t word : words)
+        out[count++] = int16_t(wrap16(word));
     unit.memory[CommandCoprocessor::kOutputCount] = count;
     return 2 * count;
 }
@@ -72,7 +73,7 @@ int32_t squaredLengthMinusRadius(CommandCoprocessor& unit, const int16_t* p, uin
 int32_t vectorLength(CommandCoprocessor& unit, const int16_t* p, uint8_t) {
     const int64_t sum = 2 * (int64_t(p[0]) * p[0] + int64_t(p[1]) * p[1] + int64_t(p[2]) * p[2]);
     if (sum == 0) return setOutputs(unit, {0});
-    if (sum >= int64_t(1) << 31) return setOutputs(unit, {0x7FFF});  // 32,768 or longer
+    if (sum >= int64_t(1) << 31) return setOutputs(unit, {0x7FFF}); // 32,768 or longer
     const Floating s = normalize32(int32_t(sum));
     const bool odd = s.exponent & 1;
     const int32_t step = odd ? s.mantissa >> 9 : s.mantissa >> 10;
@@ -106,7 +107,8 @@ int32_t setMatrix(CommandCoprocessor& unit, const int16_t* p, uint8_t command) {
 }
 
 // Matrix x vector with rows (row step 3, column step 1) or, transposed, with columns.
-int32_t matrixTimesVector(CommandCoprocessor& unit, const int16_t* p, uint8_t command, int rowStep, int columnStep) {
+int32_t matrixTimesVector(CommandCoprocessor& unit, const int16_t* p, uint8_t command, int rowStep,
+                          int columnStep) {
     if (namesNoMatrix(command)) return setOutputs(unit, {0, 0, 0});
     const int16_t* m = matrix(unit, command);
     int32_t out[3];
@@ -129,7 +131,8 @@ int32_t rowProduct(CommandCoprocessor& unit, const int16_t* p, uint8_t command) 
     if (namesNoMatrix(command)) return setOutputs(unit, {0});
     const int16_t* m = matrix(unit, command);
     uint32_t sum = 0;
-    for (int j = 0; j < 3; ++j) sum += uint32_t(m[j] * p[j]) * 2;
+    for (int j = 0; j < 3; ++j)
+        sum += uint32_t(m[j] * p[j]) * 2;
     return setOutputs(unit, {int32_t(sum >> 16)});
 }
 
@@ -175,7 +178,7 @@ int32_t tableReadOut(CommandCoprocessor& unit, const int16_t*, uint8_t) {
     return CommandCoprocessor::kTableReadOutBytes;
 }
 
-}  // namespace
+} // namespace
 
 // clang-format off
 const CommandRow kCommandTable[kCommandCount] = {
@@ -201,4 +204,4 @@ const CommandRow kCommandTable[kCommandCount] = {
 };
 // clang-format on
 
-}  // namespace KMRD::command
+} // namespace KMRD::command

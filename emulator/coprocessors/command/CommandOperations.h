@@ -34,4 +34,4 @@ int32_t rasterStream(CommandCoprocessor& unit, const int16_t* parameters, uint8_
 // The raster stream's next line: four output words, and the line counter moved on.
 void rasterLine(CommandCoprocessor& unit);
 
-}  // namespace KMRD::command
+} // namespace KMRD::command

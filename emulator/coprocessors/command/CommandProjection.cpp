@@ -29,4 +29,4 @@ void rasterLine(CommandCoprocessor& unit) {
     line = int16_t(uint16_t(line) + 1);
 }
 
-}  // namespace KMRD::command
+} // namespace KMRD::command

@@ -283,8 +283,8 @@ std::vector<uint16_t> unboundRows() {
     std::vector<uint16_t> tags;
     const std::vector<RowBinding>& bindings = rowBindings();
     for (size_t i = 0; i < kQuickSaveRowCount; ++i)
-        if (bindings[i].field == nullptr && bindings[i].audioField < 0 && kQuickSaveRows[i].kind != kKindNothing &&
-            kQuickSaveRows[i].kind != kKindCommandCoprocessor)
+        if (bindings[i].field == nullptr && bindings[i].audioField < 0 &&
+            kQuickSaveRows[i].kind != kKindNothing && kQuickSaveRows[i].kind != kKindCommandCoprocessor)
             tags.push_back(kQuickSaveRows[i].tag);
     return tags;
 }

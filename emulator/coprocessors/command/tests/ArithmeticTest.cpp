@@ -84,13 +84,16 @@ TEST(CmdCopArithmetic, SetMatrixAndItsProducts) {
         CommandCoprocessor unit = poweredUnit();
         EXPECT_TRUE(run(unit, uint8_t(n | 0x05), {0x7FFF, 0x4000, 0, 0}, 0).empty());
         EXPECT_EQ(unit.resultsRemaining, 0);
-        EXPECT_EQ(run(unit, uint8_t(n | 0x09), {1000, 2000, 3000}, 3), (std::vector<int16_t>{-1000, 499, 1499}));
-        EXPECT_EQ(run(unit, uint8_t(n | 0x03), {1000, 2000, 3000}, 3), (std::vector<int16_t>{999, -500, 1499}));
+        EXPECT_EQ(run(unit, uint8_t(n | 0x09), {1000, 2000, 3000}, 3),
+                  (std::vector<int16_t>{-1000, 499, 1499}));
+        EXPECT_EQ(run(unit, uint8_t(n | 0x03), {1000, 2000, 3000}, 3),
+                  (std::vector<int16_t>{999, -500, 1499}));
         EXPECT_EQ(run(unit, uint8_t(n | 0x0B), {1000, 2000, 3000}, 1), (std::vector<int16_t>{-1000}));
         // The other matrices are untouched.
         for (uint8_t other : {0x00, 0x10, 0x20}) {
             if (other == n) continue;
-            EXPECT_EQ(run(unit, uint8_t(other | 0x0D), {1000, 2000, 3000}, 3), (std::vector<int16_t>{0, 0, 0}));
+            EXPECT_EQ(run(unit, uint8_t(other | 0x0D), {1000, 2000, 3000}, 3),
+                      (std::vector<int16_t>{0, 0, 0}));
         }
     }
 }
@@ -107,7 +110,7 @@ TEST(CmdCopArithmetic, DiagonalMatrixAndTheMissingFourth) {
             EXPECT_EQ(run(unit, uint8_t(n | 0x03), {x, y, z}, 3), run(unit, uint8_t(n | 0x09), {x, y, z}, 3));
         }
     }
-    const std::vector<int16_t> before(unit.memory + 0x10, unit.memory + 0x40);  // the three matrices
+    const std::vector<int16_t> before(unit.memory + 0x10, unit.memory + 0x40); // the three matrices
     run(unit, 0x31, {0x7FFF, 0x1000, 0x2000, 0x3000}, 0);
     run(unit, 0x35, {0x7FFF, 0x1000, 0x2000, 0x3000}, 0);
     EXPECT_EQ(std::vector<int16_t>(unit.memory + 0x10, unit.memory + 0x40), before);
@@ -152,14 +155,16 @@ TEST(CmdCopArithmetic, VectorLengthSweep) {
     for (int i = 0; i < 100000; ++i) {
         const int shift = int(random() % 16);
         int16_t p[3];
-        for (int16_t& v : p) v = int16_t(int16_t(random()) >> shift);
+        for (int16_t& v : p)
+            v = int16_t(int16_t(random()) >> shift);
         const double length = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
         send(unit, 0x28, p, 3);
         const int16_t result = receive(unit, 1)[0];
-        const bool right = length >= 32768 ? result == 0x7FFF : std::abs(result - length) <= length / 4096 + 1;
+        const bool right =
+            length >= 32768 ? result == 0x7FFF : std::abs(result - length) <= length / 4096 + 1;
         if (!right && outside++ == 0)
-            first = std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + " gave " +
-                    std::to_string(result);
+            first = std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
+                    " gave " + std::to_string(result);
     }
     EXPECT_EQ(outside, 0) << first;
 }
@@ -169,16 +174,14 @@ TEST(CmdCopArithmetic, ToFixed) {
         command::Floating value;
         int32_t fixed;
     } cases[] = {
-        {{0x4000, 14}, 0x2000},     // 0.5 x 2^14 / 2^15 through the power 2^14
-        {{0x4000, 15}, 0x4000},     // exactly in range: the mantissa
-        {{0x2000, 16}, 0x4000},     // normalised first
-        {{0x4000, 16}, 0x7FFF},     // too large: saturated
-        {{-0x4001, 16}, -0x7FFF},
-        {{1, 0}, 0},                // below one: the table's zeros under its powers
-        {{0x4000, -34}, 0},         // the power's index at 0
-        {{0x4000, -35}, 0},         // the index would wrap into the table's other regions
-        {{0x4000, -1000}, 0},
-        {{0, 100}, 0},
+        {{0x4000, 14}, 0x2000},                // 0.5 x 2^14 / 2^15 through the power 2^14
+        {{0x4000, 15}, 0x4000},                // exactly in range: the mantissa
+        {{0x2000, 16}, 0x4000},                // normalised first
+        {{0x4000, 16}, 0x7FFF},                // too large: saturated
+        {{-0x4001, 16}, -0x7FFF}, {{1, 0}, 0}, // below one: the table's zeros under its powers
+        {{0x4000, -34}, 0},                    // the power's index at 0
+        {{0x4000, -35}, 0},                    // the index would wrap into the table's other regions
+        {{0x4000, -1000}, 0},     {{0, 100}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(command::toFixed(c.value), c.fixed) << c.value.mantissa << " " << c.value.exponent;
@@ -187,20 +190,24 @@ TEST(CmdCopArithmetic, ToFixed) {
 // The table against the formulas of its regions; every other word 0.
 TEST(CmdCopArithmetic, DataTableRegions) {
     std::vector<int32_t> expected(1024, 0);
-    for (int j = 0; j < 15; ++j) expected[size_t(34 + j)] = 1 << j;
+    for (int j = 0; j < 15; ++j)
+        expected[size_t(34 + j)] = 1 << j;
     for (int j = 0; j < 128; ++j)
-        expected[size_t(101 + j)] = std::min<long>(0x7FFF, std::lround(std::ldexp(1.0, 29) / ((128.5 + j) * 128)));
-    for (int t = 16; t <= 64; ++t) expected[size_t(229 + t - 16)] = std::min<long>(0x7FFF, std::lround(4096 * std::sqrt(t)));
+        expected[size_t(101 + j)] =
+            std::min<long>(0x7FFF, std::lround(std::ldexp(1.0, 29) / ((128.5 + j) * 128)));
+    for (int t = 16; t <= 64; ++t)
+        expected[size_t(229 + t - 16)] = std::min<long>(0x7FFF, std::lround(4096 * std::sqrt(t)));
     for (int i = 0; i < 128; ++i) {
         expected[size_t(280 + i)] = int32_t(std::lround(32767 * std::sin(i * std::numbers::pi / 128)));
         expected[size_t(408 + i)] = int32_t(std::lround(32767 * std::cos(i * std::numbers::pi / 128)));
     }
-    expected[812] = 0x10;  // the matrices' internal-memory addresses
+    expected[812] = 0x10; // the matrices' internal-memory addresses
     expected[813] = 0x20;
     expected[814] = 0x30;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(CommandCoprocessor::s_dataTable[i], expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(CommandCoprocessor::s_dataTable[i], expected[i]) << i;
     EXPECT_EQ(CommandCoprocessor::s_dataTable[408], 0x7FFF);
 }
 
-}  // namespace
-}  // namespace cmdcop_test
+} // namespace
+} // namespace cmdcop_test

@@ -1,6 +1,7 @@
 // The test cartridge (fixtures/cmdcalc.s) in a whole console: the model's command list through the
 // data port at $00:6000, every result byte and the status byte in work RAM as the model computed
-// them; then the products its NMI takes each frame with the matrix it set the frame before.
+// them; then the products its NMI takes each frame with the matrix it set the frame before. And the
+// limits a QuickSave's counters are brought back into when the console loads it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,17 +10,18 @@
 #include "emulator/coprocessors/command/tests/CommandTestSupport.h"
 #include "emulator/coprocessors/command/tests/ModelCases.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/tests/LoadSupport.h"
 
 namespace cmdcop_test {
 namespace {
 
-constexpr uint32_t kResults = 0x2000;  // work RAM offsets of the cartridge's variables
+constexpr uint32_t kResults = 0x2000; // work RAM offsets of the cartridge's variables
 constexpr uint32_t kDone = 0x1F00;
 constexpr uint32_t kFrames = 0x1F02;
 constexpr uint32_t kProducts = 0x3000;
 constexpr uint8_t kDoneMark = 0x5A;
-constexpr int kFrameLimit = 600;  // only catches a hang: the list runs in the first frame
+constexpr int kFrameLimit = 600; // only catches a hang: the list runs in the first frame
 
 class CmdCop : public shell_test::LoadTest {};
 
@@ -30,7 +32,8 @@ std::vector<int16_t> frameVector(uint16_t frame) {
 TEST_F(CmdCop, Cartridge) {
     ASSERT_EQ(load(shell_test::readBinary(CMDCALC_IMAGE)), 0) << output;
     KMRD::System& s = *KMRDEmuCore::s_system;
-    for (int frame = 0; frame < kFrameLimit && s.workRam[kDone] != kDoneMark; ++frame) emu.RunFrame();
+    for (int frame = 0; frame < kFrameLimit && s.workRam[kDone] != kDoneMark; ++frame)
+        emu.RunFrame();
     ASSERT_EQ(s.workRam[kDone], kDoneMark) << "the list never finished";
 
     std::vector<uint8_t> expected;
@@ -44,7 +47,8 @@ TEST_F(CmdCop, Cartridge) {
     const std::vector<uint8_t> stored(s.workRam + kResults, s.workRam + kResults + expected.size());
     EXPECT_EQ(stored, expected);
 
-    for (int frame = 0; frame < 10; ++frame) emu.RunFrame();
+    for (int frame = 0; frame < 10; ++frame)
+        emu.RunFrame();
     const uint16_t n = uint16_t(s.workRam[kFrames] | s.workRam[kFrames + 1] << 8);
     ASSERT_GT(n, 1);
     KMRD::CommandCoprocessor unit = poweredUnit();
@@ -59,5 +63,27 @@ TEST_F(CmdCop, Cartridge) {
     }
 }
 
-}  // namespace
-}  // namespace cmdcop_test
+// A QuickSave whose block holds counters the port never produces loads with them brought back into
+// range, and the port goes on working.
+TEST_F(CmdCop, RestoredCountersAreLimited) {
+    ASSERT_EQ(load(shell_test::readBinary(CMDCALC_IMAGE)), 0) << output;
+    KMRD::System& s = *KMRDEmuCore::s_system;
+    KMRD::CommandCoprocessor& unit = KMRD::g_commandCoprocessor;
+    unit.resetPort();
+    unit.commandByte = 0x08;
+    unit.paramsRemaining = unit.paramPos = unit.resultsRemaining = unit.resultPos = 0xFFFF;
+    std::vector<uint8_t> save(quicksave::boundFor(s));
+    save.resize(quicksave::Write(s, save.data(), uint32_t(save.size())));
+    ASSERT_FALSE(save.empty());
+    unit.resetPort();
+    ASSERT_EQ(quicksave::Load(s, save.data(), uint32_t(save.size())), 0u);
+    EXPECT_EQ(unit.paramsRemaining, 6);
+    EXPECT_EQ(unit.paramPos, 16);
+    EXPECT_EQ(unit.resultsRemaining, 2048);
+    EXPECT_EQ(unit.resultPos, 16);
+    unit.resetPort();
+    EXPECT_EQ(run(unit, 0x00, {0x4000, 0x4000}, 1), std::vector<int16_t>{0x2000});
+}
+
+} // namespace
+} // namespace cmdcop_test

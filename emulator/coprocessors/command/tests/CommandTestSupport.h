@@ -30,8 +30,8 @@ inline std::vector<int16_t> receive(KMRD::CommandCoprocessor& unit, int words) {
     return out;
 }
 
-inline std::vector<int16_t> run(KMRD::CommandCoprocessor& unit, uint8_t command, std::initializer_list<int16_t> params,
-                                int resultWords) {
+inline std::vector<int16_t> run(KMRD::CommandCoprocessor& unit, uint8_t command,
+                                std::initializer_list<int16_t> params, int resultWords) {
     send(unit, command, params.begin(), int(params.size()));
     return receive(unit, resultWords);
 }
@@ -43,4 +43,4 @@ inline KMRD::CommandCoprocessor poweredUnit() {
     return unit;
 }
 
-}  // namespace cmdcop_test
+} // namespace cmdcop_test

@@ -23,5 +23,5 @@ TEST(CmdCopModel, ListMatchesTheModel) {
     }
 }
 
-}  // namespace
-}  // namespace cmdcop_test
+} // namespace
+} // namespace cmdcop_test

@@ -31,23 +31,25 @@ TEST_F(CmdCopSave, BlockLayoutAndRoundTrip) {
     send(unit, 0x08, std::vector<int16_t>{3, 4, 12}.data(), 3);
     unit.read(kDataPort);
     unit.write(kDataPort, 0x10);
-    unit.write(kDataPort, 0xAB);  // a parameter byte of a command in progress
+    unit.write(kDataPort, 0xAB); // a parameter byte of a command in progress
     std::vector<uint8_t> block(quicksave::kCommandCoprocessorBlockBytes);
     quicksave::writeCommandCoprocessorBlock(block.data());
     EXPECT_EQ(block[0], 16);
-    EXPECT_EQ(block[1], 0);     // awaiting a command: no, a parameter
-    EXPECT_EQ(block[2], 0x10);  // the command byte
+    EXPECT_EQ(block[1], 0);    // awaiting a command: no, a parameter
+    EXPECT_EQ(block[2], 0x10); // the command byte
     EXPECT_EQ(std::vector<uint8_t>(block.begin() + 4, block.begin() + 12),
-              (std::vector<uint8_t>{0, 3, 0, 1, 0, 3, 0, 1}));  // 3 parameter bytes to come, position 1; 3 results, position 1
+              (std::vector<uint8_t>{0, 3, 0, 1, 0, 3, 0,
+                                    1})); // 3 parameter bytes to come, position 1; 3 results, position 1
     EXPECT_EQ(block[12], 0xAB);
-    EXPECT_EQ(block[28], 0x52);  // the first result byte of 338
+    EXPECT_EQ(block[28], 0x52); // the first result byte of 338
     const int16_t m10 = unit.memory[0x20];
     EXPECT_EQ(block[44 + 2 * 0x20], uint8_t(uint16_t(m10) >> 8));
     EXPECT_EQ(block[45 + 2 * 0x20], uint8_t(m10));
 
     // The command in progress ends, then M1 x a vector.
     const auto finishAndMultiply = [](CommandCoprocessor& u) {
-        for (int i = 0; i < 3; ++i) u.write(kDataPort, 0x40);
+        for (int i = 0; i < 3; ++i)
+            u.write(kDataPort, 0x40);
         std::vector<int16_t> words = receive(u, 2);
         const std::vector<int16_t> product = run(u, 0x19, {1000, -2000, 3000}, 3);
         words.insert(words.end(), product.begin(), product.end());
@@ -80,10 +82,10 @@ TEST_F(CmdCopSave, RestoredStateIsLimited) {
         uint16_t paramsAfter, paramPosAfter, resultsAfter, resultPosAfter;
         int16_t outputsAfter;
     } cases[] = {
-        {1, 0x00, 4, 16, 2, 16, 1, 1, 4, 16, 2, 16, 1},                                  // in range: kept
+        {1, 0x00, 4, 16, 2, 16, 1, 1, 4, 16, 2, 16, 1}, // in range: kept
         {7, 0x00, 60000, 60000, 60000, 60000, 300, 1, 4, 16, 2048, 16, 8},
         {0, 0x14, 13, 17, 2049, 17, -5, 0, 12, 16, 2048, 16, 0},
-        {0, 0x4A, 5, 0, 9, 0, 4, 0, 0, 0, 9, 0, 4},                                      // no command: nothing to come
+        {0, 0x4A, 5, 0, 9, 0, 4, 0, 0, 0, 9, 0, 4}, // no command: nothing to come
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.command));
@@ -105,5 +107,5 @@ TEST_F(CmdCopSave, RestoredStateIsLimited) {
     }
 }
 
-}  // namespace
-}  // namespace cmdcop_test
+} // namespace
+} // namespace cmdcop_test
