@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "emulator/coprocessors/CommandCoprocessor.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
 
@@ -43,6 +44,8 @@ void System::afterStateLoad(int quickSave, int padDirect) {
     // The DSP decodes each voice's sample block when it reaches it and keeps no cached block
     // address, so there is no per-voice cache to invalidate here.
     audio.dsp.afterStateLoad();
+    // The command coprocessor's counters back into the ranges its port produces.
+    g_commandCoprocessor.limitRestoredState();
     if (s_clearOutputHook != nullptr) s_clearOutputHook();
 }
 

@@ -182,8 +182,7 @@ void System::powerOn() {
     audio.cpu.reset();
 
     // 4. Command coprocessor.
-    g_commandCoprocessor.status[0] = g_commandCoprocessor.status[1] = 1;
-    std::memset(g_commandCoprocessor.parameters, 0, sizeof g_commandCoprocessor.parameters);
+    g_commandCoprocessor.resetPort();
 
     // 5. Accelerator, fitted or not.
     KX1_CPU65816<KX1Core>::reset(kx1);

@@ -209,8 +209,32 @@ TEST_F(PowerOn, EventInterruptAndIoState) {
     EXPECT_EQ(sys->titleHooks.hookWords[0], 0xFF);
     EXPECT_EQ(sys->titleHooks.hookWords[1], 0xFF);
     EXPECT_EQ(sys->titleHooks.hookFlag, 1);
-    EXPECT_EQ(g_commandCoprocessor.status[0], 1);
-    EXPECT_EQ(g_commandCoprocessor.status[1], 1);
+}
+
+// The command coprocessor's port goes back to its command phase; the command byte, the parameter
+// and result bytes and the arithmetic state stay.
+TEST_F(PowerOn, CommandCoprocessorPortBackInItsCommandPhase) {
+    CommandCoprocessor& unit = g_commandCoprocessor;
+    unit = CommandCoprocessor{};
+    unit.commandByte = 0x14;
+    unit.paramsRemaining = 5;
+    unit.paramPos = 7;
+    unit.resultsRemaining = 3;
+    unit.resultPos = 2;
+    unit.params[6] = 0x66;
+    unit.results[1] = 0x11;
+    unit.memory[0x10] = 0x1234;
+    powerOnTitle(4000);
+    EXPECT_EQ(unit.awaitingCommand, 1);
+    EXPECT_EQ(unit.paramsRemaining, 0);
+    EXPECT_EQ(unit.paramPos, 0);
+    EXPECT_EQ(unit.resultsRemaining, 0);
+    EXPECT_EQ(unit.resultPos, 0);
+    EXPECT_EQ(unit.commandByte, 0x14);
+    EXPECT_EQ(unit.params[6], 0x66);
+    EXPECT_EQ(unit.results[1], 0x11);
+    EXPECT_EQ(unit.memory[0x10], 0x1234);
+    unit = CommandCoprocessor{};
 }
 
 TEST_F(PowerOn, DmaRecordsKeepTheControlBytes) {

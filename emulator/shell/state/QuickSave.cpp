@@ -209,6 +209,10 @@ uint32_t rowLength(KMRD::System& system, size_t index) {
 // cannot express (an internal error: nothing of the machine is changed).
 bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length) {
     const QuickSaveRow& row = kQuickSaveRows[index];
+    if (row.kind == kKindCommandCoprocessor) {
+        writeCommandCoprocessorBlock(out);
+        return true;
+    }
     const RowBinding& binding = rowBindings()[index];
     if (binding.audioField >= 0) {
         const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
@@ -268,6 +272,10 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
 // A row's payload from the stream into the machine. `apply` false only checks it.
 bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t length, bool apply) {
     const QuickSaveRow& row = kQuickSaveRows[index];
+    if (row.kind == kKindCommandCoprocessor) {
+        if (apply) readCommandCoprocessorBlock(in);
+        return true;
+    }
     const RowBinding& binding = rowBindings()[index];
     if (binding.audioField >= 0) {
         if (!apply) return true;

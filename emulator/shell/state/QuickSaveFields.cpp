@@ -1,8 +1,10 @@
 #include "emulator/shell/state/QuickSaveFields.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "emulator/apu/AudioUnitSaveTags.h"
+#include "emulator/coprocessors/CommandCoprocessor.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 
@@ -161,6 +163,39 @@ uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
 
 } // namespace
 
+void writeCommandCoprocessorBlock(uint8_t* out) {
+    *out++ = kCommandCoprocessorBlockMark;
+    const uint8_t* unit = reinterpret_cast<const uint8_t*>(&KMRD::g_commandCoprocessor);
+    for (const KMRD::CommandSaveField& field : KMRD::commandCoprocessorSaveFields())
+        for (uint32_t i = 0; i < field.count; ++i) {
+            const uint8_t* element = unit + field.offset + i * field.width;
+            if (field.width == 2) {
+                uint16_t word;
+                std::memcpy(&word, element, 2);
+                *out++ = uint8_t(word >> 8);
+                *out++ = uint8_t(word);
+            } else {
+                *out++ = *element;
+            }
+        }
+}
+
+void readCommandCoprocessorBlock(const uint8_t* in) {
+    if (*in++ != kCommandCoprocessorBlockMark) return;
+    uint8_t* unit = reinterpret_cast<uint8_t*>(&KMRD::g_commandCoprocessor);
+    for (const KMRD::CommandSaveField& field : KMRD::commandCoprocessorSaveFields())
+        for (uint32_t i = 0; i < field.count; ++i) {
+            uint8_t* element = unit + field.offset + i * field.width;
+            if (field.width == 2) {
+                const uint16_t word = uint16_t(in[0] << 8 | in[1]);
+                std::memcpy(element, &word, 2);
+                in += 2;
+            } else {
+                *element = *in++;
+            }
+        }
+}
+
 std::span<const QuickSaveField> systemSaveFields() {
     return kSystemFields;
 }
@@ -223,6 +258,14 @@ std::vector<std::string> checkFieldTables() {
                 problems.emplace_back(line);
             }
         }
+    uint32_t commandBlockBytes = 1;
+    for (const KMRD::CommandSaveField& field : KMRD::commandCoprocessorSaveFields())
+        commandBlockBytes += uint32_t(field.width) * field.count;
+    if (commandBlockBytes != kCommandCoprocessorBlockBytes) {
+        std::snprintf(line, sizeof line, "the command coprocessor's fields fill %u of the block's %u bytes",
+                      commandBlockBytes, kCommandCoprocessorBlockBytes);
+        problems.emplace_back(line);
+    }
     // The audio unit's fields are stored as their bytes in the row's element width: the same total.
     for (const KMRD::AudioSaveField& field : KMRD::audioUnitSaveFields()) {
         const size_t index = findQuickSaveRow(field.tag);
@@ -240,7 +283,8 @@ std::vector<uint16_t> unboundRows() {
     std::vector<uint16_t> tags;
     const std::vector<RowBinding>& bindings = rowBindings();
     for (size_t i = 0; i < kQuickSaveRowCount; ++i)
-        if (bindings[i].field == nullptr && bindings[i].audioField < 0 && kQuickSaveRows[i].kind != kKindNothing)
+        if (bindings[i].field == nullptr && bindings[i].audioField < 0 &&
+            kQuickSaveRows[i].kind != kKindNothing && kQuickSaveRows[i].kind != kKindCommandCoprocessor)
             tags.push_back(kQuickSaveRows[i].tag);
     return tags;
 }

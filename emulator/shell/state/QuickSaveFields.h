@@ -43,6 +43,11 @@ std::span<const QuickSaveField> systemSaveFields();
 // after a load are still stored, so a stream carries the whole state the rows name.
 std::span<const QuickSaveField> pictureUnitSaveFields();
 
+// Kind 8: the command coprocessor's block (its mark byte, then the unit's saved fields with words
+// big-endian) from the unit and back. A block with another first byte is not applied.
+void writeCommandCoprocessorBlock(uint8_t* out);
+void readCommandCoprocessorBlock(const uint8_t* in);
+
 // The binding of one row: a System field, an audio-unit field, or none.
 struct RowBinding {
     const QuickSaveField* field = nullptr;

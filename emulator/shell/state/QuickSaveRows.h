@@ -26,6 +26,7 @@ enum RowKind : uint16_t {
 };
 
 inline constexpr uint32_t kCommandCoprocessorBlockBytes = 556;
+inline constexpr uint8_t kCommandCoprocessorBlockMark = 16;  // the first byte of a block the reader applies
 inline constexpr uint32_t kGraphicsCoprocessorBlockBytes = 797;
 
 struct QuickSaveRow {

@@ -350,11 +350,16 @@ const Field kBlock14[] = {
 const Field kBlock15[] = {NONE(1, 8352)};
 
 const Field kBlock16[] = {
-    ARRAY(1, 2, KMRD::g_commandCoprocessor.status[0]),
-    NONE(1, 1),
-    ARRAY(1, 8, KMRD::g_commandCoprocessor.parameters[0]),  // the four half-words
-    NONE(1, 32),
-    NONE(1, 512),
+    ONE(1, KMRD::g_commandCoprocessor.awaitingCommand),
+    ONE(1, KMRD::g_commandCoprocessor.commandByte),
+    ONE(1, KMRD::g_commandCoprocessor.spare),
+    ONE(2, KMRD::g_commandCoprocessor.paramsRemaining),
+    ONE(2, KMRD::g_commandCoprocessor.paramPos),
+    ONE(2, KMRD::g_commandCoprocessor.resultsRemaining),
+    ONE(2, KMRD::g_commandCoprocessor.resultPos),
+    ARRAY(1, 16, KMRD::g_commandCoprocessor.params[0]),
+    ARRAY(1, 16, KMRD::g_commandCoprocessor.results[0]),
+    ARRAY(2, 256, KMRD::g_commandCoprocessor.memory[0]),
 };
 
 const Field kBlock17[] = {

@@ -81,7 +81,8 @@ int QuickSaveRoundTrip::differingFrames(const std::vector<uint8_t>& file, const 
 }
 
 TEST_F(QuickSaveRoundTrip, FixturesRunOnAlike) {
-    for (const char* path : {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE}) {
+    for (const char* path :
+         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE}) {
         SCOPED_TRACE(path);
         const std::vector<uint8_t> file = readBinary(path);
         RoundTrip trip;
@@ -112,6 +113,16 @@ TEST_F(QuickSaveRoundTrip, DroppedRowsShow) {
         SCOPED_TRACE(c.what);
         EXPECT_GT(differingFrames(file, withoutChunks(trip.save, c.tags), trip), 0);
     }
+}
+
+// The command coprocessor fixture multiplies by a matrix it set the frame before: a stream without
+// the coprocessor's block runs on with the fresh console's matrix.
+TEST_F(QuickSaveRoundTrip, CommandCoprocessorBlockCarriesTheMatrices) {
+    const std::vector<uint8_t> file = readBinary(CMDCALC_IMAGE);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
+    EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
+    EXPECT_GT(differingFrames(file, withoutChunks(trip.save, {0xFE0}), trip), 0);
 }
 
 } // namespace

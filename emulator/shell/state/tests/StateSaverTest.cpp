@@ -365,7 +365,8 @@ TEST_F(StateSaver, CapacityBoundIsExactEnough) {
 TEST_F(StateSaver, SnapshotRoundTrip) {
     constexpr int kFrames = 300;
     MachineSnapshot snapshot;
-    for (const char* path : {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE}) {
+    for (const char* path :
+         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE}) {
         SCOPED_TRACE(path);
         const std::vector<uint8_t> file = readBinary(path);
         ASSERT_EQ(load(file), 0) << output;

@@ -1,0 +1,89 @@
+// The test cartridge (fixtures/cmdcalc.s) in a whole console: the model's command list through the
+// data port at $00:6000, every result byte and the status byte in work RAM as the model computed
+// them; then the products its NMI takes each frame with the matrix it set the frame before. And the
+// limits a QuickSave's counters are brought back into when the console loads it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "emulator/coprocessors/CommandCoprocessor.h"
+#include "emulator/coprocessors/command/tests/CommandTestSupport.h"
+#include "emulator/coprocessors/command/tests/ModelCases.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/tests/LoadSupport.h"
+
+namespace cmdcop_test {
+namespace {
+
+constexpr uint32_t kResults = 0x2000; // work RAM offsets of the cartridge's variables
+constexpr uint32_t kDone = 0x1F00;
+constexpr uint32_t kFrames = 0x1F02;
+constexpr uint32_t kProducts = 0x3000;
+constexpr uint8_t kDoneMark = 0x5A;
+constexpr int kFrameLimit = 600; // only catches a hang: the list runs in the first frame
+
+class CmdCop : public shell_test::LoadTest {};
+
+std::vector<int16_t> frameVector(uint16_t frame) {
+    return {int16_t(frame), int16_t(frame * 2), int16_t(uint16_t(frame * 2) ^ 0x1234)};
+}
+
+TEST_F(CmdCop, Cartridge) {
+    ASSERT_EQ(load(shell_test::readBinary(CMDCALC_IMAGE)), 0) << output;
+    KMRD::System& s = *KMRDEmuCore::s_system;
+    for (int frame = 0; frame < kFrameLimit && s.workRam[kDone] != kDoneMark; ++frame)
+        emu.RunFrame();
+    ASSERT_EQ(s.workRam[kDone], kDoneMark) << "the list never finished";
+
+    std::vector<uint8_t> expected;
+    for (const ModelCase& c : kModelCases) {
+        for (int k = 0; k < c.resultWords; ++k) {
+            expected.push_back(uint8_t(c.results[k]));
+            expected.push_back(uint8_t(uint16_t(c.results[k]) >> 8));
+        }
+        expected.push_back(0x80);
+    }
+    const std::vector<uint8_t> stored(s.workRam + kResults, s.workRam + kResults + expected.size());
+    EXPECT_EQ(stored, expected);
+
+    for (int frame = 0; frame < 10; ++frame)
+        emu.RunFrame();
+    const uint16_t n = uint16_t(s.workRam[kFrames] | s.workRam[kFrames + 1] << 8);
+    ASSERT_GT(n, 1);
+    KMRD::CommandCoprocessor unit = poweredUnit();
+    const std::vector<int16_t> angles = frameVector(uint16_t(n - 1));
+    run(unit, 0x11, {0x7FFF, angles[0], angles[1], angles[2]}, 0);
+    const std::vector<int16_t> vector = frameVector(n);
+    send(unit, 0x19, vector.data(), 3);
+    const uint8_t* slot = s.workRam + kProducts + (n & 63) * 8;
+    for (int16_t word : receive(unit, 3)) {
+        EXPECT_EQ(slot[0] | slot[1] << 8, uint16_t(word));
+        slot += 2;
+    }
+}
+
+// A QuickSave whose block holds counters the port never produces loads with them brought back into
+// range, and the port goes on working.
+TEST_F(CmdCop, RestoredCountersAreLimited) {
+    ASSERT_EQ(load(shell_test::readBinary(CMDCALC_IMAGE)), 0) << output;
+    KMRD::System& s = *KMRDEmuCore::s_system;
+    KMRD::CommandCoprocessor& unit = KMRD::g_commandCoprocessor;
+    unit.resetPort();
+    unit.commandByte = 0x08;
+    unit.paramsRemaining = unit.paramPos = unit.resultsRemaining = unit.resultPos = 0xFFFF;
+    std::vector<uint8_t> save(quicksave::boundFor(s));
+    save.resize(quicksave::Write(s, save.data(), uint32_t(save.size())));
+    ASSERT_FALSE(save.empty());
+    unit.resetPort();
+    ASSERT_EQ(quicksave::Load(s, save.data(), uint32_t(save.size())), 0u);
+    EXPECT_EQ(unit.paramsRemaining, 6);
+    EXPECT_EQ(unit.paramPos, 16);
+    EXPECT_EQ(unit.resultsRemaining, 2048);
+    EXPECT_EQ(unit.resultPos, 16);
+    unit.resetPort();
+    EXPECT_EQ(run(unit, 0x00, {0x4000, 0x4000}, 1), std::vector<int16_t>{0x2000});
+}
+
+} // namespace
+} // namespace cmdcop_test
