@@ -33,25 +33,21 @@ std::unique_ptr<ScriptedEventSource> openEventScripts(const std::string& folder,
         error = claim.error;
         return nullptr;
     }
-    std::vector<ScriptStep> steps;
     if (claim.path.empty()) {
-        steps.push_back(ScriptStep{});  // a quit at 0
-    } else {
-        std::ifstream file(claim.path, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (!file) {
-            error = "cannot read " + claim.path;
-            return nullptr;
-        }
-        EventScript script = parseEventScript(text.str());
-        if (!script.error.empty()) {
-            error = claim.path + ": " + script.error;
-            return nullptr;
-        }
-        steps = std::move(script.steps);
+        ScriptStep quit;
+        quit.action = ScriptAction::quit;
+        return std::make_unique<ScriptedEventSource>(std::vector<ScriptStep>{quit}, folder, end);
     }
-    return std::make_unique<ScriptedEventSource>(std::move(steps), folder, end);
+    std::ifstream file(claim.path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        error = "cannot read " + claim.path;
+        return nullptr;
+    }
+    std::unique_ptr<ScriptedEventSource> source = scriptedEventSource(text.str(), folder, end, error);
+    if (source == nullptr) error = claim.path + ": " + error;
+    return source;
 }
 
 } // namespace zund::platform

@@ -221,4 +221,14 @@ int ScriptedEventSource::end(const std::string& reason) {
     return 0;
 }
 
+std::unique_ptr<ScriptedEventSource> scriptedEventSource(std::string_view text, std::string captureFolder,
+                                                         ScriptEnd end, std::string& error) {
+    EventScript script = parseEventScript(text);
+    if (!script.error.empty()) {
+        error = std::move(script.error);
+        return nullptr;
+    }
+    return std::make_unique<ScriptedEventSource>(std::move(script.steps), std::move(captureFolder), end);
+}
+
 } // namespace zund::platform

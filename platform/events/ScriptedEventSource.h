@@ -13,6 +13,7 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "base/PadNames.h"
@@ -83,5 +84,10 @@ private:
     std::array<Pad, kPadPorts> pads_;
     std::deque<std::string> captures_;
 };
+
+// A source playing the script `text` (in-process tests of a program's loop, with useEventSource). Null
+// with `error` ("line N: reason: \"the line\"") when the text is no valid script.
+std::unique_ptr<ScriptedEventSource> scriptedEventSource(std::string_view text, std::string captureFolder,
+                                                         ScriptEnd end, std::string& error);
 
 } // namespace zund::platform

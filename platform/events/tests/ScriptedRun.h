@@ -36,9 +36,9 @@ protected:
             stopSdl();
             EXPECT_EQ(SDL_Init(kSdlParts), 0) << SDL_GetError();
         }
-        EventScript script = parseEventScript(text);
-        EXPECT_EQ(script.error, "");
-        source = std::make_unique<ScriptedEventSource>(std::move(script.steps), captureFolder, ScriptEnd::report);
+        std::string error;
+        source = scriptedEventSource(text, captureFolder, ScriptEnd::report, error);
+        EXPECT_NE(source, nullptr) << error;
         source->afterSdlInit();
         return *source;
     }
