@@ -60,12 +60,13 @@ TEST(ProgramRunner, OutputStatusEnvironmentAndSignals) {
     ProgramRequest separate = shell("echo out; echo err >&2; exit 3");
     ProgramRequest merged = shell("echo one; echo two >&2; echo three");
     merged.streams = OutputStreams::merged;
-    ProgramRequest variables = shell(
-        "echo \"$TAMSEL_ROOT|$TAMSEL_EVENT_SCRIPTS|$PROGRAM_RUNNER_INHERITED|$EXTRA|$SDL_AUDIODRIVER|$SDL_VIDEODRIVER\"");
+    ProgramRequest variables = shell("echo \"$TAMSEL_ROOT|$TAMSEL_EVENT_SCRIPTS|$PROGRAM_RUNNER_INHERITED|"
+                                     "$EXTRA|$SDL_AUDIODRIVER|$SDL_VIDEODRIVER\"");
     variables.root = "/root-folder";
     variables.scripts = "/scripts-folder";
     variables.environment = {{"EXTRA", "x"}};
-    ProgramRequest notInherited = shell("echo \"[$TAMSEL_ROOT]\"; case $ALSA_CONFIG_PATH in *alsa-null.conf) echo null;; esac");
+    ProgramRequest notInherited =
+        shell("echo \"[$TAMSEL_ROOT]\"; case $ALSA_CONFIG_PATH in *alsa-null.conf) echo null;; esac");
     ProgramRequest working = shell("pwd");
     working.workingDirectory = folder.Path().string();
     ProgramRequest terminated = shell("kill -TERM $$; echo alive");

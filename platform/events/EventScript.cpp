@@ -110,7 +110,9 @@ private:
     std::string readPad(ScriptStep& step) {
         const std::string_view word = words_.next();
         int64_t pad = 0;
-        if (!readNumber(word, 1'000'000, pad)) return word.empty() ? "missing pad" : "bad number " + quoted(word);
+        if (!readNumber(word, 1'000'000, pad)) {
+            return word.empty() ? "missing pad" : "bad number " + quoted(word);
+        }
         if (pad < 1 || pad > kPadPorts) return "pad " + std::string(word) + " outside 1-4";
         step.pad = int(pad);
         const bool wantPlugged = step.action != ScriptAction::plug;

@@ -6,7 +6,8 @@
 
 namespace zund::platform {
 
-ScriptedEventSource::ScriptedEventSource(std::vector<ScriptStep> steps, std::string captureFolder, ScriptEnd end)
+ScriptedEventSource::ScriptedEventSource(std::vector<ScriptStep> steps, std::string captureFolder,
+                                         ScriptEnd end)
     : steps_(std::move(steps)), captureFolder_(std::move(captureFolder)), endMode_(end) {}
 
 ScriptedEventSource::~ScriptedEventSource() {
@@ -129,8 +130,11 @@ void ScriptedEventSource::apply(const ScriptStep& step) {
         break;
     }
     case ScriptAction::capture:
-        captures_.push_back(step.text.front() == '/' || captureFolder_.empty() ? step.text
-                                                                               : captureFolder_ + "/" + step.text);
+        if (step.text.front() == '/' || captureFolder_.empty()) {
+            captures_.push_back(step.text);
+        } else {
+            captures_.push_back(captureFolder_ + "/" + step.text);
+        }
         break;
     }
 }
@@ -207,7 +211,9 @@ std::string ScriptedEventSource::takeCapture() {
     return path;
 }
 
-void ScriptedEventSource::captureFailed(const std::string& reason) { end("event script: capture: " + reason); }
+void ScriptedEventSource::captureFailed(const std::string& reason) {
+    end("event script: capture: " + reason);
+}
 
 int ScriptedEventSource::end(const std::string& reason) {
     ended_ = true;

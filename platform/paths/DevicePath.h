@@ -22,6 +22,7 @@ bool devicePath(char (&buffer)[N], std::string_view absolute) {
 }
 
 // printf-style formatting of an absolute path, then devicePath, into the buffer; refused as above.
-bool formatDevicePath(char* buffer, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+bool formatDevicePath(char* buffer, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 } // namespace zund::platform

@@ -46,7 +46,8 @@ TEST(EventProgram, PrintsWhatTheScriptPlaysAndEndsAsItSays) {
          "40000 us: key down 0x40000066\n60000 us: quit\n",
          "", 0},
         {"no script left", "-", "poll", "0 us: quit\n", "", 0},
-        {"steps used up, waiting", "@0 key down VolumeUp\n", "wait", "0 us: key down 0x40000080\n0 us: quit\n", "", 0},
+        {"steps used up, waiting", "@0 key down VolumeUp\n", "wait",
+         "0 us: key down 0x40000080\n0 us: quit\n", "", 0},
         {"steps used up, polling", "@0 key down VolumeUp\n", "poll", "0 us: key down 0x40000080\n",
          "error: event script ended\n", 125},
         {"malformed script", "@0 plug 1\n@5 press 1 dpupp\n", "poll", "",
@@ -54,7 +55,8 @@ TEST(EventProgram, PrintsWhatTheScriptPlaysAndEndsAsItSays) {
          "\"@5 press 1 dpupp\"\n",
          125},
         {"unreadable folder", "missing folder", "poll", "",
-         "error: event script: cannot read the event scripts folder {folder}: No such file or directory\n", 125},
+         "error: event script: cannot read the event scripts folder {folder}: No such file or directory\n",
+         125},
     };
     for (const Case& c : cases) {
         TemporaryDirectory root;

@@ -26,8 +26,10 @@ TEST_F(ScriptLines, WhatTheProgramSees) {
         {"@0 plug 3\n+20 press 3 start\n+0 press 3 back",
          {"frame 0: added \"Morvane Tamselcon - controller3\"", "frame 2: button down back (1)",
           "frame 2: button down start (1)"}},
-        {"@0 plug 1\n+20 unplug 1", {"frame 0: added \"Morvane Tamselcon - controller1\"", "frame 2: removed"}},
-        {"@0 key down Power\n+0 key up Power", {"frame 0: key down 0x40000066", "frame 0: key up 0x40000066"}},
+        {"@0 plug 1\n+20 unplug 1",
+         {"frame 0: added \"Morvane Tamselcon - controller1\"", "frame 2: removed"}},
+        {"@0 key down Power\n+0 key up Power",
+         {"frame 0: key down 0x40000066", "frame 0: key up 0x40000066"}},
         {"@0 key down VolumeUp", {"frame 0: key down 0x40000080"}},
         {"@0 key down Escape\n@0 key down Return\n@0 key down a",
          {"frame 0: key down 0x0000001b", "frame 0: key down 0x0000000d", "frame 0: key down 0x00000061"}},
@@ -46,7 +48,8 @@ TEST(ScriptRefusals, LineNumberAndReason) {
     };
     const Case cases[] = {
         {"@0 jump", "line 1: unknown action \"jump\": \"@0 jump\""},
-        {"# comment\n\n@0 plug 1\n@5 press 1 dpupp", "line 4: unknown button \"dpupp\": \"@5 press 1 dpupp\""},
+        {"# comment\n\n@0 plug 1\n@5 press 1 dpupp",
+         "line 4: unknown button \"dpupp\": \"@5 press 1 dpupp\""},
         {"@0 key down Powr", "line 1: unknown key \"Powr\": \"@0 key down Powr\""},
         {"@0 key sideways a", "line 1: expected down or up, not \"sideways\": \"@0 key sideways a\""},
         {"@0 plug 5", "line 1: pad 5 outside 1-4: \"@0 plug 5\""},

@@ -37,8 +37,10 @@ public:
         case SDL_CONTROLLERBUTTONUP: {
             const auto button = SDL_GameControllerButton(event.cbutton.button);
             auto found = controllers.find(event.cbutton.which);
-            const int state = found == controllers.end() ? -1 : SDL_GameControllerGetButton(found->second, button);
-            std::snprintf(line, sizeof line, "button %s %s (%d)", event.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up",
+            const int state =
+                found == controllers.end() ? -1 : SDL_GameControllerGetButton(found->second, button);
+            std::snprintf(line, sizeof line, "button %s %s (%d)",
+                          event.type == SDL_CONTROLLERBUTTONDOWN ? "down" : "up",
                           SDL_GameControllerGetStringForButton(button), state);
             return line;
         }

@@ -36,7 +36,8 @@ TEST(ScriptFolder, UnusableFolderOrScriptIsRefusedWithTheReason) {
     writeScript(folder, "padprobe", "@0 plug 1\n@10 press 1 select\n");
     std::string error;
     EXPECT_EQ(openEventScripts(folder / "missing", "padprobe", ScriptEnd::report, error), nullptr);
-    EXPECT_EQ(error, "cannot read the event scripts folder " + (folder / "missing") + ": No such file or directory");
+    EXPECT_EQ(error,
+              "cannot read the event scripts folder " + (folder / "missing") + ": No such file or directory");
     EXPECT_EQ(openEventScripts(folder.Path().string(), "padprobe", ScriptEnd::report, error), nullptr);
     EXPECT_EQ(error, folder / "padprobe.claimed" +
                          ": line 2: unknown button \"select\": \"@10 press 1 select\"");

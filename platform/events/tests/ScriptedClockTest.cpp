@@ -86,7 +86,8 @@ TEST_F(ScriptedClock, RunsEndSixtySecondsAfterTheLastStep) {
         int calls = 0;
         while (!events.ended() && calls < 10'000) {
             SDL_Event event;
-            const int got = c.timeoutMilliseconds < 0 ? events.poll(&event) : events.waitTimeout(&event, c.timeoutMilliseconds);
+            const int got = c.timeoutMilliseconds < 0 ? events.poll(&event)
+                                                      : events.waitTimeout(&event, c.timeoutMilliseconds);
             if (got == 0) ++calls;
         }
         EXPECT_EQ(calls, c.callsUntilEnded) << c.script << " " << c.timeoutMilliseconds;

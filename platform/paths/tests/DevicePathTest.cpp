@@ -45,7 +45,8 @@ TEST(DevicePath, UnderTheRootFolderOnlyWhenSet) {
     };
     for (const Case& c : cases) {
         RootVariable root(c.root);
-        EXPECT_EQ(devicePath(c.path), c.expected) << "root " << c.root.value_or("(unset)") << ", path " << c.path;
+        EXPECT_EQ(devicePath(c.path), c.expected)
+            << "root " << c.root.value_or("(unset)") << ", path " << c.path;
     }
 }
 
@@ -89,7 +90,8 @@ TEST(DevicePath, FormattedPathsAreRootedAndChecked) {
     char small[22];  // one byte short of the 22 characters and the terminator
     testing::internal::CaptureStderr();
     EXPECT_FALSE(formatDevicePath(small, sizeof small, "/dev/%s", "ttyS2"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: path longer than 21 bytes: /tmp/console/dev/ttyS2\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: path longer than 21 bytes: /tmp/console/dev/ttyS2\n");
     EXPECT_EQ(small[0], '\0');
 }
 
