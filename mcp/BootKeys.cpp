@@ -3,12 +3,13 @@
 #include <SDL.h>
 #include <cstring>
 
+#include "base/PadNames.h"
 #include "mcp/StateMachine.h"
 
 namespace zund::tamsel {
 namespace {
 
-constexpr const char* kFirstPadName = "Morvane Tamselcon - controller1";
+constexpr const char* kFirstPadName = kPadNames[0];
 constexpr auto kPadSearchTime = std::chrono::milliseconds(250);
 constexpr auto kComboWindow = std::chrono::seconds(5);
 constexpr auto kComboSamplePeriod = std::chrono::milliseconds(1);

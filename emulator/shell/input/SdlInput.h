@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <cstdint>
 
+#include "base/PadNames.h"
+
 struct PadButtonMapping {
     SDL_GameControllerButton button;
     uint32_t padBit;
@@ -18,7 +20,7 @@ class SdlInput {
 public:
     static constexpr int kSlots = 4;
     static constexpr int kRawButtons = 15;  // SDL buttons 0-14
-    static constexpr const char* kSlotNames[2] = {"Morvane Tamselcon - controller1", "Morvane Tamselcon - controller2"};
+    static constexpr const char* kSlotNames[2] = {zund::kPadNames[0], zund::kPadNames[1]};
     static constexpr const char* kSystemMappingFile = "/etc/sdl2/gamecontrollerdb.txt";
 
     SDL_GameController* gameControllers[kSlots] = {};

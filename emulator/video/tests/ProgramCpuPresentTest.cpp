@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "base/tests/ProgramRunner.h"
 
 namespace {
 
@@ -18,30 +19,13 @@ struct ProgramRun {
 };
 
 ProgramRun runWithFakeFramebuffer(std::vector<std::string> words) {
-    int ends[2];
-    if (pipe(ends) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], 1);
-        dup2(ends[1], 2);
-        close(ends[0]);
-        setenv("RAVIK_FAKE_FB", "1", 1);
-        std::vector<char*> argv;
-        words.insert(words.begin(), RAVIK_KMRD_PROGRAM);
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(RAVIK_KMRD_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    ProgramRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    zund::testing::ProgramRequest request;
+    request.program = RAVIK_KMRD_PROGRAM;
+    request.arguments = std::move(words);
+    request.environment = {{"RAVIK_FAKE_FB", "1"}};
+    request.streams = zund::testing::OutputStreams::merged;
+    const zund::testing::ProgramResult result = zund::testing::runProgram(request);
+    return {result.exitStatus, result.standardOutput + result.standardError};
 }
 
 TEST(ProgramCpuPresent, FakeFramebufferCountsPans) {

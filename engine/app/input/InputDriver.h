@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/PadNames.h"
 #include "engine/app/input/InputDriverBase.h"
 
 namespace zund::malvisto {
@@ -9,8 +10,7 @@ inline constexpr Result kResultInputSubsystemFailed = 0x80150000;
 inline constexpr std::uint32_t kInputSdlSubsystems = 0x6200;
 
 // The console's two controller ports always get ids 0 and 1.
-inline constexpr const char* kControllerPortNames[] = {"Morvane Tamselcon - controller1",
-                                                       "Morvane Tamselcon - controller2"};
+inline constexpr const char* kControllerPortNames[] = {kPadNames[0], kPadNames[1]};
 inline constexpr std::uint32_t kFirstOtherControllerId = 2;
 
 // The process's input driver: SDL controller support and mappings, the keyboard, mouse and touch view,
