@@ -1,5 +1,6 @@
 ; The workload of bench/title_dispatch: loads, stores, branches, JSR/RTS, REP/SEP and a block move in a
-; loop that never waits and takes no interrupt, so the frame time is the CPU's dispatch.
+; loop that never waits and takes no interrupt. The screen stays blanked, so the frame time is the
+; CPU's and not the picture unit's.
 
 .p816
 .smart -
@@ -8,6 +9,12 @@
 lorom_at $008000
 reset:
         native_start $1FFF
+        sep #$20
+        .a8
+        lda #$80
+        sta $2100               ; forced blank
+        rep #$20
+        .a16
         lda #$0000
         tcd
 loop:
