@@ -9,49 +9,44 @@
 lorom_at $008000
 reset:
         native_start $1FFF
-        sep #$20
-        .a8
-        lda #$80
-        sta $2100               ; forced blank
-        rep #$20
-        .a16
+        lda #$0080
+        sta $2100               ; forced blank ($2101 gets 0)
         lda #$0000
         tcd
-loop:
-        ldx #$0000
-@inner: lda $0100,x
-        adc #$1234
-        sta $0200,x
-        jsr mix
-        inx
-        inx
-        cpx #$0040
-        bne @inner
-        sep #$20
+pass:
+        ldy #$0000
+@copy:  lda table,y             ; the table through a subroutine into $7E:0400
+        jsr blend
+        sta $0400,y
+        iny
+        iny
+        cpy #$0020
+        bcc @copy
+        sep #$30
         .a8
-        lda $10
-        eor #$5A
-        sta $16
-        rep #$20
+        .i8
+        ldx $20                 ; a pass counter at 8 bits
+        inx
+        stx $20
+        rep #$30
         .a16
-        lda #$003F              ; 64 bytes from $7E:0200 to $7E:0400
-        ldx #$0200
-        ldy #$0400
+        .i16
+        lda #$001F              ; the 32 bytes on to $7E:0600
+        ldx #$0400
+        ldy #$0600
         mvn #$7E, #$7E
-        lda f:$7E2000
-        adc $10
-        sta f:$7E2000
-        bcc loop
-        inc $14
-        bra loop
+        phk                     ; the data bank back to the program's
+        plb
+        bra pass
 
-mix:
-        lda $10
-        eor #$5555
-        sta $12
-        adc $12
-        sta $10
+blend:  eor $22
+        clc
+        adc #$0101
+        sta $22
         rts
+
+table:  .word $0123, $4567, $89AB, $CDEF, $FEDC, $BA98, $7654, $3210
+        .word $1111, $2222, $3333, $4444, $5555, $6666, $7777, $8888
 
 other:  rti
 

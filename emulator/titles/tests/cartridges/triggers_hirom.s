@@ -5,21 +5,10 @@
 .p816
 .smart -
 .include "title.inc"
+.include "triggers.inc"
 
 hirom_at $008000
-reset:
-        native_start $1FFF
-        sep #$20
-        .a8
-        stz $00
-        stz $10
-        jsl $01D59F
-        jsl $41D59F
-        jsl $81D59F
-        jsl $C1D59F
-        lda #$01
-        sta $00
-idle:   bra idle
+reset:  call_each_then_finish $01D59F, $41D59F, $81D59F, $C1D59F
 
 other:  rti
 

@@ -5,19 +5,10 @@
 .p816
 .smart -
 .include "title.inc"
+.include "triggers.inc"
 
 lorom_at $008000
-reset:
-        native_start $1FFF
-        sep #$20
-        .a8
-        stz $00
-        stz $10
-        jsl $008EE0
-        jsl $808EE0
-        lda #$01
-        sta $00
-idle:   bra idle
+reset:  call_each_then_finish $008EE0, $808EE0
 
 other:  rti
 
