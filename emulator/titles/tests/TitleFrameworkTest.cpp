@@ -138,8 +138,9 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return image.bytes;
 }
 
+// The loaded machine runs on the image in place: it stays here until the next load.
 bool loadImage(const std::vector<uint8_t>& bytes) {
-    fixturemachine::FixtureImage image;
+    static fixturemachine::FixtureImage image;
     image.bytes = bytes;
     image.length = uint32_t(bytes.size());
     image.bytes.resize(8 * 1024 * 1024, 0);
