@@ -7,8 +7,8 @@
 // - Hook addresses (`TitleHookAddresses`): namespace-scope `inline uint32_t addr<N>_<role>` in the
 //   family's header, in KMRD::titles. 24-bit game addresses (bank in bits 16-23), or a work-RAM
 //   offset, a colour word or a count. The family's address setters store them at every load, for the
-//   loaded title only; they are never saved. The setters of titles 4245-4247, 4316-4318 and
-//   4363-4365 are setTitleHookAddresses4245, setTitleHookAddresses4316 and setTitleHookAddresses4363.
+//   loaded title only; they are never saved. The setters of titles 4245 and 4247, 4316 and 4318, and
+//   4363 and 4365 are setTitleHookAddresses4245, setTitleHookAddresses4316 and setTitleHookAddresses4363.
 // - Hook state (`TitleHookState`): `t<N>_<role>` fields of the System record (TitleHookState.h),
 //   zero at load and kept over a reset.
 // - Hooks: free functions of KMRD::titles, named as the game's code names them
