@@ -11,6 +11,7 @@
 #include "base/tests/ProgramFolder.h"
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/cpu/testing/TestLoader.h"
+#include "emulator/titles/PrepareTitle.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ struct TitleStep : KMRD::CPU {
 
 void runFrames(benchmark::State& state, uint16_t title) {
     using namespace KMRD;
-    clearTitleRegistry();
+    // The title's own code is registered by loadSettingsFor; the benchmark's step goes over it.
+    const LoadSettings settings = testing::loadSettingsFor({.titleNumber = title});
     if (title == 4265) registerTitleStep(4265, static_cast<CPU::Handler>(&TitleStep::step4265));
     testing::TestConsole console;
-    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN),
-                          testing::loadSettingsFor({.titleNumber = title}))) {
+    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN), settings)) {
         state.SkipWithError(console.error().c_str());
         return;
     }
@@ -53,7 +54,7 @@ void runFrames(benchmark::State& state, uint16_t title) {
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["allocations_per_frame"] = double(frameAllocations) / frames;
     if (frameAllocations != 0) state.SkipWithError("a frame allocated");
-    clearTitleRegistry();
+    titles::useTitleFamilies(titles::builtInTitleFamilies());  // the families' own handlers again
 }
 
 void BM_FrameDefaultStep(benchmark::State& state) { runFrames(state, 4000); }

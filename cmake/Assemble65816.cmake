@@ -39,3 +39,34 @@ function(fixture_path_definition test_target macro program_target)
   add_dependencies(${test_target} ${program_target})
   build_path_definitions(${test_target} ${macro} $<TARGET_PROPERTY:${program_target},BINARY_PATH>)
 endfunction()
+
+# add_title_cartridge(<target> SOURCE <file.s> TITLE <n> [MAPPING 20|21] [CHIP <k>] [CONFIG <file.cfg>])
+# A title cartridge: a test program of ours that carries a title number, so the title's per-title code
+# fires on it. The program is assembled as <target> (assemble_65816; its raw image, BINARY_PATH, is what
+# a test loads into a TitleRig) and wrapped as <target>_image (wrap_vxrom of the emulator shell, with the
+# title, mapping and chip kind in the container header; its IMAGE_PATH is what `ravik-kmrd -rom` runs).
+# MAPPING defaults to 20, CHIP to 0, CONFIG to lorom1m.cfg (mapping 20) or hirom512k.cfg (mapping 21),
+# both beside kind20.cfg.
+function(add_title_cartridge target)
+  cmake_parse_arguments(ARG "" "SOURCE;TITLE;MAPPING;CHIP;CONFIG" "" ${ARGN})
+  if(NOT ARG_SOURCE OR NOT ARG_TITLE)
+    message(FATAL_ERROR "add_title_cartridge(${target}): SOURCE and TITLE are required")
+  endif()
+  if(NOT ARG_MAPPING)
+    set(ARG_MAPPING 20)
+  endif()
+  if(NOT ARG_CHIP)
+    set(ARG_CHIP 0)
+  endif()
+  if(NOT ARG_CONFIG)
+    set(fixtures ${CMAKE_SOURCE_DIR}/emulator/cpu/tests/fixtures)
+    if(ARG_MAPPING EQUAL 21)
+      set(ARG_CONFIG ${fixtures}/hirom512k.cfg)
+    else()
+      set(ARG_CONFIG ${fixtures}/lorom1m.cfg)
+    endif()
+  endif()
+  assemble_65816(${target} SOURCE ${ARG_SOURCE} CONFIG ${ARG_CONFIG})
+  wrap_vxrom(${target}_image ROM ${target} OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}.vxrom
+    TITLE ${ARG_TITLE} CHIP ${ARG_CHIP} MAPPING ${ARG_MAPPING})
+endfunction()

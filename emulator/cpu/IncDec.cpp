@@ -1,7 +1,8 @@
 // INC and DEC on A and memory: the 10 default handlers and decMemory. C, V and the other flags
-// keep their values; every memory form charges its internal operation before the read.
+// keep their values; every memory form charges its internal operation before the read. The forms
+// with a per-title variant are their default bodies (DefaultBodies.h).
 
-#include "emulator/cpu/AluOperands.h"
+#include "emulator/cpu/DefaultBodies.h"
 
 namespace KMRD {
 
@@ -10,27 +11,7 @@ namespace {
 using addressing::Latch;
 using addressing::PenaltyOrder;
 using alu::Internal;
-
-template <int Step>
-struct AddStep {
-    static uint8_t apply8(CPU& cpu, uint8_t v) {
-        const uint8_t r = uint8_t(v + Step);
-        cpu.flagN = r >> 7;
-        cpu.flagZ = r == 0;
-        cpu.pStale = 1;
-        return r;
-    }
-    static uint16_t apply16(CPU& cpu, uint16_t v) {
-        const uint16_t r = uint16_t(v + Step);
-        cpu.flagN = uint8_t(r >> 15);
-        cpu.flagZ = r == 0;
-        cpu.pStale = 1;
-        return r;
-    }
-};
-
-using Increment = AddStep<1>;
-using Decrement = AddStep<-1>;
+using incdec::Increment;
 
 inline uint32_t directIndexedX(CPU& cpu) {
     return addressing::directIndexed(cpu, cpu.x, Latch::Yes, PenaltyOrder::BeforeOperand);
@@ -39,27 +20,23 @@ inline uint32_t directIndexedX(CPU& cpu) {
 }  // namespace
 
 // The per-title DEC a,x variants end here: internal operation, read, write, flags.
-void CPU65816<System>::decMemory(uint32_t address24) {
-    alu::readModifyWrite<Decrement>(*this, address24 & 0xFFFFFF, Internal::BeforeRead);
-}
+void CPU65816<System>::decMemory(uint32_t address24) { incdec::decrementMemory(*this, address24); }
 
 void CPU65816<System>::do1A() { alu::accumulatorModify<Increment>(*this); }
-void CPU65816<System>::do3A() { alu::accumulatorModify<Decrement>(*this); }
+void CPU65816<System>::do3A() { defaultBody<0x3A>(*this); }
 
-void CPU65816<System>::doE6() { alu::readModifyWrite<Increment>(*this, alu::directWithInternal(*this), Internal::None); }
-void CPU65816<System>::doC6() { alu::readModifyWrite<Decrement>(*this, alu::directWithInternal(*this), Internal::None); }
+void CPU65816<System>::doE6() { defaultBody<0xE6>(*this); }
+void CPU65816<System>::doC6() { defaultBody<0xC6>(*this); }
 
 void CPU65816<System>::doF6() { alu::readModifyWrite<Increment>(*this, directIndexedX(*this), Internal::BeforeRead); }
-void CPU65816<System>::doD6() { alu::readModifyWrite<Decrement>(*this, directIndexedX(*this), Internal::BeforeRead); }
+void CPU65816<System>::doD6() {
+    alu::readModifyWrite<incdec::Decrement>(*this, directIndexedX(*this), Internal::BeforeRead);
+}
 
-void CPU65816<System>::doEE() {
-    alu::readModifyWrite<Increment>(*this, addressing::absolute(*this, Latch::Yes), Internal::BeforeRead);
-}
-void CPU65816<System>::doCE() {
-    alu::readModifyWrite<Decrement>(*this, addressing::absolute(*this, Latch::Yes), Internal::BeforeRead);
-}
+void CPU65816<System>::doEE() { defaultBody<0xEE>(*this); }
+void CPU65816<System>::doCE() { defaultBody<0xCE>(*this); }
 
 void CPU65816<System>::doFE() { alu::readModifyWrite<Increment>(*this, addrAbsoluteX(), Internal::BeforeRead); }
-void CPU65816<System>::doDE() { decMemory(addressing::absoluteIndexed(*this, x, Latch::Yes)); }
+void CPU65816<System>::doDE() { defaultBody<0xDE>(*this); }
 
 }  // namespace KMRD

@@ -1,8 +1,9 @@
 // AND, ORA and EOR: the 45 default handlers and the tails andA, oraA and eorA. Every form reads
 // its data through the in-line bus path of Addressing.h; the tails are that same path behind a
-// call, so the handlers that end in a tail and those that carry it in line cannot differ.
+// call, so the handlers that end in a tail and those that carry it in line cannot differ. AND # and
+// EOR # are their default bodies (DefaultBodies.h).
 
-#include "emulator/cpu/AluOperands.h"
+#include "emulator/cpu/DefaultBodies.h"
 
 namespace KMRD {
 
@@ -10,51 +11,10 @@ namespace {
 
 using addressing::Latch;
 using addressing::PenaltyOrder;
-
-enum class LogicalOperation : uint8_t { And, Or, ExclusiveOr };
-
-template <LogicalOperation op>
-inline uint16_t combine(uint16_t a, uint16_t m) {
-    if constexpr (op == LogicalOperation::And)
-        return a & m;
-    else if constexpr (op == LogicalOperation::Or)
-        return a | m;
-    else
-        return a ^ m;
-}
-
-// N and Z from the result at its width; C and V are never touched.
-template <LogicalOperation op>
-inline void applyLogical8(CPU& cpu, uint8_t m) {
-    const uint8_t r = uint8_t(combine<op>(cpu.a, m));
-    cpu.a = uint16_t((cpu.a & 0xFF00) | r);
-    cpu.flagN = r >> 7;
-    cpu.flagZ = r == 0;
-    cpu.pStale = 1;
-}
-
-template <LogicalOperation op>
-inline void applyLogical16(CPU& cpu, uint16_t m) {
-    const uint16_t r = combine<op>(cpu.a, m);
-    cpu.a = r;
-    cpu.flagN = uint8_t(r >> 15);
-    cpu.flagZ = r == 0;
-    cpu.pStale = 1;
-}
-
-template <LogicalOperation op>
-inline void logicalImmediate(CPU& cpu) {
-    alu::accumulatorImmediate<applyLogical8<op>, applyLogical16<op>>(cpu);
-}
-
-template <LogicalOperation op>
-[[gnu::always_inline]] inline void fromMemory(CPU& cpu, uint32_t address24) {
-    alu::accumulatorFromMemory<applyLogical8<op>, applyLogical16<op>>(cpu, address24);
-}
-
-constexpr LogicalOperation kAnd = LogicalOperation::And;
-constexpr LogicalOperation kOr = LogicalOperation::Or;
-constexpr LogicalOperation kXor = LogicalOperation::ExclusiveOr;
+using logical::fromMemory;
+using logical::kAnd;
+using logical::kOr;
+using logical::kXor;
 
 }  // namespace
 
@@ -63,9 +23,9 @@ void CPU65816<System>::oraA(uint32_t address24) { fromMemory<kOr>(*this, address
 void CPU65816<System>::eorA(uint32_t address24) { fromMemory<kXor>(*this, address24); }
 
 // ---- immediate and direct
-void CPU65816<System>::do29() { logicalImmediate<kAnd>(*this); }
-void CPU65816<System>::do09() { logicalImmediate<kOr>(*this); }
-void CPU65816<System>::do49() { logicalImmediate<kXor>(*this); }
+void CPU65816<System>::do29() { defaultBody<0x29>(*this); }
+void CPU65816<System>::do09() { logical::logicalImmediate<kOr>(*this); }
+void CPU65816<System>::do49() { defaultBody<0x49>(*this); }
 void CPU65816<System>::do25() { fromMemory<kAnd>(*this, addressing::direct(*this, Latch::Yes)); }
 void CPU65816<System>::do05() { fromMemory<kOr>(*this, addressing::direct(*this, Latch::Yes)); }
 void CPU65816<System>::do45() { fromMemory<kXor>(*this, addressing::direct(*this, Latch::Yes)); }

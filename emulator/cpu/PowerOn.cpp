@@ -141,6 +141,8 @@ void installInstructionSet(System& sys, uint16_t title) {
 
 }  // namespace
 
+CpuHandler defaultHandler(uint8_t opcode) { return kDefaultHandlers[opcode]; }
+
 void System::powerOn() {
     const uint16_t title = s_load.titleNumber;
     const TitleRow* row = findTitleRow(title);

@@ -1,7 +1,8 @@
 // ASL, LSR, ROL and ROR: the 20 default shift and rotate handlers. The memory forms are one
 // read-modify-write each (AluOperands.h); they differ only in where the internal operation falls.
+// ASL A is its default body (DefaultBodies.h).
 
-#include "emulator/cpu/AluOperands.h"
+#include "emulator/cpu/DefaultBodies.h"
 
 namespace KMRD {
 
@@ -10,70 +11,10 @@ namespace {
 using addressing::Latch;
 using addressing::PenaltyOrder;
 using alu::Internal;
-
-inline uint8_t result8(CPU& cpu, uint8_t r) {
-    cpu.flagN = r >> 7;
-    cpu.flagZ = r == 0;
-    cpu.pStale = 1;
-    return r;
-}
-
-inline uint16_t result16(CPU& cpu, uint16_t r) {
-    cpu.flagN = uint8_t(r >> 15);
-    cpu.flagZ = r == 0;
-    cpu.pStale = 1;
-    return r;
-}
-
-struct ShiftLeft {
-    static uint8_t apply8(CPU& cpu, uint8_t v) {
-        cpu.flagC = v >> 7;
-        return result8(cpu, uint8_t(v << 1));
-    }
-    static uint16_t apply16(CPU& cpu, uint16_t v) {
-        cpu.flagC = uint8_t(v >> 15);
-        return result16(cpu, uint16_t(v << 1));
-    }
-};
-
-// LSR always clears N: a zero enters the top bit.
-struct ShiftRight {
-    static uint8_t apply8(CPU& cpu, uint8_t v) {
-        cpu.flagC = v & 1;
-        return result8(cpu, uint8_t(v >> 1));
-    }
-    static uint16_t apply16(CPU& cpu, uint16_t v) {
-        cpu.flagC = v & 1;
-        return result16(cpu, uint16_t(v >> 1));
-    }
-};
-
-struct RotateLeft {
-    static uint8_t apply8(CPU& cpu, uint8_t v) {
-        const uint8_t carryIn = cpu.flagC;
-        cpu.flagC = v >> 7;
-        return result8(cpu, uint8_t(v << 1 | carryIn));
-    }
-    static uint16_t apply16(CPU& cpu, uint16_t v) {
-        const uint8_t carryIn = cpu.flagC;
-        cpu.flagC = uint8_t(v >> 15);
-        return result16(cpu, uint16_t(v << 1 | carryIn));
-    }
-};
-
-// ROR puts the old C into the top bit, so N is the old C.
-struct RotateRight {
-    static uint8_t apply8(CPU& cpu, uint8_t v) {
-        const uint8_t carryIn = cpu.flagC;
-        cpu.flagC = v & 1;
-        return result8(cpu, uint8_t(v >> 1 | carryIn << 7));
-    }
-    static uint16_t apply16(CPU& cpu, uint16_t v) {
-        const uint16_t carryIn = cpu.flagC;
-        cpu.flagC = v & 1;
-        return result16(cpu, uint16_t(v >> 1 | carryIn << 15));
-    }
-};
+using shift::RotateLeft;
+using shift::RotateRight;
+using shift::ShiftLeft;
+using shift::ShiftRight;
 
 inline uint32_t shiftDirectIndexedX(CPU& cpu) {
     return addressing::directIndexed(cpu, cpu.x, Latch::Yes, PenaltyOrder::BeforeOperand);
@@ -82,7 +23,7 @@ inline uint32_t shiftDirectIndexedX(CPU& cpu) {
 }  // namespace
 
 // ---- accumulator
-void CPU65816<System>::do0A() { alu::accumulatorModify<ShiftLeft>(*this); }
+void CPU65816<System>::do0A() { defaultBody<0x0A>(*this); }
 void CPU65816<System>::do4A() { alu::accumulatorModify<ShiftRight>(*this); }
 void CPU65816<System>::do2A() { alu::accumulatorModify<RotateLeft>(*this); }
 void CPU65816<System>::do6A() { alu::accumulatorModify<RotateRight>(*this); }

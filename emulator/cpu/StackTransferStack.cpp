@@ -1,118 +1,30 @@
-// Stack instructions: pushes and pulls of the registers and P, and PEA, PEI and PER.
-// The stack lives in bank 0; in emulation mode S is put back into page 1 after the last byte of
-// each instruction only, so a multi-byte access that crosses $0100 touches $00FF or $0200 first.
+// Stack instructions: pushes and pulls of the registers and P, and PEA, PEI and PER. The operations
+// are in StackTransferStack.h; the forms with a per-title variant are their default bodies
+// (DefaultBodies.h).
 
-#include "emulator/cpu/FlagsResult.h"
-#include "emulator/cpu/System.h"
+#include "emulator/cpu/DefaultBodies.h"
 
 namespace KMRD {
 
-namespace {
-
-using Cpu = CPU65816<System>;
-
-// A word pulled low byte first with the page-1 rule applied once after both bytes.
-inline uint16_t pullWord(Cpu& cpu) {
-    const uint8_t low = cpu.pull8();
-    const uint8_t high = cpu.pull8();
-    stackToPageOne(cpu);
-    return uint16_t(low | high << 8);
-}
-
-inline uint8_t pullByte(Cpu& cpu) {
-    const uint8_t value = cpu.pull8();
-    stackToPageOne(cpu);
-    return value;
-}
-
-// Pull into X or Y at index width; the high byte stays when 8-bit.
-inline void pullIndex(Cpu& cpu, uint16_t& reg) {
-    if (cpu.indexIs8()) {
-        const uint8_t value = pullByte(cpu);
-        reg = uint16_t((reg & 0xFF00) | value);
-        setResultFlags8(cpu, value);
-    } else {
-        const uint16_t value = pullWord(cpu);
-        reg = value;
-        setResultFlags16(cpu, value);
-    }
-    cpu.cycles += 2 * Cpu::internalCycle;
-}
-
-inline void pushIndex(Cpu& cpu, uint16_t value) {
-    if (cpu.indexIs8())
-        cpu.push8(uint8_t(value));
-    else
-        cpu.push16(value);
-    cpu.cycles += Cpu::internalCycle;
-}
-
-}  // namespace
-
 // ---- pushes
 
-void CPU65816<System>::do48() {  // PHA
-    if (accumulatorIs8())
-        push8(uint8_t(a));
-    else
-        push16(a);
-    cycles += internalCycle;
-}
-
-void CPU65816<System>::doDA() { pushIndex(*this, x); }  // PHX
-void CPU65816<System>::do5A() { pushIndex(*this, y); }  // PHY
-
-void CPU65816<System>::do8B() {  // PHB
-    push8(dbr);
-    cycles += internalCycle;
-}
-
-void CPU65816<System>::do4B() {  // PHK
-    push8(uint8_t(programCounter >> 16));
-    cycles += internalCycle;
-}
-
-void CPU65816<System>::do08() {  // PHP
-    push8(getP());
-    cycles += internalCycle;
-}
-
-void CPU65816<System>::do0B() {  // PHD
-    push16(d);
-    cycles += internalCycle;
-}
+void CPU65816<System>::do48() { defaultBody<0x48>(*this); }  // PHA
+void CPU65816<System>::doDA() { defaultBody<0xDA>(*this); }  // PHX
+void CPU65816<System>::do5A() { defaultBody<0x5A>(*this); }  // PHY
+void CPU65816<System>::do8B() { defaultBody<0x8B>(*this); }  // PHB
+void CPU65816<System>::do4B() { stack::pushByte(*this, uint8_t(programCounter >> 16)); }  // PHK
+void CPU65816<System>::do08() { defaultBody<0x08>(*this); }  // PHP
+void CPU65816<System>::do0B() { defaultBody<0x0B>(*this); }  // PHD
 
 // ---- pulls
 
-void CPU65816<System>::do68() {  // PLA
-    if (accumulatorIs8()) {
-        const uint8_t value = pullByte(*this);
-        a = uint16_t((a & 0xFF00) | value);
-        workByte = value;
-        setResultFlags8(*this, value);
-    } else {
-        const uint16_t value = pullWord(*this);
-        a = value;
-        workWord = value;
-        setResultFlags16(*this, value);
-    }
-    cycles += 2 * internalCycle;
-}
-
-void CPU65816<System>::doFA() { pullIndex(*this, x); }  // PLX
-void CPU65816<System>::do7A() { pullIndex(*this, y); }  // PLY
-
-void CPU65816<System>::doAB() {  // PLB
-    const uint8_t value = pullByte(*this);
-    dbr = value;
-    workByte = value;
-    workWord = value;
-    setResultFlags8(*this, value);
-    cycles += 2 * internalCycle;
-}
+void CPU65816<System>::do68() { defaultBody<0x68>(*this); }  // PLA
+void CPU65816<System>::doFA() { defaultBody<0xFA>(*this); }  // PLX
+void CPU65816<System>::do7A() { defaultBody<0x7A>(*this); }  // PLY
+void CPU65816<System>::doAB() { defaultBody<0xAB>(*this); }  // PLB
 
 void CPU65816<System>::do2B() {  // PLD
-    const uint16_t value = pullWord(*this);
+    const uint16_t value = stack::pullWord(*this);
     d = value;
     workWord = value;
     recomputeDirectPenalties();
@@ -121,7 +33,7 @@ void CPU65816<System>::do2B() {  // PLD
 }
 
 void CPU65816<System>::do28() {  // PLP
-    const uint8_t p = pullByte(*this);
+    const uint8_t p = stack::pullByte(*this);
     setP(p);
     if (flagE || (p & 0x10)) {
         x &= 0xFF;

@@ -52,4 +52,7 @@ CpuHandler titleStep(uint16_t title, CpuHandler fallback);
 // Empties the registry (tests).
 void clearTitleRegistry();
 
+// The default handler of an opcode: what power-on installs before a title's variants.
+CpuHandler defaultHandler(uint8_t opcode);
+
 }  // namespace KMRD

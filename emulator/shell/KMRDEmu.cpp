@@ -16,6 +16,7 @@
 #include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/titles/PrepareTitle.h"
 
 KMRDEmu g_kmrdEmu;
 
@@ -76,6 +77,7 @@ int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* co
 
     KMRD::applyTitleSettings(read.titleNumber, read.chipKind);
     KMRD::System::s_load.mappingKind = read.mappingKind;
+    KMRD::titles::prepareTitle(read.titleNumber);
 
     KMRD::System* system = allocateSystem();
     if (system == nullptr) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "emulator/cpu/TitleSettingsLoad.h"
+#include "emulator/titles/PrepareTitle.h"
 
 namespace KMRD::testing {
 
@@ -15,6 +16,7 @@ constexpr uint32_t kIramSize = 2048;
 
 LoadSettings loadSettingsFor(const CartridgeSetup& setup) {
     applyTitleSettings(setup.titleNumber, setup.chipKind);
+    titles::prepareTitle(setup.titleNumber);
     LoadSettings settings = System::s_load;
     settings.mappingKind = setup.mappingKind;
     return settings;

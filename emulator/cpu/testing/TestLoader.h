@@ -23,7 +23,8 @@ struct CartridgeSetup {
 
 // The load settings of a title and its chip kind, as the emulator's load fixes them. Also sets the
 // process-wide timing and title settings that the units read (internal-operation time, sound
-// cycle unit, line length, the sound unit's and picture unit's title numbers).
+// cycle unit, line length, the sound unit's and picture unit's title numbers) and prepares the
+// title's per-title code (titles::prepareTitle), as the emulator's load does before power-on.
 LoadSettings loadSettingsFor(const CartridgeSetup& setup);
 
 class TestConsole {

@@ -1,0 +1,28 @@
+#pragma once
+// The trigger tests of the per-title variants: is the instruction being executed the one at a game
+// address? The step has fetched the opcode and advanced the program word by one, so the word is
+// compared with the address + 1. The forms differ in how much of the bank they take:
+//
+//     at24: the whole bank ($01:D59F matches only in bank $01)
+//     at23: bank bit 7 ignored ($01:D59F also matches in the mirror bank $81)
+//     at22: bank bits 0-5 only, for titles 4272 and 4274 ($01, $41, $81 and $C1)
+//
+// Both sides are masked to the form's bits: the step adds to the whole word, so PC can carry past
+// bit 23, and such a word still compares right.
+
+#include <cstdint>
+
+#include "emulator/cpu/System.h"
+
+namespace KMRD::titles {
+
+template <uint32_t Mask>
+[[gnu::always_inline]] inline bool triggerAt(const CPU& cpu, uint32_t address) {
+    return ((cpu.programCounter ^ (address + 1)) & Mask) == 0;
+}
+
+[[gnu::always_inline]] inline bool at24(const CPU& cpu, uint32_t address) { return triggerAt<0xFFFFFF>(cpu, address); }
+[[gnu::always_inline]] inline bool at23(const CPU& cpu, uint32_t address) { return triggerAt<0x7FFFFF>(cpu, address); }
+[[gnu::always_inline]] inline bool at22(const CPU& cpu, uint32_t address) { return triggerAt<0x3FFFFF>(cpu, address); }
+
+}  // namespace KMRD::titles

@@ -1,0 +1,125 @@
+// Every slot and step of the title table has its handler once the families have registered, except
+// the families not built yet. A family's change deletes its row below.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <set>
+
+#include "emulator/cpu/TitleTable.h"
+#include "emulator/titles/PrepareTitle.h"
+
+namespace KMRD {
+namespace {
+
+struct FamilyRow {
+    uint16_t family;  // its first title
+    std::initializer_list<uint16_t> titles;
+};
+
+const FamilyRow kFamiliesNotYetBuilt[] = {
+    {4124, {4124, 4125, 4126, 4127, 4128}},
+    {4134, {4134, 4135, 4136, 4138}},
+    {4137, {4137}},
+    {4147, {4147, 4148, 4149}},
+    {4176, {4176}},
+    {4190, {4190}},
+    {4196, {4196}},
+    {4206, {4206, 4207, 4208}},
+    {4209, {4209, 4210, 4379}},
+    {4239, {4239}},
+    {4242, {4242, 4245, 4246, 4247, 4266, 4267, 4338, 4339}},
+    {4243, {4243}},
+    {4244, {4244, 4387}},
+    {4248, {4248}},
+    {4252, {4252}},
+    {4253, {4253}},
+    {4254, {4254}},
+    {4255, {4255, 4256}},
+    {4262, {4262}},
+    {4265, {4265}},
+    {4271, {4271, 4273, 4274, 4275}},
+    {4272, {4272}},
+    {4276, {4276}},
+    {4277, {4277, 4384, 4385}},
+    {4278, {4278, 4279, 4280}},
+    {4285, {4285, 4286, 4287}},
+    {4294, {4294}},
+    {4295, {4295, 4296, 4297}},
+    {4298, {4298, 4299, 4300}},
+    {4301, {4301, 4302, 4303}},
+    {4304, {4304}},
+    {4305, {4305}},
+    {4307, {4307, 4308, 4309}},
+    {4310, {4310, 4311, 4312}},
+    {4315, {4315}},
+    {4316, {4316, 4317, 4318}},
+    {4319, {4319, 4320, 4405}},
+    {4327, {4327, 4328, 4388, 4391, 4392, 4393}},
+    {4329, {4329}},
+    {4334, {4334}},
+    {4335, {4335, 4336}},
+    {4342, {4342}},
+    {4343, {4343}},
+    {4344, {4344}},
+    {4346, {4346}},
+    {4347, {4347, 4348}},
+    {4349, {4349, 4350}},
+    {4351, {4351, 4352}},
+    {4353, {4353}},
+    {4354, {4354, 4355, 4356, 4357, 4358}},
+    {4361, {4361, 4362, 4373}},
+    {4363, {4363, 4364, 4365}},
+    {4367, {4367}},
+    {4368, {4368}},
+    {4370, {4370, 4375, 4376}},
+    {4371, {4371}},
+    {4381, {4381}},
+    {4382, {4382}},
+    {4390, {4390}},
+    {4396, {4396}},
+    {4397, {4397}},
+    {4667, {4667, 4674}},
+    {4668, {4668, 4677}},
+};
+
+bool hasPerTitleCode(const TitleRow& row) { return row.variantCount != 0 || row.ownStep; }
+
+// The slots of the title's row that have no registered handler.
+int missingHandlers(const TitleRow& row) {
+    int missing = row.ownStep && !titleStep(row.title, nullptr) ? 1 : 0;
+    for (int i = 0; i < row.variantCount; ++i) missing += !titleVariant(row.title, row.opcodes[i], nullptr);
+    return missing;
+}
+
+TEST(TitleRegistry, EveryListedSlotHasAHandler) {
+    titles::useTitleFamilies(titles::builtInTitleFamilies());
+    titles::prepareTitle(4000);
+
+    std::set<uint16_t> notYetBuilt;
+    for (const FamilyRow& family : kFamiliesNotYetBuilt) {
+        int missing = 0;
+        for (const uint16_t title : family.titles) {
+            const TitleRow* row = findTitleRow(title);
+            ASSERT_TRUE(row && hasPerTitleCode(*row)) << "family " << family.family << ": the title table gives title "
+                                                      << title << " no variant and no step";
+            missing += missingHandlers(*row);
+            notYetBuilt.insert(title);
+        }
+        EXPECT_GT(missing, 0) << "family " << family.family << " is registered: delete its row";
+    }
+
+    for (const TitleRow& row : titleRows()) {
+        if (!hasPerTitleCode(row) || notYetBuilt.count(row.title)) continue;
+        if (row.ownStep) {
+            EXPECT_TRUE(titleStep(row.title, nullptr)) << "title " << row.title << ": no step function";
+        }
+        for (int i = 0; i < row.variantCount; ++i)
+            EXPECT_TRUE(titleVariant(row.title, row.opcodes[i], nullptr))
+                << "title " << row.title << ": no variant of opcode $" << std::hex << int(row.opcodes[i]);
+    }
+}
+
+}  // namespace
+}  // namespace KMRD
