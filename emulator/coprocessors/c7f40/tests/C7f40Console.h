@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -32,10 +33,10 @@ public:
     void SetUp() override { load(4000); }
 
     // A fresh console for `title`, the origin at $02:8000 and the program area cleared (no-operations).
-    void load(uint16_t title) {
+    // The main CPU runs `main` from $00:8000 (by default a branch to itself).
+    void load(uint16_t title, std::initializer_list<uint8_t> main = {0x80, 0xFE}) {
         std::vector<uint8_t> image = test::makeImage(kRomSize, 0x7FB0, {});
-        image[0] = 0x80;  // $00:8000: BRA to itself
-        image[1] = 0xFE;
+        std::copy(main.begin(), main.end(), image.begin());
         image[0x7FFC] = 0x00;
         image[0x7FFD] = 0x80;
         std::memset(image.data() + kOrigin, 0, kRomSize - kOrigin);

@@ -230,6 +230,27 @@ TEST_F(Registers, UndefinedAddressesOnlyStore) {
     }
 }
 
+// The run loop takes a waiting main CPU's quiet passes at once only while the coprocessor is idle: with
+// a program running, every pass drives it. Reference: the same frame through a step function of the
+// test's own, which the shortcut never takes.
+struct StepThroughTheSlot : CPU {
+    void step() { CPU::step(); }
+};
+
+TEST_F(Registers, WaitingMainCpuStillDrivesARunningProgram) {
+    int32_t counted[2];
+    for (int slot = 0; slot < 2; ++slot) {
+        load(4000, {0x78, 0xCB, 0x80, 0xFD});  // SEI; WAI; BRA to the WAI (no interrupt ever comes)
+        program(0, 0, {word(0x84, 1), word(0x08, 0)});  // A + 1; jump to word 0
+        start(0, 0);
+        if (slot == 1) sys().stepFunction = static_cast<CPU::Handler>(&StepThroughTheSlot::step);
+        sys().runFrame();
+        counted[slot] = cop().acc;
+    }
+    EXPECT_GT(counted[0], 10000);
+    EXPECT_EQ(counted[0], counted[1]);
+}
+
 // A native routine's cost runs down by 1,024 per step; the coprocessor idles when it has run out.
 TEST_F(Registers, CostRunsDown) {
     start(2, 0);
