@@ -1,11 +1,12 @@
 // The $7F40 coprocessor's cost. Idle: demo-mode1 as a cartridge that carries the coprocessor (six
 // runner calls after every main-CPU instruction, each one byte test) against the plain cartridge, the
-// two run alternately 600 frames at a time; goal: at least 0.97 of the plain frames per second.
+// two run alternately 600 frames at a time and are timed by the thread's CPU time (the machine is
+// shared); goal: at least 0.97 of the plain frames per second.
 // Interpreted: the calculation cartridge's program restarted whenever it halts, runner steps alone;
 // goal: at least 50 M instructions per second (the console runs about 5 M a second).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "base/tests/ProgramFolder.h"
 #include "emulator/cpu/System.h"
@@ -16,18 +17,24 @@ namespace {
 
 constexpr int kFrames = 600;
 
-// Seconds for kFrames frames of an image from power-on; negative when it does not load or the
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds for kFrames frames of an image from power-on; negative when it does not load or the
 // coprocessor did not stay idle.
 double framesSeconds(const char* path) {
     fixturemachine::FixtureImage image(zund::besideProgram(path));
     if (!fixturemachine::loadFixtureMachine(image)) return -1;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int frame = 0; frame < kFrames; ++frame) {
         g_kmrdEmu.RunFrame();
         KMRD::SoundDSP& dsp = KMRDEmuCore::s_system->audio.dsp;
         dsp.storeRingRead(uint16_t(dsp.loadRingWrite()));
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadSeconds() - start;
     const bool idle = KMRDEmuCore::s_system->coprocessor7F40.busy == 0;
     g_kmrdEmu.Unload();
     return idle ? seconds : -1;
@@ -69,7 +76,7 @@ void interpretedInstructions(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSteps);
 }
 
-BENCHMARK(idleCoprocessorFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(idleCoprocessorFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(interpretedInstructions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
