@@ -79,4 +79,4 @@ void interpretedInstructions(benchmark::State& state) {
 BENCHMARK(idleCoprocessorFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(interpretedInstructions)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

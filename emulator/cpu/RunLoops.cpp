@@ -18,7 +18,8 @@ void System::runLoopCoprocessor7F40() {
     runloop::runPasses(
         *this, [](System& sys) { return sys.coprocessor7F40.busy != Coprocessor7F40::kRunning; },
         [](System& sys) {
-            for (int i = 0; i < kCoprocessor7F40CallsPerInstruction; ++i) sys.coprocessor7F40.runProgram();
+            for (int i = 0; i < kCoprocessor7F40CallsPerInstruction; ++i)
+                sys.coprocessor7F40.runProgram();
         });
 }
 

@@ -8,13 +8,11 @@ namespace quicksave {
 
 namespace {
 
-template <typename T>
-uint8_t* coprocessorBytes(T& value) {
+template <typename T> uint8_t* coprocessorBytes(T& value) {
     return reinterpret_cast<uint8_t*>(&value);
 }
 
-template <int n>
-uint8_t* cachedRegister(KMRD::System& s) {
+template <int n> uint8_t* cachedRegister(KMRD::System& s) {
     return coprocessorBytes(s.coprocessor7F40.registerCache[n]);
 }
 
@@ -23,11 +21,16 @@ void deriveWindowBase(KMRD::System& s) {
     s.coprocessor7F40.windowBase = s.coprocessor7F40.window - 0x6000;
 }
 
-#define COPROCESSOR(tag, count, member)                                                                            \
-    QuickSaveField{tag, sizeof(KMRD::Coprocessor7F40::member) / (count), count,                                    \
-                   sizeof(KMRD::Coprocessor7F40::member) / (count),                                                \
-                   [](KMRD::System& s) { return coprocessorBytes(s.coprocessor7F40.member); }}
-#define CACHED(n) QuickSaveField{0x11A + (n), 4, 1, 4, cachedRegister<n>}
+#define COPROCESSOR(tag, count, member)                                                                      \
+    QuickSaveField {                                                                                         \
+        tag, sizeof(KMRD::Coprocessor7F40::member) / (count), count,                                         \
+            sizeof(KMRD::Coprocessor7F40::member) / (count),                                                 \
+            [](KMRD::System& s) { return coprocessorBytes(s.coprocessor7F40.member); }                       \
+    }
+#define CACHED(n)                                                                                            \
+    QuickSaveField {                                                                                         \
+        0x11A + (n), 4, 1, 4, cachedRegister<n>                                                              \
+    }
 
 const QuickSaveField kCoprocessor7F40Fields[] = {
     COPROCESSOR(0x100, 8192, window),
@@ -53,7 +56,7 @@ const QuickSaveField kCoprocessor7F40Fields[] = {
                    .locate = [](KMRD::System& s) { return coprocessorBytes(s.coprocessor7F40.ramData); },
                    .streamSize = 4},
     COPROCESSOR(0x10C, 1, flags),
-    COPROCESSOR(0x10D, 1, programBase),  // kind 43: an offset into the ROM image
+    COPROCESSOR(0x10D, 1, programBase), // kind 43: an offset into the ROM image
     COPROCESSOR(0x10E, 1, pc),
     COPROCESSOR(0x10F, 1, slot),
     COPROCESSOR(0x110, 2, pageTags),
@@ -66,8 +69,22 @@ const QuickSaveField kCoprocessor7F40Fields[] = {
     COPROCESSOR(0x117, 1, skip),
     COPROCESSOR(0x118, 1, fault),
     COPROCESSOR(0x119, 1, instruction),
-    CACHED(0), CACHED(1), CACHED(2), CACHED(3), CACHED(4), CACHED(5), CACHED(6), CACHED(7),
-    CACHED(8), CACHED(9), CACHED(10), CACHED(11), CACHED(12), CACHED(13), CACHED(14), CACHED(15),
+    CACHED(0),
+    CACHED(1),
+    CACHED(2),
+    CACHED(3),
+    CACHED(4),
+    CACHED(5),
+    CACHED(6),
+    CACHED(7),
+    CACHED(8),
+    CACHED(9),
+    CACHED(10),
+    CACHED(11),
+    CACHED(12),
+    CACHED(13),
+    CACHED(14),
+    CACHED(15),
 };
 
 #undef COPROCESSOR

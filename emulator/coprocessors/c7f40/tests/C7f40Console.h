@@ -20,7 +20,7 @@
 namespace KMRD::c7f40test {
 
 constexpr uint32_t kRomSize = 512 * 1024;
-constexpr uint32_t kOrigin = 0x10000;  // ROM offset of program page 0, word 0
+constexpr uint32_t kOrigin = 0x10000; // ROM offset of program page 0, word 0
 
 // An instruction word.
 constexpr uint16_t word(uint8_t opcode, uint8_t operand = 0) {
@@ -41,7 +41,8 @@ public:
         image[0x7FFD] = 0x80;
         std::memset(image.data() + kOrigin, 0, kRomSize - kOrigin);
         console = std::make_unique<testing::TestConsole>();
-        ASSERT_TRUE(console->loadImage(std::move(image), testing::loadSettingsFor({.titleNumber = title, .chipKind = 4})))
+        ASSERT_TRUE(console->loadImage(std::move(image),
+                                       testing::loadSettingsFor({.titleNumber = title, .chipKind = 4})))
             << console->error();
         write(0x7F49, 0x00);
         write(0x7F4A, 0x80);
@@ -69,7 +70,8 @@ public:
         write(0x7F4F, pc);
     }
     void steps(int n) {
-        for (int i = 0; i < n; ++i) cop().runProgram();
+        for (int i = 0; i < n; ++i)
+            cop().runProgram();
     }
     // Runs one instruction word as the runner would after fetching it.
     void execute(uint16_t w) {
@@ -77,15 +79,19 @@ public:
         (cop().*Coprocessor7F40::s_instructionDispatch[w >> 8])();
     }
     // Page and word of the program position.
-    uint32_t position() { return cop().slot <= 1 ? uint32_t(cop().pageTags[cop().slot]) * 256 + cop().pc : ~0u; }
+    uint32_t position() {
+        return cop().slot <= 1 ? uint32_t(cop().pageTags[cop().slot]) * 256 + cop().pc : ~0u;
+    }
     // Register n of the register file, and a store into it.
     uint32_t reg(int n) {
         const uint8_t* bytes = cop().windowBase + Coprocessor7F40::kRegisterFile + 3 * n;
         return uint32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
     }
-    void setReg(int n, uint32_t value) { cop().writeRegister24(uint16_t(Coprocessor7F40::kRegisterFile + 3 * n), int32_t(value)); }
+    void setReg(int n, uint32_t value) {
+        cop().writeRegister24(uint16_t(Coprocessor7F40::kRegisterFile + 3 * n), int32_t(value));
+    }
 
     std::unique_ptr<testing::TestConsole> console;
 };
 
-}  // namespace KMRD::c7f40test
+} // namespace KMRD::c7f40test

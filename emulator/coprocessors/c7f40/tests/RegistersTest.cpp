@@ -55,12 +55,12 @@ TEST_F(Registers, StatusByte) {
 TEST_F(Registers, SuspensionDelaysExactlyItsSteps) {
     struct Case {
         uint16_t address;
-        uint8_t length;  // $7F54, read by $7F55
+        uint8_t length; // $7F54, read by $7F55
         uint32_t delay;
     } cases[] = {
-        {0x7F56, 0, 40},  {0x7F57, 0, 72},  {0x7F58, 0, 104}, {0x7F59, 0, 136}, {0x7F5A, 0, 168},
-        {0x7F5B, 0, 200}, {0x7F5C, 0, 232}, {0x7F55, 1, 40},  {0x7F55, 3, 104}, {0x7F55, 255, 8168},
-        {0x7F55, 0, 0},
+        {0x7F56, 0, 40},  {0x7F57, 0, 72},     {0x7F58, 0, 104}, {0x7F59, 0, 136},
+        {0x7F5A, 0, 168}, {0x7F5B, 0, 200},    {0x7F5C, 0, 232}, {0x7F55, 1, 40},
+        {0x7F55, 3, 104}, {0x7F55, 255, 8168}, {0x7F55, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.address << " length " << int(c.length));
@@ -85,7 +85,7 @@ TEST_F(Registers, SuspensionDelaysExactlyItsSteps) {
 }
 
 TEST_F(Registers, SuspensionSetWhileIdleHoldsTheNextStart) {
-    write(0x7F56, 0);  // 40 steps
+    write(0x7F56, 0); // 40 steps
     start(0, 0);
     steps(40);
     EXPECT_EQ(position(), 0u);
@@ -96,7 +96,7 @@ TEST_F(Registers, SuspensionSetWhileIdleHoldsTheNextStart) {
 TEST_F(Registers, BlockCopy) {
     struct Case {
         const char* what;
-        uint32_t source;  // bank and address
+        uint32_t source; // bank and address
         uint16_t count;
         uint32_t destination;
         std::function<void(Registers&)> check;
@@ -105,8 +105,8 @@ TEST_F(Registers, BlockCopy) {
          [](Registers& t) { EXPECT_EQ(t.sys().workRam[0x2000], 0xEE); }},
         {"the source wraps within its bank", 0x7EFFFF, 3, 0x7E2000,
          [](Registers& t) {
-             EXPECT_EQ(t.sys().workRam[0x2000], 0xFF);  // $7E:FFFF
-             EXPECT_EQ(t.sys().workRam[0x2001], 0x00);  // $7E:0000
+             EXPECT_EQ(t.sys().workRam[0x2000], 0xFF); // $7E:FFFF
+             EXPECT_EQ(t.sys().workRam[0x2001], 0x00); // $7E:0000
              EXPECT_EQ(t.sys().workRam[0x2002], 0x01);
          }},
         {"the destination wraps within its bank", 0x7E1000, 2, 0x7EFFFF,
@@ -121,7 +121,8 @@ TEST_F(Registers, BlockCopy) {
          }},
         {"over its own registers: $7F47 is stored and starts no copy", 0x7E4000, 8, 0x007F40,
          [](Registers& t) {
-             for (int i = 0; i < 8; ++i) EXPECT_EQ(t.cop().window[0x1F40 + i], t.sys().workRam[0x4000 + i]) << i;
+             for (int i = 0; i < 8; ++i)
+                 EXPECT_EQ(t.cop().window[0x1F40 + i], t.sys().workRam[0x4000 + i]) << i;
              EXPECT_EQ(t.sys().workRam[0x5000], 0xEE) << "the copy described by the copied bytes did not run";
          }},
     };
@@ -135,15 +136,17 @@ TEST_F(Registers, BlockCopy) {
         ram[0x0001] = 0x01;
         ram[0x1000] = 0x10;
         ram[0x1001] = 0x11;
-        ram[0x3000] = 0x03;  // page low, page high, start word
+        ram[0x3000] = 0x03; // page low, page high, start word
         ram[0x3001] = 0x00;
         ram[0x3002] = 0x07;
-        const uint8_t copy[8] = {0x00, 0x40, 0x7E, 0x10, 0x00, 0x00, 0x50, 0x7E};  // $7E:4000 -> $7E:5000, 16 bytes
+        const uint8_t copy[8] = {0x00, 0x40, 0x7E, 0x10,
+                                 0x00, 0x00, 0x50, 0x7E}; // $7E:4000 -> $7E:5000, 16 bytes
         std::memcpy(ram + 0x4000, copy, sizeof copy);
-        const uint8_t registers[] = {uint8_t(c.source), uint8_t(c.source >> 8), uint8_t(c.source >> 16),
-                                     uint8_t(c.count), uint8_t(c.count >> 8), uint8_t(c.destination),
-                                     uint8_t(c.destination >> 8)};
-        for (int i = 0; i < 7; ++i) write(uint16_t(0x7F40 + i), registers[i]);
+        const uint8_t registers[] = {
+            uint8_t(c.source),     uint8_t(c.source >> 8), uint8_t(c.source >> 16),    uint8_t(c.count),
+            uint8_t(c.count >> 8), uint8_t(c.destination), uint8_t(c.destination >> 8)};
+        for (int i = 0; i < 7; ++i)
+            write(uint16_t(0x7F40 + i), registers[i]);
         write(0x7F47, uint8_t(c.destination >> 16));
         c.check(*this);
     }
@@ -158,17 +161,17 @@ TEST_F(Registers, PageSlots) {
         uint16_t tag0, tag1;
         bool running;
     } starts[] = {
-        {5, 0, 1, 0xFFFF, 5, true},     // both free: the slot the program is not in (0) is slot 1
-        {5, 0, 1, 0xFFFF, 5, true},     // held: reused, no tag changes
-        {6, 0, 0, 6, 5, true},          // a second page: the other slot
-        {5, 0, 1, 6, 5, true},          // held by slot 1
-        {7, 0, 0, 7, 5, true},          // a third page: the slot not running
-        {8, 1, 1, 7, 8, true},          // slot 0 locked: slot 1, the one not running is 1 anyway
-        {9, 1, 1, 7, 9, true},          // the other slot (0) is locked: the running slot takes it
-        {7, 3, 0, 7, 9, true},          // both locked, but the page is held
-        {10, 3, 255, 7, 9, false},      // both locked: fault
-        {2943, 0, 0, 2943, 9, true},    // the last valid page
-        {2944, 0, 0, 0xFFFF, 0xFFFF, false},  // past the valid pages: fault, both slots emptied
+        {5, 0, 1, 0xFFFF, 5, true},          // both free: the slot the program is not in (0) is slot 1
+        {5, 0, 1, 0xFFFF, 5, true},          // held: reused, no tag changes
+        {6, 0, 0, 6, 5, true},               // a second page: the other slot
+        {5, 0, 1, 6, 5, true},               // held by slot 1
+        {7, 0, 0, 7, 5, true},               // a third page: the slot not running
+        {8, 1, 1, 7, 8, true},               // slot 0 locked: slot 1, the one not running is 1 anyway
+        {9, 1, 1, 7, 9, true},               // the other slot (0) is locked: the running slot takes it
+        {7, 3, 0, 7, 9, true},               // both locked, but the page is held
+        {10, 3, 255, 7, 9, false},           // both locked: fault
+        {2943, 0, 0, 2943, 9, true},         // the last valid page
+        {2944, 0, 0, 0xFFFF, 0xFFFF, false}, // past the valid pages: fault, both slots emptied
     };
     for (const Start& s : starts) {
         SCOPED_TRACE(::testing::Message() << "page " << s.page << " locks " << int(s.locks));
@@ -196,8 +199,8 @@ TEST_F(Registers, PageSlots) {
 
 TEST_F(Registers, RunningOffAPageSelectsTheNextPage) {
     program(3, 254, {word(0x00), word(0x00)});
-    program(4, 0, {word(0x64, 0x5A)});  // A = $5A
-    write(0x7F4C, 0x01);                // slot 0 locked: the next page must take slot 1 again
+    program(4, 0, {word(0x64, 0x5A)}); // A = $5A
+    write(0x7F4C, 0x01);               // slot 0 locked: the next page must take slot 1 again
     start(3, 254);
     ASSERT_EQ(cop().slot, 1);
     steps(2);
@@ -217,7 +220,8 @@ TEST_F(Registers, RunningOffAPageSelectsTheNextPage) {
 }
 
 TEST_F(Registers, UndefinedAddressesOnlyStore) {
-    for (uint16_t address : {0x6000, 0x6FFF, 0x7000, 0x7F50, 0x7F51, 0x7F52, 0x7F5E, 0x7F5F, 0x7F60, 0x7FB0, 0x7FFF}) {
+    for (uint16_t address :
+         {0x6000, 0x6FFF, 0x7000, 0x7F50, 0x7F51, 0x7F52, 0x7F5E, 0x7F5F, 0x7F60, 0x7FB0, 0x7FFF}) {
         SCOPED_TRACE(::testing::Message() << std::hex << address);
         load(4000);
         start(0, 0);
@@ -240,8 +244,8 @@ struct StepThroughTheSlot : CPU {
 TEST_F(Registers, WaitingMainCpuStillDrivesARunningProgram) {
     int32_t counted[2];
     for (int slot = 0; slot < 2; ++slot) {
-        load(4000, {0x78, 0xCB, 0x80, 0xFD});  // SEI; WAI; BRA to the WAI (no interrupt ever comes)
-        program(0, 0, {word(0x84, 1), word(0x08, 0)});  // A + 1; jump to word 0
+        load(4000, {0x78, 0xCB, 0x80, 0xFD});          // SEI; WAI; BRA to the WAI (no interrupt ever comes)
+        program(0, 0, {word(0x84, 1), word(0x08, 0)}); // A + 1; jump to word 0
         start(0, 0);
         if (slot == 1) sys().stepFunction = static_cast<CPU::Handler>(&StepThroughTheSlot::step);
         sys().runFrame();
@@ -273,12 +277,13 @@ TEST_F(Registers, BuiltinEntriesAreRecognised) {
         uint8_t pc;
         uint8_t pending;
     } cases[] = {
-        {4370, 0, 0, 1},    {4375, 2, 0x10, 1}, {4376, 3, 0, 1},    {4412, 8, 0, 1},  {4413, 8, 1, 1},
-        {4414, 0xC, 0, 1},  {4414, 0xB, 0, 1},  {4370, 5, 0, 1},    {4370, 7, 0, 1},  {4375, 2, 0x11, 0},
-        {4375, 8, 2, 0},    {4000, 8, 0, 0},    {4371, 0, 0, 0},
+        {4370, 0, 0, 1},   {4375, 2, 0x10, 1}, {4376, 3, 0, 1}, {4412, 8, 0, 1}, {4413, 8, 1, 1},
+        {4414, 0xC, 0, 1}, {4414, 0xB, 0, 1},  {4370, 5, 0, 1}, {4370, 7, 0, 1}, {4375, 2, 0x11, 0},
+        {4375, 8, 2, 0},   {4000, 8, 0, 0},    {4371, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "title " << c.title << " page " << c.page << " word " << int(c.pc));
+        SCOPED_TRACE(::testing::Message()
+                     << "title " << c.title << " page " << c.page << " word " << int(c.pc));
         load(c.title);
         program(c.page, c.pc, {word(0x64, 0x77)});
         start(c.page, c.pc);
@@ -298,21 +303,29 @@ TEST_F(Registers, BadOriginsAndRestoredValues) {
         std::function<void(Registers&)> setup;
         bool faults;
     } cases[] = {
-        {"origin in work RAM", [](Registers& t) { t.write(0x7F4B, 0x7E); t.start(0, 0); }, true},
-        {"origin on an unmapped page",
+        {"origin in work RAM",
          [](Registers& t) {
-             t.write(0x7F4A, 0x20);  // $02:2000, the picture unit's I/O page
+             t.write(0x7F4B, 0x7E);
              t.start(0, 0);
          },
          true},
-        {"origin at the image's last word, page 0", [](Registers& t) {
-             t.write(0x7F4B, 0x0F);  // $0F:FFFE, ROM offset 0x7FFFE
+        {"origin on an unmapped page",
+         [](Registers& t) {
+             t.write(0x7F4A, 0x20); // $02:2000, the picture unit's I/O page
+             t.start(0, 0);
+         },
+         true},
+        {"origin at the image's last word, page 0",
+         [](Registers& t) {
+             t.write(0x7F4B, 0x0F); // $0F:FFFE, ROM offset 0x7FFFE
              t.write(0x7F4A, 0xFF);
              t.write(0x7F49, 0xFE);
              t.start(0, 1);
-         }, true},
+         },
+         true},
         {"page x 512 past the image end", [](Registers& t) { t.start((kRomSize - kOrigin) / 512, 0); }, true},
-        {"the last page inside the image", [](Registers& t) { t.start((kRomSize - kOrigin) / 512 - 1, 0); }, false},
+        {"the last page inside the image", [](Registers& t) { t.start((kRomSize - kOrigin) / 512 - 1, 0); },
+         false},
         {"a restored slot above 1",
          [](Registers& t) {
              t.start(0, 0);
@@ -339,7 +352,7 @@ TEST_F(Registers, BadOriginsAndRestoredValues) {
          true},
         {"a restored stack pointer above 7: masked",
          [](Registers& t) {
-             t.program(0, 0, {word(0x28, 2), word(0x00), word(0x3C)});  // call 2; return
+             t.program(0, 0, {word(0x28, 2), word(0x00), word(0x3C)}); // call 2; return
              t.start(0, 0);
              t.cop().stackPointer = 200;
          },
@@ -358,5 +371,5 @@ TEST_F(Registers, BadOriginsAndRestoredValues) {
     }
 }
 
-}  // namespace
-}  // namespace KMRD::c7f40test
+} // namespace
+} // namespace KMRD::c7f40test
