@@ -13,9 +13,14 @@ void System::runLoop() {
 }
 
 void System::runLoopCoprocessor7F40() {
-    runloop::runPasses(*this, [](System& sys) {
-        for (int i = 0; i < kCoprocessor7F40CallsPerInstruction; ++i) sys.coprocessor7F40.runProgram();
-    });
+    // An idle coprocessor's turn does nothing, so a waiting CPU's quiet passes are taken at once, as
+    // the plain loop takes them; while a program runs every pass drives it.
+    runloop::runPasses(
+        *this, [](System& sys) { return sys.coprocessor7F40.busy != Coprocessor7F40::kRunning; },
+        [](System& sys) {
+            for (int i = 0; i < kCoprocessor7F40CallsPerInstruction; ++i)
+                sys.coprocessor7F40.runProgram();
+        });
 }
 
 }  // namespace KMRD

@@ -125,10 +125,12 @@ inline void skipWaitingPasses(System& sys) {
 
 // Passes until the frame-done flag is set. A halted CPU (STP, or a restored state) charges
 // nothing, so the counter is moved to the event target: events and the frame end still come.
-template <bool SkipWaits = false, class Interleave>
-inline void runPasses(System& sys, Interleave interleave) {
+// `quiet(sys)` tells whether the turn after an instruction does nothing at the start of a pass: then
+// a waiting CPU's quiet passes are taken at once.
+template <class Quiet, class Interleave>
+inline void runPasses(System& sys, Quiet quiet, Interleave interleave) {
     for (;;) {
-        if constexpr (SkipWaits) skipWaitingPasses(sys);
+        if (quiet(sys)) skipWaitingPasses(sys);
         catchUpSound(sys);
         if (sys.interruptFlags) sys.tickInterrupts();
         stepMain(sys);
@@ -137,6 +139,12 @@ inline void runPasses(System& sys, Interleave interleave) {
         sys.checkEvents();
         if (sys.frameDone) return;
     }
+}
+
+// The same with a turn that always does nothing (SkipWaits) or never may be skipped.
+template <bool SkipWaits = false, class Interleave>
+inline void runPasses(System& sys, Interleave interleave) {
+    runPasses(sys, [](System&) { return SkipWaits; }, interleave);
 }
 
 }  // namespace runloop

@@ -146,7 +146,7 @@ struct System : CPU65816<System> {
 
     KPPU ppu;
 
-    Coprocessor7F40 coprocessor7F40;
+    Coprocessor7F40 coprocessor7F40{.system = this};
 
     void (*hostCallback)(int32_t, int32_t);
     int32_t hostCallbackArgument;

@@ -1,8 +1,7 @@
 #pragma once
 // Counters of the stand-ins that replace whole neighbour units (the program's and the frame tests'
-// one copy): an accelerator whose every instruction costs a fixed time, the $7F40 coprocessor's
-// program runner, and the test-only sound CPU (emulator/stubs/frame) whose every instruction costs
-// two cycles.
+// one copy): an accelerator whose every instruction costs a fixed time, and the test-only sound CPU
+// (emulator/stubs/frame) whose every instruction costs two cycles.
 
 #include <cstdint>
 
@@ -15,10 +14,9 @@ inline constexpr int32_t kSoundInstructionCycles = 2;
 
 inline uint64_t g_acceleratorInstructions = 0;
 inline uint64_t g_soundInstructions = 0;
-inline uint64_t g_coprocessor7F40Runs = 0;
 
 inline void resetCounters() {
-    g_acceleratorInstructions = g_soundInstructions = g_coprocessor7F40Runs = 0;
+    g_acceleratorInstructions = g_soundInstructions = 0;
 }
 
 }  // namespace KMRD::standins

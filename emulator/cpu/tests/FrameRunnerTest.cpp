@@ -281,9 +281,14 @@ TEST_F(FrameRunner, LoopChoice) {
     for (const Case& c : cases) {
         System& sys = load(c.setup);
         standins::resetCounters();
-        // Released as the main CPU's $2200 write would (it is built held), and far behind: only the
-        // full catch-up closes the gap within a frame.
+        // Released as the main CPU's $2200 write would (it is built held).
         sys.kx1.held = 0;
+        // A program started at bank $01's first word, a halt (the fixture fills the bank with $FF):
+        // it stops only when the loop drives the coprocessor.
+        auto& coprocessor = sys.coprocessor7F40;
+        const std::pair<uint16_t, uint8_t> start[] = {{0x7F49, 0x00}, {0x7F4A, 0x80}, {0x7F4B, 0x01}, {0x7F4F, 0x00}};
+        for (auto [address, value] : start) coprocessor.write8(address, value);
+        // The accelerator starts far behind: only the full catch-up closes the gap within a frame.
         sys.kx1.cycles = sys.cycles - 1'000'000'000;
         sys.runFrame();
         EXPECT_EQ(sys.frameDone, 0);
@@ -291,7 +296,7 @@ TEST_F(FrameRunner, LoopChoice) {
         const bool accelerator = standins::g_acceleratorInstructions > 0;
         const bool caughtUp = sys.kx1.cycles > sys.cycles - 100000;
         EXPECT_EQ(accelerator, c.loop == AcceleratorLimited || c.loop == AcceleratorFull) << "title " << title;
-        EXPECT_EQ(standins::g_coprocessor7F40Runs > 0, c.loop == Coprocessor7F40) << "title " << title;
+        EXPECT_EQ(coprocessor.busy == 0, c.loop == Coprocessor7F40) << "title " << title;
         if (accelerator) {
             EXPECT_EQ(caughtUp, c.loop == AcceleratorFull) << "title " << title;
         }

@@ -245,13 +245,21 @@ TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
 }
 
 TEST_F(RunLoop, Coprocessor7F40GetsSixCallsPerInstruction) {
+    // A program of no-operations from word 0 of a ROM of zeros: one word per runner step.
+    std::vector<uint8_t> rom(1u << 20, 0);
+    sys->romImage = rom.data();
+    sys->romSize = uint32_t(rom.size());
+    Coprocessor7F40& coprocessor = sys->coprocessor7F40;
+    coprocessor.programBase = rom.data();
+    coprocessor.write8(0x7F4F, 0);  // start at page 0, word 0
     CostlyOp::cost = 40000;
     sys->runLoopCoprocessor7F40();
     EXPECT_EQ(sys->frameDone, 1) << "the loop leaves frame-done set for the frame runner";
-    const auto runs = std::count(fakes::FakeLog::calls.begin(), fakes::FakeLog::calls.end(),
-                                 std::string("Coprocessor7F40::runProgram()"));
     ASSERT_GT(CostlyOp::runs, 100);
-    EXPECT_EQ(runs, 6 * CostlyOp::runs);
+    ASSERT_EQ(coprocessor.busy, Coprocessor7F40::kRunning);
+    const int words = coprocessor.pageTags[coprocessor.slot] * 256 + coprocessor.pc;
+    EXPECT_EQ(words, 6 * CostlyOp::runs);
+    sys->romImage = nullptr;
 }
 
 TEST_F(RunLoop, HaltedMainCpuStillReachesTheFrameEnd) {

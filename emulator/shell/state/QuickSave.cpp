@@ -56,6 +56,17 @@ void loadValue(uint8_t* host, const uint8_t* in, uint32_t size) {
     storeValue(host, in, size);  // the same byte reversal
 }
 
+// A host element narrower than its stream element (little-endian host bytes, big-endian stream
+// element with zeros above them), and back.
+void storeWidened(uint8_t* out, const uint8_t* host, uint32_t hostSize, uint32_t width) {
+    std::memset(out, 0, width);
+    for (uint32_t k = 0; k < hostSize; ++k) out[width - 1 - k] = host[k];
+}
+
+void loadWidened(uint8_t* host, const uint8_t* in, uint32_t hostSize, uint32_t width) {
+    for (uint32_t k = 0; k < hostSize; ++k) host[k] = in[width - 1 - k];
+}
+
 // Host-order elements of `width` bytes in place to big-endian (and back).
 void swapElements(uint8_t* bytes, uint32_t length, uint32_t width) {
     if (width != 2 && width != 4 && width != 8) return;
@@ -63,8 +74,9 @@ void swapElements(uint8_t* bytes, uint32_t length, uint32_t width) {
         for (uint32_t i = 0; i < width / 2; ++i) std::swap(bytes[at + i], bytes[at + width - 1 - i]);
 }
 
-// The base and size of a pointer kind relative to a member of the console record (21-24, 27, 40,
-// 42); false for another kind.
+// The base and size of a pointer kind relative to a member of the console record (21-24, 27, 28, 40,
+// 42, 43); false for another kind. The base may be null (43 without a ROM image): then only null
+// pointers have an encoding.
 bool relativeBase(KMRD::System& system, uint16_t kind, uint8_t*& base, size_t& size, size_t& alignment) {
     KMRD::KPPU& ppu = system.ppu;
     alignment = 1;
@@ -82,6 +94,10 @@ bool relativeBase(KMRD::System& system, uint16_t kind, uint8_t*& base, size_t& s
             size = sizeof system.dmaChannels;
             alignment = 2;
             return true;
+        case 28:  // the $7F40 coprocessor's data RAM, the first 4 KiB of its window
+            base = system.coprocessor7F40.window;
+            size = 4096;
+            return true;
         case 40: {  // frame write positions, from the first buffer's pixels to the ring's end
             if (ppu.aFrames[0].pPixels == nullptr) return false;
             base = reinterpret_cast<uint8_t*>(ppu.aFrames[0].pPixels);
@@ -95,6 +111,10 @@ bool relativeBase(KMRD::System& system, uint16_t kind, uint8_t*& base, size_t& s
             base = ppu.pVram;
             size = 4 * KMRD::KPPU::kVramSize;
             alignment = 2;
+            return true;
+        case 43:  // the ROM image
+            base = system.romImage;
+            size = system.romImage != nullptr ? system.romSize : 0;
             return true;
         default:
             return false;
@@ -117,8 +137,18 @@ bool encodePointer(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint3
         value = kNullPointer;
         return true;
     }
-    if (p < base || size_t(p - base) >= size) return false;
+    if (base == nullptr || p < base || size_t(p - base) >= size) return false;
     value = uint32_t(p - base);
+    return true;
+}
+
+// A pointer the record derives from its own members: its offset from the kind's base as it stands,
+// whether or not it points inside that base.
+bool encodeDerived(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint32_t& value) {
+    uint8_t* base;
+    size_t size, alignment;
+    if (!relativeBase(system, kind, base, size, alignment)) return false;
+    value = uint32_t(pointer - reinterpret_cast<uintptr_t>(base));
     return true;
 }
 
@@ -255,13 +285,16 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
             std::memcpy(&slot, element, sizeof slot);
             uint32_t value;
             const bool encoded = row.kind == kKindPageSlot ? encodePageSlot(system, slot, value)
-                                                           : encodePointer(system, row.kind, slot, value);
+                                 : field->derive != nullptr ? encodeDerived(system, row.kind, slot, value)
+                                                            : encodePointer(system, row.kind, slot, value);
             if (!encoded) {
                 logMessage("QuickSave: element %u of row %03X points outside the machine\n", i, row.tag);
                 return false;
             }
             uint8_t* cursor = out + i * 4;
             PushBE32(cursor, value);
+        } else if (field->streamSize > field->hostSize) {
+            storeWidened(out + i * field->streamSize, element, field->hostSize, field->streamSize);
         } else {
             storeValue(out + i * field->hostSize, element, field->hostSize);
         }
@@ -306,6 +339,8 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
             if (apply) *element = selector;
         } else if (row.kind == kKindRenderer) {
             if (apply) decodeRenderer(*field, uint16_t(in[i * 2] << 8 | in[i * 2 + 1]), element);
+        } else if (field->derive != nullptr) {
+            if (apply) field->derive(system);
         } else if (storesPointer(row.kind)) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;
@@ -319,6 +354,8 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
             uint8_t value[8];
             loadValue(value, in + i * field->hostSize, field->hostSize);
             if (std::memcmp(value, element, field->hostSize) != 0) return false;
+        } else if (apply && field->streamSize > field->hostSize) {
+            loadWidened(element, in + i * field->streamSize, field->hostSize, field->streamSize);
         } else if (apply) {
             loadValue(element, in + i * field->hostSize, field->hostSize);
         }

@@ -158,7 +158,8 @@ const QuickSaveField kSystemFields[] = {
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
     if (row.kind == kKindRenderer) return 2;  // the renderer's stream id
-    return storesPointer(row.kind) ? 4 : field.hostSize;
+    if (storesPointer(row.kind)) return 4;
+    return field.streamSize != 0 ? field.streamSize : field.hostSize;
 }
 
 } // namespace
@@ -203,7 +204,7 @@ std::span<const QuickSaveField> systemSaveFields() {
 const std::vector<RowBinding>& rowBindings() {
     static const std::vector<RowBinding> bindings = [] {
         std::vector<RowBinding> all(kQuickSaveRowCount);
-        for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+        for (const auto table : {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields()})
             for (const QuickSaveField& field : table) {
                 const size_t row = findQuickSaveRow(field.tag);
                 if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
@@ -243,7 +244,7 @@ std::vector<std::string> checkFieldTables() {
             problems.emplace_back(line);
         }
     };
-    for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+    for (const auto table : {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields()})
         for (const QuickSaveField& field : table) {
             const size_t index = findQuickSaveRow(field.tag);
             const uint32_t width =

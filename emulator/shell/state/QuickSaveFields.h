@@ -26,6 +26,11 @@ struct QuickSaveField {
     uint32_t held = 0;         // elements the record holds when fewer than the row's (0: all); the rest
                                // are zeros in the stream and skipped on reading
     uint8_t renderer = 0;      // kind 2 rows: kLayerRenderers or kLineRangeRenderer
+    uint32_t streamSize = 0;   // plain rows: bytes of an element in the stream when wider than in the
+                               // record (zero-extended; 0: hostSize)
+    // Pointer rows: a pointer the record derives from its own members. It is written as its fixed
+    // offset from the kind's base and derived again on reading, whatever the stream holds.
+    void (*derive)(KMRD::System& system) = nullptr;
 };
 
 inline constexpr uint8_t kLayerRenderers = 1;
@@ -42,6 +47,8 @@ std::span<const QuickSaveField> systemSaveFields();
 // The picture unit's fields (its record in emulator/ppu, read as it stands). Pointers it rebuilds
 // after a load are still stored, so a stream carries the whole state the rows name.
 std::span<const QuickSaveField> pictureUnitSaveFields();
+// The $7F40 coprocessor's fields (rows 0x100-0x12C).
+std::span<const QuickSaveField> coprocessor7F40SaveFields();
 
 // Kind 8: the command coprocessor's block (its mark byte, then the unit's saved fields with words
 // big-endian) from the unit and back. A block with another first byte is not applied.

@@ -38,6 +38,7 @@ enum FieldBase : uint8_t {
     kBaseTileFlags8,
     kBaseFrame,           // the pixels of the frame being drawn
     kBaseCartridgeRam,    // the static cartridge RAM buffer
+    kBaseRom,             // the ROM image
     kBaseCount,
     kMapMain = 0,         // PageTable: the main CPU's map
     kMapAccelerator = 1,  // PageTable: the accelerator's map

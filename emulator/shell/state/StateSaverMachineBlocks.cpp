@@ -346,8 +346,38 @@ const Field kBlock14[] = {
     FLAGGED(ONE(1, s.kx1.pages.fastRom), kBoolean),
 };
 
-// The $7F40 coprocessor keeps no state in the record yet.
-const Field kBlock15[] = {NONE(1, 8352)};
+// The $7F40 coprocessor: its record in order (the back pointer and the window pointer excepted), the
+// page tags as one word, the return stack as raw bytes; the three words after the register cache
+// hold nothing of ours.
+const Field kBlock15[] = {
+    BYTES(8192, s.coprocessor7F40.window),
+    ONE(1, s.coprocessor7F40.busy),
+    ONE(4, s.coprocessor7F40.acc),
+    ONE(4, s.coprocessor7F40.productLow),
+    ONE(4, s.coprocessor7F40.productHigh),
+    ONE(1, s.coprocessor7F40.busData),
+    ONE(4, s.coprocessor7F40.busAddress),
+    ONE(4, s.coprocessor7F40.romData),
+    ONE(2, s.coprocessor7F40.pageRegister),
+    ONE(4, s.coprocessor7F40.ramAddress),
+    ONE(4, s.coprocessor7F40.ramData),  // three bytes in a word
+    ONE(1, s.coprocessor7F40.flags),
+    RELATIVE(kBaseRom, s.coprocessor7F40.programBase),
+    ONE(1, s.coprocessor7F40.pc),
+    ONE(1, s.coprocessor7F40.slot),
+    ONE(4, s.coprocessor7F40.pageTags),
+    ONE(4, s.coprocessor7F40.cost),
+    ONE(1, s.coprocessor7F40.builtinPending),
+    ONE(1, s.coprocessor7F40.stackPointer),
+    BYTES(16, s.coprocessor7F40.stackPage),
+    BYTES(8, s.coprocessor7F40.stackPc),
+    ONE(4, s.coprocessor7F40.suspendSteps),
+    ONE(4, s.coprocessor7F40.skip),
+    ONE(1, s.coprocessor7F40.fault),
+    ONE(2, s.coprocessor7F40.instruction),
+    ARRAY(4, 16, s.coprocessor7F40.registerCache[0]),
+    NONE(4, 3),
+};
 
 const Field kBlock16[] = {
     ONE(1, KMRD::g_commandCoprocessor.awaitingCommand),

@@ -48,6 +48,7 @@ Bases basesOf(KMRD::System& system) {
         set(kBaseFrame, pixels, uint32_t(end - pixels));
     }
     set(kBaseCartridgeRam, system.cartridgeRam, KMRD::System::kCartridgeRamCapacity);
+    set(kBaseRom, system.romImage, system.romSize);
     quicksave::BeginStream(system, b.regions);
     b.workRam = system.workRam;
     b.workRamSize = KMRD::System::kWorkRamSize;

@@ -1,5 +1,6 @@
 // The round trip of the fixture programs: run 300 frames, save, run 300 more hashing the memories
-// each frame; a fresh console loads the save and runs 300 frames to the same hashes.
+// each frame; a fresh console loads the save and runs 300 frames to the same hashes. The $7F40
+// coprocessor cartridge is saved while its program runs.
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -56,6 +57,10 @@ protected:
 void QuickSaveRoundTrip::runAndSave(const std::vector<uint8_t>& file, RoundTrip& trip) {
     ASSERT_EQ(load(file), 0) << output;
     for (int frame = 0; frame < kFrames; ++frame) emu.RunFrame();
+    if (KMRD::System::s_load.coprocessor7F40Fitted) {
+        ASSERT_EQ(KMRDEmuCore::s_system->coprocessor7F40.busy, KMRD::Coprocessor7F40::kRunning)
+            << "the save is taken while the program runs";
+    }
     trip.save.resize(quicksave::boundFor(*KMRDEmuCore::s_system));
     trip.save.resize(emu.SaveData(1, trip.save.data(), uint32_t(trip.save.size()), 0));
     ASSERT_FALSE(trip.save.empty());
@@ -82,7 +87,8 @@ int QuickSaveRoundTrip::differingFrames(const std::vector<uint8_t>& file, const 
 
 TEST_F(QuickSaveRoundTrip, FixturesRunOnAlike) {
     for (const char* path :
-         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE}) {
+         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE,
+          C7F40CALC_IMAGE}) {
         SCOPED_TRACE(path);
         const std::vector<uint8_t> file = readBinary(path);
         RoundTrip trip;
@@ -123,6 +129,26 @@ TEST_F(QuickSaveRoundTrip, CommandCoprocessorBlockCarriesTheMatrices) {
     ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
     EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
     EXPECT_GT(differingFrames(file, withoutChunks(trip.save, {0xFE0}), trip), 0);
+}
+
+// The $7F40 coprocessor cartridge saved mid-program: without its window, its program position or its
+// return stack the runs after the load go astray.
+TEST_F(QuickSaveRoundTrip, DroppedCoprocessorRowsShow) {
+    const std::vector<uint8_t> file = readBinary(C7F40CALC_IMAGE);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
+    struct Case {
+        const char* what;
+        std::set<uint16_t> tags;
+    } cases[] = {
+        {"window", {0x100}},
+        {"program position", {0x10E, 0x10F, 0x110}},
+        {"return stack", {0x113, 0x114, 0x115}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GT(differingFrames(file, withoutChunks(trip.save, c.tags), trip), 0);
+    }
 }
 
 } // namespace

@@ -398,6 +398,60 @@ TEST_F(QuickSaveMachine, RefusedStreamsChangeNothing) {
     }
 }
 
+// The $7F40 coprocessor's rows: the window pointer as its fixed offset from the data RAM, derived again
+// on reading; the program origin as an offset into the ROM image, refused past its end; the 3-byte
+// data-RAM register in a 4-byte element.
+TEST_F(QuickSaveMachine, Coprocessor7F40Rows) {
+    ASSERT_EQ(load(readBinary(C7F40CALC_IMAGE)), 0) << output;
+    for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
+    KMRD::Coprocessor7F40& c = sys().coprocessor7F40;
+    c.ramData[0] = 0x11;
+    c.ramData[1] = 0x22;
+    c.ramData[2] = 0x33;
+    const std::vector<uint8_t> bytes = save();
+    const auto chunks = chunksOf(bytes);
+    const auto payload = [&](uint16_t tag) {
+        const Chunk& chunk = chunks.at(tag);
+        return std::vector<uint8_t>(bytes.begin() + chunk.offset, bytes.begin() + chunk.offset + chunk.length);
+    };
+    EXPECT_EQ(payload(0x101), (std::vector<uint8_t>{0xFF, 0xFF, 0xA0, 0x00}));  // window - $6000
+    EXPECT_EQ(payload(0x10D), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x00}));  // $01:8000, ROM offset 0x8000
+    EXPECT_EQ(payload(0x10B), (std::vector<uint8_t>{0x00, 0x33, 0x22, 0x11}));
+    EXPECT_EQ(chunks.at(0x12C).length, 4u);
+
+    const uint32_t romSize = sys().romSize;
+    const auto bigEndian = [](uint32_t value) {
+        return std::vector<uint8_t>{uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool loads;
+        const uint8_t* programBase;
+    } cases[] = {
+        {"origin at the image end", stream({{0x10D, bigEndian(romSize)}}), false, c.programBase},
+        {"the last byte", stream({{0x10D, bigEndian(romSize - 1)}}), true, sys().romImage + romSize - 1},
+        {"no origin", stream({{0x10D, bigEndian(kNullPointer)}}), true, nullptr},
+        {"any window pointer: derived again", stream({{0x101, {0, 0, 0, 0}}, {0x10B, {9, 1, 2, 3}}}), true,
+         nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        bool pad = false;
+        std::string error;
+        uint8_t* const windowBase = c.windowBase;
+        c.windowBase = c.window;  // spoilt: only row 0x101 puts it right
+        const bool loaded = Read(sys(), k.bytes.data(), uint32_t(k.bytes.size()), pad, error);
+        EXPECT_EQ(loaded, k.loads) << error;
+        EXPECT_EQ(c.programBase, k.programBase);
+        EXPECT_EQ(c.windowBase == windowBase, k.bytes[1] == 0x01);  // a stream of row 0x101
+        c.windowBase = windowBase;
+    }
+    EXPECT_EQ(c.ramData[0], 3);
+    EXPECT_EQ(c.ramData[1], 2);
+    EXPECT_EQ(c.ramData[2], 1);
+}
+
 // The pad registers: to the controller when the stream holds them, else through the bus.
 TEST_F(QuickSaveMachine, PadRegistersRestored) {
     KMRD::fakes::ScriptedController controller;

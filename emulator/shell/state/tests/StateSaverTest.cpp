@@ -366,11 +366,15 @@ TEST_F(StateSaver, SnapshotRoundTrip) {
     constexpr int kFrames = 300;
     MachineSnapshot snapshot;
     for (const char* path :
-         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE}) {
+         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE,
+          C7F40CALC_IMAGE}) {
         SCOPED_TRACE(path);
         const std::vector<uint8_t> file = readBinary(path);
         ASSERT_EQ(load(file), 0) << output;
         for (int frame = 0; frame < kFrames; ++frame) emu.RunFrame();
+        if (KMRD::System::s_load.coprocessor7F40Fitted) {
+            ASSERT_EQ(machine().coprocessor7F40.busy, KMRD::Coprocessor7F40::kRunning) << "taken while the program runs";
+        }
         emu.CaptureSnapshot(&snapshot);
         std::vector<uint8_t> stream(capacityFor(machine()));
         stream.resize(emu.WriteSnapshotState(&snapshot, stream.data(), uint32_t(stream.size())));
