@@ -1,0 +1,114 @@
+// GraphicsApp in-process under scripted keys and pads: its screen read back as text through the recording
+// blitter, and the answer rules.
+#include <gtest/gtest.h>
+#include <linux/fb.h>
+#include <string>
+#include <vector>
+
+#include "base/tests/ProgramRunner.h"
+#include "diagnostics/gfxprobe/GraphicsApp.h"
+#include "diagnostics/text/tests/RecordingBlitter.h"
+#include "platform/events/ScriptedEventSource.h"
+#include "platform/framebuffer/FramebufferDevice.h"
+
+namespace zund::diag::testing {
+namespace {
+
+struct AppRun {
+    std::vector<TextRun> lastScreen;
+    std::string output;
+    bool quit = false;
+};
+
+// Frames until the quit flag or `frames` frames; the text of the last frame drawn.
+AppRun runGraphicsApp(const std::string& script, int frames) {
+    zund::testing::useHeadlessEnvironment();
+    std::string error;
+    auto source = platform::scriptedEventSource(script, {}, platform::ScriptEnd::report, error);
+    EXPECT_NE(source, nullptr) << error;
+    platform::FakeFramebufferDevice framebuffer;
+    fb_var_screeninfo info{};
+    info.xres = 640;
+    info.yres = 360;
+    framebuffer.setVariableInfo(info);
+    AppRun run;
+    GraphicsApp app(*source, framebuffer);
+    ::testing::internal::CaptureStderr();
+    const bool ready = app.setUp();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "info: running in 640x360 mode\n");
+    if (!ready) {
+        ADD_FAILURE() << "set-up failed";
+        return run;
+    }
+    RecordingBlitter recorder(app.blitter);
+    app.text.blitter = &recorder;
+    ::testing::internal::CaptureStdout();
+    for (int frame = 0; frame < frames && !app.quitting(); ++frame) {
+        recorder.clear();
+        app.frame();
+    }
+    run.output = ::testing::internal::GetCapturedStdout();
+    run.lastScreen = recorder.runs();
+    run.quit = app.quitting();
+    app.text.blitter = &app.blitter;
+    return run;
+}
+
+TEST(GraphicsApp, ScreenShowsTheQuestionAndTheChosenAnswer) {
+    const TextRun name{0, 0, kWhite, "ZUND - Graphics test"};
+    const TextRun stabilizing{0, 42, kWhite, "Stabilizing values"};
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames;
+        std::vector<TextRun> screen;
+    };
+    const Case cases[] = {
+        {"No at start", "", 3,
+         {name, stabilizing, {0, 63, kWhite, "Do you see a colored triangle on screen ?"},
+          {33, 84, kWhite, "Yes"}, {0, 105, kWhite, "-> "}, {33, 105, kGreen, "No"}}},
+        {"Yes after up", "@0 key down Up\n", 3,
+         {name, stabilizing, {0, 63, kWhite, "Do you see a colored triangle on screen ?"},
+          {0, 84, kWhite, "-> "}, {33, 84, kGreen, "Yes"}, {33, 105, kWhite, "No"}}},
+        {"Yes after d-pad up", "@0 plug 1\n@100 press 1 dpup\n", 10,
+         {name, stabilizing, {0, 63, kWhite, "Do you see a colored triangle on screen ?"},
+          {0, 84, kWhite, "-> "}, {33, 84, kGreen, "Yes"}, {33, 105, kWhite, "No"}}},
+        // The statistics line holds two line feeds, so the answers move down a line once it shows.
+        {"statistics after the first second", "", 61,
+         {name, {0, 42, kWhite, "Frame rendering: 16.7ms (max: 16.7ms)"}, {451, 42, kWhite, "00"},
+          {0, 84, kWhite, "Do you see a colored triangle on screen ?"}, {33, 105, kWhite, "Yes"},
+          {0, 126, kWhite, "-> "}, {33, 126, kGreen, "No"}}},
+    };
+    for (const Case& c : cases) {
+        const AppRun run = runGraphicsApp(c.script, c.frames);
+        EXPECT_EQ(run.lastScreen, c.screen) << c.name;
+        EXPECT_FALSE(run.quit) << c.name;
+    }
+}
+
+TEST(GraphicsApp, AnswerBecomesTheResultLine) {
+    const std::string success = "RESULT: ZUND - Graphics test: SUCCESS\n";
+    const std::string failure = "RESULT: ZUND - Graphics test: FAILURE\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"A at once", "@0 plug 1\n@100 press 1 a\n", failure},
+        {"d-pad up, A", "@0 plug 1\n@100 press 1 dpup\n@200 press 1 a\n", success},
+        {"Up, Return", "@0 key down Up\n@50 key down Return\n", success},
+        {"Up, Down, Space", "@0 key down Up\n@50 key down Down\n@100 key down Space\n", failure},
+        {"Escape", "@0 key down Up\n@50 key down Escape\n", failure},
+        // Both in one frame: each report writes its line; the loop ends after the frame.
+        {"two reports in a frame", "@0 key down Up\n@0 key down Return\n@0 key down Space\n", success + success},
+    };
+    for (const Case& c : cases) {
+        const AppRun run = runGraphicsApp(c.script, 120);
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_TRUE(run.quit) << c.name;
+    }
+}
+
+} // namespace
+} // namespace zund::diag::testing
