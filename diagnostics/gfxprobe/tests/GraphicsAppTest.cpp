@@ -1,5 +1,7 @@
 // GraphicsApp in-process under scripted keys and pads: its screen read back as text through the recording
 // blitter, and the answer rules.
+#include <GLES2/gl2.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <linux/fb.h>
 #include <string>
@@ -108,6 +110,37 @@ TEST(GraphicsApp, AnswerBecomesTheResultLine) {
         EXPECT_EQ(run.output, c.output) << c.name;
         EXPECT_TRUE(run.quit) << c.name;
     }
+}
+
+// A GL fault is logged with the call site and the drawing goes on: the factory board test counts these
+// lines, and relies on the program drawing until it is answered or killed.
+TEST(GraphicsApp, GlErrorMidFrameIsLoggedAndTheLoopGoesOn) {
+    zund::testing::useHeadlessEnvironment();
+    std::string error;
+    auto source = platform::scriptedEventSource("", {}, platform::ScriptEnd::report, error);
+    ASSERT_NE(source, nullptr) << error;
+    platform::FakeFramebufferDevice framebuffer;
+    fb_var_screeninfo info{};
+    info.xres = 320;
+    info.yres = 240;
+    framebuffer.setVariableInfo(info);
+    GraphicsApp app(*source, framebuffer);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.setUp());
+    app.frame();
+    glEnable(GLenum(0x7FFF));  // a fault left pending by a call of the frame
+    RecordingBlitter recorder(app.blitter);
+    app.text.blitter = &recorder;
+    app.frame();
+    app.frame();
+    app.text.blitter = &app.blitter;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("info: running in 320x240 mode\nerror: gl operation failed (glerr:0x00000500 line:"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find(" file:graphics)\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "one fault, one line: " << log;
+    EXPECT_FALSE(app.quitting());
+    EXPECT_EQ(recorder.batches().size(), 2u) << "both frames drew their text";
 }
 
 } // namespace
