@@ -61,6 +61,23 @@ std::unique_ptr<ScriptedEventSource> scripted(const std::string& script) {
     return source;
 }
 
+// A started ProbeApp on a 320 x 240 fake device, driven by a script; `frame` is one pass of a polling loop.
+struct ScriptedProbe {
+    explicit ScriptedProbe(const std::string& script) : source(scripted(script)), app(*source, framebuffer) {
+        framebuffer.setVariableInfo(screenInfo(320, 240));
+        started = app.init("probe", false);
+    }
+    void frame() {
+        SDL_Event event;
+        while (source->poll(&event) != 0) app.processEvent(event);
+    }
+
+    FakeFramebufferDevice framebuffer;
+    std::unique_ptr<ScriptedEventSource> source;
+    ProbeApp app;
+    bool started = false;
+};
+
 class TestAppTest : public ::testing::Test {
 protected:
     void SetUp() override { zund::testing::useHeadlessEnvironment(); }
@@ -121,28 +138,25 @@ struct Session {
 };
 
 Session runSession(const std::string& script, int maxFrames) {
-    FakeFramebufferDevice framebuffer;
-    framebuffer.setVariableInfo(screenInfo(320, 240));
-    auto source = scripted(script);
-    ProbeApp app(*source, framebuffer);
+    ScriptedProbe probe(script);
     Session session;
-    if (!app.init("probe", false)) {
+    if (!probe.started) {
         ADD_FAILURE() << "init failed";
         return session;
     }
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    for (int frame = 0; frame < maxFrames && !app.quitting() && !source->ended(); ++frame) {
-        SDL_Event event;
-        while (source->poll(&event) != 0) app.processEvent(event);
-        const int64_t before = app.lastAttempt();
-        app.checkEarlyExit();
-        if (app.lastAttempt() != before) session.attempts.push_back(app.lastAttempt() - kScriptEpochMicroseconds);
+    for (int frame = 0; frame < maxFrames && !probe.app.quitting() && !probe.source->ended(); ++frame) {
+        probe.frame();
+        const int64_t before = probe.app.lastAttempt();
+        probe.app.checkEarlyExit();
+        const int64_t attempt = probe.app.lastAttempt();
+        if (attempt != before) session.attempts.push_back(attempt - kScriptEpochMicroseconds);
     }
     session.output = ::testing::internal::GetCapturedStdout();
     session.log = ::testing::internal::GetCapturedStderr();
-    session.quit = app.quitting();
-    session.quitAt = source->nowMicroseconds() - kScriptEpochMicroseconds;
+    session.quit = probe.app.quitting();
+    session.quitAt = probe.source->nowMicroseconds() - kScriptEpochMicroseconds;
     return session;
 }
 
@@ -207,17 +221,13 @@ TEST_F(TestAppTest, SharedEventsAndTheEarlyExit) {
 }
 
 TEST_F(TestAppTest, ReplugReopensUnderTheNewInstanceId) {
-    FakeFramebufferDevice framebuffer;
-    framebuffer.setVariableInfo(screenInfo(320, 240));
-    auto source = scripted("@0 plug 1\n@100 unplug 1\n@200 plug 1\n");
-    ProbeApp app(*source, framebuffer);
-    ASSERT_TRUE(app.init("probe", false));
+    ScriptedProbe probe("@0 plug 1\n@100 unplug 1\n@200 plug 1\n");
+    ASSERT_TRUE(probe.started);
     ::testing::internal::CaptureStderr();
     std::vector<std::set<int32_t>> seen = {{}};
     for (int frame = 0; frame < 30; ++frame) {
-        SDL_Event event;
-        while (source->poll(&event) != 0) app.processEvent(event);
-        if (app.controllerIds() != seen.back()) seen.push_back(app.controllerIds());
+        probe.frame();
+        if (probe.app.controllerIds() != seen.back()) seen.push_back(probe.app.controllerIds());
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(seen.size(), 4u);
@@ -226,17 +236,14 @@ TEST_F(TestAppTest, ReplugReopensUnderTheNewInstanceId) {
     ASSERT_EQ(seen[3].size(), 1u);
     const int32_t reopened = *seen[3].begin();
     EXPECT_NE(reopened, *seen[1].begin());
-    EXPECT_TRUE(app.controllerAttached(reopened));
+    EXPECT_TRUE(probe.app.controllerAttached(reopened));
 }
 
 TEST_F(TestAppTest, PadsThatCannotBeOpenedOrWereNotOpenAreLogged) {
-    FakeFramebufferDevice framebuffer;
-    framebuffer.setVariableInfo(screenInfo(320, 240));
-    auto source = scripted("@0 plug 1\n");
-    ProbeApp app(*source, framebuffer);
-    ASSERT_TRUE(app.init("probe", false));
-    SDL_Event event;
-    while (source->poll(&event) != 0) app.processEvent(event);
+    ScriptedProbe probe("@0 plug 1\n");
+    ASSERT_TRUE(probe.started);
+    probe.frame();
+    ProbeApp& app = probe.app;
     const std::set<int32_t> open = app.controllerIds();
     ASSERT_EQ(open.size(), 1u);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <linux/fb.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@
 namespace zund::diag::testing {
 namespace {
 
+// A GraphicsApp on a fake framebuffer of the given size, driven by a script.
+struct ScriptedGraphicsApp {
+    ScriptedGraphicsApp(const std::string& script, uint32_t width, uint32_t height) {
+        zund::testing::useHeadlessEnvironment();
+        std::string error;
+        source = platform::scriptedEventSource(script, {}, platform::ScriptEnd::report, error);
+        EXPECT_NE(source, nullptr) << error;
+        fb_var_screeninfo info{};
+        info.xres = width;
+        info.yres = height;
+        framebuffer.setVariableInfo(info);
+        app = std::make_unique<GraphicsApp>(*source, framebuffer);
+    }
+
+    std::unique_ptr<platform::ScriptedEventSource> source;
+    platform::FakeFramebufferDevice framebuffer;
+    std::unique_ptr<GraphicsApp> app;
+};
+
 struct AppRun {
     std::vector<TextRun> lastScreen;
     std::string output;
@@ -24,17 +44,9 @@ struct AppRun {
 
 // Frames until the quit flag or `frames` frames; the text of the last frame drawn.
 AppRun runGraphicsApp(const std::string& script, int frames) {
-    zund::testing::useHeadlessEnvironment();
-    std::string error;
-    auto source = platform::scriptedEventSource(script, {}, platform::ScriptEnd::report, error);
-    EXPECT_NE(source, nullptr) << error;
-    platform::FakeFramebufferDevice framebuffer;
-    fb_var_screeninfo info{};
-    info.xres = 640;
-    info.yres = 360;
-    framebuffer.setVariableInfo(info);
+    ScriptedGraphicsApp scripted(script, 640, 360);
+    GraphicsApp& app = *scripted.app;
     AppRun run;
-    GraphicsApp app(*source, framebuffer);
     ::testing::internal::CaptureStderr();
     const bool ready = app.setUp();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "info: running in 640x360 mode\n");
@@ -115,16 +127,8 @@ TEST(GraphicsApp, AnswerBecomesTheResultLine) {
 // A GL fault is logged with the call site and the drawing goes on: the factory board test counts these
 // lines, and relies on the program drawing until it is answered or killed.
 TEST(GraphicsApp, GlErrorMidFrameIsLoggedAndTheLoopGoesOn) {
-    zund::testing::useHeadlessEnvironment();
-    std::string error;
-    auto source = platform::scriptedEventSource("", {}, platform::ScriptEnd::report, error);
-    ASSERT_NE(source, nullptr) << error;
-    platform::FakeFramebufferDevice framebuffer;
-    fb_var_screeninfo info{};
-    info.xres = 320;
-    info.yres = 240;
-    framebuffer.setVariableInfo(info);
-    GraphicsApp app(*source, framebuffer);
+    ScriptedGraphicsApp scripted("", 320, 240);
+    GraphicsApp& app = *scripted.app;
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(app.setUp());
     app.frame();

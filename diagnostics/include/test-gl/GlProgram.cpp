@@ -26,14 +26,19 @@ void main() {
 
 namespace {
 
-// The log of a shader or program into a zero-filled buffer of the length GL reports.
+// True when the shader's or program's status is set; otherwise "error: <failure>\ndetails: <its log>", the
+// log fetched into a zero-filled buffer of the length GL reports.
 template <typename GetParameter, typename GetLog>
-std::vector<char> glInfoLog(GLuint object, GetParameter getParameter, GetLog getLog) {
+bool glStatusSet(GLuint object, GLenum status, GetParameter getParameter, GetLog getLog, const char* failure) {
+    GLint value = GL_FALSE;
+    getParameter(object, status, &value);
+    if (value == GL_TRUE) return true;
     GLint length = 0;
     getParameter(object, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(std::size_t(length > 0 ? length : 0) + 1, '\0');
     if (length > 0) getLog(object, length, nullptr, log.data());
-    return log;
+    std::fprintf(stderr, "error: %s\ndetails: %s\n", failure, log.data());
+    return false;
 }
 
 bool compileGlShader(GLenum kind, const char* source, GLuint& shader) {
@@ -48,14 +53,7 @@ bool compileGlShader(GLenum kind, const char* source, GLuint& shader) {
     checkGl(__LINE__, kTestGlSource);
     glCompileShader(shader);
     checkGl(__LINE__, kTestGlSource);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        const std::vector<char> log = glInfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
-        std::fprintf(stderr, "error: failed compiling shader\ndetails: %s\n", log.data());
-        return false;
-    }
-    return true;
+    return glStatusSet(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "failed compiling shader");
 }
 
 } // namespace
@@ -80,11 +78,7 @@ bool GlProgram::build(const char* vertexSource, const char* fragmentSource, int 
     glDetachShader(program, vertexShader);
     checkGl(__LINE__, kTestGlSource);
     // A program that failed to link draws nothing: the set-up fails rather than pass with a blank screen.
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        const std::vector<char> log = glInfoLog(program, glGetProgramiv, glGetProgramInfoLog);
-        std::fprintf(stderr, "error: failed linking program\ndetails: %s\n", log.data());
+    if (!glStatusSet(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "failed linking program")) {
         return false;
     }
     attributes.clear();

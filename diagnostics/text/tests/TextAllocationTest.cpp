@@ -3,33 +3,11 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "base/tests/AllocationCounter.h"
 #include "diagnostics/text/FontBlitterGL.h"
 #include "diagnostics/text/FontBlitterSDL.h"
 #include "diagnostics/text/TextWriter.h"
 #include "diagnostics/text/tests/HeadlessWindow.h"
-
-namespace {
-std::atomic<uint64_t> g_textAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_textAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    g_textAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zund::diag::testing {
 namespace {
@@ -49,9 +27,9 @@ void printFrame(TextWriter& writer, FontBlitter& blitter) {
 // The allocations of the second frame; the first one lets the driver set up what it keeps.
 uint64_t allocationsOfAFrame(TextWriter& writer, FontBlitter& blitter) {
     printFrame(writer, blitter);
-    const uint64_t before = g_textAllocations.load();
+    const uint64_t before = zund::testing::allocationCount();
     printFrame(writer, blitter);
-    return g_textAllocations.load() - before;
+    return zund::testing::allocationCount() - before;
 }
 
 TEST(TextAllocation, PrintingAndFlushingAllocateNothing) {
