@@ -2,7 +2,7 @@
 // The frame every production test program sits on: SDL on the display at the framebuffer's own
 // resolution, a window with a renderer (and a GLES2 context for the GL programs), the connected pads, the
 // events every test treats alike, the SELECT+START early exit and the one result line the factory tools
-// read. Each program derives one class, overrides what its Part says and writes its own loop:
+// read. Each program derives one class, overrides what it needs and writes its own loop:
 //   init; its own set-up; while (!quitting()) { events -> processEvent + its rules; checkEarlyExit; draw;
 //   present through the event source }.
 // Events, the clock and presents go through the EventSource, the display mode through the
