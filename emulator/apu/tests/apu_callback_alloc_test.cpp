@@ -2,32 +2,11 @@
 // (silent start, plain copy, stretching, compressing, muted, effects).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "base/tests/AllocationCounter.h"
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/apu/tests/apu_line_driver.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace KMRD {
 namespace {
@@ -46,7 +25,7 @@ TEST(callback_allocation, NoAllocationOnAnyPath) {
     AudioOutput::s_effects.push_back(&effect);
     SoundDSP& dsp = unit->dsp;
 
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = zund::testing::allocationCount();
     struct Pass {
         int32_t fill;
         float rate;
@@ -63,7 +42,7 @@ TEST(callback_allocation, NoAllocationOnAnyPath) {
             AudioOutput::callback(out.get(), reinterpret_cast<Uint8*>(stream.data()), 2048);
         }
     }
-    const uint64_t after = g_allocations.load();
+    const uint64_t after = zund::testing::allocationCount();
     AudioOutput::s_effects.clear();
     EXPECT_GT(before, 0u);  // the counter sees the test's own allocations
     EXPECT_EQ(after - before, 0u);
