@@ -1,4 +1,4 @@
-// The test cartridge (fixtures/cmdcalc.s) in a whole console: the model's command list through the
+// The test cartridge (fixtures/cmdcalc.s) in a whole console: the model's command lists through the
 // data port at $00:6000, every result byte and the status byte in work RAM as the model computed
 // them; then the products its NMI takes each frame with the matrix it set the frame before. And the
 // limits a QuickSave's counters are brought back into when the console loads it.
@@ -37,13 +37,17 @@ TEST_F(CmdCop, Cartridge) {
     ASSERT_EQ(s.workRam[kDone], kDoneMark) << "the list never finished";
 
     std::vector<uint8_t> expected;
-    for (const ModelCase& c : kModelCases) {
-        for (int k = 0; k < c.resultWords; ++k) {
-            expected.push_back(uint8_t(c.results[k]));
-            expected.push_back(uint8_t(uint16_t(c.results[k]) >> 8));
+    const auto expect = [&expected](const auto& cases) {
+        for (const auto& c : cases) {
+            for (int k = 0; k < c.resultWords; ++k) {
+                expected.push_back(uint8_t(c.results[k]));
+                expected.push_back(uint8_t(uint16_t(c.results[k]) >> 8));
+            }
+            expected.push_back(0x80);
         }
-        expected.push_back(0x80);
-    }
+    };
+    expect(kModelCases);
+    expect(kProjectionCases);
     const std::vector<uint8_t> stored(s.workRam + kResults, s.workRam + kResults + expected.size());
     EXPECT_EQ(stored, expected);
 
