@@ -412,6 +412,20 @@ EDGE_SETUPS = (
 )
 
 
+# Views of the ground with a strong perspective (below, at and above the elevation limit), each
+# with the stream it is followed by, from just under the horizon where the lines change fastest.
+# Lines repeat where V sin P6 truncates to the same whole number, and the streams 0x1A-0x3A OR
+# their bits into it; with sin P6 = 0x7FFF the stream 0x0A gives every line different from the
+# one before.
+VIEW_SETUPS = (
+    (0x02, [-500, 200, 200, 2000, 384, -0x4000, 0x4000], 0x0A),
+    (0x02, [0, 0, 0, 300, 256, 0x1555, 0x2AAA], 0x0A),
+    (0x12, [1000, -500, 0, 800, 200, -28672, 0x3000], 0x0A),
+    (0x22, [-700, 2500, 20, 500, 320, 0x4000, 0x38E0], 0x1A),
+    (0x32, [0, 0, 0, 300, 256, 0, 0x3C00], 0x3A),
+)
+
+
 def setup_parameters(rng):
     """A view of the ground: a base point, the eye's distance from it, the screen distance and
     the two angles, the elevation spread below and above its limit (about 0x38E0); every fourth
@@ -440,21 +454,24 @@ def screen_parameters(rng):
 
 def draw_projection_cases():
     rng = random.Random(20250119)
-    setups = list(EDGE_SETUPS)
-    setups += [(rng.choice((0x02, 0x12, 0x22, 0x32)), setup_parameters(rng)) for _ in range(9)]
+    setups = [(command, params, None) for command, params in EDGE_SETUPS] + list(VIEW_SETUPS)
+    setups += [(rng.choice((0x02, 0x12, 0x22, 0x32)), setup_parameters(rng), None) for _ in range(7)]
     model = Model()
     cases = []
 
     def run(command, params):
         cases.append((command, params, model.run(command, params)))
 
-    for n, (command, params) in enumerate(setups):
+    for n, (command, params, stream) in enumerate(setups):
         run(command, params)
         for _ in range(3):
             run(rng.choice((0x06, 0x16, 0x26, 0x36)), point_parameters(rng, model))
         for _ in range(3):
             run(rng.choice((0x0E, 0x1E, 0x2E, 0x3E)), screen_parameters(rng))
-        if n % 2 == 0:
+        horizon = cases[-7][2][1]  # the setup's second output
+        if stream is not None:
+            run(stream, [horizon + rng.randrange(2, 6)])
+        elif n % 2 == 0:
             run(rng.choice((0x0A, 0x1A, 0x2A, 0x3A)), [rng.randrange(-112, 112)])
     return cases
 
