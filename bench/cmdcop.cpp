@@ -7,16 +7,13 @@
 
 #include <cstdint>
 
+#include "bench/CommandPort.h"
 #include "emulator/coprocessors/CommandCoprocessor.h"
 
 namespace {
 
-constexpr uint16_t kPort = 0x6000;
-
-void writeWord(KMRD::CommandCoprocessor& unit, uint16_t word) {
-    unit.write(kPort, uint8_t(word));
-    unit.write(kPort, uint8_t(word >> 8));
-}
+using command_bench::kPort;
+using command_bench::writeWord;
 
 void PortByte(benchmark::State& state) {
     KMRD::CommandCoprocessor unit{};

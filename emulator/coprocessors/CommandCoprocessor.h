@@ -27,7 +27,7 @@ struct CommandCoprocessor {
     //   0x09       the raster line the stream produces next
     //   0x10-0x18, 0x20-0x28, 0x30-0x38  matrices M0, M1, M2, 3 x 3 Q15 words row by row (the data
     //              table's words 812-814 name these bases)
-    //   0x40-0x7F  the projection state
+    //   0x40-0x5C  the projection state (command/CommandProjectionState.h); to 0x7F free
     int16_t memory[256];
 
     static constexpr uint16_t kOutputWords = 0x00;
@@ -42,6 +42,7 @@ struct CommandCoprocessor {
     static constexpr uint16_t kTableSquareRoots = 229;
     static constexpr uint16_t kTableSines = 280;
     static constexpr uint16_t kTableCosines = 408;
+    static constexpr uint16_t kTableProjectionConstants = 802;
     static constexpr uint16_t kTableMatrixAddresses = 812;
     static constexpr uint16_t kTableWords = 1024;
     static constexpr uint16_t kTableReadOutBytes = 2 * kTableWords;

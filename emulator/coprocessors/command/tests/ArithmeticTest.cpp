@@ -201,6 +201,9 @@ TEST(CmdCopArithmetic, DataTableRegions) {
         expected[size_t(280 + i)] = int32_t(std::lround(32767 * std::sin(i * std::numbers::pi / 128)));
         expected[size_t(408 + i)] = int32_t(std::lround(32767 * std::cos(i * std::numbers::pi / 128)));
     }
+    const int32_t setupConstants[] = {1323, 25736, 1299, 10106, 4608, -11};
+    for (size_t n = 0; n < std::size(setupConstants); ++n)
+        expected[802 + n] = setupConstants[n];
     expected[812] = 0x10; // the matrices' internal-memory addresses
     expected[813] = 0x20;
     expected[814] = 0x30;

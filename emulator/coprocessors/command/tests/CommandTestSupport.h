@@ -36,6 +36,17 @@ inline std::vector<int16_t> run(KMRD::CommandCoprocessor& unit, uint8_t command,
     return receive(unit, resultWords);
 }
 
+// After whole lines of a raster stream: eight data writes drop the line it has ready, so that the
+// next write is a command byte again.
+inline void leaveStream(KMRD::CommandCoprocessor& unit) {
+    for (int k = 0; k < 8; ++k)
+        unit.write(kDataPort, 0);
+}
+
+inline bool isStream(uint8_t command) {
+    return (command & 0xCF) == 0x0A;
+}
+
 // A unit as power-on leaves a fresh one.
 inline KMRD::CommandCoprocessor poweredUnit() {
     KMRD::CommandCoprocessor unit{};

@@ -11,7 +11,9 @@ Regions (word index: contents):
                       one word past t = 63, so t = 64 is kept as well
   280-407             round(32767 * sin(i * pi / 128)), i = 0-127
   408-535             round(32767 * cos(i * pi / 128)), i = 0-127 (cosine 0 is 0x7FFF)
-  802-811             left for the projection setup's constants (zero until they are defined)
+  802-807             the projection setup's constants: the tangent's cubic term 1,323, pi/4 in
+                      Q15 (25,736), the secant's terms 1,299 and 10,106, and the elevation limit's
+                      base 4,608 with its exponent -11; 808-811 stay free
   812-814             the internal-memory word address of matrix M0, M1, M2
 Every other word is 0.
 """
@@ -24,8 +26,11 @@ RECIPROCAL_SEEDS = 101
 SQUARE_ROOTS = 229
 SINES = 280
 COSINES = 408
+PROJECTION_CONSTANTS = 802
 MATRIX_ADDRESSES = 812
 MATRIX_BASES = (0x10, 0x20, 0x30)  # the layout documented in CommandCoprocessor.h
+# In the order of CommandProjection.cpp's ProjectionConstant.
+SETUP_CONSTANTS = (1323, 25736, 1299, 10106, 4608, -11)
 
 
 def data_table():
@@ -39,6 +44,8 @@ def data_table():
     for i in range(128):
         table[SINES + i] = round(32767 * math.sin(i * math.pi / 128))
         table[COSINES + i] = round(32767 * math.cos(i * math.pi / 128))
+    for n, value in enumerate(SETUP_CONSTANTS):
+        table[PROJECTION_CONSTANTS + n] = value
     for n, base in enumerate(MATRIX_BASES):
         table[MATRIX_ADDRESSES + n] = base
     return table
