@@ -21,6 +21,8 @@ constexpr uint16_t kRzpRegisterEnd = 0x3300;
 constexpr uint8_t kRzpRunningBit = 0x20;   // $3030 bit 5
 constexpr uint8_t kRzpInterruptBit = 0x80; // $3031 bit 7
 constexpr uint8_t kRzpGranted = 0x18;      // $303A bits 3 and 4: RAM and ROM granted
+constexpr uint8_t kRzpIrqSources = 0x78;   // the System's IRQ sources: V and H timer, accelerator, this
+constexpr uint8_t kRzpIrqPending = 0x40;   // the System's interrupt byte: IRQ pending
 
 }  // namespace
 
@@ -85,9 +87,14 @@ uint8_t RZP::readRegister(uint16_t address) {
     if (address == 0x3030) recogniseWaitLoop();
     const uint8_t value = regs[address - kRzpRegisterFirst];
     if (address == 0x3031) {
-        // The acknowledgement: the interrupt flag and the IRQ source it holds on the main CPU.
+        // The acknowledgement: the interrupt flag and the IRQ source it holds on the main CPU. With
+        // no other IRQ source left the request ends too, as the timers' acknowledgement ends theirs;
+        // otherwise the frame's NMI bit among the sources would keep it pending and entered again.
         regs[0x31] = uint8_t(value & ~kRzpInterruptBit);
-        if (s_system != nullptr) s_system->irqSources = uint8_t(s_system->irqSources & ~kIrqSource);
+        if (s_system != nullptr) {
+            s_system->irqSources = uint8_t(s_system->irqSources & ~kIrqSource);
+            if (!(s_system->irqSources & kRzpIrqSources)) s_system->interruptFlags &= uint8_t(~kRzpIrqPending);
+        }
     }
     return value;
 }
