@@ -29,9 +29,10 @@ constexpr int kEntries = 32;
 // Steps of one coprocessor run, counted by hand from rzpcompute.s: 9 before the loop (the
 // no-operation a start runs first, four loads, the ROM bank with its source and mode prefixes),
 // 18 per table entry and 3 more when its ROM byte is odd, 6 to the routine in RAM; there 5 loads,
-// 9 per entry, 3 to store the sum, 3 + 4 for its quarter, 6 to count the run and the stop.
+// 9 per entry, 3 to store the sum, 3 + 4 for its quarter, 6 to count the run, 8 to add the sum to
+// the total and the stop.
 constexpr int kBeforeLoop = 9, kPerEntry = 18, kOddExtra = 3, kToRoutine = 6;
-constexpr int kRoutine = 5 + 9 * kEntries + 3 + 3 + 4 + 6 + 1;
+constexpr int kRoutine = 5 + 9 * kEntries + 3 + 3 + 4 + 6 + 8 + 1;
 
 uint8_t romData(int i) { return uint8_t(i * 37 + 11); }
 
@@ -79,11 +80,15 @@ TEST_F(RzpCartridge, ComputesAndInterruptsOncePerStop) {
     }
     EXPECT_EQ(word(ram, 0x0280), sum);
     EXPECT_EQ(word(ram, 0x0282), uint16_t(int16_t(sum) * 0x4000 >> 16)) << "the fractional multiply";
+    // A run may be between counting itself and adding its sum.
+    const int runCount = word(ram, 0x0284);
+    const uint16_t total = word(ram, 0x0286);
+    EXPECT_TRUE(total == uint16_t(runCount * sum) || total == uint16_t((runCount - 1) * sum)) << "the sums of all runs";
     EXPECT_EQ(word(sys().workRam, 0x30), 2) << "handler entries after two stops";
     EXPECT_EQ(word(sys().workRam, 0x32), 2) << "runs the coprocessor counted";
 
     const int steps = stepsOfOneRun();
-    ASSERT_EQ(steps, 949);
+    ASSERT_EQ(steps, 957);
     const int lines = System::s_linesPerFrame;
     struct Run {
         const char* what;
@@ -157,8 +162,11 @@ TEST_F(RzpCartridgeSaves, BetweenSlicesRunOnAlike) {
         all.insert(all.end(), g_rzp.regs, g_rzp.regs + RZP::kRegisterFileBytes);
         return all;
     };
-    for (int i = 0; i < kFrames; ++i) emu.RunFrame();
-    const std::vector<uint8_t> expected = memories();
+    std::vector<std::vector<uint8_t>> expected;
+    for (int i = 0; i < kFrames; ++i) {
+        emu.RunFrame();
+        expected.push_back(memories());
+    }
 
     struct Format {
         const char* what;
@@ -173,8 +181,12 @@ TEST_F(RzpCartridgeSaves, BetweenSlicesRunOnAlike) {
         ASSERT_NO_FATAL_FAILURE(load());
         ASSERT_TRUE(format.load());
         EXPECT_TRUE(prefixPending()) << "the restore keeps the pending prefix";
-        for (int i = 0; i < kFrames; ++i) emu.RunFrame();
-        EXPECT_TRUE(memories() == expected);
+        int differing = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            emu.RunFrame();
+            if (memories() != expected[size_t(i)]) ++differing;
+        }
+        EXPECT_EQ(differing, 0) << "frames whose memories differ";
     }
 }
 

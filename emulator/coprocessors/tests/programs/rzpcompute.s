@@ -12,7 +12,7 @@
 ; Work RAM: $0010 handler entries, $0020 lines of run A (start, after start, interrupt), $0026 lines
 ; of run B, $0030 handler entries and $0032 coprocessor runs after run B, $0034 1 once run B ended.
 ; Cartridge RAM ($70:xxxx): $0200 table (32 words), $0280 sum, $0282 sum x 1/4 (fractional
-; multiply), $0284 runs, $0400 the routine.
+; multiply), $0284 runs, $0286 the sums of all runs, $0400 the routine.
 
 .p816
 .smart -
@@ -30,6 +30,7 @@ CART_RAM   = $700000
 TABLE      = $0200
 SUM        = $0280
 RUNS       = $0284
+TOTAL      = $0286
 ROUTINE    = $0400
 ENTRIES    = 32
 NO_RECORD  = $FFFF
@@ -48,9 +49,13 @@ reset:
         inx
         cpx #(routine_end - routine_start)
         bne @copy
+        rep #$20
+        .a16
         lda #0
         sta f:CART_RAM + RUNS
-        sta f:CART_RAM + RUNS + 1
+        sta f:CART_RAM + TOTAL
+        sep #$20
+        .a8
         lda #$18
         sta $303A               ; ROM and RAM granted
         stz $3037               ; a stop interrupts
@@ -213,7 +218,7 @@ even:   rzp_from 3
         rzp_nop                                 ; ... after this delay slot
 
 ; The routine, copied to RAM: 5 steps, 9 per entry, 3 to store the sum, 3 + 4 for its quarter,
-; 6 to count the run, 1 for the stop.
+; 6 to count the run, 8 to add the sum to the total, 1 for the stop.
 routine_image:
 .org ROUTINE
 routine_start:
@@ -247,6 +252,14 @@ sum:    rzp_to 5
         rzp_increment 3
         rzp_from 3
         rzp_store_word 2
+        rzp_load_word_immediate 2, TOTAL
+        rzp_to 3
+        rzp_load_word 2
+        rzp_from 3
+        rzp_to 3
+        rzp_add 4
+        rzp_from 3
+        rzp_store_word 2                        ; the sums of all runs
         rzp_stop
         rzp_nop
 routine_end:
