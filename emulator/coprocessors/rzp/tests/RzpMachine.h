@@ -21,8 +21,8 @@ public:
         g_rzp.regs[0x3A] = 0x18;  // ROM and RAM granted
     }
     ~RzpMachine() {
-        g_rzp = RZP{};
         RZP::s_system = nullptr;
+        g_rzp = RZP{};
     }
     RzpMachine(const RzpMachine&) = delete;
     RzpMachine& operator=(const RzpMachine&) = delete;

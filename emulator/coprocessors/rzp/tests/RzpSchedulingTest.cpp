@@ -18,8 +18,8 @@ constexpr uint16_t kPcLow = 0x301E, kPcHigh = 0x301F;
 // A coprocessor attached to a console whose RAM bank 0 holds no-operations from $0000, so R15
 // counts the steps run; the program bank is RAM bank 0.
 struct Scheduled {
+    std::unique_ptr<System> sys{new System()};  // outlives the machine, which the interrupts reach
     RzpMachine m;
-    std::unique_ptr<System> sys{new System()};
     Scheduled() {
         RZP::s_system = sys.get();
         std::fill(m.ram(), m.ram() + 0x10000, uint8_t(0x01));
