@@ -152,7 +152,8 @@ void RZP::run(int32_t steps) {
     do {
         const uint32_t opcode = pipeline;
         pipeline = programBank[r[15]];
-        table = (this->*kRzpDispatch.mode[table][opcode])(opcode);
+        const Handler handler = kRzpDispatch.mode[table][opcode];
+        table = (this->*handler)(opcode);
     } while (--steps > 0 && table != kEndRun);
     pack();
 }
