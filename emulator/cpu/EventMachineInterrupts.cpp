@@ -58,6 +58,18 @@ void System::tickInterrupts() {
     }
 }
 
+void System::raiseIrq(uint8_t source) {
+    irqSources |= source;
+    interruptFlags |= kIrqPending;
+    if (waitHalted) {
+        waitHalted = 0;
+        programCounter += 1;
+        irqDelay = 0;
+    } else {
+        irqDelay = 1;
+    }
+}
+
 void System::updateIrqPosition() {
     const int32_t lineLength = s_lineLength;
     const uint32_t p = uint32_t(hTimer) * uint32_t(lineLength) / 341u;

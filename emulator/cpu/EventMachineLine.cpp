@@ -2,7 +2,7 @@
 // with the H-timer IRQ and the sound timer spliced in), the end-of-line work that counts lines,
 // opens vblank and starts frames, and the re-plan after a timer or enable write.
 
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/FixedColourSmoothing.h"
 #include "emulator/shell/KMRDEmu.h"
@@ -11,7 +11,7 @@ namespace KMRD {
 
 namespace {
 
-constexpr uint8_t kLineNmiPending = 0x80, kLineIrqPending = 0x40;
+constexpr uint8_t kLineNmiPending = 0x80;
 constexpr uint8_t kSourceNmi = 0x80, kSourceVTimer = 0x40, kSourceHTimer = 0x20;
 
 // The title whose vblank opens one line early.
@@ -53,20 +53,6 @@ bool linkHTimer(System& sys) {
     return true;
 }
 
-// A timer IRQ: pending now; entered after one more instruction, or at the next tick when the CPU
-// waits in WAI (which it then leaves).
-void raiseTimerIrq(System& sys, uint8_t source) {
-    sys.irqSources |= source;
-    sys.interruptFlags |= kLineIrqPending;
-    if (sys.waitHalted) {
-        sys.waitHalted = 0;
-        sys.programCounter += 1;
-        sys.irqDelay = 0;
-    } else {
-        sys.irqDelay = 1;
-    }
-}
-
 bool vTimerInFrame(const System& sys) { return sys.vTimer < uint32_t(System::s_linesPerFrame); }
 
 void hdmaEvent(System& sys) {
@@ -87,7 +73,7 @@ void hdmaEvent(System& sys) {
 void hTimerEvent(System& sys) {
     if (!sys.hTimerIrqEnable) return;
     sys.cycles = sys.eventPosition[HTimer];
-    raiseTimerIrq(sys, kSourceHTimer);
+    sys.raiseIrq(kSourceHTimer);
     // With the V timer it fires once a frame: the line start links it again on the IRQ line.
     if (sys.vTimerIrqEnable) unlinkHTimer(sys);
 }
@@ -137,7 +123,7 @@ void startVblank(System& sys) {
 
 void endOfLine(System& sys) {
     const int32_t lineLength = System::s_lineLength;
-    if (System::s_load.graphicsCoprocessorFitted) RZP::runSlice();
+    if (System::s_load.graphicsCoprocessorFitted) g_rzp.runSlice();
     sys.cycles -= lineLength;
     sys.audio.cpu.cycles -= lineLength;
     sys.now = sys.cycles;
@@ -162,7 +148,7 @@ void endOfLine(System& sys) {
         } else if (sys.currentLine == int32_t(sys.vTimer)) {
             sys.cycles = 0;
             if (System::s_load.acceleratorFitted) sys.kx1.cycles = 0;
-            raiseTimerIrq(sys, kSourceVTimer);
+            sys.raiseIrq(kSourceVTimer);
         }
     }
 

@@ -2,13 +2,10 @@
 // (dispatch table and step slot) installed. Runs at every load and every reset command.
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "emulator/coprocessors/CommandCoprocessor.h"
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/cpu/TitleTable.h"
 
@@ -23,39 +20,6 @@ constexpr CpuHandler kDefaultHandlers[256] = {KMRD_FOR_EACH_OPCODE(KMRD_DEFAULT_
 
 constexpr uint8_t kVersionBytes[3] = {1, 3, 2};
 constexpr uint8_t kBankRegisterValues[6] = {0, 0, 0, 1, 2, 3};  // $4800, $4801, $4804-$4807
-
-constexpr uint32_t kMirrorSource = 2u << 20;  // the first 2 MiB of the image
-constexpr uint32_t kGraphicsViewSize = 6u << 20;
-constexpr uint32_t kHalfBank = 0x8000;
-
-// The graphics coprocessor's view of the ROM: the image's first 2 MiB, then from 2 MiB to 6 MiB
-// each 32 KiB block of it twice, filling both halves of a 64 KiB bank. Built apart from the loaded
-// image, which holds only the ROM.
-std::unique_ptr<uint8_t[]> g_graphicsRomView;
-
-const uint8_t* buildGraphicsRomView(const uint8_t* rom, uint32_t romSize) {
-    g_graphicsRomView = std::make_unique<uint8_t[]>(kGraphicsViewSize);
-    uint8_t* view = g_graphicsRomView.get();
-    std::memset(view, 0, kGraphicsViewSize);
-    std::memcpy(view, rom, std::min(romSize, kMirrorSource));
-    for (uint32_t block = 0; block < kMirrorSource / kHalfBank; ++block) {
-        uint8_t* bank = view + kMirrorSource + block * 2 * kHalfBank;
-        std::memcpy(bank, view + block * kHalfBank, kHalfBank);
-        std::memcpy(bank + kHalfBank, view + block * kHalfBank, kHalfBank);
-    }
-    return view;
-}
-
-int32_t graphicsBudget(const TitleRow* row) {
-    const int32_t base = row && row->graphicsBudget ? row->graphicsBudget : kGraphicsBudgetDefault;
-    float factor = System::s_load.graphicsClockFactor;
-    // A factor the i32 budget cannot hold, or that stops the coprocessor, is refused.
-    if (!std::isfinite(factor) || factor <= 0.0f || factor > 16.0f) {
-        std::fprintf(stderr, "Graphics coprocessor clock factor %g refused; using 1.0\n", double(factor));
-        factor = 1.0f;
-    }
-    return int32_t(float(base) * factor);
-}
 
 void powerOnCpuIo(System& sys) {
     sys.hdmaEnable = sys.hdmaActiveMask = 0;
@@ -198,17 +162,7 @@ void System::powerOn() {
     sramReserved = 0;
 
     // 7. Graphics coprocessor.
-    if (romImage && s_load.graphicsCoprocessorFitted) {
-        if (!g_rzp.romView) {
-            g_rzp.romView = buildGraphicsRomView(romImage, romSize);
-            g_rzp.cartridgeRam = cartridgeRam;
-        }
-        g_rzp.cycleBudget = graphicsBudget(row);
-        g_rzp.flagA = row && (row->settings & kGraphicsFlagA) ? 1 : 0;
-        g_rzp.flagB = row && (row->settings & kGraphicsFlagB) ? 1 : 0;
-        std::memset(g_rzp.runState, 0, sizeof g_rzp.runState);
-        g_rzp.reset();
-    }
+    if (romImage && s_load.graphicsCoprocessorFitted) g_rzp.attach(*this, title);
 
     // 8. Write record, interrupt hold, event chain.
     sramWritten = 0;

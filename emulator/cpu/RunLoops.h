@@ -70,15 +70,7 @@ inline void raiseAcceleratorRequests(System& sys) {
     const KX1& k = sys.kx1;
     for (const uint8_t bit : kAcceleratorRequests) {
         if (!(k.cpuIrqEnable & k.cpuStatus & bit) || (sys.interruptFlags & kIrqPending)) continue;
-        sys.interruptFlags |= kIrqPending;
-        sys.irqSources |= kSourceAccelerator;
-        if (sys.waitHalted) {
-            sys.waitHalted = 0;
-            sys.programCounter += 1;
-            sys.irqDelay = 0;
-        } else {
-            sys.irqDelay = 1;
-        }
+        sys.raiseIrq(kSourceAccelerator);
     }
 }
 

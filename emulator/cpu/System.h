@@ -138,7 +138,7 @@ struct System : CPU65816<System> {
 
     // Interrupt state.
     uint8_t interruptFlags;  // bit 7 NMI pending, bit 6 IRQ pending
-    uint8_t irqSources;      // bit 7 NMI raised this frame, 6 V-timer, 5 H-timer, 4 accelerator
+    uint8_t irqSources;      // bit 7 NMI raised this frame, 6 V-timer, 5 H-timer, 4 accelerator, 3 graphics coprocessor
     int32_t nmiDelay;
     int32_t irqDelay;
     uint8_t waitHalted;      // set by WAI
@@ -228,6 +228,9 @@ struct System : CPU65816<System> {
     void checkEvents();
     void lineEvent();
     void tickInterrupts();
+    // An IRQ from `source` (an irqSources bit): pending now; entered after one more instruction, or
+    // at the next tick when the CPU waits in WAI (which it then leaves).
+    void raiseIrq(uint8_t source);
     void updateIrqPosition();
     void replanEvents();
     void tickKX1Interrupts();

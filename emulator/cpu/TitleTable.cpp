@@ -142,13 +142,13 @@ constexpr TitleRow kTitleRows[] = {
     {4396, 0, kTitleSettingNone, 0, 4, {0x20, 0x22, 0x8D, 0xD8}},
     {4397, 0, kTitleSettingNone, 0, 15, {0x0A, 0x22, 0x48, 0x5C, 0x68, 0x6B, 0x78, 0x83, 0x8D, 0x8F, 0xA0, 0xA2, 0xA3, 0xA9, 0xAD}},
     {4405, 0, kTitleSettingNone, 0, 4, {0x80, 0x9C, 0xE2, 0xFC}},
-    {4667, 0, kGraphicsFlagB, 0, 1, {0x00}},
+    {4667, 0, kGraphicsCacheBoost, 0, 1, {0x00}},
     {4668, 0, kTitleSettingNone, 216, 1, {0x00}},
     {4669, 0, kTitleSettingNone, 534, 0, {}},
-    {4670, 0, kGraphicsFlagA, 0, 0, {}},
-    {4674, 0, kGraphicsFlagB, 0, 1, {0x00}},
+    {4670, 0, kGraphicsStartBoost, 0, 0, {}},
+    {4674, 0, kGraphicsCacheBoost, 0, 1, {0x00}},
     {4675, 0, kTitleSettingNone, 534, 0, {}},
-    {4676, 0, kGraphicsFlagA, 0, 0, {}},
+    {4676, 0, kGraphicsStartBoost, 0, 0, {}},
     {4677, 0, kTitleSettingNone, 216, 1, {0x00}},
 };
 

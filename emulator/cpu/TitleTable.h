@@ -17,15 +17,15 @@ enum TitleSetting : uint8_t {
     kDmaPointerResetOff = 1 << 0,   // pointer-reset flag 0 in all DMA channels
     kColourMathFixCleared = 1 << 1, // the picture unit's colour-math fix state cleared
     kCgramKept = 1 << 2,            // CGRAM entries 1-255 keep their contents
-    kGraphicsFlagA = 1 << 3,
-    kGraphicsFlagB = 1 << 4,
+    kGraphicsStartBoost = 1 << 3,   // the graphics coprocessor's start boost
+    kGraphicsCacheBoost = 1 << 4,   // the graphics coprocessor's cache boost
 };
 
 struct TitleRow {
     uint16_t title;
     uint8_t ownStep;          // 1: the title's own step function
     uint8_t settings;         // TitleSetting bits
-    int16_t graphicsBudget;   // graphics-coprocessor cycle budget per call; 0 = the default
+    int16_t graphicsBudget;   // graphics-coprocessor steps per slice; 0 = the default
     uint8_t variantCount;
     uint8_t opcodes[17];      // opcodes with a title variant
 };

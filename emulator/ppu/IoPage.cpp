@@ -2,7 +2,7 @@
 // port) through one jump table per direction; every write leaves its byte in the register shadow.
 #include <array>
 
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/CgramHooks.h"
 #include "emulator/ppu/KPPU.h"
@@ -184,7 +184,7 @@ uint32_t KPPU::writeIO(KPPU& k, uint32_t address, uint32_t value) {
         return 0;
     }
     if (address < 0x2200) kWrites[address & 0xFF](k, sys, address, value);
-    else if (isCoprocessorRegister(address)) RZP::writeRegister(address, static_cast<uint8_t>(value));
+    else if (isCoprocessorRegister(address)) g_rzp.writeRegister(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
     sys.ioShadow[address & 0x7FFF] = static_cast<uint8_t>(value);
     return 0;
 }
@@ -196,13 +196,7 @@ uint16_t KPPU::readIO(KPPU& k, uint32_t address) {
     if (address < 0x2100) return sys.openBus;
     if (address >= 0x2140 && address < 0x2180) return sys.audio.cpu.outPorts[address & 3];
     if (address < 0x2200) return kReads[address & 0xFF](k, sys, address);
-    if (isCoprocessorRegister(address)) {
-        if (address == 0x3030) RZP::recogniseWaitLoop(sys);
-        uint8_t& reg = g_rzp.regs[address - 0x3000];
-        const uint8_t byte = reg;
-        if (address == 0x3031) reg &= 0x7F; // reading the status clears the interrupt flag
-        return byte;
-    }
+    if (isCoprocessorRegister(address)) return g_rzp.readRegister(static_cast<uint16_t>(address));
     return sys.openBus;
 }
 

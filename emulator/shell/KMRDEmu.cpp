@@ -4,6 +4,7 @@
 #include <new>
 
 #include "emulator/apu/AudioOutput.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/cpu/TitleSettingsLoad.h"
 #include "emulator/ppu/FrameExport.h"
@@ -138,6 +139,8 @@ void KMRDEmu::Unload() {
     loadhooks::stopSramBackup(*this);
     loadhooks::releaseQuickSave(*this);
     if (AudioOutput::s_device != 0) AudioOutput::close();
+    // The next load gets a coprocessor view of its own image and no pointer into this console.
+    KMRD::g_rzp.detach();
     if (s_system != nullptr) {
         releaseSystem(s_system);
         s_system = nullptr;

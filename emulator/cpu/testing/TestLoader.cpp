@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/TitleSettingsLoad.h"
 #include "emulator/titles/PrepareTitle.h"
 
@@ -25,11 +26,14 @@ LoadSettings loadSettingsFor(const CartridgeSetup& setup) {
 TestConsole::TestConsole() = default;
 
 TestConsole::~TestConsole() {
+    if (RZP::s_system == sys_.get()) g_rzp.detach();
     if (KMRDEmuCore::s_system == sys_.get()) KMRDEmuCore::s_system = nullptr;
     if (KMRDEmuCore::s_instance == &emu_) KMRDEmuCore::s_instance = nullptr;
 }
 
 void TestConsole::prepare(const LoadSettings& settings) {
+    // A load starts the coprocessor afresh: its view and RAM follow this console's image.
+    g_rzp.detach();
     System::s_load = settings;
     sys_.reset(new System());  // zero-filled
     System& sys = *sys_;

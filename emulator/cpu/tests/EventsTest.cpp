@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/tests/EventsTestSystem.h"
 #include "emulator/ppu/FixedColourSmoothing.h"
 
@@ -403,11 +404,21 @@ TEST_F(Events, LineEndRebasesTheOtherCounters) {
     sys->audio.cpu.cycles = 400000;
     sys->kx1.cycles = 350000;
     sys->audio.cpu.timerLines = -3;
+    // A running graphics coprocessor with a slice of five no-operations in its RAM.
+    std::vector<uint8_t> coprocessorRam(RZP::kRamBytes, 0x01);
+    g_rzp = RZP{};
+    g_rzp.ram = coprocessorRam.data();
+    g_rzp.reset();
+    g_rzp.budget = 5;
+    g_rzp.writeRegister(0x3034, 0x70);
+    g_rzp.writeRegister(0x303A, 0x18);
+    g_rzp.regs[0x30] = 0x20;
     runLines(1);
     EXPECT_EQ(sys->audio.cpu.cycles, 400000 - 349440);
     EXPECT_EQ(sys->kx1.cycles, 350000 - 349440);
     EXPECT_EQ(sys->audio.cpu.timerLines, 0);
-    EXPECT_EQ(std::count(FakeLog::calls.begin(), FakeLog::calls.end(), "RZP::runSlice()"), 1);
+    EXPECT_EQ(g_rzp.regs[0x1E], 5) << "one slice at the line end";
+    g_rzp = RZP{};
 }
 
 TEST_F(Events, CheckEventsOnlyStoresNowWhenNothingIsDue) {

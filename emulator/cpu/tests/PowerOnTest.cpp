@@ -9,7 +9,7 @@
 
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/coprocessors/CommandCoprocessor.h"
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/cpu/tests/TestSystem.h"
 #include "emulator/shell/KMRDEmu.h"
@@ -47,6 +47,7 @@ protected:
     }
     void TearDown() override {
         clearTitleRegistry();
+        g_rzp.detach();
         g_rzp = RZP{};
         KMRDEmuCore::s_system = nullptr;
         KMRDEmuCore::s_instance = nullptr;
@@ -315,20 +316,27 @@ TEST_F(PowerOnGraphics, BudgetAndFlagsPerTitle) {
     struct Case {
         uint16_t title;
         int32_t budget;
-        uint8_t flagA, flagB;
+        uint8_t startBoost, cacheBoost;
     };
     const Case cases[] = {{4000, 289, 0, 0}, {4667, 289, 0, 1}, {4668, 216, 0, 0}, {4669, 534, 0, 0},
                           {4670, 289, 1, 0}, {4674, 289, 0, 1}, {4675, 534, 0, 0}, {4676, 289, 1, 0},
                           {4677, 216, 0, 0}};
     for (const Case& c : cases) {
-        fakes::FakeLog::reset();
-        g_rzp.runState[2] = 9;
+        g_rzp.cacheBoostCountdown = 9;
+        g_rzp.startBoostActive = 1;
+        g_rzp.ranThisSlice = 1;
+        g_rzp.regs[0x05] = 0x55;
+        g_rzp.pipeline = 0x3D;
         powerOnTitle(c.title);
-        EXPECT_EQ(g_rzp.cycleBudget, c.budget) << "title " << c.title;
-        EXPECT_EQ(g_rzp.flagA, c.flagA) << "title " << c.title;
-        EXPECT_EQ(g_rzp.flagB, c.flagB) << "title " << c.title;
-        EXPECT_EQ(g_rzp.runState[2], 0);
-        EXPECT_EQ(std::count(fakes::FakeLog::calls.begin(), fakes::FakeLog::calls.end(), "RZP::reset()"), 1);
+        EXPECT_EQ(g_rzp.budget, c.budget) << "title " << c.title;
+        EXPECT_EQ(g_rzp.startBoostEnabled, c.startBoost) << "title " << c.title;
+        EXPECT_EQ(g_rzp.cacheBoostEnabled, c.cacheBoost) << "title " << c.title;
+        EXPECT_EQ(g_rzp.cacheBoostCountdown, 0);
+        EXPECT_EQ(g_rzp.startBoostActive, 0);
+        EXPECT_EQ(g_rzp.ranThisSlice, 0);
+        EXPECT_EQ(g_rzp.regs[0x05], 0) << "the attach ends with a reset";
+        EXPECT_EQ(g_rzp.pipeline, 1u);
+        EXPECT_EQ(RZP::s_system, sys.get());
     }
 }
 
@@ -343,7 +351,7 @@ TEST_F(PowerOnGraphics, ClockFactorScalesAndBadFactorsAreRefused) {
     for (const Case& c : cases) {
         System::s_load.graphicsClockFactor = c.factor;
         powerOnTitle(4669);
-        EXPECT_EQ(g_rzp.cycleBudget, c.budget) << "factor " << c.factor;
+        EXPECT_EQ(g_rzp.budget, c.budget) << "factor " << c.factor;
     }
 }
 
@@ -351,7 +359,7 @@ TEST_F(PowerOnGraphics, RomMirrorIsBuiltApartFromTheImage) {
     powerOnTitle(4667);
     ASSERT_NE(g_rzp.romView, nullptr);
     EXPECT_NE(g_rzp.romView, image.data());
-    EXPECT_EQ(g_rzp.cartridgeRam, sys->cartridgeRam);
+    EXPECT_EQ(g_rzp.ram, sys->cartridgeRam);
     EXPECT_TRUE(image == original) << "the loaded image must stay untouched";
     const uint8_t* view = g_rzp.romView;
     for (uint32_t block : {0u, 1u, 31u, 63u}) {
@@ -362,17 +370,27 @@ TEST_F(PowerOnGraphics, RomMirrorIsBuiltApartFromTheImage) {
             EXPECT_EQ(view[(2u << 20) + block * 0x10000 + 0x8000 + offset], expected) << "block " << block;
         }
     }
-    // The view is built once; later power-ons keep it.
+    // The view is built once in a load; later power-ons keep it, and the next load builds its own.
     const uint8_t* first = g_rzp.romView;
+    image[5] = uint8_t(~image[5]);
     powerOnTitle(4667);
     EXPECT_EQ(g_rzp.romView, first);
+    EXPECT_EQ(g_rzp.romView[5], original[5]);
+    g_rzp.detach();
+    EXPECT_EQ(g_rzp.romView, nullptr);
+    EXPECT_EQ(g_rzp.ram, nullptr);
+    EXPECT_EQ(RZP::s_system, nullptr);
+    EXPECT_EQ(g_rzp.programBank, nullptr) << "no bank points into a freed view";
+    powerOnTitle(4667);
+    ASSERT_NE(g_rzp.romView, nullptr);
+    EXPECT_EQ(g_rzp.romView[5], image[5]);
 }
 
 TEST_F(PowerOnGraphics, NothingWithoutRomOrCoprocessor) {
     sys->romImage = nullptr;
     powerOnTitle(4669);
     EXPECT_EQ(g_rzp.romView, nullptr);
-    EXPECT_EQ(g_rzp.cycleBudget, 0);
+    EXPECT_EQ(g_rzp.budget, 0);
     sys->romImage = image.data();
     System::s_load.graphicsCoprocessorFitted = 0;
     powerOnTitle(4669);

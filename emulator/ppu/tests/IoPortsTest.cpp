@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TitleSettings.h"
-#include "emulator/stubs/FakeLog.h"
 #include "emulator/titles/TitleHookState.h"
 
 namespace KMRD::test {
@@ -203,20 +202,24 @@ TEST(IoPorts, RandomPageTraffic) {
 TEST(IoPorts, GraphicsCoprocessorWindow) {
     auto sys = console();
     sys->openBus = 0x5E;
+    g_rzp = RZP{};
     g_rzp.regs[0x31] = 0x81;
-    EXPECT_EQ(rd(*sys, 0x3031), 0x5E); // no coprocessor: open bus
+    wr(*sys, 0x3010, 0x44);
+    EXPECT_EQ(g_rzp.regs[0x10], 0) << "no coprocessor: the write reaches nothing";
+    EXPECT_EQ(rd(*sys, 0x3031), 0x5E) << "no coprocessor: open bus";
     const uint32_t saved = bGraphicsCoprocessorFitted;
     bGraphicsCoprocessorFitted = 1;
-    fakes::FakeLog::reset();
     wr(*sys, 0x3010, 0x44);
+    wr(*sys, 0x32FF, 0x99);
     EXPECT_EQ(sys->ioShadow[0x3010], 0x44);
+    EXPECT_EQ(g_rzp.regs[0x10], 0x44);
+    EXPECT_EQ(rd(*sys, 0x32FF), 0x99) << "the cache memory is plain storage";
     EXPECT_EQ(rd(*sys, 0x3031), 0x81);
     EXPECT_EQ(rd(*sys, 0x3031), 0x01); // the read cleared the interrupt flag
-    g_rzp.regs[0x30] = 0x20;
-    EXPECT_EQ(rd(*sys, 0x3030), 0x20);
-    EXPECT_EQ(fakes::FakeLog::calls, (std::vector<std::string>{"RZP::writeRegister(12304,68)", "RZP::recogniseWaitLoop()"}));
+    wr(*sys, 0x3300, 0x12);
+    EXPECT_EQ(rd(*sys, 0x3300), 0x5E) << "past the register file";
     bGraphicsCoprocessorFitted = saved;
-    g_rzp.regs[0x30] = g_rzp.regs[0x31] = 0;
+    g_rzp = RZP{};
 }
 
 struct TitleRow {

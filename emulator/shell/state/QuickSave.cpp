@@ -251,6 +251,10 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
         swapElements(out, length, row.elementBytes);
         return true;
     }
+    if (binding.block != nullptr) {
+        binding.block->write(out);
+        return true;
+    }
     const QuickSaveField* field = binding.field;
     if (field == nullptr) {
         std::memset(out, 0, length);
@@ -317,6 +321,10 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
         std::vector<uint8_t> host(in, in + length);
         swapElements(host.data(), length, row.elementBytes);
         for (uint32_t i = 0; i < field.count; ++i) KMRD::loadElement(system.audio, field, i, host.data() + i * width);
+        return true;
+    }
+    if (binding.block != nullptr) {
+        if (apply) binding.block->read(in);
         return true;
     }
     const QuickSaveField* field = binding.field;

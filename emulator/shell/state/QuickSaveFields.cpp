@@ -5,6 +5,7 @@
 
 #include "emulator/apu/AudioUnitSaveTags.h"
 #include "emulator/coprocessors/CommandCoprocessor.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 
@@ -155,6 +156,11 @@ const QuickSaveField kSystemFields[] = {
 #undef FIXED
 #undef CHANNEL
 
+const QuickSaveBlock kUnitBlocks[] = {
+    {0xFE3, [](uint8_t* out) { KMRD::g_rzp.writeStateBlock(out); },
+     [](const uint8_t* in) { KMRD::g_rzp.readStateBlock(in); }},
+};
+
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
     if (row.kind == kKindRenderer) return 2;  // the renderer's stream id
@@ -201,6 +207,10 @@ std::span<const QuickSaveField> systemSaveFields() {
     return kSystemFields;
 }
 
+std::span<const QuickSaveBlock> unitSaveBlocks() {
+    return kUnitBlocks;
+}
+
 const std::vector<RowBinding>& rowBindings() {
     static const std::vector<RowBinding> bindings = [] {
         std::vector<RowBinding> all(kQuickSaveRowCount);
@@ -209,10 +219,15 @@ const std::vector<RowBinding>& rowBindings() {
                 const size_t row = findQuickSaveRow(field.tag);
                 if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
             }
+        for (const QuickSaveBlock& block : unitSaveBlocks()) {
+            const size_t row = findQuickSaveRow(block.tag);
+            if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].block = &block;
+        }
         const auto audio = KMRD::audioUnitSaveFields();
         for (size_t i = 0; i < audio.size(); ++i) {
             const size_t row = findQuickSaveRow(audio[i].tag);
-            if (row < kQuickSaveRowCount && all[row].field == nullptr && all[row].audioField < 0)
+            if (row < kQuickSaveRowCount && all[row].field == nullptr && all[row].block == nullptr &&
+                all[row].audioField < 0)
                 all[row].audioField = int(i);
         }
         return all;
@@ -267,6 +282,18 @@ std::vector<std::string> checkFieldTables() {
                       commandBlockBytes, kCommandCoprocessorBlockBytes);
         problems.emplace_back(line);
     }
+    // A block is the whole payload of a row of a block kind.
+    for (const QuickSaveBlock& block : unitSaveBlocks()) {
+        const size_t index = findQuickSaveRow(block.tag);
+        if (index == kQuickSaveRowCount || (kQuickSaveRows[index].kind != kKindGraphicsCoprocessor &&
+                                            kQuickSaveRows[index].kind != kKindCommandCoprocessor)) {
+            std::snprintf(line, sizeof line, "block %03X has no row of a block kind", block.tag);
+            problems.emplace_back(line);
+        } else if (++uses[index] > 1) {
+            std::snprintf(line, sizeof line, "row %03X is bound twice", block.tag);
+            problems.emplace_back(line);
+        }
+    }
     // The audio unit's fields are stored as their bytes in the row's element width: the same total.
     for (const KMRD::AudioSaveField& field : KMRD::audioUnitSaveFields()) {
         const size_t index = findQuickSaveRow(field.tag);
@@ -284,7 +311,7 @@ std::vector<uint16_t> unboundRows() {
     std::vector<uint16_t> tags;
     const std::vector<RowBinding>& bindings = rowBindings();
     for (size_t i = 0; i < kQuickSaveRowCount; ++i)
-        if (bindings[i].field == nullptr && bindings[i].audioField < 0 &&
+        if (bindings[i].field == nullptr && bindings[i].audioField < 0 && bindings[i].block == nullptr &&
             kQuickSaveRows[i].kind != kKindNothing && kQuickSaveRows[i].kind != kKindCommandCoprocessor)
             tags.push_back(kQuickSaveRows[i].tag);
     return tags;

@@ -55,10 +55,22 @@ std::span<const QuickSaveField> coprocessor7F40SaveFields();
 void writeCommandCoprocessorBlock(uint8_t* out);
 void readCommandCoprocessorBlock(const uint8_t* in);
 
-// The binding of one row: a System field, an audio-unit field, or none.
+// A unit that stores its row as one fixed block of its own layout (the coprocessor state kinds):
+// it writes the whole payload and reads it back; a block it does not accept changes nothing.
+struct QuickSaveBlock {
+    uint16_t tag;
+    void (*write)(uint8_t* out);
+    void (*read)(const uint8_t* in);
+};
+
+// The units' blocks.
+std::span<const QuickSaveBlock> unitSaveBlocks();
+
+// The binding of one row: a System field, an audio-unit field, a unit's block, or none.
 struct RowBinding {
     const QuickSaveField* field = nullptr;
     int audioField = -1;  // index into KMRD::audioUnitSaveFields()
+    const QuickSaveBlock* block = nullptr;
 };
 
 // Bindings of all rows, in row order (built once).

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
@@ -500,6 +500,7 @@ bool readBody(Reader& reader, Input in) {
             if (reader.apply && block.fitted == Fitted::GraphicsCoprocessor) KMRD::g_rzp.reset();
         }
         if (!reader.fields(in, block.fields, 0)) return false;
+        if (reader.apply && block.fitted == Fitted::GraphicsCoprocessor) KMRD::g_rzp.finishRestore();
     }
     return in.at == in.end;
 }

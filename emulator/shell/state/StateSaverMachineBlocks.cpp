@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "emulator/coprocessors/CommandCoprocessor.h"
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/StateSaverFields.h"
 #include "emulator/shell/state/StateSaverTableMacros.h"
@@ -392,12 +392,16 @@ const Field kBlock16[] = {
     ARRAY(2, 256, KMRD::g_commandCoprocessor.memory[0]),
 };
 
+// The reader resets the coprocessor before these fields and finishes its restore after them.
 const Field kBlock17[] = {
     BYTES(768, KMRD::g_rzp.regs),
-    ARRAY(4, 4, KMRD::g_rzp.runState[0]),
-    ONE(1, KMRD::g_rzp.flagA),
-    ONE(4, KMRD::g_rzp.cycleBudget),
-    ONE(4, KMRD::g_rzp.flagB),
+    ONE(4, KMRD::g_rzp.pipeline),
+    ONE(4, KMRD::g_rzp.savedSelect),
+    ONE(4, KMRD::g_rzp.ramAddress),
+    ONE(4, KMRD::g_rzp.plotFlags),
+    ONE(1, KMRD::g_rzp.romReadBank),
+    ONE(4, KMRD::g_rzp.spanStart),
+    ONE(4, KMRD::g_rzp.spanEnd),
 };
 
 const Block kBlocks[] = {

@@ -88,7 +88,7 @@ int QuickSaveRoundTrip::differingFrames(const std::vector<uint8_t>& file, const 
 TEST_F(QuickSaveRoundTrip, FixturesRunOnAlike) {
     for (const char* path :
          {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE,
-          C7F40CALC_IMAGE}) {
+          C7F40CALC_IMAGE, RZPCOMPUTE_IMAGE}) {
         SCOPED_TRACE(path);
         const std::vector<uint8_t> file = readBinary(path);
         RoundTrip trip;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "emulator/coprocessors/RZP.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/MachineSnapshot.h"

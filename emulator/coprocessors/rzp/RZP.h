@@ -1,0 +1,269 @@
+#pragma once
+// The graphics coprocessor: sixteen 16-bit registers and an instruction set of its own, run in
+// slices of steps (one per instruction or prefix) at the end of every scanline. One object per
+// process, `g_rzp`; it takes part only while the load settings say the cartridge carries it.
+//
+// The main CPU sees the 768-byte register file at $3000-$32FF. Between runs the registers, the
+// pending prefix and the fetched-ahead opcode live in `regs`, `savedSelect` and `pipeline`; a run
+// unpacks them once, executes through four 256-entry handler tables (one per instruction mode) and
+// packs them back, so a slice that ends anywhere continues exactly there.
+
+#include <cstdint>
+
+namespace KMRD {
+
+struct System;
+
+// The operations other units reach through the coprocessor's table of virtual operations.
+class RZPBase {
+public:
+    virtual ~RZPBase() = default;
+    virtual void reset() = 0;
+    // Runs instructions until `steps` are spent (at least one) or the program stops.
+    virtual void run(int32_t steps) = 0;
+    // Chooses the pixel writer and its bit patterns for the current colour and plot option.
+    virtual void updatePlotMode() = 0;
+    // Chooses the ROM read bank by content.
+    virtual void selectRomBank(uint8_t value) = 0;
+};
+
+// A recognised polling loop of the main CPU (filled in by the wait-loop recognition).
+struct WaitLoopDescriptor;
+
+class RZP final : public RZPBase {
+public:
+    static constexpr uint32_t kRegisterFileBytes = 768;
+    static constexpr uint32_t kRomViewBytes = 6u << 20;
+    static constexpr uint32_t kRamBytes = 128u << 10;
+    static constexpr uint32_t kStateBlockBytes = 797;  // the QuickSave block
+    static constexpr uint32_t kStateBlockVersion = 2;
+    static constexpr uint32_t kStaleMarker = 0x80000000u;
+    static constexpr int32_t kNoSpan = -2;
+    static constexpr uint8_t kIrqSource = 0x08;  // the System's IRQ-source bit of a stop
+
+    // Status register bits ($3030 low byte, $3031 high byte).
+    static constexpr uint16_t kStatusZero = 1u << 1, kStatusCarry = 1u << 2, kStatusSign = 1u << 3,
+                              kStatusOverflow = 1u << 4, kStatusRunning = 1u << 5, kStatusInterrupt = 1u << 15;
+    // The prefix state word: destination (bits 0-3), source (4-7), mode (8-9), pair pending (12),
+    // laid out as the status word keeps mode and pair.
+    static constexpr uint32_t kPrefixMode = 0x0300, kPrefixPair = 0x1000;
+
+    // A handler returns the table (mode 0-3) that decodes the next byte, or kEndRun.
+    using Handler = uint32_t (RZP::*)(uint32_t opcode);
+    static constexpr uint32_t kEndRun = 4;
+    using PixelWriter = void (RZP::*)();
+
+    RZP();
+
+    // ---------------------------------------------------------------- fields, in order
+    uint8_t* romView;  // the 6 MiB view: the image's first 2 MiB, then the mirrored banks
+    uint8_t* ram;      // the cartridge RAM, 128 KiB as the coprocessor sees it
+    uint8_t regs[kRegisterFileBytes];  // byte i = address $3000 + i
+    uint32_t pipeline;     // the opcode byte fetched ahead; 1 (no operation) after reset and stop
+    uint32_t savedSelect;  // destination (bits 0-3) and source (4-7) kept between runs
+    uint32_t ramAddress;   // address of the last RAM load or store (store back)
+    uint32_t plotFlags;    // plot option bits 0-7, colour bits 16-23, stale marker bit 31
+    uint8_t* ramBank;
+    uint8_t* ramBanks[4];
+    uint8_t* romBanks[128];
+    uint8_t* programBank;
+    uint8_t romReadBank;   // latched from $3036 at every write of R14
+    uint8_t ranThisSlice;  // a main-CPU write ran a slice since the last scanline
+    int32_t budget;        // steps per slice
+    int32_t rowKey;        // layout key of the pixel address tables, -1 when none
+    int32_t screenHeight;
+    uint8_t* rowBase[32];
+    int32_t columnOffset[32];
+    int32_t spanStart;  // pending pixel run, y x 65536 + x
+    int32_t spanEnd;    // kNoSpan when none
+    uint8_t startBoostEnabled;
+    uint8_t startBoostActive;
+    int32_t startBoostSaved;
+    uint8_t cacheBoostEnabled;
+    int32_t cacheBoostCountdown;
+    int32_t cacheBoostSaved;
+    const WaitLoopDescriptor* waitLoopDescriptor;
+    int32_t waitLoopBase;
+    // Interpreter state, unpacked from `regs` for the length of one run.
+    uint32_t prefix;
+    uint16_t r[16];   // R15 is the program counter
+    uint16_t result;  // zero: result is 0; sign: bit 15
+    uint8_t carry;
+    uint8_t overflow;
+    PixelWriter pixelWriter;
+    uint8_t patternA[4];
+    uint8_t patternB[4];
+    uint8_t lowNibbleZero;
+
+    // The console the stop's interrupt goes to; set by the attach.
+    static inline System* s_system = nullptr;
+
+    // ---------------------------------------------------------------- virtual operations
+    void reset() override;
+    void run(int32_t steps) override;
+    void updatePlotMode() override;
+    void selectRomBank(uint8_t value) override;
+
+    // ---------------------------------------------------------------- host interface
+    void buildBankTables();
+    // Power-on: the ROM view and the RAM (first time in a load only), the title's budget and flags.
+    void attach(System& system, uint16_t title);
+    // The end of a load: the view is freed and no pointer into the console is kept.
+    void detach();
+    // A main-CPU write of $3000-$32FF: stored, then acted on.
+    void writeRegister(uint16_t address, uint8_t value);
+    // A main-CPU read of $3000-$32FF: the stored byte; $3031 acknowledges the interrupt.
+    uint8_t readRegister(uint16_t address);
+    // One slice per scanline; skipped once after a slice that a main-CPU write ran.
+    void runSlice();
+    void runSliceNow();
+
+    // Save states: the QuickSave block (kStateBlockBytes) and the end of a restore of the fields.
+    void writeStateBlock(uint8_t* out) const;
+    // Applied only to a fitted coprocessor and a block of the known version; otherwise nothing changes.
+    void readStateBlock(const uint8_t* in);
+    // After the saved fields were written over a reset: masks them into range, re-derives the plot
+    // mode and the program and RAM banks.
+    void finishRestore();
+
+    // ---------------------------------------------------------------- instruction handlers
+    // Control flow and prefixes.
+    uint32_t stop(uint32_t opcode);
+    uint32_t noOperation(uint32_t opcode);
+    uint32_t cacheBase(uint32_t opcode);
+    uint32_t branch(uint32_t opcode);
+    uint32_t destinationSelect(uint32_t opcode);
+    uint32_t pairSelect(uint32_t opcode);
+    uint32_t sourceSelect(uint32_t opcode);
+    uint32_t modePrefix(uint32_t opcode);
+    uint32_t loop(uint32_t opcode);
+    uint32_t link(uint32_t opcode);
+    uint32_t jump(uint32_t opcode);
+    uint32_t loadByteImmediate(uint32_t opcode);
+    uint32_t loadWordImmediate(uint32_t opcode);
+    uint32_t increment(uint32_t opcode);
+    uint32_t decrement(uint32_t opcode);
+    // Arithmetic, logic, shifts and multiplies.
+    uint32_t shiftRight(uint32_t opcode);
+    uint32_t arithmeticShiftRight(uint32_t opcode);
+    uint32_t halve(uint32_t opcode);
+    uint32_t rotateLeft(uint32_t opcode);
+    uint32_t rotateRight(uint32_t opcode);
+    uint32_t swapBytes(uint32_t opcode);
+    uint32_t invert(uint32_t opcode);
+    uint32_t signExtend(uint32_t opcode);
+    uint32_t lowByte(uint32_t opcode);
+    uint32_t highByte(uint32_t opcode);
+    uint32_t merge(uint32_t opcode);
+    uint32_t add(uint32_t opcode);
+    uint32_t addWithCarry(uint32_t opcode);
+    uint32_t addConstant(uint32_t opcode);
+    uint32_t addConstantWithCarry(uint32_t opcode);
+    uint32_t subtract(uint32_t opcode);
+    uint32_t subtractWithBorrow(uint32_t opcode);
+    uint32_t subtractConstant(uint32_t opcode);
+    uint32_t compare(uint32_t opcode);
+    uint32_t andRegister(uint32_t opcode);
+    uint32_t andNotRegister(uint32_t opcode);
+    uint32_t andConstant(uint32_t opcode);
+    uint32_t andNotConstant(uint32_t opcode);
+    uint32_t orRegister(uint32_t opcode);
+    uint32_t xorRegister(uint32_t opcode);
+    uint32_t orConstant(uint32_t opcode);
+    uint32_t xorConstant(uint32_t opcode);
+    uint32_t multiplySigned(uint32_t opcode);
+    uint32_t multiplyUnsigned(uint32_t opcode);
+    uint32_t multiplySignedConstant(uint32_t opcode);
+    uint32_t multiplyUnsignedConstant(uint32_t opcode);
+    uint32_t fractionalMultiply(uint32_t opcode);
+    uint32_t longMultiply(uint32_t opcode);
+    // Memory and banks.
+    uint32_t loadWord(uint32_t opcode);
+    uint32_t loadByte(uint32_t opcode);
+    uint32_t storeWord(uint32_t opcode);
+    uint32_t storeByte(uint32_t opcode);
+    uint32_t storeBack(uint32_t opcode);
+    uint32_t loadShort(uint32_t opcode);
+    uint32_t storeShort(uint32_t opcode);
+    uint32_t loadAddress(uint32_t opcode);
+    uint32_t storeAddress(uint32_t opcode);
+    uint32_t romByte(uint32_t opcode);
+    uint32_t romByteHigh(uint32_t opcode);
+    uint32_t romByteLow(uint32_t opcode);
+    uint32_t romByteSigned(uint32_t opcode);
+    uint32_t ramBankSelect(uint32_t opcode);
+    uint32_t romBankSelect(uint32_t opcode);
+    uint32_t longJump(uint32_t opcode);
+    // Colour and pixels.
+    uint32_t plot(uint32_t opcode);
+    uint32_t readPixel(uint32_t opcode);
+    uint32_t colour(uint32_t opcode);
+    uint32_t plotOption(uint32_t opcode);
+    uint32_t colourFromRom(uint32_t opcode);
+
+private:
+    // The slice body shared by runSlice and runSliceNow (from the running and granted test on).
+    void runGrantedSlice();
+    void unpack();
+    void pack();
+    // Speed aids keyed on titles and program addresses.
+    void startBoostTest();
+    void startBoostEnd();
+    void cacheBoostTest();
+    void cacheBoostCountdownStep();
+    void recogniseWaitLoop();
+    // Pixel plotting: the address tables before a slice and the pending span.
+    void updatePixelTables();
+    void flushSpan();
+
+public:
+    // ---------------------------------------------------------------- helpers of the handlers
+    uint16_t source() const { return r[(prefix >> 4) & 15]; }
+    // Every register write goes through here: a write of R14 latches the ROM read bank.
+    void setRegister(uint32_t n, uint16_t value) {
+        r[n] = value;
+        if (n == 14) romReadBank = uint8_t(regs[0x36] & 0x7F);
+    }
+    // One-byte instructions step R15 after reading their operands and before writing registers,
+    // so that a write of R15 (a jump) lands as written.
+    void advance() { ++r[15]; }
+    // The operand byte at X + 1 (in the pipeline); the pipeline refilled past it.
+    uint8_t operandByte() {
+        const uint8_t value = uint8_t(pipeline);
+        pipeline = programBank[uint16_t(r[15] + 1)];
+        r[15] = uint16_t(r[15] + 2);
+        return value;
+    }
+    uint16_t operandWord() {
+        const uint16_t value = uint16_t(pipeline | programBank[uint16_t(r[15] + 1)] << 8);
+        pipeline = programBank[uint16_t(r[15] + 2)];
+        r[15] = uint16_t(r[15] + 3);
+        return value;
+    }
+    // The end of an instruction that uses the prefix state: cleared, next byte in mode 0.
+    uint32_t done() {
+        prefix = 0;
+        return 0;
+    }
+    // D = value (zero and sign from it too), then done.
+    uint32_t toDestination(uint16_t value) {
+        advance();
+        setRegister(prefix & 15, value);
+        return done();
+    }
+    uint32_t toDestinationWithResult(uint16_t value) {
+        result = value;
+        return toDestination(value);
+    }
+    uint16_t readWord(uint16_t address) const { return uint16_t(ramBank[address] | ramBank[address ^ 1] << 8); }
+    void writeWord(uint16_t address, uint16_t value) {
+        ramBank[address] = uint8_t(value);
+        ramBank[address ^ 1] = uint8_t(value >> 8);
+    }
+    uint8_t romByteAt14() const { return romBanks[romReadBank][r[14]]; }
+};
+
+// The one graphics coprocessor of the process.
+inline RZP g_rzp{};
+
+}  // namespace KMRD
