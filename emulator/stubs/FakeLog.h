@@ -8,7 +8,7 @@
 
 namespace KMRD::fakes {
 
-enum class Unit : uint8_t { PictureUnit, CpuIo, AcceleratorRegisters, CommandCoprocessor, Coprocessor7F40 };
+enum class Unit : uint8_t { PictureUnit, CpuIo, CommandCoprocessor, Coprocessor7F40 };
 
 struct Access {
     Unit unit;
