@@ -58,11 +58,14 @@ inline void raiseAcceleratorRequests(System& sys) {
 // `limit` instructions while it is not ahead (limit < 0: until it is ahead), then its requests.
 // An instruction can hold the accelerator itself ($2200): a held one charges nothing, so the run
 // stops there, or the unlimited catch-up would never end.
-inline void interleaveAccelerator(System& sys, int32_t limit) {
-    sys.tickKX1Interrupts();
+// With nothing pending the advance and the requests do nothing, so they are only called when there
+// is something for them. This turn follows every main-CPU instruction: kept inline, a held accelerator
+// costs the loop three tests.
+[[gnu::always_inline]] inline void interleaveAccelerator(System& sys, int32_t limit) {
     KX1& k = sys.kx1;
+    if (k.interruptPending) sys.tickKX1Interrupts();
     for (int32_t n = 0; !k.held && k.cycles <= sys.cycles && (limit < 0 || n < limit); ++n) stepAccelerator(k);
-    raiseAcceleratorRequests(sys);
+    if (k.cpuIrqEnable & k.cpuStatus) raiseAcceleratorRequests(sys);
 }
 
 // One main-CPU instruction through the step slot; the default step is called directly.
