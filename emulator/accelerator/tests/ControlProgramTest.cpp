@@ -7,22 +7,16 @@
 #include <vector>
 
 #include "emulator/accelerator/tests/Kx1TestSystem.h"
-#include "emulator/cpu/testing/TestLoader.h"
 
 namespace KMRD::test {
 namespace {
 
-constexpr uint32_t kControlResults = 0x0F00, kControlDoneMarker = 0x0FFF;
-constexpr uint8_t kControlDone = 0xD5;
+constexpr uint32_t kControlResults = 0x0F00;
 
 TEST(Kx1Control, MainCpuHoldsReleasesAndInterruptsTheAccelerator) {
     testing::TestConsole console;
-    const LoadSettings settings = testing::loadSettingsFor({.titleNumber = 4000, .chipKind = 6});
-    ASSERT_TRUE(console.loadFile(PROGRAM_KX1_CONTROL_BIN, settings)) << console.error();
+    ASSERT_TRUE(runAcceleratorProgram(console, PROGRAM_KX1_CONTROL_BIN));
     System& s = console.system();
-    // A hang guard only: the program ends within its first frames.
-    for (int frame = 0; frame < 600 && s.workRam[kControlDoneMarker] != kControlDone; ++frame) s.runFrame();
-    ASSERT_EQ(s.workRam[kControlDoneMarker], kControlDone) << "the program did not finish";
 
     const std::vector<uint8_t> expected = {
         0x34, 0x02, 0x30,  // pushed by the NMI entry: P, then the held address $3002
