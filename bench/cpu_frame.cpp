@@ -2,6 +2,10 @@
 // JSR/RTS, never waiting) with the stand-in sound CPU. Goals: at least 2,000 frames a second (about
 // 33x the 60 Hz rate), no allocation per frame, and at most 1.15x the frame time when a per-title
 // step function sits in the step slot (it is then reached by an indirect call).
+// On an accelerator cartridge (chip kind 6) whose accelerator stays held, the accelerator loop adds
+// the held test and the interrupt advance after each main-CPU instruction: at most 1.05x the frame
+// time of the same image run by the plain loop (FrameAcceleratorHeld against FrameAcceleratorAbsent,
+// which clears the fitted flag after the load, so both run the same instructions at the same times).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -27,10 +31,13 @@ struct TitleStep : KMRD::CPU {
     }
 };
 
-void runFrames(benchmark::State& state, uint16_t title) {
+enum class Accelerator { None, Held, Absent };
+
+void runFrames(benchmark::State& state, uint16_t title, Accelerator accelerator = Accelerator::None) {
     using namespace KMRD;
+    const uint8_t chipKind = accelerator == Accelerator::None ? 0 : 6;
     // The title's own code is registered by loadSettingsFor; the benchmark's step goes over it.
-    const LoadSettings settings = testing::loadSettingsFor({.titleNumber = title});
+    const LoadSettings settings = testing::loadSettingsFor({.titleNumber = title, .chipKind = chipKind});
     if (title == 4265) registerTitleStep(4265, static_cast<CPU::Handler>(&TitleStep::step4265));
     testing::TestConsole console;
     if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN), settings)) {
@@ -38,6 +45,11 @@ void runFrames(benchmark::State& state, uint16_t title) {
         return;
     }
     System& sys = console.system();
+    if (accelerator == Accelerator::Absent) System::s_load.acceleratorFitted = 0;  // the plain loop
+    if (accelerator == Accelerator::Held && !sys.kx1.held) {
+        state.SkipWithError("the accelerator is not held");
+        return;
+    }
     const bool titleStep = sys.stepFunction != static_cast<CPU::Handler>(&CPU::step);
     if (titleStep != (title == 4265)) {
         state.SkipWithError("the step slot does not hold the expected step function");
@@ -59,9 +71,13 @@ void runFrames(benchmark::State& state, uint16_t title) {
 
 void BM_FrameDefaultStep(benchmark::State& state) { runFrames(state, 4000); }
 void BM_FrameTitleStep(benchmark::State& state) { runFrames(state, 4265); }
+void BM_FrameAcceleratorHeld(benchmark::State& state) { runFrames(state, 4000, Accelerator::Held); }
+void BM_FrameAcceleratorAbsent(benchmark::State& state) { runFrames(state, 4000, Accelerator::Absent); }
 
 BENCHMARK(BM_FrameDefaultStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameTitleStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameAcceleratorHeld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameAcceleratorAbsent)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "emulator/cpu/Opcodes.h"
 #include "emulator/cpu/PageTables.h"
 
 namespace KMRD {
@@ -23,18 +24,34 @@ struct KX1Core {};
 template <class Core>
 struct KX1_CPU65816;
 
+// The width-mode row of the opcode table: (E or M ? 0 : 1) + (E or X ? 2 : 0). Row 0: 8-bit A and
+// 16-bit index; row 1: both 16-bit; row 2: both 8-bit; row 3: 16-bit A and 8-bit index. Emulation
+// mode always runs in row 2.
+constexpr uint8_t widthModeOf(uint8_t flagE, uint8_t flagM, uint8_t flagX) {
+    return uint8_t(((flagE | flagM) ? 0 : 1) + ((flagE | flagX) ? 2 : 0));
+}
+constexpr bool rowHasWideA(unsigned row) { return (row & 1) != 0; }
+constexpr bool rowHasNarrowIndex(unsigned row) { return (row & 2) != 0; }
+
 // The accelerator's CPU operations; each takes the accelerator member of the System.
 template <>
 struct KX1_CPU65816<KX1Core> {
     // Reset: PC from the reset vector, S = $01FF, emulation mode, P = $34, interrupt state cleared.
+    // Leaves `held` alone.
     static void reset(KX1& kx1);
-    // One instruction, or nothing while held.
+    // One instruction, or nothing while held (the run loops use the inline form, KX1Step.h).
     static void step(KX1& kx1);
+    // Interrupt entry: PC (and PBR in native mode) and P pushed, I set, D cleared, the vector loaded.
     static void enterNmi(KX1& kx1);
     static void enterIrq(KX1& kx1);
     // Catch-up at the end of a general DMA: the events that fell due during the transfer (sound CPU,
     // lines, HDMA), then the accelerator up to the main CPU's counter.
     static void exec(System& sys);
+
+    // P is held unpacked, one byte per flag; these pack it on demand and keep the width mode.
+    static void setP(KX1& kx1, uint8_t p);
+    static uint8_t getP(KX1& kx1);
+    static void updateMode(KX1& kx1);
 
     // The bus. None of these charges time or changes the open-bus latch: the callers do both.
     static uint8_t read8(KX1& kx1, uint8_t bank, uint16_t address);
@@ -50,9 +67,31 @@ struct KX1_CPU65816<KX1Core> {
     static uint16_t read16Special(KX1& kx1, uintptr_t kind, uint32_t address24);
     static void write16Special(KX1& kx1, uintptr_t kind, uint32_t address24, uint16_t value);
 
+    // The stack, in bank 0 at the full 16-bit S. Pushes are free; pulls charge each byte its own
+    // page's time. In emulation mode S goes back into page 1 only after the bytes are accessed (so
+    // a push at $0100 writes $00:00FF too), and pull8 leaves that to its caller. None touches the
+    // open-bus latch.
+    static void push8(KX1& kx1, uint8_t value);
+    static void push16(KX1& kx1, uint16_t value);
+    static void push24(KX1& kx1, uint8_t bank, uint16_t value);
+    static uint8_t pull8(KX1& kx1);
     static uint16_t pull16(KX1& kx1);
+    // The 16-bit value in bits 0-15, the bank byte in bits 16-23.
     static uint32_t pull24(KX1& kx1);
+
+    // The opcode handlers: doXX<Row> runs opcode $XX in width-mode row Row and charges what the
+    // instruction costs beyond its opcode fetch. Each instruction family defines its opcodes in a
+    // file of instructions/ (KX1Instructions.h); KX1OpcodeTable.cpp lays them out.
+#define KMRD_KX1_DECLARE_HANDLER(op) \
+    template <unsigned Row>         \
+    static void do##op(KX1& kx1);
+    KMRD_FOR_EACH_OPCODE(KMRD_KX1_DECLARE_HANDLER)
+#undef KMRD_KX1_DECLARE_HANDLER
 };
+
+// What can ask the accelerator for an interrupt (its status bit and enable bit in the table of
+// KX1Interrupts.cpp).
+enum class Kx1Request : uint8_t { IrqFromCpu, NmiFromCpu, DmaFinished };
 
 struct KX1 {
     uint32_t io;                      // cycle units of one internal operation: 1024, 512 for titles 4255-4260
@@ -126,6 +165,11 @@ struct KX1 {
     // block both ways from the accelerator.
     uint8_t readRegister(uint16_t address);
     void writeRegister(uint16_t address, uint8_t value);
+    // A request from the main CPU's register writes or from the accelerator's DMA: its status bit is
+    // set, and when enabled the interrupt is made pending (a waiting accelerator resumes after WAI).
+    void requestInterrupt(Kx1Request request);
+    // $2220-$2223: ROM block `block` (0-3) of both processors' read tables from the register value.
+    void mapRomBlock(unsigned block, uint8_t value);
 
     // BW-RAM window ($6000-$7FFF, page kind 10) and bitmap view (banks $60-$6F, page kind 9). Pixels
     // read as 0-15 or 0-3; a write keeps the other pixels of its byte.
@@ -140,6 +184,14 @@ struct KX1 {
     // The 8 KiB block `block` of BW-RAM, wrapped to its size.
     uint8_t* windowBlock(uint32_t block) const { return bwram + ((block << 13) & bwramMask); }
 };
+
+// pc and pbr advance as one 32-bit word: counting past $FFFF continues at $0000 of the next bank,
+// and a carry out of bank $FF lands in pbr's high byte.
+inline void advanceProgramWord(KX1& k, uint32_t count) {
+    const uint32_t next = ((uint32_t(k.pbr) << 16) | k.pc) + count;
+    k.pc = uint16_t(next);
+    k.pbr = uint16_t(next >> 16);
+}
 
 // Sets the accelerator's construction values: held, the vector addresses, I-RAM, the BW-RAM buffer
 // and both windows at its start, the base page tables, the register block, the internal-operation

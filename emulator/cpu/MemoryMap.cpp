@@ -39,15 +39,15 @@ unsigned acceleratorRomBank(unsigned bank) { return (bank & 0x3F) | (bank & 0x80
 
 }  // namespace
 
-// The host entry for the 4 KiB of ROM from `offset` (taken modulo the ROM size). A page that would
-// run past the end of the image gets the tail page: the remaining ROM bytes, then zeros.
-static uintptr_t romEntry(System& sys, uint32_t offset) {
-    offset %= sys.romSize;
-    if (offset + 0x1000u <= sys.romSize) return hostEntry(sys.romImage + offset);
-    const uint32_t available = sys.romSize - offset;
-    std::memset(sys.romTailPage, 0, sizeof sys.romTailPage);
-    std::memcpy(sys.romTailPage, sys.romImage + offset, available);
-    return hostEntry(sys.romTailPage);
+// A page that would run past the end of the image gets the tail page: the remaining ROM bytes, then
+// zeros.
+uintptr_t System::romEntry(uint32_t offset) {
+    offset %= romSize;
+    if (offset + 0x1000u <= romSize) return hostEntry(romImage + offset);
+    const uint32_t available = romSize - offset;
+    std::memset(romTailPage, 0, sizeof romTailPage);
+    std::memcpy(romTailPage, romImage + offset, available);
+    return hostEntry(romTailPage);
 }
 
 void System::clearMemoryMap(PageTableBlock& block) {
@@ -92,14 +92,14 @@ void System::buildMemoryMap() {
     const uintptr_t scratch[2] = {hostEntry(pages.scratchRam), hostEntry(pages.scratchRam + 0x1000)};
     for (unsigned bank = 0; bank < 0x100; ++bank) {
         if (bank == 0x7E || bank == 0x7F) continue;
-        for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, loRomOffset(bank & 0x7F, page)));
+        for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(loRomOffset(bank & 0x7F, page)));
         if (isSystemBank(bank)) {
             setBoth(pages, bank, 6, scratch[0]);
             setBoth(pages, bank, 7, scratch[1]);
         } else if ((bank >= 0x70 && bank <= 0x7D) || (bank >= 0xF0 && bank <= 0xFD)) {
             for (unsigned page = 0; page < 8; ++page) setBoth(pages, bank, page, kPageCartRam32K);
         } else {
-            for (unsigned page = 0; page < 6; ++page) setRom(pages, bank, page, romEntry(*this, stepRomOffset(bank & 0x3F, page)));
+            for (unsigned page = 0; page < 6; ++page) setRom(pages, bank, page, romEntry(stepRomOffset(bank & 0x3F, page)));
             setBoth(pages, bank, 6, scratch[0]);
             setBoth(pages, bank, 7, scratch[1]);
         }
@@ -114,14 +114,14 @@ void System::buildMemoryMap() {
                 if (bank >= 0x30 && bank <= 0x3F)
                     for (unsigned page = 8; page < 16; ++page) setBoth(pages, bank, page, kPageCommandCoprocessor);
             } else {
-                for (unsigned page = 6; page < 8; ++page) setRom(pages, bank, page, romEntry(*this, stepRomOffset(bank & 0x3F, page)));
+                for (unsigned page = 6; page < 8; ++page) setRom(pages, bank, page, romEntry(stepRomOffset(bank & 0x3F, page)));
             }
         }
     }
 
     if (s_load.graphicsCoprocessorFitted) {
         for (unsigned bank = 0x40; bank <= 0x7D; ++bank)
-            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, hiRomOffset(bank - 0x40, page)));
+            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(hiRomOffset(bank - 0x40, page)));
         for (unsigned bank = 0x72; bank <= 0x7D; ++bank)
             for (unsigned page = 0; page < 8; ++page) setBoth(pages, bank, page, kPageCartRam32K);
         for (unsigned bank = 0; bank < 0x100; ++bank) {
@@ -153,13 +153,13 @@ void System::buildMemoryMap64K() {
         if (bank == 0x7E || bank == 0x7F) continue;
         const unsigned inBank = bank & 0x3F;
         if (isSystemBank(bank)) {
-            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, hiRomOffset(inBank, page)));
+            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(hiRomOffset(inBank, page)));
             if (inBank >= 0x30) {
                 setBoth(pages, bank, 6, kPageCartRam8KAt6000);
                 setBoth(pages, bank, 7, kPageCartRam8KAt6000);
             }
         } else {
-            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, hiRomOffset(inBank, page)));
+            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(hiRomOffset(inBank, page)));
         }
     }
     for (unsigned bank = 0; bank < 0x100; ++bank) {
@@ -184,11 +184,11 @@ void System::buildMemoryMapChipKind3() {
         if (isSystemBank(bank)) {
             setBoth(pages, bank, 6, kPageCartRam8KAt6000);
             setBoth(pages, bank, 7, kPageCartRam8KAt6000);
-            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, loRomOffset(bank & 0x3F, page)));
+            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(loRomOffset(bank & 0x3F, page)));
         } else if (bank >= 0x70 && bank <= 0x73) {
             for (unsigned page = 0; page < 16; ++page) setBoth(pages, bank, page, kPageCartRam32K);
         } else if (bank >= 0xC0) {
-            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, hiRomOffset(bank - 0xC0, page)));
+            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(hiRomOffset(bank - 0xC0, page)));
         }
     }
 }
@@ -203,14 +203,14 @@ void System::buildMemoryMapChipKind5() {
         if (isSystemBank(bank)) {
             setBoth(pages, bank, 6, scratch[0]);
             setBoth(pages, bank, 7, scratch[1]);
-            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, loRomOffset(bank & 0x3F, page)));
+            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(loRomOffset(bank & 0x3F, page)));
         } else if (bank < 0x7E) {
-            for (unsigned page = 0; page < 6; ++page) setRom(pages, bank, page, romEntry(*this, stepRomOffset(bank - 0x40, page)));
+            for (unsigned page = 0; page < 6; ++page) setRom(pages, bank, page, romEntry(stepRomOffset(bank - 0x40, page)));
             setBoth(pages, bank, 6, scratch[0]);
             setBoth(pages, bank, 7, scratch[1]);
-            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, loRomOffset(bank - 0x40, page)));
+            for (unsigned page = 8; page < 16; ++page) setRom(pages, bank, page, romEntry(loRomOffset(bank - 0x40, page)));
         } else {
-            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(*this, hiRomOffset(bank - 0xC0, page)));
+            for (unsigned page = 0; page < 16; ++page) setRom(pages, bank, page, romEntry(hiRomOffset(bank - 0xC0, page)));
             pages.write[bank * kPagesPerBank + 6] = scratch[0];
             pages.write[bank * kPagesPerBank + 7] = scratch[1];
         }
@@ -239,7 +239,7 @@ void System::buildMemoryMapAccelerator() {
                 setTime(own, bank, page, 1024);
             }
             for (unsigned page = 8; page < 16; ++page) {
-                const uintptr_t rom = romEntry(*this, loRomOffset(acceleratorRomBank(bank), page));
+                const uintptr_t rom = romEntry(loRomOffset(acceleratorRomBank(bank), page));
                 setRom(pages, bank, page, rom);
                 setRom(own, bank, page, rom);
                 setTime(own, bank, page, kAccessAcceleratorIram);
@@ -257,7 +257,7 @@ void System::buildMemoryMapAccelerator() {
             }
         } else if (bank >= 0xC0) {
             for (unsigned page = 0; page < 16; ++page) {
-                const uintptr_t rom = romEntry(*this, hiRomOffset(bank - 0xC0, page));
+                const uintptr_t rom = romEntry(hiRomOffset(bank - 0xC0, page));
                 setRom(pages, bank, page, rom);
                 setRom(own, bank, page, rom);
                 setTime(own, bank, page, kAccessAcceleratorIram);

@@ -5,16 +5,11 @@
 
 #include <cstdint>
 
+#include "emulator/accelerator/KX1Step.h"
 #include "emulator/apu/SoundCpuAddressing.h"
 #include "emulator/cpu/System.h"
 
 namespace KMRD {
-
-// The accelerator's opcode handlers, indexed by width mode x 256 + opcode. Each runs one
-// instruction and adds its cost beyond the opcode fetch to the accelerator's cycle counter. The
-// accelerator unit defines the table.
-using KX1OpcodeHandler = void (*)(KX1&);
-extern const KX1OpcodeHandler g_kx1OpcodeHandlers[1024];
 
 namespace runloop {
 
@@ -42,29 +37,6 @@ inline void catchUpSound(System& sys) {
     while (cpu.cycles <= sys.cycles) stepSound(cpu, sys.audio);
 }
 
-// The opcode byte the accelerator fetches at bank:pc through its own page table: its bus read,
-// with the page entry already looked up for the charge.
-inline uint8_t fetchAcceleratorOpcode(KX1& k, uint8_t bank, uint16_t pc, uintptr_t entry) {
-    if (isHostEntry(entry)) [[likely]]
-        return hostBlock(entry)[pc & 0xFFF];
-    return KX1_CPU65816<KX1Core>::readSpecial(k, entry, bank, pc);
-}
-
-// One accelerator instruction, or nothing while $2200 holds it.
-inline void stepAccelerator(KX1& k) {
-    if (k.held) return;
-    const uint8_t bank = uint8_t(k.pbr);  // the high byte only catches a carry out of bank $FF
-    const uint16_t pc = k.pc;
-    const uint32_t index = pageIndex(bank, pc);
-    k.cycles += k.pages.accessTime[index];
-    const uint8_t opcode = fetchAcceleratorOpcode(k, bank, pc, k.pages.read[index]);
-    // The program address steps as one 32-bit word.
-    const uint32_t next = ((uint32_t(k.pbr) << 16) | pc) + 1;
-    k.pc = uint16_t(next);
-    k.pbr = uint16_t(next >> 16);
-    g_kx1OpcodeHandlers[(k.widthMode & 3u) * 256u + opcode](k);
-}
-
 // The accelerator's IRQ requests to the main CPU ($2201 enable, $2209/$2236 request; bit 7 first).
 inline void raiseAcceleratorRequests(System& sys) {
     const KX1& k = sys.kx1;
@@ -76,13 +48,16 @@ inline void raiseAcceleratorRequests(System& sys) {
 
 // The accelerator's turn after a main-CPU instruction: its interrupt countdowns, then up to
 // `limit` instructions while it is not ahead (limit < 0: until it is ahead), then its requests.
-inline void interleaveAccelerator(System& sys, int32_t limit) {
-    sys.tickKX1Interrupts();
+// An instruction can hold the accelerator itself ($2200): a held one charges nothing, so the run
+// stops there, or the unlimited catch-up would never end.
+// With nothing pending the advance and the requests do nothing, so they are only called when there
+// is something for them. This turn follows every main-CPU instruction: kept inline, a held accelerator
+// costs the loop three tests.
+[[gnu::always_inline]] inline void interleaveAccelerator(System& sys, int32_t limit) {
     KX1& k = sys.kx1;
-    if (!k.held) {
-        for (int32_t n = 0; k.cycles <= sys.cycles && (limit < 0 || n < limit); ++n) stepAccelerator(k);
-    }
-    raiseAcceleratorRequests(sys);
+    if (k.interruptPending) sys.tickKX1Interrupts();
+    for (int32_t n = 0; !k.held && k.cycles <= sys.cycles && (limit < 0 || n < limit); ++n) stepAccelerator(k);
+    if (k.cpuIrqEnable & k.cpuStatus) raiseAcceleratorRequests(sys);
 }
 
 // One main-CPU instruction through the step slot; the default step is called directly.

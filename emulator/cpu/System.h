@@ -194,6 +194,9 @@ struct System : CPU65816<System> {
     void buildMemoryMapChipKind3();
     void buildMemoryMapChipKind5();
     void buildMemoryMapAccelerator();
+    // The host entry for the 4 KiB of ROM from `offset`, taken modulo the ROM size (a ROM must be
+    // loaded). Shared by the map builders and the accelerator's ROM block registers.
+    uintptr_t romEntry(uint32_t offset);
     int parseCartridgeHeader(uint8_t* image, uint32_t length);
 
     // ---------------------------------------------------------------- bus

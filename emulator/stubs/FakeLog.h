@@ -8,7 +8,7 @@
 
 namespace KMRD::fakes {
 
-enum class Unit : uint8_t { PictureUnit, CpuIo, AcceleratorRegisters };
+enum class Unit : uint8_t { PictureUnit, CpuIo };
 
 struct Access {
     Unit unit;

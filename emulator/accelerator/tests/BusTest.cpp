@@ -7,7 +7,6 @@
 
 #include "emulator/accelerator/tests/Kx1TestSystem.h"
 #include "emulator/cpu/RunLoops.h"
-#include "emulator/standins/StandIns.h"
 
 namespace KMRD::test {
 namespace {
@@ -16,12 +15,6 @@ constexpr uint8_t kOpenBus = 0xA7;
 
 uint8_t iramByte(uint32_t i) { return uint8_t(i * 7 + 3); }
 uint8_t bwramByte(uint32_t i) { return uint8_t(i * 13 + (i >> 8) + 1); }
-// The register fake answers like the register block: its addresses give a byte of their own, every
-// other address of the page the open-bus byte.
-uint8_t registerByte(uint16_t address) { return uint8_t(address ^ 0x5A); }
-uint8_t registerResponder(fakes::Unit, uint16_t address) {
-    return address <= 0x23FF ? registerByte(address) : kOpenBus;
-}
 uint16_t word(uint8_t low, uint8_t high) { return uint16_t(low | high << 8); }
 
 class Kx1Bus : public Kx1Test {
@@ -32,7 +25,6 @@ protected:
         for (uint32_t i = 0; i < iram.size(); ++i) iram[i] = iramByte(i);
         for (uint32_t i = 0; i < cartridgeRam.size(); ++i) cartridgeRam[i] = bwramByte(i);
         kx1().openBus = kOpenBus;
-        fakes::FakeLog::responder = registerResponder;
     }
 };
 
@@ -49,8 +41,12 @@ TEST_F(Kx1Bus, EdgeCases) {
         {"read16 $00:3FFF: past I-RAM, then the unmapped $4000", 5,
          [](KX1& k) { return uint32_t(Cpu::read16(k, 0x003FFF)); }, word(kOpenBus, kOpenBus)},
         {"read16 $00:2300: two register reads", 5,
-         [](KX1& k) { return uint32_t(Cpu::read16(k, 0x002300)); },
-         word(registerByte(0x2300), registerByte(0x2301))},
+         [](KX1& k) {
+             k.cpuStatus = 0x12;  // $2300
+             k.kx1Status = 0x34;  // $2301
+             return uint32_t(Cpu::read16(k, 0x002300));
+         },
+         word(0x12, 0x34)},
         {"read16 $00:21FE: below the registers", 5,
          [](KX1& k) { return uint32_t(Cpu::read16(k, 0x0021FE)); }, word(kOpenBus, kOpenBus)},
         {"read16 $40:0FFF: the high byte from the next page", 8,
@@ -94,7 +90,7 @@ TEST_F(Kx1Bus, EdgeCases) {
              k.pc = 0x8000;
              k.cycles = 0;
              runloop::stepAccelerator(k);
-             return uint32_t(k.cycles - standins::kAcceleratorInstructionCost);
+             return uint32_t(k.cycles - int32_t(k.io));  // an instruction not built yet charges io
          },
          512},
     };

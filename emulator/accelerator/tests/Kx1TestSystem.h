@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "emulator/cpu/testing/TestLoader.h"
 #include "emulator/cpu/tests/TestSystem.h"
 
 namespace KMRD::test {
@@ -32,5 +33,21 @@ protected:
 
     std::vector<uint8_t> iram;
 };
+
+// The test programs store $D5 here once their results are in work RAM.
+inline constexpr uint32_t kProgramDoneMarker = 0x0FFF;
+inline constexpr uint8_t kProgramDone = 0xD5;
+
+// Loads a main-CPU test program on a chip-kind-6 image (title 4000) and runs frames until it marks
+// itself done; the frame limit is a hang guard only.
+inline ::testing::AssertionResult runAcceleratorProgram(testing::TestConsole& console, const char* path) {
+    const LoadSettings settings = testing::loadSettingsFor({.titleNumber = 4000, .chipKind = 6});
+    if (!console.loadFile(path, settings)) return ::testing::AssertionFailure() << console.error();
+    System& s = console.system();
+    for (int frame = 0; frame < 600 && s.workRam[kProgramDoneMarker] != kProgramDone; ++frame) s.runFrame();
+    if (s.workRam[kProgramDoneMarker] != kProgramDone)
+        return ::testing::AssertionFailure() << "the program did not finish";
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace KMRD::test

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "emulator/accelerator/tests/Kx1TestSystem.h"
-#include "emulator/cpu/testing/TestLoader.h"
 
 namespace KMRD::test {
 namespace {
@@ -62,18 +61,12 @@ TEST_F(Kx1MemoryMap, AcceleratorMapOfA4MiBImage) {
 
 // The program's results in work RAM (tests/programs/kx1_mainbus.s).
 constexpr uint32_t kLinearCopy = 0x1000, kIramCopy = 0x2000, kOpenBusReads = 0x0F00, kRomCopies = 0x0E00;
-constexpr uint32_t kDoneMarker = 0x0FFF;
-constexpr uint8_t kDone = 0xD5;
 
 TEST_F(Kx1MemoryMap, MainCpuProgramReachesWindowIramAndRom) {
     testing::TestConsole console;
-    const LoadSettings settings = testing::loadSettingsFor({.titleNumber = 4000, .chipKind = 6});
-    ASSERT_TRUE(console.loadFile(PROGRAM_KX1_MAINBUS_BIN, settings)) << console.error();
+    ASSERT_TRUE(runAcceleratorProgram(console, PROGRAM_KX1_MAINBUS_BIN));
     System& s = console.system();
     ASSERT_EQ(s.kx1.bwramSize, 32u * 1024);
-    // A hang guard only: the program ends within its first frames.
-    for (int frame = 0; frame < 600 && s.workRam[kDoneMarker] != kDone; ++frame) s.runFrame();
-    ASSERT_EQ(s.workRam[kDoneMarker], kDone) << "the program did not finish";
 
     for (uint32_t i = 0; i < 256; ++i) {
         EXPECT_EQ(s.workRam[kLinearCopy + i], uint8_t(i ^ 0xA5)) << "window byte " << i << " read at $40:" << i;

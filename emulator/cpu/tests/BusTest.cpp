@@ -215,7 +215,7 @@ protected:
         sys->acceleratorIram = iram;
         sys->kx1.cpuWindow = window;
         sys->sramLowest = 0xFFFF;
-        FakeLog::responder = [](Unit unit, uint16_t) { return uint8_t(unit == Unit::PictureUnit ? 0x11 : 0x22); };
+        FakeLog::responder = [](Unit, uint16_t) { return uint8_t(0x11); };
     }
     uint8_t iram[2048] = {};
     uint8_t window[8192] = {};
@@ -223,20 +223,21 @@ protected:
 
 TEST_F(AcceleratorBus, PictureIoPageIsSplitBetweenThePictureUnitAndTheAccelerator) {
     sys->openBus = 0x77;
+    sys->kx1.cpuStatus = 0x22;
     EXPECT_EQ(sys->read8(0x00, 0x2118), 0x11);
-    EXPECT_EQ(sys->read8(0x00, 0x2300), 0x22);
+    EXPECT_EQ(sys->read8(0x00, 0x2300), 0x22);  // the accelerator's register block
     EXPECT_EQ(sys->read8(0x00, 0x2200), 0x77);
     EXPECT_EQ(sys->read8(0x00, 0x2000), 0x77);
     sys->write8(0x00, 0x2100, 1);
-    sys->write8(0x00, 0x2201, 2);
-    sys->write8(0x00, 0x2301, 3);
+    sys->write8(0x00, 0x2201, 0x80);
+    sys->write8(0x00, 0x2301, 3);  // read-only for the main CPU: dropped
     const std::vector<Access> expected = {
         {Unit::PictureUnit, false, 0x2118, 0x11},
-        {Unit::AcceleratorRegisters, false, 0x2300, 0x22},
         {Unit::PictureUnit, true, 0x2100, 1},
-        {Unit::AcceleratorRegisters, true, 0x2201, 2},
     };
     EXPECT_EQ(FakeLog::accesses, expected);
+    EXPECT_EQ(sys->kx1.cpuIrqEnable, 0x80);
+    EXPECT_EQ(sys->kx1.kx1Status, 0);
 }
 
 TEST_F(AcceleratorBus, IramWindowAndBwramKinds) {

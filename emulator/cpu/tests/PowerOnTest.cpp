@@ -275,9 +275,16 @@ TEST_F(PowerOn, DmaRecordsKeepTheControlBytes) {
 }
 
 TEST_F(PowerOn, NeighbourUnitsInOrder) {
+    // The accelerator is reset whether fitted or not, and stays held as it was.
+    sys->kx1.s = 0x1234;
+    sys->kx1.flagE = 0;
+    sys->kx1.held = 1;
     powerOnTitle(4000);
-    const std::vector<std::string> expected = {"KPPU::powerOn(224)", "KX1::reset()"};
+    const std::vector<std::string> expected = {"KPPU::powerOn(224)"};
     EXPECT_EQ(fakes::FakeLog::calls, expected);
+    EXPECT_EQ(sys->kx1.s, 0x01FF);
+    EXPECT_EQ(sys->kx1.flagE, 1);
+    EXPECT_EQ(sys->kx1.held, 1);
 }
 
 TEST_F(PowerOn, ResetCommandKeepsControlBytesAndBlanksFiveFrames) {

@@ -1,8 +1,11 @@
-// The run-loop pass and its parts with the recording fakes and the real sound CPU: sound catch-up,
-// events one per pass, the accelerator's interleaving, requests and interrupt countdowns, the
-// accelerator step, the $7F40 loop, a halted main CPU, and the sound-CPU step.
+// The run-loop pass and its parts with the recording fakes, the fixed-cost accelerator table and the
+// real sound CPU: sound catch-up, events one per pass, the accelerator's interleaving, requests and
+// interrupt countdowns with the real entries, the accelerator step and the catch-up after a DMA,
+// the $7F40 loop, a halted main CPU, and the sound-CPU step.
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,53 @@ TEST_F(RunLoop, HaltedAcceleratorDoesNotMove) {
     EXPECT_EQ(sys->kx1.cycles, 1000);
 }
 
+// An accelerator that holds itself through $2200 charges nothing more: the unlimited catch-up and
+// the catch-up after a DMA must stop there instead of spinning.
+TEST_F(RunLoop, AcceleratorHoldingItselfEndsItsRun) {
+    struct Case {
+        const char* name;
+        uint16_t title;
+        uint8_t fitted, heldBefore;
+        int holdsAfter;              // instructions before it writes $2200 = $20 (0: never)
+        int32_t behind;              // instructions it is behind the main CPU
+        uint64_t instructions;
+        int32_t cyclesAfter;         // relative to the main CPU's counter
+    };
+    constexpr int32_t kStep = kAcceleratorInstruction;
+    const Case cases[] = {
+        {"unlimited loop, holds itself", 4382, 1, 0, 3, 10, 3, 3 * kStep - 10 * kStep},
+        {"DMA catch-up, title 4256", 4256, 1, 0, 0, 10, 11, kStep},
+        {"DMA catch-up, title 4256, holds itself", 4256, 1, 0, 4, 10, 4, 4 * kStep - 10 * kStep},
+        {"DMA catch-up, title 4200 moves the clock only", 4200, 1, 0, 0, 10, 0, 0},
+        {"DMA catch-up, title 4200, already ahead", 4200, 1, 0, 0, -2, 0, 2 * kStep},
+        {"DMA catch-up, held", 4256, 1, 1, 0, 10, 0, -10 * kStep},
+        {"DMA catch-up, no accelerator", 4256, 0, 0, 0, 10, 0, -10 * kStep},
+    };
+    static int holdsAfter;
+    for (const Case& c : cases) {
+        standins::resetCounters();
+        System::s_load.titleNumber = c.title;
+        System::s_load.acceleratorFitted = c.fitted;
+        holdsAfter = c.holdsAfter;
+        standins::g_acceleratorInstructionHook = [](KX1& k) {
+            if (standins::g_acceleratorInstructions == uint64_t(holdsAfter)) k.writeRegister(0x2200, 0x20);
+            // A loop that ignored the hold would spin: end it so the row fails instead of hanging.
+            if (standins::g_acceleratorInstructions > 1000) k.cycles = INT32_MAX / 2;
+        };
+        sys->cycles = 500000;
+        sys->eventTarget = sys->cycles + 1;  // no event falls due in the catch-up
+        sys->kx1.held = c.heldBefore;
+        sys->kx1.cycles = sys->cycles - c.behind * kStep;
+        if (c.title == 4382)
+            runloop::interleaveAccelerator(*sys, -1);
+        else
+            KX1_CPU65816<KX1Core>::exec(*sys);
+        EXPECT_EQ(standins::g_acceleratorInstructions, c.instructions) << c.name;
+        EXPECT_EQ(sys->kx1.cycles - sys->cycles, c.cyclesAfter) << c.name;
+        EXPECT_EQ(sys->kx1.held, c.heldBefore || c.holdsAfter ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(RunLoop, AcceleratorRequestsToTheMainCpu) {
     struct Case {
         const char* name;
@@ -163,31 +213,43 @@ TEST_F(RunLoop, AcceleratorRequestsToTheMainCpu) {
 }
 
 TEST_F(RunLoop, AcceleratorInterruptCountdowns) {
+    enum Entry { None, Nmi, Irq };
     struct Case {
         const char* name;
         uint8_t flags, sources, flagI;
         int32_t nmiDelay, irqDelay;
         uint8_t flagsAfter, sourcesAfter;
         int32_t nmiAfter, irqAfter;
-        std::vector<std::string> calls;
+        Entry entry;
     };
     const Case cases[] = {
-        {"NMI at countdown 1", 0x80, 0, 0, 1, 0, 0x00, 0, 0, 0, {"KX1::enterNmi()"}},
-        {"NMI counting", 0x80, 0, 0, 3, 0, 0x80, 0, 2, 0, {}},
-        {"IRQ with sources clear is dropped", 0x40, 0x00, 0, 0, 0, 0x00, 0x00, 0, 0, {}},
-        {"IRQ entered, one-shot source cleared", 0x40, 0x80, 0, 0, 0, 0x40, 0x00, 0, 0, {"KX1::enterIrq()"}},
-        {"IRQ entered, other source kept", 0x40, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, {"KX1::enterIrq()"}},
-        {"IRQ held by I", 0x40, 0x40, 1, 0, 0, 0x40, 0x40, 0, 0, {}},
-        {"IRQ countdown waits at 1 under I", 0x40, 0x40, 1, 0, 1, 0x40, 0x40, 0, 1, {}},
-        {"IRQ countdown", 0x40, 0x40, 0, 0, 2, 0x40, 0x40, 0, 1, {}},
-        {"both", 0xC0, 0x80, 0, 1, 0, 0x40, 0x00, 0, 0, {"KX1::enterNmi()", "KX1::enterIrq()"}},
+        {"NMI at countdown 1", 0x80, 0, 0, 1, 0, 0x00, 0, 0, 0, Nmi},
+        {"NMI whatever I holds", 0x80, 0, 1, 1, 0, 0x00, 0, 0, 0, Nmi},
+        {"NMI counting", 0x80, 0, 0, 3, 0, 0x80, 0, 2, 0, None},
+        {"IRQ with sources clear is dropped", 0x40, 0x00, 0, 0, 0, 0x00, 0x00, 0, 0, None},
+        {"IRQ entered, one-shot source cleared", 0x40, 0x80, 0, 0, 0, 0x40, 0x00, 0, 0, Irq},
+        {"IRQ entered, other source kept", 0x40, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, Irq},
+        {"IRQ held by I", 0x40, 0x40, 1, 0, 0, 0x40, 0x40, 0, 0, None},
+        {"IRQ countdown waits at 1 under I", 0x40, 0x40, 1, 0, 1, 0x40, 0x40, 0, 1, None},
+        {"IRQ countdown", 0x40, 0x40, 0, 0, 2, 0x40, 0x40, 0, 1, None},
+        // The NMI entry sets I, so the IRQ due in the same advance waits.
+        {"both", 0xC0, 0x80, 0, 1, 0, 0x40, 0x80, 0, 0, Nmi},
     };
+    KX1& k = sys->kx1;
+    uint8_t iram[2048] = {};
+    setUpAccelerator(*sys, cartridgeRam.data(), iram, 4000);  // the vector addresses
+    alignas(16) static uint8_t stack[4096];
+    k.pages.read[0] = k.pages.write[0] = hostEntry(stack);  // $00:0000-$0FFF
+    const uint8_t vectors[4] = {0x00, 0x90, 0x00, 0xA0};     // $2205-$2208: NMI $9000, IRQ $A000
+    for (int i = 0; i < 4; ++i) k.writeRegister(uint16_t(0x2205 + i), vectors[i]);
     for (const Case& c : cases) {
-        fakes::FakeLog::reset();
-        KX1& k = sys->kx1;
+        std::fill(std::begin(stack), std::end(stack), 0);
+        KX1_CPU65816<KX1Core>::reset(k);  // emulation mode, S = $01FF
+        k.pc = 0x8123;
         k.interruptPending = c.flags;
         k.irqSource = c.sources;
         k.flagI = c.flagI;
+        k.pDirty = 1;
         k.nmiDelay = c.nmiDelay;
         k.irqDelay = c.irqDelay;
         sys->tickKX1Interrupts();
@@ -195,52 +257,63 @@ TEST_F(RunLoop, AcceleratorInterruptCountdowns) {
         EXPECT_EQ(k.irqSource, c.sourcesAfter) << c.name;
         EXPECT_EQ(k.nmiDelay, c.nmiAfter) << c.name;
         EXPECT_EQ(k.irqDelay, c.irqAfter) << c.name;
-        EXPECT_EQ(fakes::FakeLog::calls, c.calls) << c.name;
+        const uint16_t pcAfter = c.entry == Nmi ? 0x9000 : c.entry == Irq ? 0xA000 : 0x8123;
+        EXPECT_EQ(k.pc, pcAfter) << c.name;
+        EXPECT_EQ(k.s, c.entry == None ? 0x01FF : 0x01FC) << c.name;
+        if (c.entry != None) {
+            EXPECT_EQ(stack[0x1FF], 0x81) << c.name << ": PC high";
+            EXPECT_EQ(stack[0x1FE], 0x23) << c.name << ": PC low";
+            EXPECT_EQ(stack[0x1FD], 0x30 | c.flagI << 2) << c.name << ": P, bits 4 and 5 set";
+            EXPECT_EQ(k.flagI, 1) << c.name;
+        }
     }
 }
 
 TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
     KX1& k = sys->kx1;
     alignas(16) static uint8_t block[4096];
+    block[0x123] = 0xA9;
     uint8_t iram[2048] = {};
     k.iram = iram;
     k.pages.read[pageIndex(0x12, 0x8000)] = hostEntry(block);
     k.pages.accessTime[pageIndex(0x12, 0x8000)] = 1234;
     k.pages.read[pageIndex(0x00, 0x2000)] = kPagePictureIo;
     k.pages.accessTime[pageIndex(0x00, 0x2000)] = kAccessFast;
+    k.cpuStatus = 0x5C;  // what $2300 reads
+    k.openBus = 0x77;
     k.held = 0;
 
     struct Case {
         uint16_t bank;
         uint16_t pc;
+        uint8_t widthMode;
         int32_t cost;
         uint16_t bankAfter;
         uint16_t pcAfter;
-        bool registerRead;
+        uint8_t opcode;
     };
     const Case cases[] = {
-        {0x12, 0x8123, 1234, 0x12, 0x8124, false},
-        {0x00, 0x2300, kAccessFast, 0x00, 0x2301, true},   // accelerator register
-        {0x00, 0x2100, kAccessFast, 0x00, 0x2101, false},  // below $2200: open bus
-        {0x12, 0xFFFF, kAccessSlow, 0x13, 0x0000, false},  // the program address carries into the bank
-        {0xFF, 0xFFFF, kAccessSlow, 0x100, 0x0000, false},  // ... and past bank $FF into the high byte
-        {0x112, 0x8123, 1234, 0x112, 0x8124, false},        // the lookup takes the bank byte alone
+        {0x12, 0x8123, 2, 1234, 0x12, 0x8124, 0xA9},
+        {0x12, 0x8123, 1, 1234, 0x12, 0x8124, 0xA9},         // the row of the width mode
+        {0x00, 0x2300, 0, kAccessFast, 0x00, 0x2301, 0x5C},  // accelerator register
+        {0x00, 0x2100, 3, kAccessFast, 0x00, 0x2101, 0x77},  // below $2200: open bus
+        {0x12, 0xFFFF, 2, kAccessSlow, 0x13, 0x0000, 0x77},  // the program address carries into the bank
+        {0xFF, 0xFFFF, 2, kAccessSlow, 0x100, 0x0000, 0x77},  // ... and past bank $FF into the high byte
+        {0x112, 0x8123, 2, 1234, 0x112, 0x8124, 0xA9},        // the lookup takes the bank byte alone
     };
     for (const Case& c : cases) {
-        fakes::FakeLog::reset();
         standins::resetCounters();
         k.pbr = c.bank;
         k.pc = c.pc;
+        k.widthMode = c.widthMode;
         k.cycles = 0;
         runloop::stepAccelerator(k);
         EXPECT_EQ(k.cycles, c.cost + standins::kAcceleratorInstructionCost) << std::hex << c.pc;
         EXPECT_EQ(k.pbr, c.bankAfter) << std::hex << c.pc;
         EXPECT_EQ(k.pc, c.pcAfter) << std::hex << c.pc;
         EXPECT_EQ(standins::g_acceleratorInstructions, 1u);
-        const bool read = !fakes::FakeLog::accesses.empty() &&
-                          fakes::FakeLog::accesses[0].unit == fakes::Unit::AcceleratorRegisters &&
-                          fakes::FakeLog::accesses[0].address == c.pc;
-        EXPECT_EQ(read, c.registerRead) << std::hex << c.pc;
+        EXPECT_EQ(standins::g_lastAcceleratorSlot, c.widthMode * 256u + c.opcode) << std::hex << c.pc;
+        EXPECT_EQ(k.openBus, 0x77) << "the opcode fetch leaves the latch";
     }
 }
 

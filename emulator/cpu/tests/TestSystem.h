@@ -84,6 +84,7 @@ protected:
         System::clearMemoryMap(sys->kx1.pages);
         System::clearMemoryMap(sys->pages);
         sys->mapWorkRam();
+        sys->kx1.system = sys.get();  // the accelerator's registers reach the console's maps
     }
     void TearDown() override { fakes::FakeLog::reset(); }
 

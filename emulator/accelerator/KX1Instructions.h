@@ -1,0 +1,27 @@
+#pragma once
+// What an instruction family's file needs to define its opcode handlers. Each opcode's
+// doXX<Row> is defined in exactly one file of instructions/, once for all four width-mode rows,
+// and instantiated there for the opcode table:
+//
+//     template <unsigned Row>
+//     void KX1_CPU65816<KX1Core>::doA9(KX1& kx1) { ... rowHasWideA(Row) ... }
+//     KMRD_KX1_ROWS(A9)
+//
+// A slot not built yet holds KMRD_KX1_PLACEHOLDER(op) in its family's file.
+
+#include "emulator/accelerator/KX1.h"
+
+// The four width-mode rows of an opcode's handler, for the table in KX1OpcodeTable.cpp.
+#define KMRD_KX1_ROWS(op)                                          \
+    template void KX1_CPU65816<KX1Core>::do##op<0>(KX1& kx1);      \
+    template void KX1_CPU65816<KX1Core>::do##op<1>(KX1& kx1);      \
+    template void KX1_CPU65816<KX1Core>::do##op<2>(KX1& kx1);      \
+    template void KX1_CPU65816<KX1Core>::do##op<3>(KX1& kx1);
+
+// An instruction not built yet: it charges one internal operation and changes nothing else.
+#define KMRD_KX1_PLACEHOLDER(op)                                   \
+    template <unsigned Row>                                        \
+    void KX1_CPU65816<KX1Core>::do##op(KX1& kx1) {                 \
+        kx1.cycles += int32_t(kx1.io);                             \
+    }                                                              \
+    KMRD_KX1_ROWS(op)

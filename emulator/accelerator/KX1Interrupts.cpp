@@ -1,0 +1,74 @@
+// Interrupt requests to the accelerator and its interrupt entry. The delays between them are
+// advanced by System::tickKX1Interrupts after every main-CPU instruction.
+
+#include "emulator/accelerator/KX1.h"
+
+namespace KMRD {
+
+namespace {
+
+using Cpu = KX1_CPU65816<KX1Core>;
+
+constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
+constexpr uint8_t kOneShotSource = 0x80;
+
+// One row per request, in the order of Kx1Request: the kx1Status bit it sets, the kx1IrqEnable bit
+// that lets it through, and then the pending bit, its delay and irqSource = (irqSource & keep) | set.
+// A DMA-finished request leaves irqSource alone, so on its own it lapses when its delay runs out.
+struct RequestRow {
+    uint8_t statusBit;
+    uint8_t enableBit;
+    uint8_t pendingBit;
+    int32_t KX1::*delay;
+    int32_t delayValue;
+    uint8_t sourceKeep;
+    uint8_t sourceSet;
+};
+
+constexpr RequestRow kRequests[] = {
+    {0x80, 0x80, kIrqPending, &KX1::irqDelay, 1, 0x00, kOneShotSource},  // IRQ from the main CPU
+    {0x10, 0x10, kNmiPending, &KX1::nmiDelay, 4, 0xFF, kOneShotSource},  // NMI from the main CPU
+    {0x20, 0x20, kIrqPending, &KX1::irqDelay, 1, 0xFF, 0x00},            // DMA finished
+};
+
+constexpr uint32_t kPageZeroBank = 0;
+
+// NMI and IRQ differ only in the vector address.
+void enterInterrupt(KX1& k, uint16_t vectorAddress) {
+    if (k.flagE)
+        Cpu::push16(k, k.pc);
+    else
+        Cpu::push24(k, uint8_t(k.pbr), k.pc);
+    const uint8_t p = Cpu::getP(k);
+    k.openBus = p;
+    Cpu::push8(k, p);
+    k.flagI = 1;
+    k.flagD = 0;
+    k.pDirty = 1;
+    k.cycles += 2 * k.pages.accessTime[pageIndex(kPageZeroBank, vectorAddress)];
+    k.pc = Cpu::read16(k, vectorAddress);
+    k.pbr = 0;
+    k.cycles += int32_t(k.flagE ? k.io : 2 * k.io);
+}
+
+}  // namespace
+
+void KX1::requestInterrupt(Kx1Request request) {
+    const RequestRow& row = kRequests[static_cast<uint8_t>(request)];
+    kx1Status |= row.statusBit;
+    if (!(kx1IrqEnable & row.enableBit)) return;
+    this->*row.delay = row.delayValue;
+    interruptPending |= row.pendingBit;
+    irqSource = uint8_t((irqSource & row.sourceKeep) | row.sourceSet);
+    // A request ends a WAI: execution resumes after it (WAI leaves PC on itself).
+    if (waiting) {
+        waiting = 0;
+        advanceProgramWord(*this, 1);
+    }
+}
+
+void Cpu::enterNmi(KX1& k) { enterInterrupt(k, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress); }
+
+void Cpu::enterIrq(KX1& k) { enterInterrupt(k, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress); }
+
+}  // namespace KMRD
