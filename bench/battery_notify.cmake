@@ -1,5 +1,5 @@
 add_executable(bench_battery_notify ${CMAKE_CURRENT_LIST_DIR}/battery_notify.cpp)
-target_link_libraries(bench_battery_notify PRIVATE kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_battery_notify PRIVATE kmrd_shell benchmark::benchmark_main)
 add_dependencies(bench_battery_notify kmrd_shell_sramwriter_image)
 build_path_definitions(bench_battery_notify
   SRAMWRITER_IMAGE ${CMAKE_BINARY_DIR}/emulator/shell/sramwriter.vxrom)

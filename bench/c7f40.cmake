@@ -1,5 +1,5 @@
 add_executable(bench_c7f40 ${CMAKE_CURRENT_LIST_DIR}/c7f40.cpp)
-target_link_libraries(bench_c7f40 PRIVATE kmrd_shell kmrd_program_standins kmrd_cpu_testing
+target_link_libraries(bench_c7f40 PRIVATE kmrd_shell kmrd_cpu_testing
   benchmark::benchmark_main)
 set_target_properties(bench_c7f40 PROPERTIES ENABLE_EXPORTS ON)
 # demo-mode1 as a cartridge that carries the $7F40 coprocessor, which it never starts.

@@ -1,2 +1,2 @@
 add_executable(bench_decorative_frame ${CMAKE_CURRENT_LIST_DIR}/decorative_frame.cpp)
-target_link_libraries(bench_decorative_frame PRIVATE kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_decorative_frame PRIVATE kmrd_shell benchmark::benchmark_main)

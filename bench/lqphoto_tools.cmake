@@ -1,2 +1,2 @@
 add_executable(bench_lqphoto_tools ${CMAKE_CURRENT_LIST_DIR}/lqphoto_tools.cpp)
-target_link_libraries(bench_lqphoto_tools PRIVATE kmrd_flash kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_lqphoto_tools PRIVATE kmrd_flash kmrd_shell benchmark::benchmark_main)

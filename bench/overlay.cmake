@@ -1,2 +1,2 @@
 add_executable(bench_overlay ${CMAKE_CURRENT_LIST_DIR}/overlay.cpp)
-target_link_libraries(bench_overlay PRIVATE kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_overlay PRIVATE kmrd_shell benchmark::benchmark_main)

@@ -1,2 +1,2 @@
 add_executable(bench_scalers ${CMAKE_CURRENT_LIST_DIR}/scalers.cpp)
-target_link_libraries(bench_scalers PRIVATE kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_scalers PRIVATE kmrd_shell benchmark::benchmark_main)

@@ -1,2 +1,2 @@
 add_executable(bench_tarzic_detect ${CMAKE_CURRENT_LIST_DIR}/tarzic_detect.cpp)
-target_link_libraries(bench_tarzic_detect PRIVATE kmrd_flash kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_tarzic_detect PRIVATE kmrd_flash kmrd_shell benchmark::benchmark_main)

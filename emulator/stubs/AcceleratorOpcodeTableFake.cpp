@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "emulator/accelerator/KX1Step.h"
-#include "emulator/standins/StandIns.h"
+#include "emulator/stubs/StandIns.h"
 
 namespace KMRD {
 

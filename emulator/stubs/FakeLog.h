@@ -44,4 +44,9 @@ struct FakeLog {
     static void write(Unit unit, uint16_t address, uint8_t value) { accesses.push_back({unit, true, address, value}); }
 };
 
+// Records a call as FakeLog::call does, the text made from a printf format. Defined out of line
+// (FakeLog.cpp): a fake's own object then holds no string code, so the linker never takes a fake's object
+// to supply the standard library's string functions to a test that links the real unit beside it.
+void recordCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace KMRD::fakes

@@ -2,7 +2,6 @@
 // and the frame runner call.
 
 #include "emulator/ppu/KPPU.h"
-#include <string>
 
 #include "emulator/stubs/FakeLog.h"
 
@@ -19,26 +18,26 @@ uint32_t KPPU::writeIO(KPPU&, uint32_t address, uint32_t value) {
 }
 
 void KPPU::powerOn(KPPU&, System*, uint16_t visibleLines) {
-    fakes::FakeLog::call("KPPU::powerOn(" + std::to_string(visibleLines) + ")");
+    fakes::recordCall("KPPU::powerOn(%d)", visibleLines);
 }
-void KPPU::beginFrame(KPPU&) { fakes::FakeLog::call("KPPU::beginFrame()"); }
-void KPPU::flushLines(KPPU&) { fakes::FakeLog::call("KPPU::flushLines()"); }
-void KPPU::reloadOamAddress(SpriteUnit&) { fakes::FakeLog::call("KPPU::reloadOamAddress()"); }
+void KPPU::beginFrame(KPPU&) { fakes::recordCall("KPPU::beginFrame()"); }
+void KPPU::flushLines(KPPU&) { fakes::recordCall("KPPU::flushLines()"); }
+void KPPU::reloadOamAddress(SpriteUnit&) { fakes::recordCall("KPPU::reloadOamAddress()"); }
 void KPPU::decodeSprites(KPPU&, int first, int end) {
-    fakes::FakeLog::call("KPPU::decodeSprites(" + std::to_string(first) + "," + std::to_string(end) + ")");
+    fakes::recordCall("KPPU::decodeSprites(%d,%d)", first, end);
 }
-void KPPU::updateWindows(KPPU&) { fakes::FakeLog::call("KPPU::updateWindows()"); }
+void KPPU::updateWindows(KPPU&) { fakes::recordCall("KPPU::updateWindows()"); }
 void KPPU::setScreenBase(KPPU&, int layer, uint32_t value) {
-    fakes::FakeLog::call("KPPU::setScreenBase(" + std::to_string(layer) + "," + std::to_string(value) + ")");
+    fakes::recordCall("KPPU::setScreenBase(%d,%u)", layer, value);
 }
-void KPPU::setCharBase12(KPPU&, uint32_t value) { fakes::FakeLog::call("KPPU::setCharBase12(" + std::to_string(value) + ")"); }
-void KPPU::setCharBase34(KPPU&, uint32_t value) { fakes::FakeLog::call("KPPU::setCharBase34(" + std::to_string(value) + ")"); }
-void KPPU::setBGMode(KPPU&, uint32_t value) { fakes::FakeLog::call("KPPU::setBGMode(" + std::to_string(value) + ")"); }
+void KPPU::setCharBase12(KPPU&, uint32_t value) { fakes::recordCall("KPPU::setCharBase12(%u)", value); }
+void KPPU::setCharBase34(KPPU&, uint32_t value) { fakes::recordCall("KPPU::setCharBase34(%u)", value); }
+void KPPU::setBGMode(KPPU&, uint32_t value) { fakes::recordCall("KPPU::setBGMode(%u)", value); }
 void KPPU::setObjectSelect(KPPU&, uint32_t value) {
-    fakes::FakeLog::call("KPPU::setObjectSelect(" + std::to_string(value) + ")");
+    fakes::recordCall("KPPU::setObjectSelect(%u)", value);
 }
-void KPPU::setMosaic(KPPU&, uint32_t value) { fakes::FakeLog::call("KPPU::setMosaic(" + std::to_string(value) + ")"); }
-void KPPU::renderLines4(KPPU&) { fakes::FakeLog::call("KPPU::renderLines4()"); }
-void KPPU::titleColourMathFix(KPPU&) { fakes::FakeLog::call("KPPU::titleColourMathFix()"); }
+void KPPU::setMosaic(KPPU&, uint32_t value) { fakes::recordCall("KPPU::setMosaic(%u)", value); }
+void KPPU::renderLines4(KPPU&) { fakes::recordCall("KPPU::renderLines4()"); }
+void KPPU::titleColourMathFix(KPPU&) { fakes::recordCall("KPPU::titleColourMathFix()"); }
 
 }  // namespace KMRD

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "emulator/cpu/testing/TestLoader.h"
-#include "emulator/standins/StandIns.h"
+#include "emulator/stubs/StandIns.h"
 
 namespace KMRD::test {
 namespace {

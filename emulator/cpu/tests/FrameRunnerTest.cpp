@@ -13,7 +13,7 @@
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/cpu/testing/TestLoader.h"
 #include "emulator/cpu/tests/TestSystem.h"
-#include "emulator/standins/StandIns.h"
+#include "emulator/stubs/StandIns.h"
 
 namespace KMRD::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "emulator/cpu/RunLoops.h"
 #include "emulator/cpu/tests/TestSystem.h"
 #include "emulator/shell/KMRDEmu.h"
-#include "emulator/standins/StandIns.h"
+#include "emulator/stubs/StandIns.h"
 
 namespace KMRD::test {
 namespace {

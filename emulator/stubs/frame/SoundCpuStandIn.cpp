@@ -3,7 +3,7 @@
 // the frame benchmark; reset, memory, timers and the DSP stay the unit's own.
 
 #include "emulator/apu/SoundCPU.h"
-#include "emulator/standins/StandIns.h"
+#include "emulator/stubs/StandIns.h"
 
 namespace KMRD {
 
