@@ -1,0 +1,58 @@
+#pragma once
+// The factory controller key test: run after run, a pad plugged in, its keys pressed one by one, the pad
+// unplugged, then the result screen, until the operator ends the program from the second pad. KeyCheck
+// judges; this part waits for SDL's events and the one timer, draws, and keeps the counter file.
+#include <SDL.h>
+#include <cstdint>
+
+#include "factory/common/ControllerSlots.h"
+#include "factory/common/FactoryWindow.h"
+#include "factory/controller-keytest/CounterFile.h"
+#include "factory/controller-keytest/KeyCheck.h"
+
+namespace zund::platform {
+class EventSource;
+}
+
+namespace zund::factory {
+
+class KeyTestProgram final : private KeyCheckHost {
+public:
+    KeyTestProgram(const KeyTestBuild& build, platform::EventSource& events);
+
+    // Runs until the operator's gesture (status 0), Escape or quit while the pad is to be unplugged
+    // (status 0, that run not counted), or a window that cannot be made (status 1).
+    int main();
+
+private:
+    enum class StepOutcome : uint8_t { passed, failed, ended };
+    enum class Wait : uint8_t { event, timer, failed };
+
+    void armTimer(KeyTimer timer) override;
+    void cancelTimer() override;
+    void showPrompt(Prompt prompt, int key, bool seen) override;
+
+    int run();
+    StepOutcome waitForStep(bool quitEndsStep);
+    Wait nextEvent(SDL_Event& event);
+    bool handlePadEvent(const SDL_Event& event);
+    void showResult(int code);
+    bool resultScreenEvent(const SDL_Event& event, int code, bool& removed);
+    bool testGestures();
+
+    const KeyTestBuild& build_;
+    platform::EventSource& events_;
+    FactoryWindow window_;
+    ControllerSlots slots_;
+    KeyCheck check_;
+    CounterFile counterFile_;
+    KeyTimer timer_ = KeyTimer::none;
+    int64_t deadline_ = 0;  // microseconds, of the running timer
+    bool keepRunning_ = true;
+    int exitStatus_ = 0;
+    int32_t exitGestures_ = 0;
+    int32_t clearGestures_ = 0;
+    int64_t lastGesture_ = 0;
+};
+
+} // namespace zund::factory
