@@ -30,7 +30,12 @@ std::string keptPath(const char* absolute) {
 } // namespace
 
 KeyTestProgram::KeyTestProgram(const KeyTestBuild& build, platform::EventSource& events)
-    : build_(build), events_(events), window_(events), check_(*this), counterFile_(keptPath(build.counterFile)) {}
+    : build_(build),
+      events_(events),
+      window_(events),
+      check_(*this),
+      counterFile_(keptPath(build.counterFile)),
+      wait_(events) {}
 
 int KeyTestProgram::main() {
     while (keepRunning_) {
@@ -51,7 +56,7 @@ int KeyTestProgram::main() {
 int KeyTestProgram::run() {
     check_.reset();
     slots_.forget();
-    timer_ = KeyTimer::none;
+    wait_.cancel();
     exitGestures_ = 0;
     clearGestures_ = 0;
     const WindowRequest request{"   HALLVEX", kTextAreaWidth, kTextAreaHeight, stderr,
@@ -91,18 +96,15 @@ KeyTestProgram::StepOutcome KeyTestProgram::waitForStep(bool quitEndsStep) {
     for (;;) {
         SDL_Event event;
         StepEnd end = StepEnd::open;
-        switch (nextEvent(event)) {
-        case Wait::failed:
+        switch (wait_.next(event)) {
+        case DeadlineWait::Next::failed:
             std::fprintf(stderr, "error: waiting for events failed - %s\n", SDL_GetError());
             exitStatus_ = 1;
             return StepOutcome::ended;
-        case Wait::timer: {
-            const KeyTimer fired = timer_;
-            timer_ = KeyTimer::none;
-            end = check_.timerExpired(fired);
+        case DeadlineWait::Next::deadline:
+            end = check_.timerExpired(timer_);
             break;
-        }
-        case Wait::event:
+        case DeadlineWait::Next::event:
             if (quitEndsStep && (event.type == SDL_QUIT ||
                                  (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))) {
                 exitStatus_ = 0;
@@ -116,21 +118,12 @@ KeyTestProgram::StepOutcome KeyTestProgram::waitForStep(bool quitEndsStep) {
     }
 }
 
-KeyTestProgram::Wait KeyTestProgram::nextEvent(SDL_Event& event) {
-    if (timer_ == KeyTimer::none) return events_.wait(&event) != 0 ? Wait::event : Wait::failed;
-    for (;;) {
-        const int64_t left = deadline_ - events_.nowMicroseconds();
-        if (left <= 0) return Wait::timer;
-        if (events_.waitTimeout(&event, int((left + 999) / 1000)) != 0) return Wait::event;
-    }
-}
-
 void KeyTestProgram::armTimer(KeyTimer timer) {
     timer_ = timer;
-    deadline_ = events_.nowMicroseconds() + int64_t(timerMilliseconds(timer)) * 1000;
+    wait_.arm(timerMilliseconds(timer));
 }
 
-void KeyTestProgram::cancelTimer() { timer_ = KeyTimer::none; }
+void KeyTestProgram::cancelTimer() { wait_.cancel(); }
 
 void KeyTestProgram::showPrompt(Prompt prompt, int key, bool seen) {
     window_.beginScreen(0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "factory/common/ControllerSlots.h"
+#include "factory/common/DeadlineWait.h"
 #include "factory/common/FactoryWindow.h"
 #include "factory/controller-keytest/CounterFile.h"
 #include "factory/controller-keytest/KeyCheck.h"
@@ -26,7 +27,6 @@ public:
 
 private:
     enum class StepOutcome : uint8_t { passed, failed, ended };
-    enum class Wait : uint8_t { event, timer, failed };
 
     void armTimer(KeyTimer timer) override;
     void cancelTimer() override;
@@ -34,7 +34,6 @@ private:
 
     int run();
     StepOutcome waitForStep(bool quitEndsStep);
-    Wait nextEvent(SDL_Event& event);
     bool handlePadEvent(const SDL_Event& event);
     void showResult(int code);
     bool resultScreenEvent(const SDL_Event& event, int code, bool& removed);
@@ -46,8 +45,8 @@ private:
     ControllerSlots slots_;
     KeyCheck check_;
     CounterFile counterFile_;
-    KeyTimer timer_ = KeyTimer::none;
-    int64_t deadline_ = 0;  // microseconds, of the running timer
+    DeadlineWait wait_;
+    KeyTimer timer_ = KeyTimer::none;  // the kind of timer running while wait_ is armed
     bool keepRunning_ = true;
     int exitStatus_ = 0;
     int32_t exitGestures_ = 0;
