@@ -1,7 +1,7 @@
 #pragma once
 // The factory controller key test: run after run, a pad plugged in, its keys pressed one by one, the pad
 // unplugged, then the result screen, until the operator ends the program from the second pad. KeyCheck
-// judges; this part waits for SDL's events and the one timer, draws, and keeps the counter file.
+// judges; this half waits for SDL's events and the one timer, draws, and keeps the counter file.
 #include <SDL.h>
 #include <cstdint>
 

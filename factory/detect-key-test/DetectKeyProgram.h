@@ -1,6 +1,6 @@
 #pragma once
 // The detect-key test: both pads' keys counted and listed until a quit event, Escape or the Select+Start
-// gesture. DetectKeyScan judges; this part waits for SDL's events and the 100 ms timer and draws.
+// gesture. DetectKeyScan judges; this half waits for SDL's events and the 100 ms timer and draws.
 #include <cstdint>
 
 #include "factory/common/ControllerSlots.h"
