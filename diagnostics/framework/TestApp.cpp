@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "diagnostics/framework/GestureAttempt.h"
+#include "diagnostics/framework/OpenController.h"
 #include "platform/events/EventSource.h"
 #include "platform/framebuffer/FramebufferDevice.h"
 #include "platform/paths/DevicePath.h"
@@ -11,9 +13,7 @@ namespace {
 
 constexpr int32_t kFallbackWidth = 1280;
 constexpr int32_t kFallbackHeight = 720;
-// SELECT+START counts once per press, or every 0.4 s while held; a gap of more than 1 s starts again.
-constexpr uint64_t kAttemptRepeatMicroseconds = 400'000;
-constexpr uint64_t kAttemptGapMicroseconds = 1'000'000;
+// SELECT+START attempts (diagnostics/framework/GestureAttempt.h) that end the test.
 constexpr int32_t kAttemptsToExit = 5;
 
 } // namespace
@@ -121,25 +121,9 @@ void TestApp::processEvent(const SDL_Event& event) {
 }
 
 void TestApp::controllerAdded(int32_t deviceIndex) {
-    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-    if (controller == nullptr) {
-        std::fprintf(stderr, "error: failed opening controller device index:%d\n", deviceIndex);
-        return;
-    }
-    SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
-    if (joystick == nullptr) {
-        std::fprintf(stderr, "error: failed getting joystick companion to controller index:%d", deviceIndex);
-        SDL_GameControllerClose(controller);
-        return;
-    }
-    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
-    if (id < 0) {
-        std::fprintf(stderr, "error: failed getting joystick id for controller index:%d", deviceIndex);
-        SDL_JoystickClose(joystick);
-        SDL_GameControllerClose(controller);
-        return;
-    }
-    controllers[id] = controller;
+    SDL_JoystickID id = -1;
+    SDL_GameController* controller = openController(deviceIndex, id);
+    if (controller != nullptr) controllers[id] = controller;
 }
 
 void TestApp::controllerRemoved(int32_t instanceId) {
@@ -156,18 +140,7 @@ void TestApp::checkEarlyExit() {
     for (const auto& [id, controller] : controllers) {
         if (SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_START) != 0 &&
             SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_BACK) != 0) {
-            const int64_t now = events.nowMicroseconds();
-            // Unsigned: a clock that went backwards gives a huge gap and starts the count again.
-            const uint64_t gap = uint64_t(now) - uint64_t(lastEarlyExitAttempt);
-            if (gap > kAttemptGapMicroseconds) {
-                earlyExitCount = 1;
-                lastEarlyExitAttempt = now;
-                std::fprintf(stderr, "warning: triggering early exit attempt %d\n", earlyExitCount);
-            } else if (gap > kAttemptRepeatMicroseconds) {
-                ++earlyExitCount;
-                std::fprintf(stderr, "warning: triggering early exit attempt %d\n", earlyExitCount);
-                lastEarlyExitAttempt = now;
-            }
+            countGestureAttempt(earlyExitCount, lastEarlyExitAttempt, events.nowMicroseconds());
         }
         if (earlyExitCount >= kAttemptsToExit) {
             std::fputs("warning: eventually triggered early exit\n", stderr);

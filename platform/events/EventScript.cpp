@@ -25,6 +25,7 @@ constexpr ActionWord kActionWords[] = {
     {"key", ScriptAction::keyDown, Arguments::edgeAndKey},
     {"quit", ScriptAction::quit, Arguments::none},
     {"capture", ScriptAction::capture, Arguments::file},
+    {"await", ScriptAction::await, Arguments::file},
 };
 
 // Longest accepted time: a few years of virtual time, far from overflowing microseconds.

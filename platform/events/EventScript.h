@@ -9,6 +9,8 @@
 //     key down|up name       SDL key names: Escape, Return, Power, VolumeUp, a...
 //     quit
 //     capture file.png       the next presented frame, written as a PNG
+//     await file             the run holds (real time, a minute at most) until the file exists: a program
+//                            the scripted one started has got that far
 //
 // @ms is the time from the start of the run, +ms the time after the previous step. Blank lines and lines
 // starting with '#' are skipped. Button steps of one pad applied in the same frame reach the program in
@@ -22,14 +24,14 @@
 
 namespace zund::platform {
 
-enum class ScriptAction : uint8_t { plug, unplug, press, release, keyDown, keyUp, quit, capture };
+enum class ScriptAction : uint8_t { plug, unplug, press, release, keyDown, keyUp, quit, capture, await };
 
 struct ScriptStep {
     int64_t timeMicroseconds = 0;  // from the start of the run
     ScriptAction action = ScriptAction::quit;
     int pad = 0;                   // 1-4 for the pad actions
     int code = 0;                  // SDL_GameControllerButton or SDL_Keycode
-    std::string text;              // the pad's name or the capture file
+    std::string text;              // the pad's name, the capture file or the awaited file
     int line = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/events/ScriptedEventSource.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace zund::platform {
@@ -130,12 +132,27 @@ void ScriptedEventSource::apply(const ScriptStep& step) {
         break;
     }
     case ScriptAction::capture:
-        if (step.text.front() == '/' || captureFolder_.empty()) {
-            captures_.push_back(step.text);
-        } else {
-            captures_.push_back(captureFolder_ + "/" + step.text);
-        }
+        captures_.push_back(scriptFile(step.text));
         break;
+    case ScriptAction::await:
+        awaitFile(scriptFile(step.text));
+        break;
+    }
+}
+
+std::string ScriptedEventSource::scriptFile(const std::string& name) const {
+    return name.front() == '/' || captureFolder_.empty() ? name : captureFolder_ + "/" + name;
+}
+
+// Polled: the file comes from another process. The limit only catches a process that never gets there.
+void ScriptedEventSource::awaitFile(const std::string& path) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            end("event script: await: " + path + " did not appear within a minute");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A program's events played from a script (platform/events/EventScript.h) on a virtual clock.
 //
+// Only an await step takes real time: the run holds until another process has made its file.
 // The clock starts at kScriptEpochMicroseconds. A poll that finds the queue empty ends a frame: the clock
 // moves one 60 Hz frame and the steps due are applied, so their events come in the next frame. A wait on
 // an empty queue jumps to the next step, a timed wait to the next step or its deadline, whichever is
@@ -66,6 +67,9 @@ private:
     void attach(Pad& pad);
     void detach(Pad& pad);
     void pushKey(const ScriptStep& step);
+    void awaitFile(const std::string& path);
+    // A script's file name: relative ones live in the capture folder.
+    std::string scriptFile(const std::string& name) const;
     void push(SDL_Event& event);
     bool stepsLeft() const { return next_ < steps_.size(); }
     // Polls and timed waits end the script 60 s after the last step.

@@ -34,6 +34,8 @@ TEST_F(ScriptLines, WhatTheProgramSees) {
         {"@0 key down Escape\n@0 key down Return\n@0 key down a",
          {"frame 0: key down 0x0000001b", "frame 0: key down 0x0000000d", "frame 0: key down 0x00000061"}},
         {"# blank and comment lines are skipped\n\n@50 quit", {"frame 3: quit"}},
+        // A file that exists holds nothing up.
+        {"@0 await /dev/null\n@20 quit", {"frame 2: quit"}},
     };
     for (const Case& c : cases) {
         start(c.script);
@@ -67,6 +69,7 @@ TEST(ScriptRefusals, LineNumberAndReason) {
         {"@0 plug 1 \"Pad", "line 1: the name needs double quotes around it: \"Pad: \"@0 plug 1 \"Pad\""},
         {"@0 quit now", "line 1: unexpected \"now\": \"@0 quit now\""},
         {"@0 capture", "line 1: missing file: \"@0 capture\""},
+        {"@0 await", "line 1: missing file: \"@0 await\""},
     };
     for (const Case& c : cases) {
         const EventScript script = parseEventScript(c.script);

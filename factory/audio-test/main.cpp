@@ -1,0 +1,3 @@
+#include "factory/audio-test/AudioLogger.h"
+
+int main() { zund::factory::runAudioLogger(); }
