@@ -65,16 +65,6 @@ std::vector<uint8_t> fixtureFor(std::span<const PatchStep> steps) {
     return rom;
 }
 
-std::string bytesText(const uint8_t* bytes, size_t n) {
-    std::string text;
-    char hex[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
-
 TEST(PatchOperations, EachKindInAGuardedApplication) {
     for (const OperationRow& row : operationRows()) {
         SCOPED_TRACE(row.name);
@@ -93,7 +83,7 @@ TEST(PatchOperations, EachKindInAGuardedApplication) {
         for (const auto& [offset, value] : row.written) expected[offset] = value;
         RomPatches_NotYetSplitByGameAndCategory patches(kTitle, 2);
         EXPECT_EQ(patches.ApplyGuarded(rom.data(), uint32_t(rom.size())), 0);
-        EXPECT_EQ(bytesText(rom.data(), rom.size()), bytesText(expected.data(), expected.size()));
+        EXPECT_EQ(rom, expected);
         EXPECT_EQ(patches.applying, 0);
 
         // One differing byte: 80 (a guarded write skips instead), the earlier patch stays written, the
@@ -105,7 +95,7 @@ TEST(PatchOperations, EachKindInAGuardedApplication) {
             expected[0] = 0xB0;
             if (skips) expected[1] = 0xB1;
             EXPECT_EQ(patches.ApplyGuarded(rom.data(), uint32_t(rom.size())), skips ? 0 : 80);
-            EXPECT_EQ(bytesText(rom.data(), rom.size()), bytesText(expected.data(), expected.size()));
+            EXPECT_EQ(rom, expected);
             EXPECT_EQ(patches.applying, 0);
         }
 
@@ -118,7 +108,7 @@ TEST(PatchOperations, EachKindInAGuardedApplication) {
         expected.assign(fixture.begin(), fixture.begin() + size);
         expected[0] = 0xB0;
         if (skips) expected[1] = 0xB1;
-        EXPECT_EQ(bytesText(shortImage.get(), size), bytesText(expected.data(), size));
+        EXPECT_EQ(std::vector<uint8_t>(shortImage.get(), shortImage.get() + size), expected);
     }
 }
 
