@@ -40,17 +40,24 @@ function(fixture_path_definition test_target macro program_target)
   build_path_definitions(${test_target} ${macro} $<TARGET_PROPERTY:${program_target},BINARY_PATH>)
 endfunction()
 
-# add_title_cartridge(<target> SOURCE <file.s> TITLE <n> [MAPPING 20|21] [CHIP <k>] [CONFIG <file.cfg>])
+# add_title_cartridge(<target> SOURCE <file.s> TITLE <n> [MAPPING 20|21] [CHIP <k>] [CONFIG <file.cfg>]
+#                     [PATCHED_FOR <title> [FLIP <offset>]])
 # A title cartridge: a test program of ours that carries a title number, so the title's per-title code
 # fires on it. The program is assembled as <target> (assemble_65816; its raw image, BINARY_PATH, is what
 # a test loads into a TitleRig) and wrapped as <target>_image (wrap_vxrom of the emulator shell, with the
 # title, mapping and chip kind in the container header; its IMAGE_PATH is what `ravik-kmrd -rom` runs).
 # MAPPING defaults to 20, CHIP to 0, CONFIG to lorom1m.cfg (mapping 20) or hirom512k.cfg (mapping 21),
 # both beside kind20.cfg.
+# PATCHED_FOR gives the raw image, at every place that title's ROM patches compare, the bytes they expect
+# (mktitlefixture, growing the image as far as they reach), so the load applies them instead of refusing
+# the image with 80; FLIP then inverts the byte at <offset>, for a test of a refused image.
 function(add_title_cartridge target)
-  cmake_parse_arguments(ARG "" "SOURCE;TITLE;MAPPING;CHIP;CONFIG" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;TITLE;MAPPING;CHIP;CONFIG;PATCHED_FOR;FLIP" "" ${ARGN})
   if(NOT ARG_SOURCE OR NOT ARG_TITLE)
     message(FATAL_ERROR "add_title_cartridge(${target}): SOURCE and TITLE are required")
+  endif()
+  if(DEFINED ARG_FLIP AND NOT DEFINED ARG_PATCHED_FOR)
+    message(FATAL_ERROR "add_title_cartridge(${target}): FLIP needs PATCHED_FOR")
   endif()
   if(NOT ARG_MAPPING)
     set(ARG_MAPPING 20)
@@ -66,7 +73,23 @@ function(add_title_cartridge target)
       set(ARG_CONFIG ${fixtures}/lorom1m.cfg)
     endif()
   endif()
-  assemble_65816(${target} SOURCE ${ARG_SOURCE} CONFIG ${ARG_CONFIG})
+  if(DEFINED ARG_PATCHED_FOR)
+    assemble_65816(${target}_program SOURCE ${ARG_SOURCE} CONFIG ${ARG_CONFIG})
+    get_target_property(program ${target}_program BINARY_PATH)
+    set(fixture ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
+    set(flip)
+    if(DEFINED ARG_FLIP)
+      set(flip FLIP ${ARG_FLIP})
+    endif()
+    add_custom_command(OUTPUT ${fixture}
+      COMMAND mktitlefixture ${program} ${fixture} ${ARG_PATCHED_FOR} ${flip}
+      DEPENDS mktitlefixture ${target}_program ${program}
+      COMMENT "Preparing ${target} for the ROM patches of title ${ARG_PATCHED_FOR}")
+    add_custom_target(${target} ALL DEPENDS ${fixture})
+    set_target_properties(${target} PROPERTIES BINARY_PATH ${fixture})
+  else()
+    assemble_65816(${target} SOURCE ${ARG_SOURCE} CONFIG ${ARG_CONFIG})
+  endif()
   wrap_vxrom(${target}_image ROM ${target} OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}.vxrom
     TITLE ${ARG_TITLE} CHIP ${ARG_CHIP} MAPPING ${ARG_MAPPING})
 endfunction()

@@ -148,8 +148,10 @@ struct System : CPU65816<System> {
 
     Coprocessor7F40 coprocessor7F40{.system = this};
 
-    void (*hostCallback)(int32_t, int32_t);
-    int32_t hostCallbackArgument;
+    // The host call-out of a title's patches (KMRDEmu::SetWriteCallback): called as
+    // hostCallback(hostCallbackContext, 0) by the title's BRK variants when it is set.
+    void (*hostCallback)(void* context, int32_t argument);
+    void* hostCallbackContext;
 
     Handler stepFunction;
 

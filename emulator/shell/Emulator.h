@@ -36,7 +36,7 @@ public:
     virtual int32_t Unused21(int32_t) = 0;
     virtual int32_t Unused22(int32_t) = 0;
     virtual void Unused23(int32_t) = 0;
-    virtual void SetWriteCallback(void (*callback)(int32_t, int32_t), int32_t value) = 0;
+    virtual void SetWriteCallback(void (*callback)(void* context, int32_t argument), void* context) = 0;
 };
 
 class KMRDEmu final : public Emu, public KMRDEmuCore {
@@ -73,7 +73,8 @@ public:
     int32_t Unused21(int32_t) override { return 0; }
     int32_t Unused22(int32_t) override { return 0; }
     void Unused23(int32_t) override {}
-    void SetWriteCallback(void (*callback)(int32_t, int32_t), int32_t value) override;
+    // The host call-out of the title's patches, stored with its context in the console record.
+    void SetWriteCallback(void (*callback)(void* context, int32_t argument), void* context) override;
 
     // The image start + the offset held by the DMA data field (container offset 24).
     const uint8_t* dmaDataBlock() const { return container.dmaBlock; }

@@ -105,7 +105,7 @@ int32_t KMRDEmu::Load(const uint8_t* image, uint32_t length, KMRD_controller* co
     KMRD::setUpAccelerator(sys, s_cartridgeRam, s_iram, read.titleNumber);
     std::memset(sys.workRam, workRamFill(read.titleNumber), KMRD::System::kWorkRamSize);
     sys.hostCallback = nullptr;
-    sys.hostCallbackArgument = 0;
+    sys.hostCallbackContext = nullptr;
 
     KMRD::System::clearMemoryMap(sys.pages);
     sys.buildMemoryMap();
@@ -211,8 +211,8 @@ void KMRDEmu::SetAudioMuted(int32_t flag) {
     AudioOutput::s_output.muted = flag != 0;
 }
 
-void KMRDEmu::SetWriteCallback(void (*callback)(int32_t, int32_t), int32_t value) {
+void KMRDEmu::SetWriteCallback(void (*callback)(void*, int32_t), void* context) {
     if (s_system == nullptr) return;
     s_system->hostCallback = callback;
-    s_system->hostCallbackArgument = value;
+    s_system->hostCallbackContext = context;
 }

@@ -7,17 +7,26 @@
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
-#include "emulator/titles/RomPatches.h"
+#include "emulator/titles/rompatches/RomPatches.h"
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/lqphoto/LoadSetUp.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
 
 namespace loadhooks {
 
+namespace {
+RomPatchApplication g_romPatchApplication = RomPatchApplication::Apply;
+}  // namespace
+
+void setRomPatchApplication(RomPatchApplication application) {
+    g_romPatchApplication = application;
+}
+// A missing image (a ROM below 64 KiB) is an empty one: a title with patches is refused, one without
+// loads.
 int32_t applyRomPatches(KMRDEmu& emu) {
     KMRD::RomPatches& patches = KMRD::createRomPatches(emu.titleNumber, g_gamescreen.flashFilterMode);
+    if (g_romPatchApplication == RomPatchApplication::CreateOnly) return 0;
     KMRD::System& sys = *KMRDEmuCore::s_system;
-    if (sys.romImage == nullptr) return 0;
     return patches.ApplyGuarded(sys.romImage, sys.romSize);
 }
 // The QuickSave buffer, sized from the loaded machine's bound, the renderer registry's address

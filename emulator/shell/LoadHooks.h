@@ -10,6 +10,10 @@ class KMRDEmu;
 namespace loadhooks {
 
 int32_t applyRomPatches(KMRDEmu& emu);       // 0, or 80 when a patch met unexpected bytes
+// Tests only: CreateOnly makes applyRomPatches create the title's patch object and apply none, so a
+// blank image of a patched title loads.
+enum class RomPatchApplication { Apply, CreateOnly };
+void setRomPatchApplication(RomPatchApplication application);
 void takeFirstQuickSave(KMRDEmu& emu);
 void releaseQuickSave(KMRDEmu& emu);
 int32_t startSramBackup(KMRDEmu& emu);       // 0, or -3 for a bad battery-save file

@@ -8,7 +8,7 @@
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/shell/ColourTables.h"
 #include "emulator/shell/tests/LoadSupport.h"
-#include "emulator/titles/RomPatches.h"
+#include "emulator/titles/rompatches/RomPatches.h"
 
 namespace shell_test {
 namespace {
@@ -171,10 +171,19 @@ TEST_F(LoadTable, ScreenSizeOfA512WideTitleIn239LineMode) {
 
 TEST_F(LoadTable, WriteCallbackAndMute) {
     ASSERT_EQ(load(titleImage(4000)), 0);
-    const auto callback = [](int32_t, int32_t) {};
-    emu.SetWriteCallback(callback, 9);
-    EXPECT_EQ(KMRDEmuCore::s_system->hostCallback, callback);
-    EXPECT_EQ(KMRDEmuCore::s_system->hostCallbackArgument, 9);
+    // The call-out the title's BRK variants make: the callback gets back the context it was given.
+    struct Seen {
+        void* context = nullptr;
+        int32_t argument = -1;
+    };
+    static Seen seen;
+    int owner = 0;
+    emu.SetWriteCallback([](void* context, int32_t argument) { seen = {context, argument}; }, &owner);
+    KMRD::System& sys = *KMRDEmuCore::s_system;
+    ASSERT_NE(sys.hostCallback, nullptr);
+    sys.hostCallback(sys.hostCallbackContext, 0);
+    EXPECT_EQ(seen.context, &owner);
+    EXPECT_EQ(seen.argument, 0);
     emu.SetAudioMuted(3);
     EXPECT_EQ(AudioOutput::s_output.muted, 1);
     emu.SetAudioMuted(0);

@@ -15,11 +15,13 @@ bool FlashFilterPatches::ConfigureFlashFilter(FlashFilterSet& set, const int32_t
 }
 
 bool FlashFilterPatches::IsFlashFilterActive(FlashFilterSet&) {
-    int32_t count = pauseCountdown.load();
-    while (count > 0) {
-        if (pauseCountdown.compare_exchange_weak(count, count - 1)) return false;
-    }
-    return true;
+    return countDownFrom(countdown.load(std::memory_order_seq_cst));
+}
+
+bool FlashFilterPatches::countDownFrom(int32_t frames) {
+    if (frames <= 0) return true;
+    countdown.compare_exchange_strong(frames, frames - 1, std::memory_order_seq_cst);
+    return false;
 }
 
 FlashFilterPatches& flashFilterPatches() {

@@ -152,7 +152,7 @@ TEST_F(TarzicDriver, PausedFiltersLeaveThePictureAndStartAgainFromReset) {
     flash::buildFlashFilters(display);
     flashtest::Picture black(256, 224);
     flash::ApplyTarzic(display, black.data());
-    flashFilterPatches().pauseCountdown.store(3);
+    flashFilterPatches().SetFlashFilterCountdown(3);
     for (auto& turns : set()->large->lumTurns) turns[5] = 10;
     for (int frame = 0; frame < 3; ++frame) {
         flashtest::Picture white(256, 224);
@@ -163,7 +163,7 @@ TEST_F(TarzicDriver, PausedFiltersLeaveThePictureAndStartAgainFromReset) {
         EXPECT_EQ(white.bytes, expected.bytes);
         EXPECT_EQ(set()->large->lumTurns[0][5], 10) << "paused filters keep their state";
     }
-    EXPECT_EQ(flashFilterPatches().pauseCountdown.load(), 0);
+    EXPECT_EQ(flashFilterPatches().countdown.load(), 0);
     // The first active frame starts from Reset: the last entry restarts at turnLifetime, aged once.
     flash::ApplyTarzic(display, black.data());
     EXPECT_EQ(set()->large->lumTurns[0][5], 65);
@@ -189,7 +189,7 @@ TEST_F(TarzicDriver, ResetsAndPausesFromAnotherThreadAreNeverLost) {
     std::thread emulation([&] {
         while (!stop.load()) {
             resetFlashFilters(&display);
-            flashFilterPatches().pauseCountdown.store(1);
+            flashFilterPatches().SetFlashFilterCountdown(1);
             std::this_thread::yield();
         }
     });
@@ -197,7 +197,7 @@ TEST_F(TarzicDriver, ResetsAndPausesFromAnotherThreadAreNeverLost) {
     for (int frame = 0; frame < 200; ++frame) flash::ApplyTarzic(display, p.data());
     stop.store(true);
     emulation.join();
-    flashFilterPatches().pauseCountdown.store(0);
+    flashFilterPatches().SetFlashFilterCountdown(0);
     // The last posted reset is applied before the next frame.
     resetFlashFilters(&display);
     for (auto& turns : set()->large->lumTurns) turns[5] = 10;

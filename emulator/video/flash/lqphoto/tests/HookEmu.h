@@ -46,7 +46,7 @@ public:
     int32_t Unused21(int32_t) override { return 0; }
     int32_t Unused22(int32_t) override { return 0; }
     void Unused23(int32_t) override {}
-    void SetWriteCallback(void (*)(int32_t, int32_t), int32_t) override {}
+    void SetWriteCallback(void (*)(void*, int32_t), void*) override {}
 };
 
 // The two 1 MiB pictures and a fresh process state.

@@ -1,6 +1,8 @@
-#include "emulator/titles/RomPatches.h"
+#include "emulator/titles/rompatches/RomPatches.h"
 
-#include <cstring>
+#include <memory>
+
+#include "emulator/titles/rompatches/TitlePatchTable.h"
 
 namespace KMRD {
 
@@ -46,20 +48,33 @@ std::unique_ptr<RomPatches> makeForTitle(uint32_t title, int32_t flashFilterOpti
 RomPatches::RomPatches(uint32_t title_, int32_t flashFilterOption)
     : patchSets(flashFilterOption >= 2 ? kOtherSet | kTarzicSet : kOtherSet), title(title_) {}
 
+void RomPatches::RomOverwriteForTarzic(uint8_t*, uint32_t) {
+    ApplySteps(kTarzicSet);
+}
+
+void RomPatches::RomOverwriteForOther(uint8_t*, uint32_t) {
+    ApplySteps(kOtherSet);
+}
+
 void RomPatches::RomOverwrite(uint8_t* rom, uint32_t size) {
     if (patchSets & kOtherSet) RomOverwriteForOther(rom, size);
     if (patchSets & kTarzicSet) RomOverwriteForTarzic(rom, size);
 }
 
-bool RomPatches::IsFlashFilterActive() {
-    int32_t frames = countdown.load(std::memory_order_seq_cst);
-    while (frames > 0) {
-        if (countdown.compare_exchange_weak(frames, frames - 1, std::memory_order_seq_cst)) return false;
+void RomPatches_NotYetSplitByGameAndCategory::RomOverwrite(uint8_t*, uint32_t) {
+    ApplySteps(patchSets);
+}
+
+void RomPatches::ApplySteps(uint8_t sets) {
+    for (const PatchStep& step : patchStepsOf(title)) {
+        if ((step.set & sets) == 0) continue;
+        Apply(step.operations);
+        if (step.compute != nullptr) step.compute(*this);
     }
-    return true;
 }
 
 int32_t RomPatches::ApplyGuarded(uint8_t* rom, uint32_t size) {
+    image = rom != nullptr ? std::span<uint8_t>(rom, size) : std::span<uint8_t>();
     applying = 1;
     try {
         RomOverwrite(rom, size);
@@ -71,15 +86,6 @@ int32_t RomPatches::ApplyGuarded(uint8_t* rom, uint32_t size) {
     return 0;
 }
 
-void RomPatches::PatchBytes(uint8_t* destination, uint32_t length, const uint8_t* expected,
-                            const uint8_t* replacement) {
-    if (std::memcmp(destination, expected, length) != 0) {
-        AbortPatch();
-        return;
-    }
-    std::memcpy(destination, replacement, length);
-}
-
 void RomPatches::AbortPatch() {
     if (applying) throw PatchMismatch{};
 }
@@ -88,6 +94,8 @@ RomPatches& createRomPatches(uint32_t title, int32_t flashFilterOption) {
     std::unique_ptr<RomPatches>& owned = ownedObject();
     std::unique_ptr<RomPatches> object = makeForTitle(title, flashFilterOption);
     g_romPatches = object.get();
+    // The display leaves the old object before it is destroyed.
+    setFlashFilterPatches(g_romPatches);
     owned = std::move(object);
     return *g_romPatches;
 }
