@@ -1,2 +1,2 @@
 add_executable(bench_rom_patches ${CMAKE_CURRENT_LIST_DIR}/rom_patches.cpp)
-target_link_libraries(bench_rom_patches PRIVATE kmrd_rompatches kmrd_shell kmrd_program_standins benchmark::benchmark_main)
+target_link_libraries(bench_rom_patches PRIVATE kmrd_rompatches kmrd_shell benchmark::benchmark_main)
