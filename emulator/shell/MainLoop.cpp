@@ -65,7 +65,10 @@ Pass loadStep() {
         return Pass::Teardown;
     }
     AudioOutput::s_output.muted = 1;
-    mainloophooks::startInputs();
+    if (const int32_t replay = mainloophooks::startInputs(); replay != 0) {
+        settings.exitStatus = replay;
+        return Pass::Teardown;
+    }
     if (settings.resumePath) {
         const int32_t resumed = mainloophooks::loadStateFile(*settings.resumePath);
         if (resumed != 0 && !settings.playAllInTurn) {

@@ -215,8 +215,8 @@ struct LoadCase {
     bool restored;
 };
 
-// The restore at load: a good P is loaded; a bad P starts fresh and stays until the first write;
-// a bad P with -exit-on-sram-file-load-error refuses the load.
+// The restore at load: a good P is loaded; a bad P starts fresh and is kept as P.damaged; a bad P
+// with -exit-on-sram-file-load-error refuses the load and stays where it is.
 TEST_F(BatteryWriter, RestoreAtLoad) {
     const std::vector<uint8_t> saved(kRamSize, 0x5A);
     const LoadCase cases[] = {
@@ -241,7 +241,7 @@ TEST_F(BatteryWriter, RestoreAtLoad) {
             }
         }
         if (c.badP) {
-            EXPECT_EQ(readFile(path), file);
+            EXPECT_EQ(readFile(c.exitOption ? path : path + ".damaged"), file);
         }
         if (!c.goodP && !c.badP) {
             EXPECT_FALSE(fileExists());

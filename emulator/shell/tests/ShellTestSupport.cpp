@@ -1,17 +1,13 @@
 #include "emulator/shell/tests/ShellTestSupport.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/tests/ChildProcess.h"
 #include "emulator/shell/ArgumentTable.h"
 #include "emulator/shell/Startup.h"
-
-extern char** environ;
 
 namespace shell_test {
 
@@ -30,38 +26,15 @@ Parsed parseStartup(const std::vector<std::string>& words) {
 }
 
 ProgramRun runProgram(const std::vector<std::string>& words, const std::function<void(pid_t)>& whileRunning) {
-    TemporaryDirectory directory;
-    const std::string outputPath = directory / "output";
-    std::vector<std::string> storage{RAVIK_KMRD_PROGRAM};
-    storage.insert(storage.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& word : storage) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (whileRunning) {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        sigaddset(&blocked, SIGTERM);
-        sigaddset(&blocked, SIGINT);
-        sigaddset(&blocked, SIGQUIT);
-        posix_spawnattr_setsigmask(&attributes, &blocked);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    }
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return {-1, "spawn failed"};
-    if (whileRunning) whileRunning(child);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outputPath)};
+    std::vector<std::string> command{RAVIK_KMRD_PROGRAM};
+    command.insert(command.end(), words.begin(), words.end());
+    zund::testing::ChildOptions options;
+    // Long enough for the checked build's longest runs: it only catches a hang.
+    options.deadline = std::chrono::seconds(600);
+    options.termBlocked = bool(whileRunning);
+    if (whileRunning) options.whileRunning = [&](pid_t child, const std::string&) { whileRunning(child); };
+    const zund::testing::ChildRun run = zund::testing::runChild(command, options);
+    return {run.exitStatus, run.hung ? run.output + "\n[killed: still running at the deadline]" : run.output};
 }
 
 ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra, int settleMs) {
