@@ -106,7 +106,8 @@ bool waitForSign(const std::function<bool()>& sign, const std::string& outputPat
 struct DamagedPackage {
     const char* name;
     std::function<void(const MenuCopy&)> damage;
-    std::vector<std::string> expected; // texts of the output, the damaged file's path first
+    std::vector<std::string> expected; // texts of the failure line, the damaged file's path first
+    std::string detail = "";           // a further line of the output, when the loader says more
 };
 
 TEST(BadPackage, StartUpEndsNamingTheFile) {
@@ -136,7 +137,8 @@ TEST(BadPackage, StartUpEndsNamingTheFile) {
              badPackageReplace(copy.resources / "scenes/menu.json", R"("spriteId": "spr_cursor")",
                                R"("spriteId": "spr_nowhere")");
          },
-         {"scenes/menu.json", "names a resource that is not in the database"}},
+         {"scenes/menu.json", "names a resource that is not in the database"},
+         R"(scenes/menu.json): "spriteId" names spr_nowhere, which is not in the database)"},
     };
     for (const DamagedPackage& row : rows) {
         SCOPED_TRACE(row.name);
@@ -155,6 +157,7 @@ TEST(BadPackage, StartUpEndsNamingTheFile) {
         for (const std::string& expected : row.expected) {
             EXPECT_NE(first.find(expected), std::string::npos) << expected << " not in: " << first;
         }
+        EXPECT_NE(run.output.find(row.detail), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("start-up failed"), std::string::npos) << run.output;
     }
 }
