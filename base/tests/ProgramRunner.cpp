@@ -135,7 +135,7 @@ ProgramResult runProgram(const ProgramRequest& request) {
         result.standardError = "spawn failed: " + std::string(std::strerror(spawned));
         return result;
     }
-    if (request.whileRunning) request.whileRunning(child);
+    if (request.whileRunning) request.whileRunning(child, outputPath);
     const int status = waitWithLimit(child, request.timeLimit, result.timedOut);
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -34,7 +34,9 @@ struct ProgramRequest {
     std::chrono::milliseconds timeLimit{120'000};
     OutputStreams streams = OutputStreams::separate;
     StopSignals stopSignals = StopSignals::delivered;
-    std::function<void(pid_t)> whileRunning;  // called once the program has started, before the wait
+    // Called once the program has started, before the wait, with the file its standard output goes to
+    // (a test can wait there for a line the program prints).
+    std::function<void(pid_t, const std::string& outputPath)> whileRunning;
 };
 
 struct ProgramResult {

@@ -64,11 +64,25 @@ void oamBlock(KPPU& k, const uint8_t* source, uint32_t count) {
     if (count & 1) KPPU::writeOAMData(k, source[pairs]);
 }
 
-// OAM or CGRAM page by page; a page without host memory sends the rest to the general loop.
+// Host memory from the A address on, at most `wanted` bytes: the following pages join the run while their
+// host memory continues where it ended (ROM, work RAM), so that a block that crosses a 4 KiB page still
+// reaches the picture unit whole (the CGRAM rules know a palette by its start and count). A page elsewhere
+// in host memory, or without any, ends the run: the block never reads past what its page maps.
+dma::HostRun contiguousRun(System& sys, uint8_t bank, uint16_t address, uint32_t wanted) {
+    dma::HostRun run = dma::hostRun(sys, bank, address);
+    while (run.data && run.bytes < wanted) {
+        const dma::HostRun next = dma::hostRun(sys, bank, uint16_t(address + run.bytes));
+        if (next.data != run.data + run.bytes) break;
+        run.bytes += next.bytes;
+    }
+    return run;
+}
+
+// OAM or CGRAM run by run; a page without host memory sends the rest to the general loop.
 template <class Block>
-void blockByPages(Transfer& t, Block block) {
+void blockByRuns(Transfer& t, Block block) {
     while (t.done < t.count) {
-        const dma::HostRun run = dma::hostRun(t.sys, t.bank, t.address);
+        const dma::HostRun run = contiguousRun(t.sys, t.bank, t.address, t.count - t.done);
         if (!run.data) break;
         const uint32_t n = std::min(run.bytes, t.count - t.done);
         block(t.sys.ppu, run.data, n);
@@ -106,11 +120,11 @@ void vramFromCartRam(Transfer& t, uint8_t& phase) {
     }
 }
 
-// VRAM page by page of the A bus, the write phase carried across pages.
-void vramByPages(Transfer& t) {
+// VRAM run by run of the A bus, the write phase carried across runs.
+void vramByRuns(Transfer& t) {
     uint8_t phase = 0;
     while (t.done < t.count) {
-        const dma::HostRun run = dma::hostRun(t.sys, t.bank, t.address);
+        const dma::HostRun run = contiguousRun(t.sys, t.bank, t.address, t.count - t.done);
         if (!run.data) {
             if (bankIsCartRam64K(t.sys, t.bank)) vramFromCartRam(t, phase);
             break;
@@ -232,15 +246,15 @@ void System::doMDMA_(int channelNumber) {
         if (streamed) {
             // moved by the stream chip
         } else if (oneRegister && blocks && step == 1 && b == kOamData) {
-            blockByPages(t, oamBlock);
+            blockByRuns(t, oamBlock);
         } else if (oneRegister && blocks && step == 1 && b == kCgramData) {
-            blockByPages(t, cgramBlock);
+            blockByRuns(t, cgramBlock);
         } else if (lowThenHigh && b == kVramDataLow && s_load.acceleratorFitted && kx1.charConvPending &&
                    t.bank >= 0x40 && t.bank <= 0x4F && step == 1) {
             dma::convertCharacters(*this, t.count);
         } else if (lowThenHigh && b == kVramDataLow && blocks && step == 1) {
             if (nTitleNumber == 4268 || nTitleNumber == 4270) titleScreenPatch(*this, t);
-            vramByPages(t);
+            vramByRuns(t);
         } else if (lowThenHigh && b == kVramDataLow && blocks && step == 0) {
             const uint8_t value = read8(t.bank, t.address);
             uint8_t phase = 0;

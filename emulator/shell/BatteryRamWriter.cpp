@@ -11,14 +11,13 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/KMRDEmu.h"
-#include "emulator/shell/RollbackOptions.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/ShellUtilities.h"
 
 namespace {
 
 constexpr size_t kSramBufferBytes = 0x70000;
 constexpr int32_t kWriterPriorityLevel = 16;
-constexpr uint32_t kWriterReplayMode = 2;
 static_assert(KMRD::System::kCartridgeRamCapacity <= kSramBufferBytes);
 
 alignas(64) uint8_t sramSnapshotBuffer[kSramBufferBytes];
@@ -48,11 +47,6 @@ struct WriterState {
 };
 
 WriterState s;
-
-uint32_t writerRollbackMode() {
-    const RollbackOptions* options = RollbackOptions::s_published.load();
-    return options != nullptr ? options->requestedMode.load() : 0;
-}
 
 void copyLocked() {
     const KMRD::System& sys = *s.system;
@@ -198,7 +192,8 @@ void notifySramWriter() {
     if (s.system != sys) s.system = sys;
     if (sys->sramWritten != 0) {
         s.sramModified = 1;
-        if (writerRollbackMode() != kWriterReplayMode) {
+        // The recorder's mode now: a replay taken over records, and its writes are the player's.
+        if (!rollbackReplaying()) {
             sys->sramChanged = 1;
             sys->idleFrames = 0;
             s.sramSnapshotTaken = 0;

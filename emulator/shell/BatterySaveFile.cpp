@@ -95,8 +95,18 @@ SramFileState verifySramFile(const std::string& path, uint8_t* buffer, uint32_t 
 
 int32_t restoreSramFiles(const std::string& path, uint8_t* ram, uint8_t* scratch, uint32_t ramSize, uint16_t title,
                          bool exitOnBadFile) {
-    const std::string newer = path + ".new";
-    const std::string older = path + ".old";
+    const std::string names[3] = {path, path + ".new", path + ".old"};
+    // A folder (or a device, a pipe) under one of the names would be renamed and replaced by the writer.
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            logMessage("Battery-save file %s is %s, not a file; the game does not start\n", name.c_str(),
+                       S_ISDIR(info.st_mode) ? "a folder" : "something else");
+            return -3;
+        }
+    }
+    const std::string& newer = names[1];
+    const std::string& older = names[2];
     const SramFileState current = verifySramFile(path, scratch, ramSize, title);
     if (current == kSramFileGood) {
         std::memcpy(ram, scratch, ramSize);
@@ -120,9 +130,26 @@ int32_t restoreSramFiles(const std::string& path, uint8_t* ram, uint8_t* scratch
         unlink(newer.c_str());
         return 0;
     }
-    const bool anyBad = current == kSramFileBad || fromNew == kSramFileBad || fromOld == kSramFileBad;
-    if (anyBad) logMessage("Battery-save file %s is damaged; the game starts with fresh RAM\n", path.c_str());
     std::memset(scratch, 0, ramSize);
+    const SramFileState states[3] = {current, fromNew, fromOld};
+    bool anyBad = false;
+    for (int i = 0; i < 3; ++i) {
+        if (states[i] != kSramFileBad) continue;
+        anyBad = true;
+        if (exitOnBadFile) {
+            logMessage("Battery-save file %s is damaged; the program stops\n", names[i].c_str());
+            continue;
+        }
+        // The next write would replace it: the player's only copy is kept beside it instead.
+        const std::string kept = names[i] + ".damaged";
+        if (rename(names[i].c_str(), kept.c_str()) == 0) {
+            logMessage("Battery-save file %s is damaged; it is kept as %s and the game starts with fresh RAM\n",
+                       names[i].c_str(), kept.c_str());
+        } else {
+            logMessage("Battery-save file %s is damaged and could not be kept as %s (%s); the game starts with "
+                       "fresh RAM\n", names[i].c_str(), kept.c_str(), std::strerror(errno));
+        }
+    }
     return anyBad && exitOnBadFile ? -3 : 0;
 }
 

@@ -25,8 +25,11 @@ enum SramFileState { kSramFileGood = 0, kSramFileMissing = 1, kSramFileBad = 2 }
 SramFileState verifySramFile(const std::string& path, uint8_t* buffer, uint32_t ramSize, uint16_t title);
 
 // The restore of the load: the first good one of P, P.new, P.old is copied into `ram` and renamed
-// to P, the others removed. None good: `ram` is left alone and no file is touched; returns -3 when
-// one was bad and `exitOnBadFile` is set, else 0. `scratch` holds ramSize bytes.
+// to P, the others removed. None good: `ram` is left alone; returns -3 when one was bad and
+// `exitOnBadFile` is set (nothing is touched), else 0 with every bad one renamed to its name +
+// ".damaged" (replacing an older one), so that no write replaces the player's damaged save. A name
+// that is not a regular file (a folder) is refused with -3 before anything is read or renamed.
+// `scratch` holds ramSize bytes.
 int32_t restoreSramFiles(const std::string& path, uint8_t* ram, uint8_t* scratch, uint32_t ramSize, uint16_t title,
                          bool exitOnBadFile);
 

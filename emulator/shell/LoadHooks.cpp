@@ -5,6 +5,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/ShellUtilities.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/titles/rompatches/RomPatches.h"
@@ -65,7 +66,7 @@ void onFrameStart(KMRDEmu&) {
     if (KMRD::g_romPatches != nullptr) KMRD::g_romPatches->OnFrameStart();
 }
 bool rollbackReplaying() {
-    return false;
+    return ::rollbackReplaying();
 }
 
 } // namespace loadhooks

@@ -20,6 +20,6 @@ int32_t startSramBackup(KMRDEmu& emu);       // 0, or -3 for a bad battery-save 
 void stopSramBackup(KMRDEmu& emu);
 void setUpLqPhoto(KMRDEmu& emu);
 void onFrameStart(KMRDEmu& emu);
-bool rollbackReplaying();
+bool rollbackReplaying();                     // the recorder replays now (not after a take-over)
 
 } // namespace loadhooks

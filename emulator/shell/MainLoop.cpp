@@ -18,6 +18,7 @@
 #include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/RollbackOptions.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/video/ScanlineMesh.h"
 #include "emulator/video/SdlDisplay.h"
 
@@ -27,13 +28,13 @@ namespace {
 constexpr int32_t kExitStatusTable[5] = {0, -1, -1, -3, -4};
 constexpr size_t kFrameBufferAlignment = 64;
 constexpr uint32_t kFrameBufferLines = 256;
-constexpr int32_t kLoopReplayMode = 2;
 
 int32_t exitStatusFor(int32_t code) {
     return code >= 0 && code <= 4 ? kExitStatusTable[code] : -1;
 }
 
-uint32_t loopRollbackMode() {
+// The mode asked for at start-up: what the rollback start begins with.
+uint32_t requestedRollbackMode() {
     const RollbackOptions* options = RollbackOptions::s_published.load();
     return options != nullptr ? options->requestedMode.load() : 0;
 }
@@ -65,7 +66,10 @@ Pass loadStep() {
         return Pass::Teardown;
     }
     AudioOutput::s_output.muted = 1;
-    mainloophooks::startInputs();
+    if (const int32_t replay = mainloophooks::startInputs(); replay != 0) {
+        settings.exitStatus = replay;
+        return Pass::Teardown;
+    }
     if (settings.resumePath) {
         const int32_t resumed = mainloophooks::loadStateFile(*settings.resumePath);
         if (resumed != 0 && !settings.playAllInTurn) {
@@ -73,7 +77,7 @@ Pass loadStep() {
             return Pass::Teardown;
         }
     }
-    if (const int32_t code = mainloophooks::startRollback(loopRollbackMode()); code != 0) {
+    if (const int32_t code = mainloophooks::startRollback(requestedRollbackMode()); code != 0) {
         settings.exitStatus = exitStatusFor(code);
         return Pass::Teardown;
     }
@@ -147,7 +151,8 @@ Pass frameStep() {
         SDL_SemWait(display.doneSem);
         if (display.frameBufferBytes != 0) SDL_SemPost(display.requestSem);
     }
-    if (loopRollbackMode() == kLoopReplayMode) {
+    // The recorder's mode now: play time counts again once a player takes a replay over.
+    if (rollbackReplaying()) {
         settings.playTimeRunning = 0;
     } else if (!settings.playTimeRunning) {
         settings.playTimeStart = SDL_GetTicks();
@@ -158,7 +163,7 @@ Pass frameStep() {
 
 void quitSteps() {
     EmulatorSettings& settings = g_settings;
-    const bool replaying = loopRollbackMode() == kLoopReplayMode;
+    const bool replaying = rollbackReplaying();
     if (settings.screenshotPath && !settings.screenshotPath->empty() && !replaying)
         saveScreenshotPng(*settings.screenshotPath, true);
     if (settings.playTimeRunning) {

@@ -5,6 +5,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
+#include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/input/PollInput.h"
 #include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/rollback/RollbackSession.h"
@@ -43,9 +44,19 @@ void endFrameInputs() {
     ::endFrameInputs(g_velquorianController, g_settings.paused != 0);
 }
 
-void startInputs() {
+int32_t startInputs() {
     if (auto* emu = dynamic_cast<KMRDEmu*>(g_settings.emu)) g_velquorianController.SetPlayerCount(emu->container.playerCount);
-    if (g_settings.replayPath) g_velquorianController.pendingReplayPath = *g_settings.replayPath;
+    if (!g_settings.replayPath) return 0;
+    // Loaded now rather than at the first poll: a log that cannot play ends the run before any frame, as a
+    // state file that cannot load does (and, like it, not with -re).
+    std::string reason;
+    if (loadInputsFile(g_velquorianController, *g_settings.replayPath, &reason)) return 0;
+    if (g_settings.playAllInTurn) {
+        g_velquorianController.pendingReplayPath = *g_settings.replayPath;
+        return 0;
+    }
+    logMessage("Replay %s: %s\n", g_settings.replayPath->c_str(), reason.c_str());
+    return savefile::kLoadFailed;
 }
 void buildFlashFilters(SdlDisplay& display) {
     flash::buildFlashFilters(display);

@@ -22,8 +22,8 @@ void releaseRollback();
 void pollInput();
 void endFrameInputs();
 // After the load: the image's player count to the controller (extra pads, multitap) and the -replay
-// path to the replay agent, loaded at the first poll.
-void startInputs();
+// log loaded into the replay agent. 0, or the exit status of a log that cannot be played (reported).
+int32_t startInputs();
 void buildFlashFilters(SdlDisplay& display);   // the Tarzic set (-fp > 1) or the LqPhoto pictures (-fp 1)
 void destroyFlashFilters(SdlDisplay& display);
 // The save-on-quit and checkpoint steps of the quit request.

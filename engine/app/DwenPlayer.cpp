@@ -168,6 +168,11 @@ zund::Result DwenPlayer::init() {
             break;
         }
         result = dwen::g_resourceManager->update();
+        if (zund::IsSuccess(result)) {
+            // No script runs in this loop: loads waiting for groups that nothing completes would wait for
+            // ever.
+            result = dwen::g_resourceManager->failStalledLoads();
+        }
         if (zund::IsFailure(result)) {
             return result;
         }

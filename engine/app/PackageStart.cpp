@@ -6,6 +6,8 @@
 #include "engine/lua/ResourceChecks.h"
 #include "engine/lua/ScriptApi.h"
 #include "engine/lua/ScriptRunner.h"
+#include "base/Log.h"
+#include "engine/resources/ResourceFailures.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/json/Json.h"
 #include "engine/scene/JsonIdentifier.h"
@@ -104,6 +106,10 @@ zund::Result runCommandLineScript(lua_State* state, const CommandLineScript& scr
                                      static_cast<std::size_t>(size), script.path.c_str());
 }
 
+void reportPackageFileFailure(const String& path, zund::Result code) {
+    zund::Log("Package file %s not loaded: %s (%08x)\n", path.c_str(), describeLoadFailure(code), code);
+}
+
 } // namespace
 
 void ProjectSettings::resetPackageValues() {
@@ -161,11 +167,11 @@ zund::Result bootApplication(ProjectSettings& settings) {
     Vector<std::uint8_t> bytes;
     std::uint64_t size = 0;
     zund::Result result = FileUtils::readWholeFile(initPath.c_str(), bytes, &size);
-    if (result != 0) {
-        return result;
+    if (result == 0) {
+        result = readInitJson(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(size), settings);
     }
-    result = readInitJson(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(size), settings);
     if (result != 0) {
+        reportPackageFileFailure(initPath, result);
         return result;
     }
     settings.defaultSceneRequest.setId(settings.defaultScene);
@@ -223,6 +229,7 @@ zund::Result startProject(ProjectSettings& settings) {
     const String databasePath = settings.packageRoot + "/dependencies.json";
     zund::Result result = g_resourceManager->loadDatabase(databasePath.c_str());
     if (result != 0) {
+        reportPackageFileFailure(databasePath, result);
         return result;
     }
     result = g_resourceManager->requestResource(settings.defaultSceneRequest.id(), &settings.defaultSceneRequest);

@@ -44,18 +44,31 @@ struct ResourceEntry {
     Resource* resource = nullptr;
     ResourceLoadJob* job = nullptr;
     ResourceMetaData* metadata = nullptr;
+
+    // The last load ended in failure: back in Created with nothing pending and the failure code kept. The
+    // pump does not try again; the next request does.
+    bool loadFailed() const {
+        return state == ResourceState::Created && pendingOp == ResourcePendingOp::None && zund::IsFailure(lastLoadResult);
+    }
 };
 
 // Counting is per group: every reference on any of its resources counts for all of them.
 struct ResourceGroup {
+    Identifier id;
     std::int32_t resourceCount = 0;
     std::int32_t minRefCount = 0;
     std::int32_t refCount = 0;
     // Entries whose objects exist.
     Vector<ResourceEntry*> entries;
+    // Entries of the database naming this group: a count above it can never be met.
+    std::int32_t databaseEntries = 0;
 
     // Exactly resourceCount entries with objects, all ready.
     bool isLoaded() const;
+    // Never loaded without a new request: a member failed, or the count cannot be met by the database's
+    // entries (too few of them, or more objects than the count).
+    bool cannotLoad() const;
+    const ResourceEntry* failedEntry() const;
 };
 
 // Where a worker takes an entry's data from.
@@ -80,5 +93,7 @@ struct ResourceLoadJob {
 };
 
 inline constexpr zund::Result kResultLoadCancelled = 0x8065001d;
+// A group a resource depends on can never be complete (its count, or nothing left to request).
+inline constexpr zund::Result kResultGroupIncomplete = 0x80650020;
 
 } // namespace dwen

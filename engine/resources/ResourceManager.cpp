@@ -7,6 +7,7 @@
 #include "engine/resources/ResourcePaths.h"
 #include "engine/scene/FactoryRegistry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -46,6 +47,20 @@ bool resourceKindFromName(const char* name, ResourceKind* kind) {
 
 ResourceEntry::~ResourceEntry() {
     delete metadata;
+}
+
+const ResourceEntry* ResourceGroup::failedEntry() const {
+    for (const ResourceEntry* entry : entries) {
+        if (entry->loadFailed()) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+bool ResourceGroup::cannotLoad() const {
+    return failedEntry() != nullptr || resourceCount > databaseEntries ||
+           static_cast<std::int32_t>(entries.size()) > resourceCount;
 }
 
 bool ResourceGroup::isLoaded() const {
@@ -162,7 +177,8 @@ zund::Result ResourceManager::loadDatabaseText(const char* text, std::size_t len
         }
     }
     if (zund::IsFailure(result)) {
-        clear();
+        // Objects already made may be in use by the running scene: they are only detached here.
+        dropDatabase();
         return result;
     }
     return 0;
@@ -287,6 +303,7 @@ ResourceEntry* ResourceManager::findEntryByPath(const char* path) {
 
 void ResourceManager::setGroup(Identifier groupId, std::int32_t resourceCount, std::int32_t minRefCount) {
     ResourceGroup& group = groups_[groupId];
+    group.id = groupId;
     group.resourceCount = resourceCount;
     group.minRefCount = minRefCount;
     group.refCount = 0;
@@ -307,12 +324,54 @@ ResourceEntry* ResourceManager::addEntry(Identifier id, ResourceKind kind, Resou
         entry.kind = kind;
         entry.content = std::move(content);
         entry.group = &groups_[groupId];
+        entry.group->id = groupId;
+        ++entry.group->databaseEntries;
     }
     return &entry;
 }
 
-void ResourceManager::clear() {
-    // Workers may still be loading objects of these entries: their jobs are waited for first.
+// Entries with objects, each before every entry it depends on (depth first over the dependency lists; an
+// entry already on the path is not entered again, so a cycle ends).
+Vector<ResourceEntry*> ResourceManager::dependentsFirst() {
+    Vector<ResourceEntry*> order;
+    Set<ResourceEntry*> visited;
+    Vector<std::pair<ResourceEntry*, std::size_t>> path;
+    for (auto& [id, root] : entries_) {
+        if (!visited.insert(&root).second) {
+            continue;
+        }
+        path.push_back({&root, 0});
+        while (!path.empty()) {
+            auto& [entry, next] = path.back();
+            const auto dependencies = dependencies_.find(entry->id);
+            if (dependencies != dependencies_.end() && next < dependencies->second.size()) {
+                ResourceEntry* dependency = nullptr;
+                const Identifier dependencyId = dependencies->second[next++].id;
+                if (zund::IsSuccess(getEntry(dependencyId, &dependency)) && visited.insert(dependency).second) {
+                    path.push_back({dependency, 0});
+                }
+                continue;
+            }
+            order.push_back(entry);
+            path.pop_back();
+        }
+    }
+    std::reverse(order.begin(), order.end());
+    std::erase_if(order, [](const ResourceEntry* entry) { return entry->resource == nullptr; });
+    return order;
+}
+
+void ResourceManager::dropDatabase() {
+    // Workers may still be loading objects of these entries: their jobs are waited for first. The objects
+    // leave the database detached, dependents first; they no longer count on a group that is gone.
+    for (ResourceEntry* entry : dependentsFirst()) {
+        const bool jobLoaded = finishJob(entry);
+        const bool loaded = jobLoaded || entry->state == ResourceState::Loaded || entry->state == ResourceState::Ready;
+        entry->resource->setEntry(nullptr);
+        detached_.push_back({entry->resource, loaded});
+        entry->resource = nullptr;
+        entry->state = ResourceState::NoObject;
+    }
     for (auto& [id, entry] : entries_) {
         finishJob(&entry);
     }
@@ -320,21 +379,32 @@ void ResourceManager::clear() {
     unloadQueue_.clear();
     loadQueue_.clear();
     cursor_ = loadQueue_.end();
+    idleSteps_ = 0;
     pthread_mutex_lock(&pendingReadsMutex_);
     pendingReads_.clear();
     pthread_mutex_unlock(&pendingReadsMutex_);
     pthread_mutex_lock(&readResultsMutex_);
     readResults_.clear();
     pthread_mutex_unlock(&readResultsMutex_);
-    // Objects outlive the database; they no longer count on a group that is gone.
-    for (auto& [id, entry] : entries_) {
-        if (entry.resource != nullptr) {
-            entry.resource->setEntry(nullptr);
-        }
-    }
     entries_.clear();
     dependencies_.clear();
     groups_.clear();
+}
+
+void ResourceManager::clear() {
+    dropDatabase();
+    // Every object is unloaded before any is destroyed: unloading drops the handles an object holds, so
+    // no destructor reaches an object destroyed before it; the dependents-first order keeps that true for
+    // handles an unload leaves.
+    for (const DetachedResource& detached : detached_) {
+        if (detached.loaded) {
+            detached.resource->unload();
+        }
+    }
+    for (const DetachedResource& detached : detached_) {
+        delete detached.resource;
+    }
+    detached_.clear();
 }
 
 // ---- Requests and references ----
@@ -509,21 +579,40 @@ void ResourceManager::unloadEntry(ResourceEntry* entry) {
 }
 
 bool ResourceManager::isGroupBusy(const ResourceGroup* group, bool ownGroup) {
+    return checkGroups(group, ownGroup, nullptr) != GroupWait::Ready;
+}
+
+ResourceManager::GroupWait ResourceManager::checkGroups(const ResourceGroup* group, bool ownGroup,
+                                                        const ResourceGroup** blocking) {
     Set<const ResourceGroup*> visited;
     visited.insert(group);
     Vector<std::pair<const ResourceGroup*, bool>> pending{{group, ownGroup}};
-    // Iterative with a visited set: a dependency cycle between groups must not recurse forever.
+    const ResourceGroup* busy = nullptr;
+    // A group still missing members names a wait best.
+    const ResourceGroup* incomplete = nullptr;
+    // Iterative with a visited set: a dependency cycle between groups must not recurse forever. A group
+    // that cannot load decides at once; a busy one only when none of the others cannot.
     while (!pending.empty()) {
         const auto [current, own] = pending.back();
         pending.pop_back();
         if (own) {
             for (const ResourceEntry* entry : current->entries) {
-                if (entry->state == ResourceState::Loading) {
-                    return true;
+                if (entry->state == ResourceState::Loading && busy == nullptr) {
+                    busy = current;
                 }
             }
+        } else if (current->cannotLoad()) {
+            if (blocking != nullptr) {
+                *blocking = current;
+            }
+            return GroupWait::Failed;
         } else if (!current->isLoaded()) {
-            return true;
+            if (busy == nullptr) {
+                busy = current;
+            }
+            if (incomplete == nullptr && static_cast<std::int32_t>(current->entries.size()) < current->resourceCount) {
+                incomplete = current;
+            }
         }
         for (const ResourceEntry* entry : current->entries) {
             const auto dependencies = dependencies_.find(entry->id);
@@ -541,7 +630,10 @@ bool ResourceManager::isGroupBusy(const ResourceGroup* group, bool ownGroup) {
             }
         }
     }
-    return false;
+    if (blocking != nullptr) {
+        *blocking = incomplete != nullptr ? incomplete : busy;
+    }
+    return busy != nullptr ? GroupWait::Busy : GroupWait::Ready;
 }
 
 // ---- Script-created resources ----

@@ -50,9 +50,15 @@ public:
     ResourceEntry* findEntryByPath(const char* path);
     void setGroup(Identifier groupId, std::int32_t resourceCount, std::int32_t minRefCount);
     ResourceEntry* addEntry(Identifier id, ResourceKind kind, ResourceContent content, Identifier groupId);
+    // Drops the database and unloads and destroys every object it made (dependents first), also those a
+    // failed database load detached.
     void clear();
     void unloadEntry(ResourceEntry* entry);
     bool isGroupBusy(const ResourceGroup* group, bool ownGroup);
+    // What a resource of `group` waits for: nothing, a group still loading, or a group that cannot load
+    // (a failed member, or a count that cannot be met); `blocking` (may be null) receives that group.
+    enum class GroupWait { Ready, Busy, Failed };
+    GroupWait checkGroups(const ResourceGroup* group, bool ownGroup, const ResourceGroup** blocking);
     ResourceGroup* findGroup(Identifier groupId);
 
     // Handles: 0x80650008 without an entry, 0x80650009 before the worker part is done.
@@ -74,7 +80,13 @@ public:
 
     // The pump: one bounded step; synchronize runs steps until both queues are empty.
     zund::Result update();
+    // Runs steps until both queues are empty; loads left waiting for groups that nothing completes fail.
     void synchronize();
+    // A whole round of the load queue found only resources waiting for other groups, with nothing read,
+    // loaded or unloaded meanwhile: without a new request nothing can change.
+    bool stalled() const;
+    // When stalled: fails every waiting load (code 0x80650020, reported), and returns the first code.
+    zund::Result failStalledLoads();
     // One pass over the load list: no step when it is empty, else steps until the cursor reaches its end.
     // Reads still running on a worker are not waited for. The first failing step's code, after the pass.
     zund::Result loadPass();
@@ -105,7 +117,17 @@ private:
     bool finishJob(ResourceEntry* entry);
     zund::Result requestEntry(ResourceEntry* entry, ResourceHandle<Resource>* handle);
     zund::Result startFetch(ResourceEntry* entry);
+    // The entry at the cursor failed: unloaded, back in Created with the code kept, out of the queue. The
+    // reported forms log one line (with the reason, or the code's own words).
     zund::Result failLoad(ResourceEntry* entry, zund::Result code);
+    zund::Result failLoad(ResourceEntry* entry, zund::Result code, const char* reason);
+    zund::Result failLoadQuietly(ResourceEntry* entry, zund::Result code);
+    // A waiting entry whose dependency groups cannot load: it fails with the failed member's code
+    // (unreported: that member was), or with 0x80650020 for a count that cannot be met.
+    zund::Result failDependent(ResourceEntry* entry, const ResourceGroup& blocking);
+    Vector<ResourceEntry*> dependentsFirst();
+    // Empties the database; objects are detached (kept in detached_ until clear).
+    void dropDatabase();
     void removeAtCursor();
     void advanceCursor();
     ResourceHandle<Resource> createFromPath(const char* path, const Map<String, String>& options, ResourceKind kind,
@@ -124,6 +146,14 @@ private:
     pthread_mutex_t readResultsMutex_;
     Map<Identifier, ResourceReadResult> readResults_;
     zund::concurrency::ThreadPool workers_;
+    // Steps in a row that found only a resource waiting for other groups.
+    std::size_t idleSteps_ = 0;
+    struct DetachedResource {
+        Resource* resource;
+        bool loaded;
+    };
+    // Objects of dropped databases, dependents first, destroyed by clear.
+    Vector<DetachedResource> detached_;
 };
 
 template <class T> zund::Result ResourceManager::resolveHandle(ResourceHandle<T>* handle) {

@@ -1,6 +1,7 @@
 // The loading pump: one bounded step per call (unload first, then one entry of the load queue,
 // round-robin), the worker part on the loading pool, and the default file load.
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceFailures.h"
 #include "engine/resources/ResourcePaths.h"
 
 #include <atomic>
@@ -68,7 +69,7 @@ void ResourceManager::removeAtCursor() {
     cursor_ = loadQueue_.erase(cursor_);
 }
 
-zund::Result ResourceManager::failLoad(ResourceEntry* entry, zund::Result code) {
+zund::Result ResourceManager::failLoadQuietly(ResourceEntry* entry, zund::Result code) {
     pthread_mutex_lock(&readResultsMutex_);
     readResults_.erase(entry->id);
     pthread_mutex_unlock(&readResultsMutex_);
@@ -82,6 +83,22 @@ zund::Result ResourceManager::failLoad(ResourceEntry* entry, zund::Result code) 
     }
     removeAtCursor();
     return code;
+}
+
+zund::Result ResourceManager::failLoad(ResourceEntry* entry, zund::Result code, const char* reason) {
+    reportLoadFailure(*entry, code, reason);
+    return failLoadQuietly(entry, code);
+}
+
+zund::Result ResourceManager::failLoad(ResourceEntry* entry, zund::Result code) {
+    return failLoad(entry, code, describeLoadFailure(code));
+}
+
+zund::Result ResourceManager::failDependent(ResourceEntry* entry, const ResourceGroup& blocking) {
+    if (const ResourceEntry* failed = blocking.failedEntry()) {
+        return failLoadQuietly(entry, failed->lastLoadResult);
+    }
+    return failLoad(entry, kResultGroupIncomplete, describeIncompleteGroup(blocking).c_str());
 }
 
 // Fetching: inline bytes and files are handed to the worker as they are; no other scheme is fetched
@@ -113,6 +130,9 @@ zund::Result ResourceManager::startFetch(ResourceEntry* entry) {
 }
 
 zund::Result ResourceManager::update() {
+    // Any step but a wait for other groups is progress.
+    const std::size_t idleBefore = idleSteps_;
+    idleSteps_ = 0;
     if (!unloadQueue_.empty()) {
         ResourceEntry* entry = unloadQueue_.front();
         unloadQueue_.pop_front();
@@ -132,6 +152,7 @@ zund::Result ResourceManager::update() {
         removeAtCursor();
         return 0;
     }
+    bool jobFinished = false;
     switch (entry->state) {
     case ResourceState::Created:
         return startFetch(entry);
@@ -181,6 +202,7 @@ zund::Result ResourceManager::update() {
             return failLoad(entry, result);
         }
         entry->state = ResourceState::Loaded;
+        jobFinished = true;
         pthread_mutex_lock(&readResultsMutex_);
         readResults_.erase(entry->id);
         pthread_mutex_unlock(&readResultsMutex_);
@@ -188,16 +210,20 @@ zund::Result ResourceManager::update() {
         [[fallthrough]];
     }
     case ResourceState::Loaded: {
-        if (isGroupBusy(entry->group, true)) {
+        const ResourceGroup* blocking = nullptr;
+        switch (checkGroups(entry->group, true, &blocking)) {
+        case GroupWait::Busy:
+            idleSteps_ = jobFinished ? 0 : idleBefore + 1;
             advanceCursor();
             return 0;
+        case GroupWait::Failed:
+            return failDependent(entry, *blocking);
+        case GroupWait::Ready:
+            break;
         }
         const zund::Result result = entry->resource->finishLoad();
         if (zund::IsFailure(result)) {
-            unloadEntry(entry);
-            entry->pendingOp = ResourcePendingOp::None;
-            removeAtCursor();
-            return result;
+            return failLoad(entry, result);
         }
         entry->state = ResourceState::Ready;
         entry->pendingOp = ResourcePendingOp::None;
@@ -217,7 +243,38 @@ zund::Result ResourceManager::update() {
 void ResourceManager::synchronize() {
     while (hasWork()) {
         update();
+        failStalledLoads();
     }
+}
+
+bool ResourceManager::stalled() const {
+    return unloadQueue_.empty() && !loadQueue_.empty() && idleSteps_ >= loadQueue_.size();
+}
+
+zund::Result ResourceManager::failStalledLoads() {
+    if (!stalled()) {
+        return 0;
+    }
+    zund::Result first = 0;
+    cursor_ = loadQueue_.begin();
+    while (cursor_ != loadQueue_.end()) {
+        ResourceEntry* entry = *cursor_;
+        // A failure before may have destroyed this entry's group with it.
+        if (entry->pendingOp != ResourcePendingOp::Load || entry->state != ResourceState::Loaded) {
+            removeAtCursor();
+            continue;
+        }
+        const ResourceGroup* blocking = nullptr;
+        checkGroups(entry->group, true, &blocking);
+        const zund::Result result =
+            blocking != nullptr ? failLoad(entry, kResultGroupIncomplete, describeIncompleteGroup(*blocking).c_str())
+                                : failLoad(entry, kResultGroupIncomplete);
+        if (first == 0) {
+            first = result;
+        }
+    }
+    idleSteps_ = 0;
+    return first;
 }
 
 zund::Result ResourceManager::loadPass() {

@@ -1,5 +1,8 @@
 #include "engine/scene/Scene.h"
 
+#include "base/Log.h"
+#include "engine/resources/ResourceEntry.h"
+
 #include "engine/scene/Component.h"
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
@@ -159,9 +162,18 @@ zund::Result Scene::parseComponent(json::ValueRef object, std::int32_t parentInd
 }
 
 zund::Result Scene::finishLoad() {
+    clearResourceReferenceFailure();
     for (BaseScriptObjectDescription* description : descriptions_) {
         const zund::Result result = description->resolve(ids_);
         if (result != 0) {
+            // A reference to a resource that is missing or of the wrong kind is named with its key.
+            const ResourceReferenceFailure& failure = lastResourceReferenceFailure();
+            if (failure.property != nullptr && failure.code == result) {
+                const ResourceEntry* own = entry();
+                const String name = own != nullptr ? String(" ") + own->id.getString() + " (" + own->content.path + ")"
+                                                   : String();
+                zund::Log("Scene%s: %s\n", name.c_str(), describeResourceReferenceFailure(failure).c_str());
+            }
             return result;
         }
     }

@@ -24,6 +24,8 @@
 #include "engine/scene/WorldNode.h"
 #include "engine/scene/animation/SceneAnimation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -124,8 +126,40 @@ zund::Result parseProperties(json::ValueRef container, bool named, std::int32_t 
     return 0;
 }
 
+ResourceReferenceFailure s_referenceFailure;
+
 zund::Result resolveResource(ResourceHandle<Resource>* handle) {
     return g_resourceManager != nullptr ? g_resourceManager->resolveResourceHandle(handle) : kResultNoEntry;
+}
+
+// The kinds a description's reference may name: each description casts what it holds to the class of
+// its kind, so a resource of another kind under the id must fail the load rather than reach the cast.
+constexpr ResourceKind kSpriteKinds[] = {ResourceKind::SpriteResource};
+constexpr ResourceKind kAnimationKinds[] = {ResourceKind::SpriteAnimationResource};
+constexpr ResourceKind kTextureKinds[] = {ResourceKind::TextureResource, ResourceKind::RenderTargetResource};
+constexpr ResourceKind kSheetKinds[] = {ResourceKind::SpriteSheet};
+constexpr ResourceKind kFontKinds[] = {ResourceKind::FontResource};
+constexpr ResourceKind kRenderTargetKinds[] = {ResourceKind::RenderTargetResource};
+constexpr ResourceKind kSceneAnimationKinds[] = {ResourceKind::SceneAnimation};
+
+// Resolves the reference of `property`; with allowed kinds, one of them must stand under the id (a wrong
+// kind fails with 0x8064000e and leaves the handle unbound). The failure is kept for the scene's report.
+zund::Result resolveReference(ResourceHandle<Resource>* handle, const char* property,
+                              const ResourceKind* allowed = nullptr, std::size_t allowedCount = 0) {
+    zund::Result result = resolveResource(handle);
+    ResourceKind found = ResourceKind::Resource;
+    if (result == 0 && allowedCount != 0) {
+        const ResourceEntry* entry = handle->get() != nullptr ? handle->get()->entry() : nullptr;
+        found = entry != nullptr ? entry->kind : ResourceKind::Resource;
+        if (std::find(allowed, allowed + allowedCount, found) == allowed + allowedCount) {
+            handle->reset();
+            result = json::kResultWrongType;
+        }
+    }
+    if (result != 0) {
+        s_referenceFailure = {property, handle->id(), result, found, allowed, allowedCount};
+    }
+    return result;
 }
 
 zund::Result linkIndex(const SceneIdMap& ids, Identifier id, std::int32_t* index) {
@@ -146,7 +180,7 @@ zund::Result resolveProperties(const SceneIdMap& ids, Vector<ScriptProperty>* pr
         zund::Result result = 0;
         switch (property.kind) {
         case ScriptPropertyKind::Resource:
-            result = resolveResource(&property.resource);
+            result = resolveReference(&property.resource, property.name.getString());
             break;
         case ScriptPropertyKind::WorldNodeLink:
         case ScriptPropertyKind::ComponentLink:
@@ -259,11 +293,42 @@ zund::Result parseResourceId(json::ValueRef object, const char* name, ResourceHa
     return result;
 }
 
-zund::Result resolveResourceId(ResourceHandle<Resource>* handle) {
-    return handle->id() == s_emptyIdentifier ? 0 : resolveResource(handle);
+// A kind reference: the empty id names nothing.
+template <std::size_t N>
+zund::Result resolveResourceId(ResourceHandle<Resource>* handle, const char* property, const ResourceKind (&allowed)[N]) {
+    return handle->id() == s_emptyIdentifier ? 0 : resolveReference(handle, property, allowed, N);
 }
 
 } // namespace
+
+const ResourceReferenceFailure& lastResourceReferenceFailure() {
+    return s_referenceFailure;
+}
+
+void clearResourceReferenceFailure() {
+    s_referenceFailure = {};
+}
+
+String describeResourceReferenceFailure(const ResourceReferenceFailure& failure) {
+    String text = String("\"") + (failure.property != nullptr ? failure.property : "?") + "\" names " +
+                  failure.id.getString() + ", which is ";
+    if (failure.code == kResultNoEntry) {
+        return text + "not in the database";
+    }
+    if (failure.code == kResultNotLoaded) {
+        return text + "not loaded";
+    }
+    if (failure.allowedCount == 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%08x", failure.code);
+        return text + "not usable (" + code + ")";
+    }
+    text += String("a ") + resourceKindName(failure.found) + ", not a ";
+    for (std::size_t i = 0; i < failure.allowedCount; ++i) {
+        text += String(i != 0 ? " or " : "") + resourceKindName(failure.allowed[i]);
+    }
+    return text;
+}
 
 COMPONENT_TYPE componentKindFromName(const char* name) {
     if (name == nullptr) {
@@ -499,7 +564,7 @@ zund::Result SpriteComponentDescription::parse(json::ValueRef object) {
 
 zund::Result SpriteComponentDescription::resolve(const SceneIdMap& ids) {
     const zund::Result result = VisualComponentDescription::resolve(ids);
-    return result != 0 ? result : resolveResourceId(&sprite);
+    return result != 0 ? result : resolveResourceId(&sprite, "spriteId", kSpriteKinds);
 }
 
 zund::Result SpriteComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
@@ -537,7 +602,7 @@ zund::Result TextureComponentDescription::parse(json::ValueRef object) {
 
 zund::Result TextureComponentDescription::resolve(const SceneIdMap& ids) {
     const zund::Result result = VisualComponentDescription::resolve(ids);
-    return result != 0 ? result : resolveResourceId(&texture);
+    return result != 0 ? result : resolveResourceId(&texture, "textureId", kTextureKinds);
 }
 
 zund::Result TextureComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
@@ -597,7 +662,7 @@ zund::Result CameraComponentDescription::resolve(const SceneIdMap& ids) {
     if (result != 0 || renderTarget.id() == s_emptyIdentifier) {
         return result;
     }
-    return resolveResourceId(&renderTarget);
+    return resolveResourceId(&renderTarget, "renderTarget", kRenderTargetKinds);
 }
 
 zund::Result CameraComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
@@ -639,12 +704,7 @@ zund::Result AnimatorComponentDescription::parse(json::ValueRef object) {
 zund::Result AnimatorComponentDescription::resolve(const SceneIdMap& ids) {
     zund::Result result = ComponentDescription::resolve(ids);
     if (result == 0) {
-        result = resolveResourceId(&animation);
-    }
-    // The animator casts what it plays: another kind under the id must not reach it.
-    if (result == 0 && animation.get() != nullptr &&
-        (animation.get()->entry() == nullptr || animation.get()->entry()->kind != ResourceKind::SceneAnimation)) {
-        return json::kResultWrongType;
+        result = resolveResourceId(&animation, "animation", kSceneAnimationKinds);
     }
     return result != 0 ? result : linkIndex(ids, listener, &listenerIndex);
 }
@@ -760,7 +820,8 @@ zund::Result SoundComponentDescription::parse(json::ValueRef object) {
 
 zund::Result SoundComponentDescription::resolve(const SceneIdMap& ids) {
     const zund::Result result = ComponentDescription::resolve(ids);
-    return result != 0 ? result : resolveResourceId(&sound);
+    // Any kind resolves: a sound component given another kind plays nothing (apply checks the class).
+    return result != 0 || sound.id() == s_emptyIdentifier ? result : resolveReference(&sound, "soundId");
 }
 
 zund::Result SoundComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
@@ -818,7 +879,7 @@ zund::Result AnimatedSpriteComponentDescription::parse(json::ValueRef object) {
 
 zund::Result AnimatedSpriteComponentDescription::resolve(const SceneIdMap& ids) {
     const zund::Result result = VisualComponentDescription::resolve(ids);
-    return result != 0 ? result : resolveResourceId(&animation);
+    return result != 0 ? result : resolveResourceId(&animation, "animation", kAnimationKinds);
 }
 
 zund::Result AnimatedSpriteComponentDescription::apply(const Vector<BaseScriptObject*>& objects,
@@ -886,7 +947,7 @@ zund::Result TilemapComponentDescription::parse(json::ValueRef object) {
 zund::Result TilemapComponentDescription::resolve(const SceneIdMap& ids) {
     zund::Result result = VisualComponentDescription::resolve(ids);
     if (result == 0) {
-        result = resolveResource(&spriteSheet);
+        result = resolveReference(&spriteSheet, "spriteSheet", kSheetKinds, std::size(kSheetKinds));
     }
     if (result != 0) {
         return result;
@@ -928,7 +989,7 @@ zund::Result MeshComponentDescription::parse(json::ValueRef object) {
 
 zund::Result MeshComponentDescription::resolve(const SceneIdMap& ids) {
     const zund::Result result = VisualComponentDescription::resolve(ids);
-    return result != 0 ? result : resolveResourceId(&texture);
+    return result != 0 ? result : resolveResourceId(&texture, "textureId", kTextureKinds);
 }
 
 zund::Result MeshComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {
@@ -1022,7 +1083,7 @@ zund::Result LabelComponentDescription::parse(json::ValueRef object) {
 
 zund::Result LabelComponentDescription::resolve(const SceneIdMap& ids) {
     const zund::Result result = VisualComponentDescription::resolve(ids);
-    return result != 0 ? result : resolveResourceId(&font);
+    return result != 0 ? result : resolveResourceId(&font, "fontResource", kFontKinds);
 }
 
 zund::Result LabelComponentDescription::apply(const Vector<BaseScriptObject*>& objects, BaseScriptObject* target) {

@@ -24,6 +24,23 @@ inline constexpr zund::Result kResultTileCount = 0x80650015;
 // Nesting of nodes and of script properties beyond this fails the parse (it recurses per level).
 inline constexpr std::int32_t kSceneMaxDepth = 64;
 
+// The resource reference whose resolve failed last (main thread, during a scene's finishLoad): the key or
+// property it came from, the id, the code, and for a resource of another kind the kind found and the
+// kinds that may stand there.
+struct ResourceReferenceFailure {
+    const char* property = nullptr;
+    Identifier id;
+    zund::Result code = 0;
+    ResourceKind found = ResourceKind::Resource;
+    const ResourceKind* allowed = nullptr;
+    std::size_t allowedCount = 0;
+};
+const ResourceReferenceFailure& lastResourceReferenceFailure();
+void clearResourceReferenceFailure();
+// "\"spriteId\" names spr_x, which is a TextureResource, not a SpriteResource" (or "not in the database",
+// "not loaded").
+String describeResourceReferenceFailure(const ResourceReferenceFailure& failure);
+
 enum class ScriptPropertyKind : std::int32_t {
     Nil = 0,
     Boolean = 1,

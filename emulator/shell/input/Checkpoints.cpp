@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "base/io/AtomicFile.h"
-#include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/input/ReplayInput.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ constexpr const char* kContinuing = "\n# Continuing...\n";
 constexpr uint32_t kRollbackRecord = 1;
 constexpr uint32_t kRollbackReplay = 2;
 
+// The recorder's mode now: after a take-over a replay records, and checkpoints load as in a recording.
 uint32_t rollbackMode() {
-    const RollbackOptions* options = RollbackOptions::s_published.load();
-    return options != nullptr ? options->requestedMode.load() : 0;
+    return uint32_t(currentRollbackMode());
 }
 
 void writeCheckpointState(const std::string& path) {

@@ -119,7 +119,8 @@ bool InputLog::Load(const char* data, uint32_t length, bool checkSha1) {
     }
     if (length == UINT32_MAX) return false;
     if (capacity < length + 1 && Reserve(length + 1) == nullptr) return false;
-    std::memcpy(text.get(), data, length);
+    // An empty text may come without a buffer at all.
+    if (length != 0) std::memcpy(text.get(), data, length);
     text[length] = 0;
     frameCount = 0;
     playCursor = 0;

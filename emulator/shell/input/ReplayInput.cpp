@@ -1,5 +1,7 @@
 #include "emulator/shell/input/ReplayInput.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,15 +19,30 @@ namespace {
 constexpr uint32_t kLargestInputsFile = 256u << 20;
 constexpr const char* kVersionPrefix = "# Inputs version ";
 
-bool readWholeFile(const std::string& path, std::vector<char>& bytes) {
+// The whole file; false with the reason when it cannot be read whole.
+bool readWholeFile(const std::string& path, std::vector<char>& bytes, std::string& reason) {
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
+    if (!file) {
+        reason = errno != 0 ? std::strerror(errno) : "cannot be opened";
+        return false;
+    }
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
-    if (size < 0 || uint64_t(size) > kLargestInputsFile) return false;
+    if (size < 0) {
+        reason = "not a file that can be read";
+        return false;
+    }
+    if (uint64_t(size) > kLargestInputsFile) {
+        reason = "larger than 256 MiB";
+        return false;
+    }
     file.seekg(0, std::ios::beg);
     bytes.resize(size_t(size));
-    if (size > 0 && !file.read(bytes.data(), size)) return false;
+    if (size > 0 && !file.read(bytes.data(), size)) {
+        reason = "could not be read";
+        return false;
+    }
     return true;
 }
 
@@ -58,12 +75,23 @@ float ReplayInput::ServeChannel(InputChannel& channel, float live) {
     return value;
 }
 
-bool loadInputsFile(ReplayInput& agent, const std::string& path) {
+bool loadInputsFile(ReplayInput& agent, const std::string& path, std::string* reason) {
     std::vector<char> bytes;
-    if (!readWholeFile(path, bytes)) return false;
-    if (!agent.Log().Load(bytes.data(), uint32_t(bytes.size()), true)) return false;
-    agent.currentInputsPath = path;
-    return true;
+    std::string why;
+    if (!readWholeFile(path, bytes, why)) {
+    } else if (bytes.empty()) {
+        // Nothing to play: a file cut to nothing, not a log.
+        why = "empty file";
+    } else if (!agent.Log().Load(bytes.data(), uint32_t(bytes.size()), true)) {
+        why = std::strncmp(bytes.data(), "# Sha1 ", std::min<size_t>(bytes.size(), 7)) == 0
+                  ? "its \"# Sha1\" line does not match the text"
+                  : "no memory for its text";
+    } else {
+        agent.currentInputsPath = path;
+        return true;
+    }
+    if (reason != nullptr) *reason = why;
+    return false;
 }
 
 bool predatesPadRegisterRestore(const char* text) {

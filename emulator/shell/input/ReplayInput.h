@@ -33,8 +33,9 @@ public:
 };
 
 // Reads the whole file and plays it in the agent's log with the SHA-1 check; on success the path
-// becomes the current inputs path. False (path unchanged) when unreadable or refused.
-bool loadInputsFile(ReplayInput& agent, const std::string& path);
+// becomes the current inputs path. False (path unchanged) when unreadable, empty or refused; `reason`
+// (may be null) then says which.
+bool loadInputsFile(ReplayInput& agent, const std::string& path, std::string* reason = nullptr);
 
 // The playback steps of the input poll: the pending replay path, the log's next frame unless
 // paused, and the end-of-log rule (next numbered log with replay-all, otherwise the run ends).

@@ -109,6 +109,15 @@ void releaseRollbackSession() {
     g_rollbackRecorder.reset();
 }
 
+int32_t currentRollbackMode() {
+    const RollbackRecorder* recorder = g_rollbackRecorder.get();
+    return recorder != nullptr ? recorder->mode : 0;
+}
+
+bool rollbackReplaying() {
+    return currentRollbackMode() == 2;
+}
+
 void restartRollbackRing() {
     RollbackRecorder* recorder = g_rollbackRecorder.get();
     if (recorder == nullptr) return;

@@ -1,4 +1,5 @@
 // The battery-save file set: digest regions, checksum, SHA-1 backends, restore table, crash safety.
+#include <algorithm>
 #include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
@@ -134,7 +135,8 @@ TEST(BatteryRam, RestoreTable) {
         {"P missing, new bad, old good", nullptr, &bad, &fileC, false, 0, &c, {"s.sav"}},
         {"P bad, new good", &bad, &fileB, nullptr, false, 0, &b, {"s.sav"}},
         {"all missing", nullptr, nullptr, nullptr, true, 0, nullptr, {}},
-        {"P bad, option off", &bad, nullptr, nullptr, false, 0, nullptr, {"s.sav"}},
+        {"P bad, option off", &bad, nullptr, nullptr, false, 0, nullptr, {"s.sav.damaged"}},
+        {"P and old bad, option off", &bad, nullptr, &bad, false, 0, nullptr, {"s.sav.damaged", "s.sav.old.damaged"}},
         {"P bad, option on", &bad, nullptr, nullptr, true, -3, nullptr, {"s.sav"}},
     };
     for (const Row& row : rows) {
@@ -152,6 +154,7 @@ TEST(BatteryRam, RestoreTable) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(directory.Path()))
             names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
         EXPECT_EQ(names, std::vector<std::string>(row.remaining.begin(), row.remaining.end()));
     }
 }

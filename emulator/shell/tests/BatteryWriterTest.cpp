@@ -9,6 +9,7 @@
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/RollbackOptions.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
@@ -57,6 +58,7 @@ protected:
         setSramWriteFaultHook(nullptr);
         s_failing = false;
         RollbackOptions::s_published.store(nullptr);
+        g_rollbackRecorder.reset();
         g_settings.sramFile.reset();
         g_settings.enableSramFileHash = false;
         g_settings.exitOnSramFileLoadError = false;
@@ -145,14 +147,14 @@ TEST_F(BatteryWriter, QuitWithinTheIdleFramesStoresTheRam) {
     EXPECT_TRUE(holdsPattern(file.data()));
 }
 
-// Replay (rollback mode 2) changes nothing on disk, also at the quit.
+// Replay (the recorder in mode 2) changes nothing on disk, also at the quit.
 TEST_F(BatteryWriter, ReplayWritesNothing) {
-    RollbackOptions replay;
-    replay.requestedMode.store(2);
-    RollbackOptions::s_published.store(&replay);
+    g_rollbackRecorder = std::make_unique<RollbackRecorder>();
+    g_rollbackRecorder->mode = 2;
     ASSERT_EQ(loadImage(SRAMWRITER_IMAGE), 0);
     runFrames(60);
     EXPECT_TRUE(holdsPattern(sys().cartridgeRam));
+    EXPECT_EQ(emu.IsSramModified(), 0);
     emu.Unload();
     EXPECT_FALSE(fileExists());
 }
@@ -215,8 +217,8 @@ struct LoadCase {
     bool restored;
 };
 
-// The restore at load: a good P is loaded; a bad P starts fresh and stays until the first write;
-// a bad P with -exit-on-sram-file-load-error refuses the load.
+// The restore at load: a good P is loaded; a bad P starts fresh and is kept as P.damaged; a bad P
+// with -exit-on-sram-file-load-error refuses the load and stays where it is.
 TEST_F(BatteryWriter, RestoreAtLoad) {
     const std::vector<uint8_t> saved(kRamSize, 0x5A);
     const LoadCase cases[] = {
@@ -241,7 +243,7 @@ TEST_F(BatteryWriter, RestoreAtLoad) {
             }
         }
         if (c.badP) {
-            EXPECT_EQ(readFile(path), file);
+            EXPECT_EQ(readFile(c.exitOption ? path : path + ".damaged"), file);
         }
         if (!c.goodP && !c.badP) {
             EXPECT_FALSE(fileExists());

@@ -30,10 +30,15 @@ ProgramRun runProgram(const std::vector<std::string>& words, const std::function
     request.program = RAVIK_KMRD_PROGRAM;
     request.arguments = words;
     request.streams = zund::testing::OutputStreams::merged;
-    if (whileRunning) request.stopSignals = zund::testing::StopSignals::blocked;
-    request.whileRunning = whileRunning;
+    // Long enough for the checked build's longest runs: it only catches a hang.
+    request.timeLimit = std::chrono::minutes(10);
+    if (whileRunning) {
+        request.stopSignals = zund::testing::StopSignals::blocked;
+        request.whileRunning = [&](pid_t child, const std::string&) { whileRunning(child); };
+    }
     const zund::testing::ProgramResult result = zund::testing::runProgram(request);
-    return {result.exitStatus, result.standardOutput + result.standardError};
+    const std::string output = result.standardOutput + result.standardError;
+    return {result.exitStatus, result.timedOut ? output + "\n[killed: still running at the time limit]" : output};
 }
 
 ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra, int settleMs) {

@@ -14,26 +14,81 @@ namespace {
 
 constexpr uint32_t kParseMessageSize = 63;
 constexpr uint32_t kLargestAtlasText = 64u << 20;
+constexpr uint32_t kLargestAtlasPicture = 16u << 20;
+constexpr int kLargestAtlasSide = 4096;
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// The whole file, zero-terminated, from the emulator's allocator; null when it cannot be read.
-char* readWholeFile(const char* path) {
+enum class ReadOutcome { Read, Unreadable, TooLarge };
+
+// The whole file, zero-terminated, from the emulator's allocator (null unless Read); at most `limit` bytes.
+char* readWholeFile(const char* path, uint32_t limit, uint32_t& size, ReadOutcome& outcome) {
+    outcome = ReadOutcome::Unreadable;
     zund::io::File file;
     if (file.Open(path, zund::io::kFileAccessRead, zund::io::kOpenExisting) != zund::kResultSuccess) return nullptr;
-    uint64_t size = 0;
-    if (file.GetSize(&size) != zund::kResultSuccess || size > kLargestAtlasText) return nullptr;
-    auto* text = static_cast<char*>(zund::GlobalOrDefaultAllocator()->Allocate(uint32_t(size) + 1, 1, 0));
+    uint64_t length = 0;
+    if (file.GetSize(&length) != zund::kResultSuccess) return nullptr;
+    if (length > limit) {
+        outcome = ReadOutcome::TooLarge;
+        return nullptr;
+    }
+    auto* text = static_cast<char*>(zund::GlobalOrDefaultAllocator()->Allocate(uint32_t(length) + 1, 1, 0));
     if (text == nullptr) return nullptr;
     uint32_t total = 0;
-    while (total < size) {
+    while (total < length) {
         uint32_t count = 0;
-        if (file.Read(text + total, uint32_t(size) - total, &count) != zund::kResultSuccess || count == 0) {
+        if (file.Read(text + total, uint32_t(length) - total, &count) != zund::kResultSuccess || count == 0) {
             zund::GlobalOrDefaultAllocator()->Free(text);
             return nullptr;
         }
         total += count;
     }
     text[total] = '\0';
+    size = total;
+    outcome = ReadOutcome::Read;
     return text;
+}
+
+// The decoder reserves a PNG chunk's declared length before it reads the chunk: every length is checked
+// against what the file really holds first. True when each chunk up to the end lies inside the file.
+bool pngChunksInsideFile(const uint8_t* bytes, uint32_t size) {
+    uint64_t at = sizeof kPngSignature;
+    while (at + 8 <= size) {
+        const uint32_t length = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                                uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+        // Length, type, data, CRC.
+        if (uint64_t(length) + 12 > size - at) return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+        at += uint64_t(length) + 12;
+    }
+    return true;
+}
+
+// The picture's pixels (4 bytes each, from stb), or null with the reason. The file is read whole first,
+// within a size bound, and checked before the decoder sees it.
+uint8_t* decodeAtlasPicture(const char* path, int& width, int& height, const char*& reason) {
+    uint32_t size = 0;
+    ReadOutcome outcome;
+    char* file = readWholeFile(path, kLargestAtlasPicture, size, outcome);
+    if (file == nullptr) {
+        reason = outcome == ReadOutcome::TooLarge ? "the file is larger than 16 MiB" : "the file cannot be read";
+        return nullptr;
+    }
+    const auto* bytes = reinterpret_cast<const stbi_uc*>(file);
+    int channels = 0;
+    uint8_t* pixels = nullptr;
+    if (stbi_info_from_memory(bytes, int(size), &width, &height, &channels) == 0) {
+        reason = stbi_failure_reason();
+    } else if (width > kLargestAtlasSide || height > kLargestAtlasSide) {
+        reason = "a side is longer than 4096 pixels";
+    } else if (size >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0 &&
+               !pngChunksInsideFile(bytes, size)) {
+        reason = "a chunk reaches past the end of the file";
+    } else {
+        pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
+        if (pixels == nullptr) reason = stbi_failure_reason();
+    }
+    zund::GlobalOrDefaultAllocator()->Free(file);
+    return pixels;
 }
 
 bool memberValue(const JsonNode& node, const char* key, int32_t& value) {
@@ -75,10 +130,11 @@ void releaseSpriteAtlas(SpriteAtlas& atlas) {
 int loadSpriteTexture(SpriteAtlas& atlas, const char* jsonPath, const char* pngPath, AtlasTexture kind) {
     logMessage("Loading sprite texture '%s'.\n", pngPath);
     releaseSpriteAtlas(atlas);
-    int width = 0, height = 0, channels = 0;
-    uint8_t* pixels = stbi_load(pngPath, &width, &height, &channels, 4);
+    int width = 0, height = 0;
+    const char* reason = nullptr;
+    uint8_t* pixels = decodeAtlasPicture(pngPath, width, height, reason);
     if (pixels == nullptr) {
-        logMessage("Sprite texture '%s' not loaded: %s\n", pngPath, stbi_failure_reason());
+        logMessage("Sprite texture '%s' not loaded: %s\n", pngPath, reason != nullptr ? reason : "not a picture");
         return 0;
     }
     atlas.width = width;
@@ -98,7 +154,9 @@ int loadSpriteTexture(SpriteAtlas& atlas, const char* jsonPath, const char* pngP
         atlas.pixels = pixels;
     }
 
-    char* text = readWholeFile(jsonPath);
+    uint32_t textSize = 0;
+    ReadOutcome textOutcome;
+    char* text = readWholeFile(jsonPath, kLargestAtlasText, textSize, textOutcome);
     if (text == nullptr) {
         logMessage("Sprite atlas '%s' could not be read\n", jsonPath);
         releaseSpriteAtlas(atlas);

@@ -244,6 +244,76 @@ TEST_F(ResourceLoad, GroupCyclesAreNotFollowedForever) {
     EXPECT_TRUE(manager().isGroupBusy(entry("a")->group, false));
 }
 
+// A resource waiting for a group that can never be loaded fails instead of waiting for ever, and
+// synchronize returns: the group's member failed (its code is passed on), the group's count exceeds its
+// entries, or a member of the group is never requested.
+TEST_F(ResourceLoad, WaitsForGroupsThatCannotLoadEnd) {
+    const struct {
+        const char* name;
+        const char* dependency; // the "dep" entry, then what else group "gd" holds
+        const char* groups;
+        zund::Result userResult;
+    } rows[] = {
+        {"failed member", R"({"id": "dep", "type": "RawResource", "path": "missing.bin", "groupId": "gd"})",
+         R"({"id": "gd", "resourceCount": 1, "minRefCount": 0})", 0x80000008},
+        {"count above the entries", R"({"id": "dep", "type": "RawResource", "contentType": 1, "content": "d", "groupId": "gd"})",
+         R"({"id": "gd", "resourceCount": 2, "minRefCount": 0})", 0x80650020},
+        {"member never requested",
+         R"({"id": "dep", "type": "RawResource", "contentType": 1, "content": "d", "groupId": "gd"},
+            {"id": "other", "type": "RawResource", "contentType": 1, "content": "o", "groupId": "gd"})",
+         R"({"id": "gd", "resourceCount": 2, "minRefCount": 0})", 0x80650020},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager().clear();
+        ASSERT_EQ(loadDatabase(std::string(R"({"resources": [)") + row.dependency + R"(,
+            {"id": "user", "type": "RawResource", "contentType": 1, "content": "u", "groupId": "gu",
+             "dependencies": [{"id": "dep", "refCount": 1}]}],
+            "resourceGroups": [)" + row.groups + R"(, {"id": "gu", "resourceCount": 1, "minRefCount": 0}]})"),
+                  0u);
+        ResourceHandle<Resource> handle(id("user"));
+        ASSERT_EQ(manager().requestResource(id("user"), &handle), 0u);
+        manager().synchronize();
+        EXPECT_FALSE(manager().hasWork());
+        EXPECT_TRUE(entry("user")->loadFailed());
+        EXPECT_EQ(entry("user")->lastLoadResult, row.userResult);
+        // A new request tries again.
+        ASSERT_EQ(manager().requestResource(id("user"), &handle), 0u);
+        EXPECT_EQ(entry("user")->pendingOp, ResourcePendingOp::Load);
+        handle.reset();
+        manager().synchronize();
+    }
+}
+
+// clear unloads what was loaded and destroys every object, also those of a database whose load failed.
+TEST_F(ResourceLoad, ClearDestroysEveryObject) {
+    ASSERT_EQ(loadDatabase(R"({"resources": [
+        {"id": "top", "type": "SpriteSheet", "contentType": 1, "content": "t", "groupId": "gt", "dependencies": [{"id": "low", "refCount": 1}]},
+        {"id": "low", "type": "SpriteSheet", "contentType": 1, "content": "l", "groupId": "gl"},
+        {"id": "idle", "type": "SpriteSheet", "contentType": 1, "content": "i", "groupId": "gi"}],
+        "resourceGroups": [{"id": "gt", "resourceCount": 1, "minRefCount": 0}, {"id": "gl", "resourceCount": 1, "minRefCount": 0},
+                           {"id": "gi", "resourceCount": 1, "minRefCount": 1}]})"),
+              0u);
+    ResourceHandle<Resource> top(id("top"));
+    ASSERT_EQ(manager().requestResource(id("top"), &top), 0u);
+    manager().synchronize();
+    ASSERT_EQ(entry("top")->state, ResourceState::Ready);
+    top.reset(); // a handle may not outlive the database's objects
+    ResourceHandle<Resource> idle(id("idle"));
+    ASSERT_EQ(manager().requestResource(id("idle"), &idle), 0u); // an object that never loads
+    idle.reset();
+    // Nothing holds "low" once "top" is ready: the pump already unloaded and destroyed it.
+    EXPECT_EQ(GatedResource::unloads, 1);
+    EXPECT_EQ(GatedResource::destroyed, 1);
+    // A failed database load keeps the objects made so far (a running scene may use them) but forgets them.
+    EXPECT_NE(loadDatabase(R"({"resources": [{"id": "x", "type": "Nothing"}], "resourceGroups": []})"), 0u);
+    EXPECT_TRUE(manager().entries().empty());
+    EXPECT_EQ(GatedResource::destroyed, 1);
+    manager().clear();
+    EXPECT_EQ(GatedResource::unloads, 2);
+    EXPECT_EQ(GatedResource::destroyed, 3);
+}
+
 // The nice values of the threads named as the workers (each thread names itself once it runs).
 std::vector<std::string> workerNiceValues() {
     std::vector<std::string> nices;

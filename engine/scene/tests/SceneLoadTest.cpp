@@ -5,15 +5,22 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScriptComponent.h"
 #include "engine/scene/TextureComponent.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/SpriteResources.h"
+#include "engine/resources/TextureResourceFactories.h"
+#include "engine/resources/text/FontResource.h"
+#include "engine/scene/animation/SceneAnimation.h"
 #include "engine/scene/tests/VisualFixture.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace dwen {
 namespace {
@@ -459,8 +466,123 @@ TEST_F(SceneLoad, ComponentKindNames) {
     EXPECT_EQ(componentKindFromName(nullptr), COMPONENT_TYPE_INVALID);
 }
 
-// Random byte changes of a valid file: every outcome is a result code, never a fault.
+// Each resource reference of the visual kinds and the camera names a ready resource of each kind in turn:
+// the kinds the component can hold load, another kind fails the load with 0x8064000e and a line naming the
+// key and the id (a tilemap used to read a texture as a sprite sheet while the scene loaded).
+class SceneResourceKinds : public SceneLoad {
+protected:
+    void SetUp() override {
+        SceneLoad::SetUp();
+        ASSERT_EQ(registerLabelComponentFactory(zund::GlobalOrDefaultAllocator()), 0u);
+        ASSERT_EQ(registerTextureResourceFactories(zund::GlobalOrDefaultAllocator()), 0u);
+        ASSERT_EQ(registerFontResourceFactory(zund::GlobalOrDefaultAllocator()), 0u);
+        ASSERT_EQ(registerSpriteResourceFactories(), 0u);
+        ASSERT_EQ(registerSceneAnimationFactory(), 0u);
+        createResourceManager();
+        // One ready object of each kind a reference may name, under the kind's name.
+        for (const ResourceKind kind : kKinds) {
+            const Identifier id = g_identifierTable->intern(resourceKindName(kind));
+            g_resourceManager->setGroup(id, 1, 0);
+            ResourceEntry* entry = g_resourceManager->addEntry(id, kind, ResourceContent{}, id);
+            Resource* object = nullptr;
+            ASSERT_EQ(g_resourceFactoryRegistry->create(static_cast<std::uint32_t>(kind), &object), 0u);
+            object->setEntry(entry);
+            entry->resource = object;
+            entry->state = ResourceState::Ready;
+            entry->group->entries.push_back(entry);
+        }
+    }
+    void TearDown() override {
+        scene_.unload();
+        destroyResourceManager();
+        SceneLoad::TearDown();
+    }
+
+    static constexpr ResourceKind kKinds[] = {ResourceKind::TextureResource, ResourceKind::RenderTargetResource,
+                                              ResourceKind::FontResource, ResourceKind::SpriteSheet,
+                                              ResourceKind::SpriteAnimationResource, ResourceKind::SceneAnimation,
+                                              ResourceKind::SpriteResource};
+};
+
+TEST_F(SceneResourceKinds, WrongKindsFailTheLoad) {
+    using K = ResourceKind;
+    const struct {
+        const char* key;
+        std::string (*file)(const std::string& id);
+        std::vector<ResourceKind> holds;
+    } rows[] = {
+        {"spriteId",
+         [](const std::string& id) {
+             return InNode(Visual("SpriteComponent", 0, R"("spriteId": ")" + id +
+                                                            R"(", "size": [1, 1], "hFlip": true, "vFlip": false)"));
+         },
+         {K::SpriteResource}},
+        {"animation",
+         [](const std::string& id) {
+             return InNode(Visual("AnimatedSpriteComponent", 0,
+                                  R"("animation": ")" + id + R"(", "looped": true, "hFlip": false, "vFlip": true)"));
+         },
+         {K::SpriteAnimationResource}},
+        {"textureId",
+         [](const std::string& id) {
+             std::string keys = kTextureKeys;
+             keys.replace(keys.find(R"("textureId": "")"), 15, R"("textureId": ")" + id + "\"");
+             return InNode(Visual("TextureComponent", 0, keys));
+         },
+         {K::TextureResource, K::RenderTargetResource}},
+        {"textureId",
+         [](const std::string& id) {
+             return InNode(Visual("MeshComponent", 0,
+                                  R"("horizontalWrapMode": 1, "verticalWrapMode": 3, "textureId": ")" + id + "\""));
+         },
+         {K::TextureResource, K::RenderTargetResource}},
+        {"fontResource",
+         [](const std::string& id) {
+             std::string label = Label("hello", R"("horizontalAnchor": "Left", "verticalAnchor": "Top",
+  "alignment": "Left")");
+             label.replace(label.find(R"("fontResource": "")"), 18, R"("fontResource": ")" + id + "\"");
+             return InNode(label);
+         },
+         {K::FontResource}},
+        {"spriteSheet",
+         [](const std::string& id) { return InNode(Tilemap(id, 1, 1, R"(["a"])")); },
+         {K::SpriteSheet}},
+        {"renderTarget",
+         [](const std::string& id) {
+             return File(Node("root", "WorldNode", "{}",
+                              "[" + Camera(R"("targetScreen": 100, "renderTarget": ")" + id + "\"") + "]"));
+         },
+         {K::RenderTargetResource}},
+    };
+    for (const auto& row : rows) {
+        for (const ResourceKind kind : kKinds) {
+            const std::string id = resourceKindName(kind);
+            SCOPED_TRACE(std::string(row.key) + " naming a " + id);
+            const bool holds = std::find(row.holds.begin(), row.holds.end(), kind) != row.holds.end();
+            ::testing::internal::CaptureStdout();
+            const zund::Result result = load(row.file(id));
+            const std::string output = ::testing::internal::GetCapturedStdout();
+            if (holds) {
+                EXPECT_EQ(result, 0u) << output;
+            } else {
+                EXPECT_EQ(result, 0x8064000eu);
+                EXPECT_NE(output.find(std::string("\"") + row.key + "\" names " + id + ", which is a " + id + ", not a "),
+                          std::string::npos)
+                    << output;
+            }
+            scene_.unload();
+        }
+    }
+}
+
+// Random byte changes of a valid file: every outcome is a load or one of the scene file's refusal codes,
+// never a fault; both outcomes occur, so a sweep that stopped loading anything fails.
 TEST_F(SceneLoad, MutatedFilesNeverFault) {
+    constexpr zund::Result kRefusals[] = {0x8064000c, 0x8064000d, 0x8064000e, 0x80650004, 0x80650001,
+                                          0x80000007, 0x80000005, 0x80650015, 0x8065000f, 0x80650005,
+                                          0x80650008, 0x80650009, 0x8065001c};
+    int loaded = 0;
+    int refused = 0;
     const std::string child = Node("child", "Probe", R"({"a": [1, {"b": null}], "l": {"linkType": "Component",
   "linkId": "s"}})");
     const std::string valid =
@@ -481,14 +603,22 @@ TEST_F(SceneLoad, MutatedFilesNeverFault) {
             default: text.insert(at, 1, replacements[random() % (sizeof(replacements) - 1)]); break;
             }
         }
-        if (load(text) == 0) {
+        const zund::Result result = load(text);
+        if (result == 0) {
+            ++loaded;
             WorldNode* root = nullptr;
             if (scene_.instantiate(&root) == 0 && root != nullptr) {
                 EXPECT_EQ(destroyWorldNodeTree(root), 0u);
             }
+        } else {
+            ++refused;
+            EXPECT_NE(std::find(std::begin(kRefusals), std::end(kRefusals), result), std::end(kRefusals))
+                << std::hex << result << " for " << text;
         }
         scene_.unload();
     }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace

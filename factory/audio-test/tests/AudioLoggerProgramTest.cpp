@@ -81,7 +81,7 @@ TEST(AudioLogger, LogsEachPlaybackUntilItsGroupIsKilled) {
         request.root = root;
         request.environment = {{"PATH", bin.string() + ":/usr/bin:/bin"}};
         bool sawAll = false;
-        request.whileRunning = [&](pid_t logger) {
+        request.whileRunning = [&](pid_t logger, const std::string&) {
             const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
             while (std::chrono::steady_clock::now() < limit && !sawAll) {
                 sawAll = fileLines(gpuLog).size() >= c.audioLines.size() && !fileLines(cpuLog).empty();

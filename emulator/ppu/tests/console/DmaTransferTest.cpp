@@ -2,6 +2,7 @@
 // chip, the character conversion, the per-title rows and the catch-up after a long transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "emulator/ppu/tests/console/DmaTestSupport.h"
+#include "emulator/titles/TitleHookState.h"
 
 namespace KMRD::test {
 namespace {
@@ -393,11 +395,96 @@ TEST(DmaBadInput, ConversionAtTheEndsOfBwRamAndIram) {
     sys.doMDMA_(0);
     EXPECT_EQ(sys.ppu.pVram[2], 0x80);          // plane 0 of row 1
     EXPECT_EQ(sys.acceleratorIram[0x001], 0x80);  // tile byte 2 of the buffer at $7FF
-    // The whole count: 1,024 tiles read all round BW-RAM and the buffers all round I-RAM.
+    // The whole count: 1,024 tiles read all round BW-RAM and the buffers all round I-RAM. Tile 0's second
+    // row again starts at the wrap; the last tile (1,023, an odd one: the second buffer) reads its first
+    // row at $F7F8 and lands where VRAM wraps, at byte 0.
+    std::memset(sys.cartridgeRam, 0, System::kCartridgeRamCapacity);
+    sys.cartridgeRam[0] = 0x01;
+    sys.cartridgeRam[0xF7F8] = 0x01;
+    std::memset(sys.ppu.pVram, 0, 0x10000);
     programChannel(sys, 0, {0x01, 0x18, 0x40, 0x0000, 0});
     sys.doMDMA_(0);
     System::s_load = saved;
-    EXPECT_EQ(sys.kx1.charConvPending, 1);
+    EXPECT_EQ(sys.ppu.pVram[64 + 2], 0x80);                 // tile 0, plane 0 of row 1
+    EXPECT_EQ(sys.ppu.pVram[0], 0x80);                      // tile 1,023, plane 0 of row 0
+    EXPECT_EQ(sys.acceleratorIram[(0x7FF + 64) & 0x7FF], 0x80);
+    EXPECT_EQ(std::count(sys.ppu.pVram, sys.ppu.pVram + 0x10000, 0x80), 2);
+}
+
+// General DMA into CGRAM reaches the title's block rules as one block when its source crosses a 4 KiB
+// page of contiguous host memory (work RAM), as the rules know palettes by their start and count; a
+// source whose next page lies elsewhere in host memory is still split at that page.
+struct CgramPagesCase {
+    const char* name;
+    uint16_t title;
+    ChannelSetup channel;
+    std::function<void(System&)> prepare;
+    std::function<void(System&, const std::vector<uint16_t>& before)> check;
+};
+
+uint16_t colourAt(const uint8_t* bytes, int entry) {
+    return uint16_t(bytes[2 * entry] | bytes[2 * entry + 1] << 8);
+}
+
+TEST(DmaCgramRulePages, RulesSeeTheWholeBlock) {
+    const CgramPagesCase cases[] = {
+        {"4099: a white palette from $7E:0F00 tones the current one down",
+         4099,
+         {0x00, 0x22, 0x7E, 0x0F00, 512},
+         [](System& sys) { std::memset(sys.workRam + 0x0F00, 0xFF, 512); },
+         [](System& sys, const std::vector<uint16_t>& before) {
+             for (int i = 0; i < 256; ++i) {
+                 const uint16_t c = before[size_t(i)];
+                 const bool checked = i == 0 || i % 16 != 0;
+                 const uint16_t toned = uint16_t((c & 0x8000) | (3 * (c & 31)) >> 2 | (c & 0x3E0) |
+                                                 ((3 * (c >> 10 & 31) + 31) >> 2) << 10);
+                 ASSERT_EQ(sys.ppu.aCgram[i], checked ? toned : c) << "entry " << i;
+             }
+         }},
+        {"4252: 256 bytes from $7E:0F80 under the palette lock are dropped",
+         4252,
+         {0x00, 0x22, 0x7E, 0x0F80, 256},
+         [](System& sys) {
+             for (int i = 0; i < 256; ++i) sys.workRam[0x0F80 + i] = uint8_t(i * 3 + 1);
+             g_paletteLock = 1;
+         },
+         [](System& sys, const std::vector<uint16_t>& before) {
+             g_paletteLock = 0;
+             EXPECT_EQ(std::vector<uint16_t>(sys.ppu.aCgram, sys.ppu.aCgram + 256), before);
+             EXPECT_EQ(sys.ppu.nCgramAddr, 0);
+         }},
+        {"ROM end of bank $01, then the low RAM the bank wraps to: two blocks",
+         4000,
+         {0x00, 0x22, 0x01, 0xFF80, 256},
+         [](System& sys) {
+             for (int i = 0; i < 128; ++i) sys.workRam[i] = uint8_t(0xA0 + i);
+         },
+         [](System& sys, const std::vector<uint16_t>&) {
+             for (int i = 0; i < 64; ++i) ASSERT_EQ(sys.ppu.aCgram[i], colourAt(sys.romImage + 0xFF80, i)) << i;
+             for (int i = 64; i < 128; ++i) ASSERT_EQ(sys.ppu.aCgram[i], colourAt(sys.workRam, i - 64)) << i;
+             EXPECT_EQ(sys.ppu.nCgramAddr, 256);
+         }},
+    };
+    for (const CgramPagesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto console = loadDmaConsole(c.title);
+        System& sys = console->system();
+        ASSERT_EQ(sys.romSize, 0x10000u);
+        // A current palette of plain colours (no rule takes it).
+        uint8_t palette[512];
+        for (int i = 0; i < 512; ++i) palette[i] = uint8_t(i * 13 + 5) & ((i & 1) ? 0x7F : 0xFF);
+        sys.ppu.nCgramAddr = 0;
+        KPPU::writeCGRAMBlock(sys.ppu, palette, 512);
+        sys.ppu.nCgramAddr = 0;
+        const std::vector<uint16_t> before(sys.ppu.aCgram, sys.ppu.aCgram + 256);
+        c.prepare(sys);
+        programChannel(sys, 0, c.channel);
+        {
+            EventsHeld held(sys);
+            sys.doMDMA_(0);
+        }
+        c.check(sys, before);
+    }
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include "base/tests/TemporaryDirectory.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
-#include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/Startup.h"
 #include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/input/PollInput.h"
 #include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/input/tests/TestEmu.h"
+#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
 namespace {
@@ -194,14 +194,13 @@ TEST_F(Checkpoint, LoadWhilePlayingTakesItsText) {
 
 TEST_F(Checkpoint, NoLoadInRollbackReplay) {
     touch("005.break");
-    RollbackOptions options;
-    options.requestedMode.store(2);
-    RollbackOptions::s_published.store(&options);
+    g_rollbackRecorder = std::make_unique<RollbackRecorder>();
+    g_rollbackRecorder->mode = 2;
     g_inputLog.Begin();
     EXPECT_FALSE(loadRecordingCheckpoint(controller, 5));
     frame({SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F4});
     EXPECT_TRUE(s_loaded.empty());
-    RollbackOptions::s_published.store(nullptr);
+    g_rollbackRecorder.reset();
 }
 
 TEST_F(Checkpoint, QuitAfterFifteenSeconds) {

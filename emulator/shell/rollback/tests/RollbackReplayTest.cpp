@@ -10,6 +10,7 @@
 
 #include "base/tests/TemporaryDirectory.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
@@ -93,6 +94,87 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     EXPECT_EQ(g_rollbackRecorder->current, 4u);
     EXPECT_NE(shell_test::machineDigest(), start);
     EXPECT_EQ(shell_test::machineDigest(), recorded);
+}
+
+// A resumed game is a replay with a battery-save file. Taken over by Start, the replay becomes the
+// player's run: the game's later battery-RAM writes reach the file after the writer's idle frames and at
+// the unload, while the replayed writes before the take-over reach neither the file nor the modified flag.
+// sramtimes stores its frame number at $70:0000 in frames 32, 96, 160, ...
+class ShellBatteryTakeover : public RollbackReplay {
+protected:
+    void TearDown() override {
+        g_settings.sramFile.reset();
+        RollbackReplay::TearDown();
+    }
+    uint16_t ramWord() const {
+        const uint8_t* ram = KMRDEmuCore::s_system->cartridgeRam;
+        return uint16_t(ram[0] | ram[1] << 8);
+    }
+    // The word the battery-save file holds at the start; 0xFFFF without a complete file.
+    uint16_t fileWord() const {
+        const std::vector<uint8_t> file = shell_test::readBinary(path.c_str());
+        return file.size() == shell_test::kRamSize + 20 ? uint16_t(file[0] | file[1] << 8) : 0xFFFF;
+    }
+    // A frame of the loop with the writer settled after it.
+    bool settledFrame() {
+        const bool ran = frame();
+        EXPECT_TRUE(waitForSramWriterIdle(60000));
+        return ran;
+    }
+    bool runUntilRamHolds(uint16_t word) {
+        for (int f = 0; f < 200 && ramWord() != word; ++f)
+            if (!settledFrame()) return false;
+        return ramWord() == word;
+    }
+
+    TemporaryDirectory directory;
+    std::string path = directory / "s.sav";
+};
+
+TEST_F(ShellBatteryTakeover, WritesAfterTheTakeOverReachTheFile) {
+    const std::vector<uint8_t> image = shell_test::readBinary(SRAMTIMES_IMAGE);
+    const std::filesystem::path recording = directory.Path() / "recording";
+    std::filesystem::create_directories(recording);
+    options.snapshotPeriod = 60;
+    options.outputDirectory = recording.string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    g_inputLog.Begin();
+    for (int f = 0; f < 80; ++f) {
+        if (f == 79) g_settings.runMode.store(kRunModeQuit);
+        ASSERT_TRUE(frame());
+    }
+    emu.Unload();
+    g_rollbackRecorder.reset();
+    g_settings.runMode.store(kRunModeFrame);
+
+    g_settings.sramFile = path;
+    options.requestedMode.store(2);
+    options.inputDirectory = recording.string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(2), 0);
+    ASSERT_TRUE(runUntilRamHolds(32)) << "the replay plays the game's first write";
+    for (int f = 0; f < 10; ++f) ASSERT_TRUE(settledFrame());
+    EXPECT_EQ(emu.IsSramModified(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    constexpr int kStart = 6;
+    input.rawButtons[input.rawCurrent][0][kStart] = 1;
+    ASSERT_TRUE(settledFrame());
+    input.rawButtons[input.rawCurrent][0][kStart] = 0;
+    for (int f = 0; f < 100 && g_rollbackRecorder->mode == 2; ++f) ASSERT_TRUE(settledFrame());
+    ASSERT_EQ(g_rollbackRecorder->mode, 1) << "Start's countdown ends in the take-over";
+
+    ASSERT_TRUE(runUntilRamHolds(96));
+    for (int f = 0; f < kSramIdleThreshold; ++f) ASSERT_TRUE(settledFrame());
+    EXPECT_EQ(fileWord(), 96);
+    ASSERT_TRUE(runUntilRamHolds(160));
+    ASSERT_TRUE(settledFrame());
+    EXPECT_EQ(fileWord(), 96) << "still within the idle frames";
+    emu.Unload();
+    EXPECT_EQ(fileWord(), 160);
 }
 
 // The program records a played pad log into a rollback directory; the same program, started on that

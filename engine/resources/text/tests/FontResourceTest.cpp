@@ -126,8 +126,12 @@ TEST_F(FontFile, TruncatedFileAndBadPage) {
     EXPECT_EQ(font.description().glyphs.size(), 3u) << "the glyphs stay on a page failure";
 }
 
-// Random byte changes of a valid file load without a fault (the checked build catches overreads).
+// Random byte changes of a valid file load without a fault (the checked build catches overreads): each
+// loads or is refused with a font code (a bad description, a bad page picture), and both outcomes occur, so
+// a sweep that stopped loading anything fails.
 TEST_F(FontFile, MutationsLoadWithoutFault) {
+    int loaded = 0;
+    int refused = 0;
     DescriptionWriter writer = basic();
     writer.kerning({{65, 66, -2}, {66, 65, 1}});
     const Bytes valid = fontbake::fontFile(writer.bytes(), page());
@@ -140,8 +144,16 @@ TEST_F(FontFile, MutationsLoadWithoutFault) {
         }
         file.resize(file.size() - random() % 8);
         FontResource font;
-        font.loadFromMemory(file.data(), static_cast<std::uint32_t>(file.size()));
+        const zund::Result result = font.loadFromMemory(file.data(), static_cast<std::uint32_t>(file.size()));
+        if (result == 0) {
+            ++loaded;
+        } else {
+            ++refused;
+            EXPECT_TRUE(result == 0x80640001u || result == 0x8064000Au) << std::hex << result;
+        }
     }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 #ifdef DWEN_TEST_FONT
