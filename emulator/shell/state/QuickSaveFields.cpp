@@ -1,5 +1,6 @@
 #include "emulator/shell/state/QuickSaveFields.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -155,6 +156,11 @@ const QuickSaveField kSystemFields[] = {
 #undef FIXED
 #undef CHANNEL
 
+// The field tables of the console record's units, bound to their rows in this order.
+std::array<std::span<const QuickSaveField>, 3> recordTables() {
+    return {systemSaveFields(), pictureUnitSaveFields(), titleHookSaveFields()};
+}
+
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
     if (row.kind == kKindRenderer) return 2;  // the renderer's stream id
@@ -203,7 +209,7 @@ std::span<const QuickSaveField> systemSaveFields() {
 const std::vector<RowBinding>& rowBindings() {
     static const std::vector<RowBinding> bindings = [] {
         std::vector<RowBinding> all(kQuickSaveRowCount);
-        for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+        for (const auto table : recordTables())
             for (const QuickSaveField& field : table) {
                 const size_t row = findQuickSaveRow(field.tag);
                 if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
@@ -243,7 +249,7 @@ std::vector<std::string> checkFieldTables() {
             problems.emplace_back(line);
         }
     };
-    for (const auto table : {systemSaveFields(), pictureUnitSaveFields()})
+    for (const auto table : recordTables())
         for (const QuickSaveField& field : table) {
             const size_t index = findQuickSaveRow(field.tag);
             const uint32_t width =

@@ -42,6 +42,8 @@ std::span<const QuickSaveField> systemSaveFields();
 // The picture unit's fields (its record in emulator/ppu, read as it stands). Pointers it rebuilds
 // after a load are still stored, so a stream carries the whole state the rows name.
 std::span<const QuickSaveField> pictureUnitSaveFields();
+// The per-title hook state's fields (the hook record and the per-title words other units keep).
+std::span<const QuickSaveField> titleHookSaveFields();
 
 // Kind 8: the command coprocessor's block (its mark byte, then the unit's saved fields with words
 // big-endian) from the unit and back. A block with another first byte is not applied.
