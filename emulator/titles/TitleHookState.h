@@ -15,6 +15,7 @@
 // 4252-4254 below, and the local statics of family 4329's and family 4354's hooks.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -159,6 +160,9 @@ struct TitleHookState {
     int32_t t4397_mark;            // 0x45A
     uint16_t t4397_colourStep;
 };
+
+static_assert(offsetof(TitleHookState, t4271_spareB) + 2 - offsetof(TitleHookState, t4271_flashScene) == 8,
+              "step<4271> clears the eight 4271 bytes as one run");
 
 // Titles 4252-4254, process-wide: the scene check armed by their variants (the frame runner compares
 // the palette at the frame's end), and the held backdrop that makes the picture unit drop 256-colour
