@@ -21,9 +21,10 @@ struct AudioUnit {
     SoundDSP dsp;
     // Set to 38 by MOV dp,#imm of titles 4363-4365; clamped and counted down by System::runSMP.
     uint32_t portClearCountdown;
-    // Countdowns of per-title main-CPU steps; the audio unit only clears and saves them.
-    uint32_t titleCountdownB;
-    uint32_t titleCountdownC;
+    // The guard countdowns of the main-CPU step of titles 4363-4365 (per-title hook state kept here);
+    // the audio unit only clears and saves them.
+    uint32_t t4363_guardFF10;
+    uint32_t t4363_guardFF14;
 
     // Done once by the title load: the DSP's self, ram and ring pointers, echo pointers at ram,
     // every voice mixing into mainMix, sample clock and write queue at 0.

@@ -57,8 +57,8 @@ void SoundCPU::reset() {
     pc = read16(0xFFFE);
     stopped = 0;
     audio.portClearCountdown = 0;
-    audio.titleCountdownB = 0;
-    audio.titleCountdownC = 0;
+    audio.t4363_guardFF10 = 0;
+    audio.t4363_guardFF14 = 0;
 }
 
 }  // namespace KMRD

@@ -34,13 +34,14 @@ bool tilesMatch(const KPPU& k) {
     return true;
 }
 
-void countDownTitleValue(System& sys) {
+// Titles 4335, 4336: the colour scaling ends when the strength has counted down.
+void countDownColourScaling(System& sys) {
     TitleHookState& hooks = sys.titleHooks;
-    if (hooks.frameCountdown != 0 && --hooks.frameCountdown <= 0) {
-        hooks.frameCountdown = 0;
-        hooks.value = 0;
+    if (hooks.t4335_strength != 0 && --hooks.t4335_strength <= 0) {
+        hooks.t4335_strength = 0;
+        hooks.t4335_colourPercent = 0;
     }
-    if (sys.ppu.bForcedBlank) hooks.flagWord = 0;
+    if (sys.ppu.bForcedBlank) hooks.t4335_flashFlags = 0;
 }
 
 void setColour(KPPU& k, int entry, uint16_t raw) {
@@ -79,7 +80,7 @@ bool paletteMatches(const KPPU& k) {
 void paletteSteps(System& sys) {
     TitleHookState& hooks = sys.titleHooks;
     KPPU& k = sys.ppu;
-    if (hooks.fadeActive) {
+    if (hooks.t4252_holdActive) {
         ++hooks.fadeCount;
         if (hooks.fadeCount >= kFadeDarkenFrom) setColour(k, kFadeEntry, darken(k.aCgram[kFadeEntry]));
         if (hooks.fadeCount >= kFadeBrightenFrom) {
@@ -88,23 +89,26 @@ void paletteSteps(System& sys) {
             for (int i = 0; i < 256; ++i) setColour(k, i, k.aCgram[i]);
         }
     }
-    if (g_paletteWatch) {
+    if (t4252_sceneCheck) {
         if (paletteMatches(k)) {
             std::memcpy(hooks.savedPalette, &k.aCgram[kSavedFirst], sizeof hooks.savedPalette);
             setColour(k, kFadeEntry, kWatchColour);
-            g_paletteLock = 1;
-            hooks.fadeActive = 1;
+            t4252_backdropHeld = 1;
+            hooks.t4252_holdActive = 1;
             hooks.fadeCount = 0;
-            hooks.restoreCount = 0;
+            hooks.t4252_restoreStep = 0;
         }
-        g_paletteWatch = 0;
+        t4252_sceneCheck = 0;
         return;
     }
-    if (hooks.restoreCount != 0 && hooks.restoreCount < kRestoreFrame) {
-        ++hooks.restoreCount;
-    } else if (hooks.restoreCount == kRestoreFrame) {
+    // A restored state may hold any step: one beyond the last restores at once.
+    uint16_t& step = hooks.t4252_restoreStep;
+    if (step > kRestoreFrame) step = kRestoreFrame;
+    if (step != 0 && step < kRestoreFrame) {
+        ++step;
+    } else if (step == kRestoreFrame) {
         for (int i = 0; i < 128; ++i) setColour(k, kSavedFirst + i, hooks.savedPalette[i]);
-        hooks.restoreCount = 0;
+        step = 0;
     }
 }
 
@@ -116,7 +120,7 @@ void System::runFrame() {
     const uint16_t title = s_load.titleNumber;
 
     if (title == 4263) ppu.bTitleFixedSpritePalette = tilesMatch(ppu) ? 1 : 0;
-    if (title == 4335 || title == 4336) countDownTitleValue(*this);
+    if (title == 4335 || title == 4336) countDownColourScaling(*this);
 
     interruptHoldOff = std::clamp<int32_t>(interruptHoldOff, 0, kHoldCounterMax);
 

@@ -192,14 +192,14 @@ void System::powerOn() {
     openBus = 0;
 
     // 12. The second pass of the reset sequence.
-    titleHooks.hookByte = 0;
-    titleHooks.hookWords[0] = titleHooks.hookWords[1] = 0xFF;
+    hookByte = 0;
+    titleHooks.t4278_branchCount = titleHooks.t4278_skipCount = 255;
     powerOnInterruptState(*this);
     audio.cpu.reset();
     powerOnCpuIo(*this);
     powerOnDmaChannels(*this, title);
     now = -1;
-    titleHooks.hookFlag = 1;
+    hookFlag = 1;
 }
 
 }  // namespace KMRD

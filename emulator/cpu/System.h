@@ -164,6 +164,9 @@ struct System : CPU65816<System> {
     uint32_t waitLoopDescriptor;
     uint32_t waitLoopBase;
     TitleHookState titleHooks;
+    // Power-on sets them to 0 and 1; nothing reads them.
+    uint8_t hookByte;
+    uint8_t hookFlag;
 
     // Backs the 2 KiB-step ROM page that starts 2 KiB before the ROM end: that ROM tail, then zeros,
     // so no page reads past the image.

@@ -414,7 +414,7 @@ BlockOutcome applyTitleRules(BlockWork& w) {
     if (within(title, 4230, 4233)) return whiteBlend(w);
     if (title == 4248) return dimRow(w);
     if (within(title, 4252, 4254))
-        return w.count == 256 && (g_paletteLock & 1) ? BlockOutcome::Dropped : BlockOutcome::Store;
+        return w.count == 256 && (t4252_backdropHeld & 1) ? BlockOutcome::Dropped : BlockOutcome::Store;
     if (within(title, 4271, 4275)) return dimState(w);
     if (within(title, 4290, 4291)) {
         if (w.start == 64 && w.count == 32) paletteSwapRule(w, title - 4290);

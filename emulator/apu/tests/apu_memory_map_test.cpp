@@ -197,7 +197,7 @@ TEST(memory_map, ResetClearsRamForTitlesWithoutPattern) {
 TEST(memory_map, ResetKeepsDspPointersAndClearsCounters) {
     auto unit = test::makeResetUnit();
     unit->portClearCountdown = 7;
-    unit->titleCountdownC = 9;
+    unit->t4363_guardFF14 = 9;
     unit->dsp.ringWrite = 100;
     int16_t* const ring = unit->dsp.ring;
     unit->cpu.reset();
@@ -208,7 +208,7 @@ TEST(memory_map, ResetKeepsDspPointersAndClearsCounters) {
               reinterpret_cast<uint8_t*>(unit->dsp.ringStorage) + sizeof unit->dsp.ringStorage);
     EXPECT_EQ(unit->dsp.ringWrite, 0);
     EXPECT_EQ(unit->portClearCountdown, 0u);
-    EXPECT_EQ(unit->titleCountdownC, 0u);
+    EXPECT_EQ(unit->t4363_guardFF14, 0u);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(save_tags, CopyThroughTheTableRestoresTheSoundCpu) {
     cpu.stopped = 1;
     cpu.ram[0x4321] = 0x99;
     source->portClearCountdown = 38;
-    source->titleCountdownC = 5;
+    source->t4363_guardFF14 = 5;
 
     auto target = test::makeResetUnit();
     std::vector<uint8_t> element;
@@ -55,7 +55,7 @@ TEST(save_tags, CopyThroughTheTableRestoresTheSoundCpu) {
     const SoundCPU& copy = target->cpu;
     EXPECT_EQ(0, std::memcmp(&copy, &cpu, sizeof(SoundCPU)));
     EXPECT_EQ(target->portClearCountdown, 38u);
-    EXPECT_EQ(target->titleCountdownC, 5u);
+    EXPECT_EQ(target->t4363_guardFF14, 5u);
 }
 
 // The output ring travels as its raw samples through each unit's ring pointer, wherever that ring

@@ -26,8 +26,8 @@ class FrameRunner : public ::testing::Test {
 protected:
     void TearDown() override {
         g_frameSignatures = {};
-        g_paletteWatch = 0;
-        g_paletteLock = 0;
+        t4252_sceneCheck = 0;
+        t4252_backdropHeld = 0;
     }
     System& load(CartridgeSetup setup) {
         standins::resetCounters();
@@ -132,9 +132,9 @@ TEST_F(FrameRunner, Title4263TileSignatures) {
 TEST_F(FrameRunner, Titles4335And4336CountDown) {
     struct Case {
         uint16_t title;
-        int32_t countdown, value, flags;
+        int32_t strength, percent, flags;
         uint8_t forcedBlank;
-        int32_t countdownAfter, valueAfter, flagsAfter;
+        int32_t strengthAfter, percentAfter, flagsAfter;
     };
     const Case cases[] = {
         {4335, 1, 9, 3, 0, 0, 0, 3}, {4336, 0, 9, 3, 0, 0, 9, 3}, {4335, 5, 9, 3, 0, 4, 9, 3},
@@ -143,14 +143,14 @@ TEST_F(FrameRunner, Titles4335And4336CountDown) {
     for (const Case& c : cases) {
         System& sys = load({.titleNumber = c.title});
         TitleHookState& h = sys.titleHooks;
-        h.frameCountdown = c.countdown;
-        h.value = c.value;
-        h.flagWord = c.flags;
+        h.t4335_strength = c.strength;
+        h.t4335_colourPercent = c.percent;
+        h.t4335_flashFlags = c.flags;
         sys.ppu.bForcedBlank = c.forcedBlank;
         sys.runFrame();
-        EXPECT_EQ(h.frameCountdown, c.countdownAfter) << "title " << c.title << " from " << c.countdown;
-        EXPECT_EQ(h.value, c.valueAfter) << "title " << c.title << " from " << c.countdown;
-        EXPECT_EQ(h.flagWord, c.flagsAfter) << "title " << c.title << " forced blank " << int(c.forcedBlank);
+        EXPECT_EQ(h.t4335_strength, c.strengthAfter) << "title " << c.title << " from " << c.strength;
+        EXPECT_EQ(h.t4335_colourPercent, c.percentAfter) << "title " << c.title << " from " << c.strength;
+        EXPECT_EQ(h.t4335_flashFlags, c.flagsAfter) << "title " << c.title << " forced blank " << int(c.forcedBlank);
     }
 }
 
@@ -173,11 +173,11 @@ TEST_F(FrameRunner, PaletteWatchSavesAndRestores) {
     std::array<uint16_t, 128> upper{};
     std::copy(&k.aCgram[128], &k.aCgram[256], upper.begin());
 
-    g_paletteWatch = 1;
+    t4252_sceneCheck = 1;
     sys.runFrame();
-    EXPECT_EQ(g_paletteWatch, 0);
-    EXPECT_EQ(g_paletteLock, 1);
-    EXPECT_EQ(sys.titleHooks.fadeActive, 1);
+    EXPECT_EQ(t4252_sceneCheck, 0);
+    EXPECT_EQ(t4252_backdropHeld, 1);
+    EXPECT_EQ(sys.titleHooks.t4252_holdActive, 1);
     EXPECT_EQ(sys.titleHooks.fadeCount, 0);
     EXPECT_TRUE(std::equal(upper.begin(), upper.end(), sys.titleHooks.savedPalette));
     EXPECT_EQ(k.aCgram[5], 0x294B);
@@ -186,14 +186,23 @@ TEST_F(FrameRunner, PaletteWatchSavesAndRestores) {
 
     // The game overwrites the upper half; its own code then starts the restore count.
     for (int i = 128; i < 256; ++i) k.aCgram[i] = k.aCgramMath[i] = k.aCgramNoMath[i] = 0x1111;
-    sys.titleHooks.restoreCount = 1;
+    sys.titleHooks.t4252_restoreStep = 1;
     for (int frame = 1; frame <= 3; ++frame) {
         sys.runFrame();
         EXPECT_EQ(k.aCgram[200], 0x1111) << "frame " << frame;
     }
     sys.runFrame();
-    EXPECT_EQ(sys.titleHooks.restoreCount, 0);
+    EXPECT_EQ(sys.titleHooks.t4252_restoreStep, 0);
     for (int i = 128; i < 256; ++i) expectColour(k, i, upper[size_t(i - 128)], "four frames after the restore start");
+
+    // A restored state with a step past the last one restores at the next frame.
+    for (const uint16_t step : {uint16_t(5), uint16_t(0xFFFF)}) {
+        for (int i = 128; i < 256; ++i) k.aCgram[i] = k.aCgramMath[i] = k.aCgramNoMath[i] = 0x2222;
+        sys.titleHooks.t4252_restoreStep = step;
+        sys.runFrame();
+        EXPECT_EQ(sys.titleHooks.t4252_restoreStep, 0) << "from step " << step;
+        expectColour(k, 200, upper[200 - 128], "the frame after a step past the last");
+    }
 }
 
 TEST_F(FrameRunner, PaletteWatchWithoutMatchOnlyDisarms) {
@@ -206,13 +215,13 @@ TEST_F(FrameRunner, PaletteWatchWithoutMatchOnlyDisarms) {
     g_frameSignatures.paletteLow = low.data();
     g_frameSignatures.paletteHigh = high.data();
     std::vector<uint16_t> before(&k.aCgram[0], &k.aCgram[257]);
-    sys.titleHooks.restoreCount = 4;  // the watch frame ends the post-steps: no restore
-    g_paletteWatch = 1;
+    sys.titleHooks.t4252_restoreStep = 4;  // the watch frame ends the post-steps: no restore
+    t4252_sceneCheck = 1;
     sys.runFrame();
-    EXPECT_EQ(g_paletteWatch, 0);
-    EXPECT_EQ(g_paletteLock, 0);
-    EXPECT_EQ(sys.titleHooks.fadeActive, 0);
-    EXPECT_EQ(sys.titleHooks.restoreCount, 4);
+    EXPECT_EQ(t4252_sceneCheck, 0);
+    EXPECT_EQ(t4252_backdropHeld, 0);
+    EXPECT_EQ(sys.titleHooks.t4252_holdActive, 0);
+    EXPECT_EQ(sys.titleHooks.t4252_restoreStep, 4);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), &k.aCgram[0]));
 }
 
@@ -229,7 +238,7 @@ TEST_F(FrameRunner, PaletteFade) {
     set(9, 0x0421);   // all 1
     set(10, 0x0000);
     set(11, 0x03E0);  // green 31 only
-    sys.titleHooks.fadeActive = 1;
+    sys.titleHooks.t4252_holdActive = 1;
     sys.titleHooks.fadeCount = 213;
     sys.runFrame();  // 214
     expectColour(k, 5, 0x294B, "count 214");

@@ -173,7 +173,7 @@ TEST_F(PowerOn, EventInterruptAndIoState) {
     sys->sramWriteCount = 5;
     sys->eventPosition[HTimer] = 1234;
     sys->eventNext[HTimer] = Refresh;
-    sys->titleHooks.hookByte = 7;
+    sys->hookByte = 7;
     powerOnTitle(4000);
     const uint16_t vectors[5] = {0xFFFC, 0xFFEA, 0xFFEE, 0xFFFA, 0xFFFE};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(sys->interruptVectors[i], vectors[i]) << i;
@@ -206,10 +206,10 @@ TEST_F(PowerOn, EventInterruptAndIoState) {
     EXPECT_EQ(sys->sramLowest, 0xFFFF);
     EXPECT_EQ(sys->sramHighest, 0);
     EXPECT_EQ(sys->sramWriteCount, 0);
-    EXPECT_EQ(sys->titleHooks.hookByte, 0);
-    EXPECT_EQ(sys->titleHooks.hookWords[0], 0xFF);
-    EXPECT_EQ(sys->titleHooks.hookWords[1], 0xFF);
-    EXPECT_EQ(sys->titleHooks.hookFlag, 1);
+    EXPECT_EQ(sys->hookByte, 0);
+    EXPECT_EQ(sys->titleHooks.t4278_branchCount, 255u);
+    EXPECT_EQ(sys->titleHooks.t4278_skipCount, 255u);
+    EXPECT_EQ(sys->hookFlag, 1);
 }
 
 // The command coprocessor's port goes back to its command phase; the command byte, the parameter

@@ -90,7 +90,7 @@ TEST(CgramBlock, StoreCases) {
          [](KPPU& k) {
              const int32_t saved = nTitleNumber;
              nTitleNumber = 4252;
-             g_paletteLock = 1;
+             t4252_backdropHeld = 1;
              const std::vector<uint16_t> before(k.aCgram, k.aCgram + 257);
              k.nCgramAddr = 0x1FF;
              const auto bytes = ramp(256, 9);
@@ -99,7 +99,7 @@ TEST(CgramBlock, StoreCases) {
              EXPECT_EQ(k.nCgramAddr, 0x1FF);
              KPPU::writeCGRAMBlock(k, bytes.data(), 254); // other sizes still store
              EXPECT_NE(std::vector<uint16_t>(k.aCgram, k.aCgram + 257), before);
-             g_paletteLock = 0;
+             t4252_backdropHeld = 0;
              nTitleNumber = saved;
          }},
         {"a direct run from entry 250 wraps to entry 0",

@@ -735,7 +735,7 @@ TEST(CgramTitleRules, RandomBlocksStayInsideTheColourMemory) {
             sys->workRam[0xE782] = uint8_t(random() % 2 ? 0x9C : 0);
             sys->workRam[0xE783] = uint8_t(random() % 2 ? 4 : 0);
             sys->workRam[0xE700] = uint8_t(random() % 2 ? 0xB7 : 0);
-            g_paletteLock = uint8_t(random() % 2);
+            t4252_backdropHeld = uint8_t(random() % 2);
             KPPU::writeCGRAMBlock(k, bytes.data(), count);
             ASSERT_EQ(k.aCgram[256], 0x1234);
             ASSERT_EQ(k.aCgramMath[256], 0x1234);
@@ -748,7 +748,7 @@ TEST(CgramTitleRules, RandomBlocksStayInsideTheColourMemory) {
             }
         }
     }
-    g_paletteLock = 0;
+    t4252_backdropHeld = 0;
 }
 
 } // namespace

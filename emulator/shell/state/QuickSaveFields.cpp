@@ -1,5 +1,6 @@
 #include "emulator/shell/state/QuickSaveFields.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -161,6 +162,11 @@ const QuickSaveBlock kUnitBlocks[] = {
      [](const uint8_t* in) { KMRD::g_rzp.readStateBlock(in); }},
 };
 
+// The field tables of the console record's units, bound to their rows in this order.
+std::array<std::span<const QuickSaveField>, 4> recordTables() {
+    return {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields(), titleHookSaveFields()};
+}
+
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.
 uint32_t streamWidth(const QuickSaveRow& row, const QuickSaveField& field) {
     if (row.kind == kKindRenderer) return 2;  // the renderer's stream id
@@ -214,7 +220,7 @@ std::span<const QuickSaveBlock> unitSaveBlocks() {
 const std::vector<RowBinding>& rowBindings() {
     static const std::vector<RowBinding> bindings = [] {
         std::vector<RowBinding> all(kQuickSaveRowCount);
-        for (const auto table : {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields()})
+        for (const auto table : recordTables())
             for (const QuickSaveField& field : table) {
                 const size_t row = findQuickSaveRow(field.tag);
                 if (row < kQuickSaveRowCount && all[row].field == nullptr) all[row].field = &field;
@@ -259,7 +265,7 @@ std::vector<std::string> checkFieldTables() {
             problems.emplace_back(line);
         }
     };
-    for (const auto table : {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields()})
+    for (const auto table : recordTables())
         for (const QuickSaveField& field : table) {
             const size_t index = findQuickSaveRow(field.tag);
             const uint32_t width =

@@ -49,6 +49,8 @@ std::span<const QuickSaveField> systemSaveFields();
 std::span<const QuickSaveField> pictureUnitSaveFields();
 // The $7F40 coprocessor's fields (rows 0x100-0x12C).
 std::span<const QuickSaveField> coprocessor7F40SaveFields();
+// The per-title hook state's fields (the hook record and the per-title words other units keep).
+std::span<const QuickSaveField> titleHookSaveFields();
 
 // Kind 8: the command coprocessor's block (its mark byte, then the unit's saved fields with words
 // big-endian) from the unit and back. A block with another first byte is not applied.

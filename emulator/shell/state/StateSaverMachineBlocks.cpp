@@ -9,6 +9,7 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/StateSaverFields.h"
 #include "emulator/shell/state/StateSaverTableMacros.h"
+#include "emulator/titles/TitleHookAccess.h"
 
 namespace statesaver {
 
@@ -77,8 +78,10 @@ const Field kBlock3[] = {
 
 const Field kBlock4[] = {
     ARRAY(2, 5, s.interruptVectors[0]),
-    ONE(1, s.titleHooks.hookFlag),
-    ARRAY(2, 2, s.titleHooks.hookWords[0]),
+    // The hook part: the backdrop hold of titles 4252-4254, as QuickSave rows 0x3F0-0x3F3.
+    ONE(1, s.titleHooks.t4252_holdActive),
+    ONE(2, s.titleHooks.fadeCount),
+    ONE(2, s.titleHooks.t4252_restoreStep),
     ARRAY(2, 128, s.titleHooks.savedPalette[0]),
     Field{.kind = FieldKind::CartridgeRam, .locate = [](System& s) { return s.cartridgeRam; }},
     FLAGGED(ONE(4, s.cartridgeRamMask), kMustMatch),
@@ -158,33 +161,84 @@ const Field kBlock8[] = {
     ONE(2, s.workWord),
 };
 
-// Block 9: the record's per-title and wait-loop state in the mapping positions; the flash filter's
-// hook state belongs to the video filters, which keep it outside the console record.
+// Block 9: the record's wait-loop and per-title state in the mapping positions, then the per-title
+// hook bytes and words: QuickSave rows 0x412-0x419, then rows 0x42E-0x462 in tag order without 0x43F
+// and the audio unit's 0x451-0x453, 16-bit fields widened. Rows no family names are left empty.
+#define HOOK(W, member) ONE(W, s.titleHooks.member)
 const Field kBlock9[] = {
     ONE(1, s.cartridgeKind),
     ONE(1, s.dimArmed),
     ONE(1, s.dimActive),
     ONE(1, s.waitLoopFlag),
-    ONE(1, s.titleHooks.hookByte),
-    ONE(1, s.titleHooks.fadeActive),
+    ONE(1, s.hookByte),
+    NONE(1, 1),  // the backdrop hold of titles 4252-4254 lives in block 4
     ONE(4, s.waitLoopDescriptor),
     ONE(4, s.waitLoopBase),
     ONE(4, s.interruptHoldOff),
-    ONE(1, KMRD::g_paletteWatch),
-    ONE(2, s.titleHooks.fadeCount),
-    ONE(1, KMRD::g_paletteLock),
-    ONE(4, s.titleHooks.frameCountdown),
-    ONE(4, s.titleHooks.value),
-    ONE(4, s.titleHooks.flagWord),
-    ONE(4, s.titleHooks.t4242_brightnessPercent),
-    ONE(4, s.titleHooks.t4248_flashCountdown),
-    ONE(4, s.titleHooks.t4248_halveFixedColour),
-    ONE(4, s.titleHooks.t4335_colourPercent),
+    ONE(1, KMRD::t4252_sceneCheck),
+    NONE(2, 1),
+    ONE(1, KMRD::t4252_backdropHeld),
+    NONE(4, 7),  // the hook words live in their tag order below
     ONE(4, s.workRamPortAddress),
     ONE(1, KMRD::g_title4102BlankingState),
-    NONE(1, 8),
-    NONE(4, 47),
+    // 0x412-0x419
+    HOOK(1, t4271_flashScene),
+    HOOK(1, t4271_filterOn),
+    HOOK(1, t4271_flashHold),
+    ARRAY(1, 2, s.titleHooks.t4271_spareA[0]),
+    HOOK(1, t4271_dataIndex),
+    ARRAY(1, 2, s.titleHooks.t4271_spareB[0]),
+    // 0x42E-0x437
+    HOOK(4, t4278_branchCount),
+    HOOK(4, t4278_skipCount),
+    HOOK(4, t4242_brightnessPercent),
+    HOOK(4, t4206_flashCode),
+    HOOK(4, t4206_holdFlag),
+    HOOK(4, t4335_colourPercent),
+    HOOK(4, t4335_strength),
+    HOOK(4, t4335_flashFlags),
+    HOOK(4, t4242_patternIndex),
+    // 0x438-0x440
+    NONE(4, 2),
+    HOOK(4, t4243_flashCountdown),
+    HOOK(4, t4243_flashMode),
+    HOOK(4, t4243_active),
+    HOOK(4, t4243_blinkMode),
+    HOOK(4, t4243_storeValue),
+    HOOK(4, t4342_flashTimer),
+    // 0x442-0x450
+    NONE(4, 2),
+    HOOK(4, t4248_flashCountdown),
+    HOOK(4, t4248_halveFixedColour),
+    HOOK(4, t4248_sceneTimer),
+    HOOK(4, t4316_flashHold),
+    HOOK(4, t4316_fadeStep),
+    HOOK(4, t4316_flashState),
+    HOOK(4, t4316_saved5C),
+    HOOK(4, t4316_armed),
+    HOOK(4, t4316_longHold),
+    HOOK(4, t4363_scene),
+    HOOK(4, t4363_fadeWeight),
+    HOOK(4, t4363_countdown),
+    HOOK(4, t4363_passCount),
+    // 0x454-0x462
+    HOOK(4, t4397_sceneTimer),
+    HOOK(4, t4397_scene),
+    HOOK(4, t4397_flashCount),
+    HOOK(4, t4397_flashLevel),
+    ONE(4, KMRD::t4397_cgramOverride(s)),
+    ONE(4, KMRD::t4397_cgramColour(s)),
+    HOOK(4, t4397_mark),
+    HOOK(4, t4396_jslMark),
+    HOOK(4, t4396_flashFrames),
+    HOOK(4, t4396_flashLevel),
+    HOOK(4, t4353_flashCountdown),
+    HOOK(4, t4353_flashLevel),
+    HOOK(4, t4353_scene),
+    HOOK(4, t4367_blendArmed),
+    HOOK(4, t4367_targetColour),
 };
+#undef HOOK
 
 const Field kBlock10[] = {
     ONE(1, s.sramChanged),
@@ -284,8 +338,8 @@ const Field kBlock11[] = {
     ONE(1, s.audio.dsp.startMask),
     ONE(1, s.audio.dsp.lastChange),
     ONE(4, s.audio.portClearCountdown),
-    ONE(4, s.audio.titleCountdownB),
-    ONE(4, s.audio.titleCountdownC),
+    ONE(4, s.audio.t4363_guardFF10),
+    ONE(4, s.audio.t4363_guardFF14),
 };
 
 // ---------------------------------------------------------------- block 12: main memory map

@@ -20,19 +20,9 @@ constexpr int kFrames = 300;
 // writer that leaves those rows out would give.
 std::vector<uint8_t> withoutChunks(const std::vector<uint8_t>& save, const std::set<uint16_t>& dropped) {
     std::vector<uint8_t> out(save.begin(), save.begin() + quicksave::kHeaderBytes);
-    uint32_t at = quicksave::kHeaderBytes;
-    while (at + 2 <= save.size()) {
-        const uint16_t tag = uint16_t((save[at] & 0x0F) << 8 | save[at + 1]);
-        if (tag == 0xFFF) break;
-        uint32_t length = save[at] >> 4, header = 2;
-        if (length == 0) {
-            const uint8_t* cursor = save.data() + at + 2;
-            quicksave::ReadBE32(length, cursor);
-            header = 6;
-        }
-        if (dropped.count(tag) == 0) out.insert(out.end(), save.begin() + at, save.begin() + at + header + length);
-        at += header + length;
-    }
+    for (const QuickSaveChunk& chunk : quickSaveChunks(save))
+        if (dropped.count(chunk.tag) == 0)
+            out.insert(out.end(), save.begin() + chunk.start, save.begin() + chunk.payload + chunk.length);
     out.push_back(0x0F);
     out.push_back(0xFF);
     while (out.size() % 4 != 0) out.push_back(0);

@@ -10,6 +10,7 @@
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/stubs/ScriptedController.h"
 
@@ -27,19 +28,8 @@ struct Chunk {
 // The chunks of a written QuickSave by tag (the end mark stops the walk).
 std::map<uint16_t, Chunk> chunksOf(const std::vector<uint8_t>& save) {
     std::map<uint16_t, Chunk> chunks;
-    uint32_t at = kHeaderBytes;
-    while (at + 2 <= save.size()) {
-        const uint16_t tag = uint16_t((save[at] & 0x0F) << 8 | save[at + 1]);
-        if (tag == 0xFFF) break;
-        uint32_t length = save[at] >> 4, header = 2;
-        if (length == 0) {
-            const uint8_t* cursor = save.data() + at + 2;
-            ReadBE32(length, cursor);
-            header = 6;
-        }
-        chunks[tag] = {header, at + header, length};
-        at += header + length;
-    }
+    for (const QuickSaveChunk& chunk : quickSaveChunks(save))
+        chunks[chunk.tag] = {chunk.payload - chunk.start, chunk.payload, chunk.length};
     return chunks;
 }
 

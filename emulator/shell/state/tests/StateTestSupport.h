@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include "emulator/cpu/System.h"
+#include "emulator/shell/state/QuickSave.h"
 
 namespace shell_test {
 
@@ -33,6 +34,33 @@ inline std::vector<uint8_t> frameHash(KMRD::System& s) {
     EVP_DigestFinal_ex(context, digest.data(), &length);
     EVP_MD_CTX_free(context);
     return digest;
+}
+
+// One chunk of a QuickSave stream: its tag, where it starts and where its payload lies.
+struct QuickSaveChunk {
+    uint16_t tag;
+    uint32_t start;    // the chunk header
+    uint32_t payload;  // the payload, `length` bytes
+    uint32_t length;
+};
+
+// The chunks of a whole QuickSave (header included) up to its end mark.
+inline std::vector<QuickSaveChunk> quickSaveChunks(const std::vector<uint8_t>& save) {
+    std::vector<QuickSaveChunk> chunks;
+    uint32_t at = quicksave::kHeaderBytes;
+    while (at + 2 <= save.size()) {
+        const uint16_t tag = uint16_t((save[at] & 0x0F) << 8 | save[at + 1]);
+        if (tag == 0xFFF) break;
+        uint32_t length = save[at] >> 4, header = 2;
+        if (length == 0) {
+            const uint8_t* cursor = save.data() + at + 2;
+            quicksave::ReadBE32(length, cursor);
+            header = 6;
+        }
+        chunks.push_back({tag, at, at + header, length});
+        at += header + length;
+    }
+    return chunks;
 }
 
 } // namespace shell_test
