@@ -446,10 +446,10 @@ TEST(DmaCgramRulePages, RulesSeeTheWholeBlock) {
          {0x00, 0x22, 0x7E, 0x0F80, 256},
          [](System& sys) {
              for (int i = 0; i < 256; ++i) sys.workRam[0x0F80 + i] = uint8_t(i * 3 + 1);
-             g_paletteLock = 1;
+             t4252_backdropHeld = 1;
          },
          [](System& sys, const std::vector<uint16_t>& before) {
-             g_paletteLock = 0;
+             t4252_backdropHeld = 0;
              EXPECT_EQ(std::vector<uint16_t>(sys.ppu.aCgram, sys.ppu.aCgram + 256), before);
              EXPECT_EQ(sys.ppu.nCgramAddr, 0);
          }},
