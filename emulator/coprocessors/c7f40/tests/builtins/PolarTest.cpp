@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "emulator/coprocessors/Coprocessor7F40.h"
+#include "emulator/coprocessors/c7f40/tests/builtins/BuiltinConsole.h"
 #include "emulator/cpu/System.h"
 #include "emulator/cpu/testing/TestLoader.h"
 
@@ -63,7 +64,10 @@ Registers polar(uint16_t title, uint32_t r0, uint32_t r1) {
     return out;
 }
 
-TEST(C7f40Builtins, PolarAgainstItsProgram) {
+// The suite's console stays unused: the program runs on consoles of its own cartridge.
+using C7f40Builtins = c7f40test::BuiltinConsole;
+
+TEST_F(C7f40Builtins, PolarAgainstItsProgram) {
     const uint32_t angles[] = {0, 127, 128, 255, 256, 383, 384, 511};
     const int32_t radii[] = {1, -1, 1000, -1000, 0x7FFF, -0x7FFF};
     for (uint32_t angle : angles) {
