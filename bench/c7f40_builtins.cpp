@@ -24,8 +24,11 @@ public:
             cop().window[offset++ & 0xFFF] = b;
     }
     void workRam(uint32_t offset, uint8_t value) { console.system().workRam[offset] = value; }
-    void reg(int n, uint32_t value) {
-        cop().writeRegister24(uint16_t(Coprocessor7F40::kRegisterFile + 3 * n), int32_t(value));
+    // Registers r0, r1, ... in order.
+    void registers(std::initializer_list<uint32_t> values) {
+        int n = 0;
+        for (uint32_t value : values)
+            cop().writeRegister24(uint16_t(Coprocessor7F40::kRegisterFile + 3 * n++), int32_t(value));
     }
     // Inputs of the sprite table builder over a bitmap for the destination walks.
     void inputs() {
@@ -47,10 +50,12 @@ public:
     KMRD::testing::TestConsole console;
 };
 
+// Calls the routine once an iteration; `restore` puts back inputs the routine uses up.
 template <void (Coprocessor7F40::*routine)()>
-void run(benchmark::State& state, Bench& bench) {
+void run(benchmark::State& state, Bench& bench, void (*restore)(Bench&) = nullptr) {
     Coprocessor7F40& cop = bench.cop();
     for (auto _ : state) {
+        if (restore != nullptr) restore(bench);
         cop.cost = 0;
         (cop.*routine)();
         benchmark::DoNotOptimize(cop.window[0]);
@@ -65,40 +70,18 @@ void spriteTable128(benchmark::State& state) {
 
 void polar(benchmark::State& state) {
     Bench bench;
-    bench.reg(0, 300);
-    bench.reg(1, 0x7000);
+    bench.registers({300, 0x7000});
     run<&Coprocessor7F40::builtin210>(state, bench);
 }
 
-// A 32 x 32 source turned and scaled into 64 x 64 destination pixels (8 x 8 tiles).
-void bitmapWalkRegisters(Bench& bench) {
+// 0x300, 0x700 and 0xB00: a 32 x 32 source turned and scaled into 64 x 64 destination pixels (8 x 8
+// tiles).
+template <void (Coprocessor7F40::*routine)()>
+void bitmapWalk64(benchmark::State& state) {
+    Bench bench;
     bench.inputs();
-    bench.reg(0, 77);
-    bench.reg(1, 16);
-    bench.reg(2, 16);
-    bench.reg(3, 64);
-    bench.reg(4, 0x80);
-    bench.reg(5, 32);
-    bench.reg(6, 32);
-    bench.reg(7, 64 << 8);
-}
-
-void rotation64(benchmark::State& state) {
-    Bench bench;
-    bitmapWalkRegisters(bench);
-    run<&Coprocessor7F40::builtin300>(state, bench);
-}
-
-void wrappingRotation64(benchmark::State& state) {
-    Bench bench;
-    bitmapWalkRegisters(bench);
-    run<&Coprocessor7F40::builtin700>(state, bench);
-}
-
-void clearAndScale64(benchmark::State& state) {
-    Bench bench;
-    bitmapWalkRegisters(bench);
-    run<&Coprocessor7F40::builtinB00>(state, bench);
+    bench.registers({77, 16, 16, 64, 0x80, 32, 32, 64 << 8});
+    run<routine>(state, bench);
 }
 
 // 64 points.
@@ -106,12 +89,7 @@ void pointList64(benchmark::State& state) {
     Bench bench;
     for (uint32_t i = 0; i < 64; ++i)
         bench.ram(12 * i, {0, uint8_t(i * 7), 0, 0, 0, uint8_t(i * 11), 0, 0, 0, uint8_t(i * 3), 1, 0});
-    bench.reg(0, 64);
-    bench.reg(1, 5);
-    bench.reg(2, 17);
-    bench.reg(3, 40);
-    bench.reg(4, 1000);
-    bench.reg(5, 256);
+    bench.registers({64, 5, 17, 40, 1000, 256});
     run<&Coprocessor7F40::builtin500>(state, bench);
 }
 
@@ -132,34 +110,23 @@ void wireFrameRegisters(Bench& bench) {
         bench.workRam(at + 3, 0x01);
         bench.workRam(at + 4, 1);
     }
-    bench.reg(0, 0x7E3000);
-    bench.reg(1, 256);
-    bench.reg(2, 0x0A0503);
-    bench.reg(5, 800);
+    bench.registers({0x7E3000, 256, 0x0A0503, 0, 0, 800});
+}
+
+void restoreElementCount(Bench& bench) {
+    bench.ram(0x292, {0, 0, 0, 64});
 }
 
 void wireFrame64(benchmark::State& state) {
     Bench bench;
     wireFrameRegisters(bench);
-    Coprocessor7F40& cop = bench.cop();
-    for (auto _ : state) {
-        bench.ram(0x292, {0, 0, 0, 64});
-        cop.cost = 0;
-        cop.builtin800();
-        benchmark::DoNotOptimize(cop.window[0x300]);
-    }
+    run<&Coprocessor7F40::builtin800>(state, bench, restoreElementCount);
 }
 
 void clearAndWireFrame64(benchmark::State& state) {
     Bench bench;
     wireFrameRegisters(bench);
-    Coprocessor7F40& cop = bench.cop();
-    for (auto _ : state) {
-        bench.ram(0x292, {0, 0, 0, 64});
-        cop.cost = 0;
-        cop.builtin801();
-        benchmark::DoNotOptimize(cop.window[0x300]);
-    }
+    run<&Coprocessor7F40::builtin801>(state, bench, restoreElementCount);
 }
 
 // 160 buffer rows, five groups each.
@@ -167,16 +134,15 @@ void bufferPacking(benchmark::State& state) {
     Bench bench;
     for (uint32_t row = 0; row < 160; ++row)
         bench.ram(0xB00 + row, {5});
-    bench.reg(0, 0x7E4000);
-    bench.reg(1, 0);
+    bench.registers({0x7E4000, 0});
     run<&Coprocessor7F40::builtinC00>(state, bench);
 }
 
 BENCHMARK(spriteTable128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(polar)->Unit(benchmark::kNanosecond);
-BENCHMARK(rotation64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(wrappingRotation64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(clearAndScale64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(bitmapWalk64, &Coprocessor7F40::builtin300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(bitmapWalk64, &Coprocessor7F40::builtin700)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(bitmapWalk64, &Coprocessor7F40::builtinB00)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pointList64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wireFrame64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(clearAndWireFrame64)->Unit(benchmark::kMicrosecond);

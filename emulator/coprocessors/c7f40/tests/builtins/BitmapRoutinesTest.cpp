@@ -89,6 +89,17 @@ DataRam randomRam(uint32_t seed) {
     return ram;
 }
 
+// The data RAM against the reference's; the first few differing bytes are named.
+void expectDataRam(BuiltinConsole& t, const DataRam& expected) {
+    int wrong = 0;
+    for (uint32_t at = 0; at < expected.size() && wrong < 8; ++at) {
+        if (t.ram(at) == expected[at]) continue;
+        ADD_FAILURE() << "byte $" << std::hex << 0x6000 + at << ": " << int(t.ram(at)) << " instead of "
+                      << int(expected[at]);
+        ++wrong;
+    }
+}
+
 // The colour of destination pixel (column, row) decoded from its plane bytes.
 uint8_t destinationPixel(BuiltinConsole& t, uint32_t width, uint32_t column, uint32_t row) {
     const uint32_t at = (row / 8) * ((width + 7) / 8) * 32 + (column / 8) * 32 + (row % 8) * 2;
@@ -104,23 +115,13 @@ TEST_F(C7f40Builtins, BitmapWalksAgainstReference) {
         load(kGroupA);
         const DataRam before = randomRam(seed++);
         std::copy(before.begin(), before.end(), cop().window);
-        setReg(0, c.angle);
-        setReg(1, uint32_t(c.originX));
-        setReg(2, uint32_t(c.originY));
-        setReg(3, c.width);
-        setReg(4, c.scale);
-        setReg(5, c.sourceWidth);
-        setReg(6, c.sourceHeight);
-        setReg(7, c.rows << 8);
+        const uint32_t registers[] = {c.angle,       uint32_t(c.originX), uint32_t(c.originY), c.width,
+                                      c.scale,       c.sourceWidth,       c.sourceHeight,      c.rows << 8};
+        for (int n = 0; n < 8; ++n)
+            setReg(n, registers[n]);
         perform(c.key);
         const DataRam expected = walkReference(c, before);
-        int wrong = 0;
-        for (uint32_t at = 0; at < 4096 && wrong < 8; ++at) {
-            if (ram(at) == expected[at]) continue;
-            ADD_FAILURE() << "byte $" << std::hex << 0x6000 + at << ": " << int(ram(at)) << " instead of "
-                          << int(expected[at]);
-            ++wrong;
-        }
+        expectDataRam(*this, expected);
         EXPECT_EQ(reg(7), c.rows << 8) << "the registers stay";
     }
 }
@@ -201,13 +202,7 @@ TEST_F(C7f40Builtins, BitmapPackingAgainstReference) {
         perform(0xC00);
         uint32_t used = 0;
         const DataRam expected = packReference(c, before, bitmap, used);
-        int wrong = 0;
-        for (uint32_t at = 0; at < 4096 && wrong < 8; ++at) {
-            if (ram(at) == expected[at]) continue;
-            ADD_FAILURE() << "byte $" << std::hex << 0x6000 + at << ": " << int(ram(at)) << " instead of "
-                          << int(expected[at]);
-            ++wrong;
-        }
+        expectDataRam(*this, expected);
         EXPECT_EQ(uint32_t(cop().busAddress), kBitmapBus + used) << "past the bitmap bytes read";
         // Worked by hand: row 0's first group, 0xFF 0x12 0x80 over the fill's 0x00 0xFF 0x00.
         EXPECT_EQ(ram(0), 0x3F);
