@@ -37,7 +37,8 @@ public:
         // 0x000: 8 objects of 16 kept parts each (128 sprites), the part list at $7E:2000.
         ram(0x620, {8, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         for (uint32_t object = 0; object < 8; ++object)
-            ram(0x220 + 16 * object, {uint8_t(20 * object), 0, 40, 0, 0x30, 0, uint8_t(object << 6), 0x00, 0x20, 0x7E});
+            ram(0x220 + 16 * object,
+                {uint8_t(20 * object), 0, 40, 0, 0x30, 0, uint8_t(object << 6), 0x00, 0x20, 0x7E});
         workRam(0x2000, 16);
         for (uint32_t part = 0; part < 16; ++part) {
             workRam(0x2001 + 4 * part, uint8_t(part & 1 ? 0x22 : 0x04));
@@ -76,8 +77,7 @@ void polar(benchmark::State& state) {
 
 // 0x300, 0x700 and 0xB00: a 32 x 32 source turned and scaled into 64 x 64 destination pixels (8 x 8
 // tiles).
-template <void (Coprocessor7F40::*routine)()>
-void bitmapWalk64(benchmark::State& state) {
+template <void (Coprocessor7F40::*routine)()> void bitmapWalk64(benchmark::State& state) {
     Bench bench;
     bench.inputs();
     bench.registers({77, 16, 16, 64, 0x80, 32, 32, 64 << 8});

@@ -178,7 +178,8 @@ private:
     void storeRamByte(uint32_t address, uint8_t value) { write8(dataRamAddress(address), value); }
     // A 24-bit value at a data-RAM address, lowest byte first, sign-extended; and its store.
     int32_t ramWord24(uint32_t address) const {
-        return int32_t(uint32_t(ramByte(address) | ramByte(address + 1) << 8 | ramByte(address + 2) << 16) << 8) >> 8;
+        const uint32_t value = ramByte(address) | ramByte(address + 1) << 8 | ramByte(address + 2) << 16;
+        return int32_t(value << 8) >> 8;
     }
     void storeRam24(uint32_t address, int32_t value) {
         for (uint32_t i = 0; i < 3; ++i)

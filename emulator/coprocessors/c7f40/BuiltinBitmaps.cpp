@@ -117,7 +117,8 @@ void Coprocessor7F40::bitmapIntoTiles(BitmapWalk walk) {
                 const uint32_t byte = at + kPlaneOffsets[plane];
                 storeRamByte(byte, uint8_t(ramByte(byte) << columns | planes[plane]));
             }
-            chargeInstructions(uint32_t(columns) * (rotated ? kRotatedPixelInstructions : kScaledPixelInstructions));
+            chargeInstructions(uint32_t(columns) *
+                               (rotated ? kRotatedPixelInstructions : kScaledPixelInstructions));
         }
         chargeInstructions(kRowInstructions);
     }

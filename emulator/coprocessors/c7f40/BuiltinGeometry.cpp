@@ -31,12 +31,12 @@ constexpr uint32_t kPointEntrySize = 12;
 // 0x800's work area and output list (data-RAM offsets).
 enum : uint32_t {
     kWork = 0x280,
-    kWorkFirst = 0x00,    // x, y (24 bits each) of the first end point; +6, +9 the second
+    kWorkFirst = 0x00, // x, y (24 bits each) of the first end point; +6, +9 the second
     kWorkSecond = 0x06,
     kWorkFirstDepth = 0x0C, // depths, 24 bits each
     kWorkSecondDepth = 0x0F,
-    kWorkOutput = 0x12,     // output list offset, 16 bits
-    kWorkCount = 0x15,      // elements left
+    kWorkOutput = 0x12, // output list offset, 16 bits
+    kWorkCount = 0x15,  // elements left
     kOutput = 0x300,
     kOutputSize = 0x900,
     kLineSize = 8,
@@ -83,9 +83,8 @@ void Coprocessor7F40::builtin210() {
 void Coprocessor7F40::builtin500() {
     loadRegisterCache();
     Multiplier multiply;
-    const c7f40::Rotation rotation =
-        c7f40::rotationOf(uint32_t(registerCache[1]), uint32_t(registerCache[2]), uint32_t(registerCache[3]),
-                          multiply);
+    const c7f40::Rotation rotation = c7f40::rotationOf(uint32_t(registerCache[1]), uint32_t(registerCache[2]),
+                                                       uint32_t(registerCache[3]), multiply);
     const int64_t centreDepth6 = int64_t(signExtend24(registerCache[4])) * 64;
     const int32_t focal = registerCache[5];
     const unsigned entries = unsigned(registerCache[0]) & 0xFF;
@@ -94,8 +93,10 @@ void Coprocessor7F40::builtin500() {
         const uint32_t entry = i * kPointEntrySize;
         int32_t coordinate[3];
         for (int axis = 0; axis < 3; ++axis)
-            coordinate[axis] = signExtend16(ramByte(entry + 4 * axis + 1) | ramByte(entry + 4 * axis + 2) << 8);
-        const c7f40::Point6 p = c7f40::rotate(rotation, coordinate[0], coordinate[1], coordinate[2], multiply);
+            coordinate[axis] =
+                signExtend16(ramByte(entry + 4 * axis + 1) | ramByte(entry + 4 * axis + 2) << 8);
+        const c7f40::Point6 p =
+            c7f40::rotate(rotation, coordinate[0], coordinate[1], coordinate[2], multiply);
         const int32_t depth6 = signExtend24(p.z + centreDepth6);
         const c7f40::Perspective perspective(depth6, multiply);
         storeRam24(entry + 8, signExtend24((int64_t(depth6) + 32) >> 6));
@@ -168,7 +169,8 @@ void Coprocessor7F40::wireFrame() {
             coordinate[axis] =
                 signExtend16(system->read8(bank, at) | system->read8(bank, uint16_t(at + 1)) << 8);
         }
-        const c7f40::Point6 p = c7f40::rotate(rotation, coordinate[0], coordinate[1], coordinate[2], multiply);
+        const c7f40::Point6 p =
+            c7f40::rotate(rotation, coordinate[0], coordinate[1], coordinate[2], multiply);
         const int32_t x6 = signExtend24(p.x + translation6[0]), y6 = signExtend24(p.y + translation6[1]);
         const int32_t z6 = signExtend24(p.z + translation6[2]);
         const c7f40::Perspective perspective(z6, multiply);

@@ -12,7 +12,8 @@ namespace KMRD::c7f40 {
 constexpr uint32_t kValueMask = 0xFFFFFF;
 
 // Cost units of n = 0-13 program instructions, floor(278.528 x n); one runner step is 1,024.
-constexpr int32_t kInstructionCost[14] = {0, 278, 557, 835, 1114, 1392, 1671, 1949, 2228, 2506, 2785, 3063, 3342, 3620};
+constexpr int32_t kInstructionCost[14] = {0,    278,  557,  835,  1114, 1392, 1671,
+                                          1949, 2228, 2506, 2785, 3063, 3342, 3620};
 
 constexpr int32_t signExtend24(int64_t value) {
     return int32_t(uint32_t(value) << 8) >> 8;
@@ -30,9 +31,9 @@ struct Multiplier {
 };
 
 // Data-ROM regions.
-constexpr unsigned kSine16 = 0x000;      // quarter wave, full scale 0x8000
-constexpr unsigned kSine12 = 0x100;      // quarter wave, full scale 0x1000
-constexpr unsigned kReciprocal = 0x200;  // 2^23 / (256 + i)
+constexpr unsigned kSine16 = 0x000;     // quarter wave, full scale 0x8000
+constexpr unsigned kSine12 = 0x100;     // quarter wave, full scale 0x1000
+constexpr unsigned kReciprocal = 0x200; // 2^23 / (256 + i)
 
 // The sine of a 9-bit angle (512 steps per turn) from a quarter wave of 129 entries: bits 0-6 index
 // the quarter, bit 7 mirrors it, bit 8 negates. `entry` is the data-ROM word that was read.

@@ -33,8 +33,10 @@ public:
     void SetUp() override { load(4000); }
 
     // A fresh console for `title`, the origin at $02:8000 and the program area cleared (no-operations).
-    // The main CPU runs `main` from $00:8000 (by default a branch to itself).
-    void load(uint16_t title, std::initializer_list<uint8_t> main = {0x80, 0xFE}, uint32_t romSize = kRomSize) {
+    // The main CPU runs `main` from $00:8000 (by default a branch to itself); the ROM holds `romSize`
+    // bytes.
+    void load(uint16_t title, std::initializer_list<uint8_t> main = {0x80, 0xFE},
+              uint32_t romSize = kRomSize) {
         std::vector<uint8_t> image = test::makeImage(romSize, 0x7FB0, {});
         std::copy(main.begin(), main.end(), image.begin());
         image[0x7FFC] = 0x00;

@@ -25,8 +25,8 @@ TEST_F(C7f40Builtins, RandomInputsStayInTheirMemory) {
         load(title);
         for (uint16_t key : kKeys) {
             for (int trial = 0; trial < kTrials; ++trial) {
-                SCOPED_TRACE(::testing::Message() << "title " << title << " key 0x" << std::hex << key << std::dec
-                                                  << " trial " << trial);
+                SCOPED_TRACE(::testing::Message() << "title " << title << " key 0x" << std::hex << key
+                                                  << std::dec << " trial " << trial);
                 for (uint32_t at = 0; at < kDataRam; ++at)
                     cop().window[at] = uint8_t(random());
                 for (uint32_t at = kRegisterFile; at < kRegisterFileEnd; ++at)
@@ -41,7 +41,8 @@ TEST_F(C7f40Builtins, RandomInputsStayInTheirMemory) {
                     EXPECT_GT(cop().cost, 0) << "the routine is timed";
                 int touched = 0;
                 for (uint32_t at = kDataRam; at < sizeof cop().window; ++at)
-                    touched += (at < kRegisterFile || at >= kRegisterFileEnd) && cop().window[at] != before[at];
+                    touched +=
+                        (at < kRegisterFile || at >= kRegisterFileEnd) && cop().window[at] != before[at];
                 EXPECT_EQ(touched, 0) << "window bytes outside the data RAM and the register file";
                 write(0x7F53, 1);
             }

@@ -27,7 +27,8 @@ struct WalkCase {
 
 const WalkCase kWalkCases[] = {
     {"0x300 at angle 0, scale 1: a copy", 0x300, 0, 8, 8, 16, 0x100, 16, 16, 16},
-    {"0x300 in quadrant 0, a partial tile column, an odd source width", 0x300, 37, 6, 5, 20, 0x180, 13, 11, 12},
+    {"0x300 in quadrant 0, a partial tile column, an odd source width", 0x300, 37, 6, 5, 20, 0x180, 13, 11,
+     12},
     {"0x300 in quadrant 1", 0x300, 128 + 45, 10, 3, 24, 0x0E0, 17, 9, 16},
     {"0x300 in quadrant 2, high angle bits", 0x300, 0xFFFE00 | 300, 7, 7, 16, 0x100, 15, 15, 16},
     {"0x300 in quadrant 3, negative scale", 0x300, 511, 5, 6, 16, 0xFFFF00, 12, 12, 8},
@@ -104,8 +105,8 @@ void expectDataRam(BuiltinConsole& t, const DataRam& expected) {
 uint8_t destinationPixel(BuiltinConsole& t, uint32_t width, uint32_t column, uint32_t row) {
     const uint32_t at = (row / 8) * ((width + 7) / 8) * 32 + (column / 8) * 32 + (row % 8) * 2;
     const int bit = 7 - int(column % 8);
-    return uint8_t((t.ram(at) >> bit & 1) | (t.ram(at + 1) >> bit & 1) << 1 | (t.ram(at + 0x10) >> bit & 1) << 2 |
-                   (t.ram(at + 0x11) >> bit & 1) << 3);
+    return uint8_t((t.ram(at) >> bit & 1) | (t.ram(at + 1) >> bit & 1) << 1 |
+                   (t.ram(at + 0x10) >> bit & 1) << 2 | (t.ram(at + 0x11) >> bit & 1) << 3);
 }
 
 TEST_F(C7f40Builtins, BitmapWalksAgainstReference) {
@@ -115,8 +116,8 @@ TEST_F(C7f40Builtins, BitmapWalksAgainstReference) {
         load(kGroupA);
         const DataRam before = randomRam(seed++);
         std::copy(before.begin(), before.end(), cop().window);
-        const uint32_t registers[] = {c.angle,       uint32_t(c.originX), uint32_t(c.originY), c.width,
-                                      c.scale,       c.sourceWidth,       c.sourceHeight,      c.rows << 8};
+        const uint32_t registers[] = {c.angle, uint32_t(c.originX), uint32_t(c.originY), c.width,
+                                      c.scale, c.sourceWidth,       c.sourceHeight,      c.rows << 8};
         for (int n = 0; n < 8; ++n)
             setReg(n, registers[n]);
         perform(c.key);
@@ -141,9 +142,7 @@ TEST_F(C7f40Builtins, UnturnedBitmapCopiesItsSource) {
     setReg(6, 16);
     setReg(7, 16 << 8);
     perform(0x300);
-    const struct {
-        uint32_t column, row;
-    } pixels[] = {{0, 0}, {1, 0}, {7, 3}, {8, 3}, {15, 15}, {9, 12}};
+    const struct { uint32_t column, row; } pixels[] = {{0, 0}, {1, 0}, {7, 3}, {8, 3}, {15, 15}, {9, 12}};
     for (const auto& p : pixels) {
         const uint8_t pair = before[0x600 + (16 * p.row + p.column) / 2];
         EXPECT_EQ(destinationPixel(*this, 16, p.column, p.row), (p.column & 1) ? pair >> 4 : pair & 15)

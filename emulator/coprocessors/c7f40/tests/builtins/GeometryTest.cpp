@@ -45,15 +45,16 @@ const AngleCase kAngleCases[] = {
 };
 
 const Vec kPoints[] = {
-    {0, 0, 0},       {1000, 0, 0},     {0, -1000, 0},     {0, 0, 1500},      {1500, 1500, -1500},
-    {-1234, 567, 890}, {-1500, -1500, 1500}, {1, -1, 1}, {777, -333, -1111}, {-42, 1300, 5},
+    {0, 0, 0},         {1000, 0, 0},         {0, -1000, 0}, {0, 0, 1500},       {1500, 1500, -1500},
+    {-1234, 567, 890}, {-1500, -1500, 1500}, {1, -1, 1},    {777, -333, -1111}, {-42, 1300, 5},
 };
 
 TEST_F(C7f40Builtins, PointListAgainstDoublePrecision) {
     constexpr uint32_t kEntries = sizeof kPoints / sizeof kPoints[0];
     constexpr int32_t kCentreDepth = 3000, kFocal = 256;
     for (const AngleCase& a : kAngleCases) {
-        SCOPED_TRACE(::testing::Message() << "angles " << (a.x & 63) << ", " << (a.y & 63) << ", " << (a.z & 63));
+        SCOPED_TRACE(::testing::Message()
+                     << "angles " << (a.x & 63) << ", " << (a.y & 63) << ", " << (a.z & 63));
         load(kGroupA);
         // Coordinates as the upper 16 bits of 24-bit values with a fraction byte; a spare byte between.
         for (uint32_t i = 0; i < kEntries; ++i) {
@@ -75,8 +76,10 @@ TEST_F(C7f40Builtins, PointListAgainstDoublePrecision) {
             Vec r = rotated(kPoints[i], a.x, a.y, a.z);
             r.z += kCentreDepth;
             const Screen s = projected(r, kFocal);
-            EXPECT_LE(std::abs(ram24(12 * i) - s.x), 1.0) << "entry " << i << " x " << ram24(12 * i) << " for " << s.x;
-            EXPECT_LE(std::abs(ram24(12 * i + 4) - s.y), 1.0) << "entry " << i << " y " << ram24(12 * i + 4) << " for " << s.y;
+            EXPECT_LE(std::abs(ram24(12 * i) - s.x), 1.0)
+                << "entry " << i << " x " << ram24(12 * i) << " for " << s.x;
+            EXPECT_LE(std::abs(ram24(12 * i + 4) - s.y), 1.0)
+                << "entry " << i << " y " << ram24(12 * i + 4) << " for " << s.y;
             EXPECT_LE(std::abs(ram24(12 * i + 8) - s.depth), 1.0) << "entry " << i << " depth";
         }
         EXPECT_EQ(ram(12 * kEntries), 0x77) << "past the list";
@@ -96,7 +99,8 @@ struct Element {
 
 // Element 1 reuses element 0's second end point; elements 1 and 3 are ordered top down; element 2
 // appends nothing.
-const Element kElements[] = {{0x8000, 0x8006, 1}, {0xFFFF, 0x800C, 3}, {0x8012, 0x8000, 0}, {0x800C, 0x8012, 3}};
+const Element kElements[] = {
+    {0x8000, 0x8006, 1}, {0xFFFF, 0x800C, 3}, {0x8012, 0x8000, 0}, {0x800C, 0x8012, 3}};
 const int kLineVertices[][2] = {{0, 1}, {1, 2}, {2, 3}};
 
 struct GroupCase {

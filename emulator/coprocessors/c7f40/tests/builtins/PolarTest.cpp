@@ -1,6 +1,7 @@
 // Entry 0x210 against its program: the polar cartridge's program (fixtures/c7f40polar.s) interpreted
 // on a title without routines and performed natively on a title with them give the same registers,
-// (r0-r5; the program's scratch registers stay as they were natively), and both lie within 1 of the double-precision value of r = floor(radius x 32768 x cos / 65536).
+// (r0-r5; the program's scratch registers stay as they were natively), and both lie within 1 of the
+// double-precision value of r = floor(radius x 32768 x cos / 65536).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,8 @@ int32_t signed24(uint32_t value) {
 Registers polar(uint16_t title, uint32_t r0, uint32_t r1) {
     testing::TestConsole console;
     Registers out{};
-    EXPECT_TRUE(console.loadFile(C7F40_POLAR_BIN, testing::loadSettingsFor({.titleNumber = title, .chipKind = 4})))
+    EXPECT_TRUE(
+        console.loadFile(C7F40_POLAR_BIN, testing::loadSettingsFor({.titleNumber = title, .chipKind = 4})))
         << console.error();
     System& sys = console.system();
     Coprocessor7F40& cop = sys.coprocessor7F40;
@@ -91,8 +93,10 @@ TEST_F(C7f40Builtins, PolarAgainstItsProgram) {
             const double turn = 2 * std::numbers::pi * angle / 512;
             const double x = std::floor(radius * 32768.0 * std::cos(turn) / 65536);
             const double y = std::floor(radius * 32768.0 * std::sin(turn) / 65536);
-            EXPECT_LE(std::abs(signed24(native.r[2]) - x), 1.0) << "r2 " << signed24(native.r[2]) << " against " << x;
-            EXPECT_LE(std::abs(signed24(native.r[3]) - y), 1.0) << "r3 " << signed24(native.r[3]) << " against " << y;
+            EXPECT_LE(std::abs(signed24(native.r[2]) - x), 1.0)
+                << "r2 " << signed24(native.r[2]) << " against " << x;
+            EXPECT_LE(std::abs(signed24(native.r[3]) - y), 1.0)
+                << "r3 " << signed24(native.r[3]) << " against " << y;
             EXPECT_EQ(signed24(native.r[4]), angle >= 256 ? int32_t(angle) - 512 : int32_t(angle));
             EXPECT_EQ(native.r[5], uint32_t(native.productLow >> 16) & 0xFF);
             EXPECT_EQ(native.r[0], r0);

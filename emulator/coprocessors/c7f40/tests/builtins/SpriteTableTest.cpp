@@ -68,7 +68,8 @@ const SpriteCase kSpriteCases[] = {
      {{64, 64, 0x30, 0, 0, 0x7E4000, {{0x20, 0, 0, 1}, {0x00, -100, 0, 2}, {0x20, 0, 8, 3}}}}},
     {"the cut at $6200, part lists in work RAM and in ROM",
      {-20, 0, 0, 0, 0, 0},
-     {{0, 100, 0x30, 0, 0, 0x7E4000, manyParts(100, 1)}, {0, 30, 0x21, 5, 0x40, 0x038000, manyParts(100, 2)}}},
+     {{0, 100, 0x30, 0, 0, 0x7E4000, manyParts(100, 1)},
+      {0, 30, 0x21, 5, 0x40, 0x038000, manyParts(100, 2)}}},
     {"a late first offset and an empty object",
      {0, 0, 0, 0, 0x1F0, 31},
      {{0, 0, 0x30, 0, 0, 0x7E4000, {}}, {50, 50, 0x30, 0, 0, 0x7E4400, manyParts(10, 3)}}},
@@ -128,14 +129,14 @@ void writeCase(BuiltinConsole& t, const SpriteCase& c) {
     for (uint32_t i = 0; i < kTableBytes; ++i)
         t.setRam(i, {pattern(i)});
     const Header& h = c.header;
-    t.setRam(0x620, {uint8_t(c.objects.size()), uint8_t(h.cameraX), uint8_t(h.cameraX >> 8), uint8_t(h.cameraY),
-                     uint8_t(h.cameraY >> 8), h.accumulator, h.inAccumulator, uint8_t(h.offset),
-                     uint8_t(h.offset >> 8), h.highOffset});
+    t.setRam(0x620, {uint8_t(c.objects.size()), uint8_t(h.cameraX), uint8_t(h.cameraX >> 8),
+                     uint8_t(h.cameraY), uint8_t(h.cameraY >> 8), h.accumulator, h.inAccumulator,
+                     uint8_t(h.offset), uint8_t(h.offset >> 8), h.highOffset});
     for (size_t k = 0; k < c.objects.size(); ++k) {
         const Object& o = c.objects[k];
-        t.setRam(uint32_t(0x220 + 16 * k), {uint8_t(o.x), uint8_t(o.x >> 8), uint8_t(o.y), uint8_t(o.y >> 8),
-                                            o.attributes, o.tileBase, o.mirrors, uint8_t(o.list),
-                                            uint8_t(o.list >> 8), uint8_t(o.list >> 16)});
+        t.setRam(uint32_t(0x220 + 16 * k),
+                 {uint8_t(o.x), uint8_t(o.x >> 8), uint8_t(o.y), uint8_t(o.y >> 8), o.attributes, o.tileBase,
+                  o.mirrors, uint8_t(o.list), uint8_t(o.list >> 8), uint8_t(o.list >> 16)});
         std::vector<uint8_t> list = {uint8_t(o.parts.size())};
         for (const Part& p : o.parts)
             list.insert(list.end(), {p.attributes, uint8_t(p.dx), uint8_t(p.dy), p.tile});

@@ -41,7 +41,8 @@ constexpr Probe kProbes[] = {
 
 TEST_F(C7f40Builtins, SpritesCartridgePicture) {
     testing::TestConsole console;
-    ASSERT_TRUE(console.loadFile(C7F40_SPRITES_BIN, testing::loadSettingsFor({.titleNumber = 4412, .chipKind = 0})))
+    ASSERT_TRUE(
+        console.loadFile(C7F40_SPRITES_BIN, testing::loadSettingsFor({.titleNumber = 4412, .chipKind = 0})))
         << console.error();
     System& s = console.system();
     ASSERT_TRUE(System::s_load.coprocessor7F40Fitted);
@@ -53,7 +54,8 @@ TEST_F(C7f40Builtins, SpritesCartridgePicture) {
     s.runFrame();
     const test::Picture picture = test::exportPicture(s, 1);
     for (const Probe& p : kProbes)
-        EXPECT_EQ(picture.at(p.x, p.y), test::toRgb(p.colour)) << p.why << " at (" << p.x << ", " << p.y << ")";
+        EXPECT_EQ(picture.at(p.x, p.y), test::toRgb(p.colour))
+            << p.why << " at (" << p.x << ", " << p.y << ")";
     const std::string png = test::writePicturePng(picture, "c7f40_sprites");
     EXPECT_FALSE(png.empty());
     const uint64_t hash = test::pictureHash(picture);

@@ -55,7 +55,9 @@ const TimingCase kTimingCases[] = {
     {"0x210: results at the first step, busy while its cost runs down", kGroupA, 0x210,
      [](BuiltinConsole& t) { t.setReg(1, 1000); }, [](BuiltinConsole& t) { return t.reg(2) == 500; }, 25},
     {"0x800 on a title without routines: interpreted", kNoRoutines, 0x800,
-     [](BuiltinConsole& t) { t.program(8, 0, {word(0x64, 0x77), word(0xFC)}); },
+     [](BuiltinConsole& t) {
+         t.program(8, 0, {word(0x64, 0x77), word(0xFC)});
+     },
      [](BuiltinConsole& t) { return t.cop().acc == 0x77; }, 2},
 };
 
