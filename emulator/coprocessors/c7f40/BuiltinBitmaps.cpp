@@ -23,7 +23,7 @@ namespace KMRD {
 
 using c7f40::kValueMask;
 using c7f40::Multiplier;
-using c7f40::signExtend24;
+using c7f40::toSigned24;
 
 namespace {
 
@@ -67,7 +67,7 @@ void Coprocessor7F40::bitmapIntoTiles(BitmapWalk walk) {
     const unsigned angle = unsigned(registerCache[0]) & 0x1FF;
     const int32_t sine = rotated ? c7f40::sineOf(c7f40::kSine12, angle) : 0;
     const int32_t cosine = rotated ? c7f40::cosineOf(c7f40::kSine12, angle) : 0x1000;
-    const int32_t originX = signExtend24(registerCache[1]), originY = signExtend24(registerCache[2]);
+    const int32_t originX = toSigned24(registerCache[1]), originY = toSigned24(registerCache[2]);
     const int32_t width = registerCache[3] & 0xFF, rows = (registerCache[7] >> 8) & 0xFF;
     const int32_t scale = registerCache[4];
     const uint32_t sourceWidth = uint32_t(registerCache[5]) & 0xFFFF;
@@ -101,11 +101,11 @@ void Coprocessor7F40::bitmapIntoTiles(BitmapWalk walk) {
                 if (rotated) {
                     const int64_t turnedX = multiply(dx, cosine) - multiply(dy, sine);
                     const int64_t turnedY = multiply(dx, sine) + multiply(dy, cosine);
-                    u = signExtend24(originX + (multiply(turnedX, scale) >> 20));
-                    v = signExtend24(originY + (multiply(turnedY, scale) >> 20));
+                    u = toSigned24(originX + (multiply(turnedX, scale) >> 20));
+                    v = toSigned24(originY + (multiply(turnedY, scale) >> 20));
                 } else {
-                    u = signExtend24(originX + (multiply(dx, scale) >> 8));
-                    v = signExtend24(originY + (multiply(dy, scale) >> 8));
+                    u = toSigned24(originX + (multiply(dx, scale) >> 8));
+                    v = toSigned24(originY + (multiply(dy, scale) >> 8));
                 }
                 const uint8_t pixel = sourcePixel(u, v);
                 for (int plane = 0; plane < 4; ++plane)

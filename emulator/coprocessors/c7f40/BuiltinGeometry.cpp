@@ -14,8 +14,8 @@ namespace KMRD {
 using c7f40::kSine16;
 using c7f40::kValueMask;
 using c7f40::Multiplier;
-using c7f40::signExtend16;
-using c7f40::signExtend24;
+using c7f40::toSigned16;
+using c7f40::toSigned24;
 
 namespace {
 
@@ -60,7 +60,7 @@ void Coprocessor7F40::builtin210() {
     loadRegisterCache();
     Multiplier multiply;
     const unsigned angle = unsigned(registerCache[0]) & 0x1FF;
-    const int32_t radius = signExtend16(registerCache[1]);
+    const int32_t radius = toSigned16(registerCache[1]);
     int32_t cosineEntry;
     const int32_t sine = c7f40::sineOf(kSine16, angle);
     const int32_t cosine = c7f40::sineOf(kSine16, angle + 128, cosineEntry);
@@ -85,7 +85,7 @@ void Coprocessor7F40::builtin500() {
     Multiplier multiply;
     const c7f40::Rotation rotation = c7f40::rotationOf(uint32_t(registerCache[1]), uint32_t(registerCache[2]),
                                                        uint32_t(registerCache[3]), multiply);
-    const int64_t centreDepth6 = int64_t(signExtend24(registerCache[4])) * 64;
+    const int64_t centreDepth6 = int64_t(toSigned24(registerCache[4])) * 64;
     const int32_t focal = registerCache[5];
     const unsigned entries = unsigned(registerCache[0]) & 0xFF;
     chargeInstructions(kPointSetupInstructions);
@@ -93,13 +93,12 @@ void Coprocessor7F40::builtin500() {
         const uint32_t entry = i * kPointEntrySize;
         int32_t coordinate[3];
         for (int axis = 0; axis < 3; ++axis)
-            coordinate[axis] =
-                signExtend16(ramByte(entry + 4 * axis + 1) | ramByte(entry + 4 * axis + 2) << 8);
+            coordinate[axis] = toSigned16(ramByte(entry + 4 * axis + 1) | ramByte(entry + 4 * axis + 2) << 8);
         const c7f40::Point6 p =
             c7f40::rotate(rotation, coordinate[0], coordinate[1], coordinate[2], multiply);
-        const int32_t depth6 = signExtend24(p.z + centreDepth6);
+        const int32_t depth6 = toSigned24(p.z + centreDepth6);
         const c7f40::Perspective perspective(depth6, multiply);
-        storeRam24(entry + 8, signExtend24((int64_t(depth6) + 32) >> 6));
+        storeRam24(entry + 8, toSigned24((int64_t(depth6) + 32) >> 6));
         storeRam24(entry + 4, perspective.project(p.y, focal, multiply));
         storeRam24(entry + 0, perspective.project(p.x, focal, multiply));
         chargeInstructions(kPointInstructions);
@@ -156,9 +155,9 @@ void Coprocessor7F40::wireFrame() {
     const uint32_t angles = uint32_t(registerCache[2]);
     const c7f40::Rotation rotation = c7f40::rotationOf(angles, angles >> 8, angles >> 16, multiply);
     const int32_t focal = registerCache[1];
-    const int64_t translation6[3] = {int64_t(signExtend24(registerCache[3])) * 64,
-                                     int64_t(signExtend24(registerCache[4])) * 64,
-                                     int64_t(signExtend24(registerCache[5])) * 64};
+    const int64_t translation6[3] = {int64_t(toSigned24(registerCache[3])) * 64,
+                                     int64_t(toSigned24(registerCache[4])) * 64,
+                                     int64_t(toSigned24(registerCache[5])) * 64};
     const uint8_t bank = vertexBank(System::s_load.titleNumber);
     chargeInstructions(kWireSetupInstructions);
 
@@ -167,16 +166,16 @@ void Coprocessor7F40::wireFrame() {
         for (int axis = 0; axis < 3; ++axis) {
             const uint16_t at = uint16_t(reference + 2 * axis);
             coordinate[axis] =
-                signExtend16(system->read8(bank, at) | system->read8(bank, uint16_t(at + 1)) << 8);
+                toSigned16(system->read8(bank, at) | system->read8(bank, uint16_t(at + 1)) << 8);
         }
         const c7f40::Point6 p =
             c7f40::rotate(rotation, coordinate[0], coordinate[1], coordinate[2], multiply);
-        const int32_t x6 = signExtend24(p.x + translation6[0]), y6 = signExtend24(p.y + translation6[1]);
-        const int32_t z6 = signExtend24(p.z + translation6[2]);
+        const int32_t x6 = toSigned24(p.x + translation6[0]), y6 = toSigned24(p.y + translation6[1]);
+        const int32_t z6 = toSigned24(p.z + translation6[2]);
         const c7f40::Perspective perspective(z6, multiply);
         storeRam24(screen, perspective.project(x6, focal, multiply));
         storeRam24(screen + 3, perspective.project(y6, focal, multiply));
-        storeRam24(depth, signExtend24((int64_t(z6) + 32) >> 6));
+        storeRam24(depth, toSigned24((int64_t(z6) + 32) >> 6));
         chargeInstructions(kVertexInstructions);
     };
 

@@ -15,11 +15,11 @@ constexpr uint32_t kValueMask = 0xFFFFFF;
 constexpr int32_t kInstructionCost[14] = {0,    278,  557,  835,  1114, 1392, 1671,
                                           1949, 2228, 2506, 2785, 3063, 3342, 3620};
 
-constexpr int32_t signExtend24(int64_t value) {
+constexpr int32_t toSigned24(int64_t value) {
     return int32_t(uint32_t(value) << 8) >> 8;
 }
 
-constexpr int32_t signExtend16(int32_t value) {
+constexpr int32_t toSigned16(int32_t value) {
     return int16_t(uint16_t(value));
 }
 
@@ -27,7 +27,7 @@ constexpr int32_t signExtend16(int32_t value) {
 // 48-bit result) and remembers the last one, which the routine leaves in the product registers.
 struct Multiplier {
     int64_t last = 0;
-    int64_t operator()(int64_t a, int64_t b) { return last = int64_t(signExtend24(a)) * signExtend24(b); }
+    int64_t operator()(int64_t a, int64_t b) { return last = int64_t(toSigned24(a)) * toSigned24(b); }
 };
 
 // Data-ROM regions.
@@ -108,7 +108,7 @@ inline Point6 rotate(const Rotation& r, int32_t x, int32_t y, int32_t z, Multipl
     int32_t out[3];
     for (int row = 0; row < 3; ++row) {
         const int64_t sum = multiply(r.m[row][0], x) + multiply(r.m[row][1], y) + multiply(r.m[row][2], z);
-        out[row] = signExtend24((sum + 0x100) >> 9);
+        out[row] = toSigned24((sum + 0x100) >> 9);
     }
     return {out[0], out[1], out[2]};
 }
@@ -130,8 +130,8 @@ struct Perspective {
     }
 
     int32_t project(int32_t coordinate6, int32_t focal, Multiplier& multiply) const {
-        const int32_t ratio12 = signExtend24(multiply(coordinate6, reciprocal) >> (32 - shift));
-        return signExtend24((multiply(ratio12, focal) + 0x800) >> 12);
+        const int32_t ratio12 = toSigned24(multiply(coordinate6, reciprocal) >> (32 - shift));
+        return toSigned24((multiply(ratio12, focal) + 0x800) >> 12);
     }
 };
 

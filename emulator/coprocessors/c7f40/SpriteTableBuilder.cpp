@@ -41,11 +41,11 @@ constexpr uint32_t kSetupInstructions = 20, kObjectInstructions = 14, kPartInstr
 } // namespace
 
 void Coprocessor7F40::builtin000() {
-    using c7f40::signExtend16;
+    using c7f40::toSigned16;
     loadRegisterCache();
     const auto word = [this](uint32_t at) { return int32_t(ramByte(at) | ramByte(at + 1) << 8); };
     const unsigned objectCount = ramByte(kHeader);
-    const int32_t cameraX = signExtend16(word(kHeader + 1)), cameraY = signExtend16(word(kHeader + 3));
+    const int32_t cameraX = toSigned16(word(kHeader + 1)), cameraY = toSigned16(word(kHeader + 3));
     uint8_t accumulator = ramByte(kHeader + 5);
     unsigned inAccumulator = ramByte(kHeader + 6) & 3;
     uint32_t offset = uint32_t(word(kHeader + 7));
@@ -54,7 +54,7 @@ void Coprocessor7F40::builtin000() {
 
     for (unsigned object = 0; object < objectCount && offset < kSpriteTableEnd; ++object) {
         const uint32_t record = kObjects + object * kObjectSize;
-        const int32_t objectX = signExtend16(word(record)), objectY = signExtend16(word(record + 2));
+        const int32_t objectX = toSigned16(word(record)), objectY = toSigned16(word(record + 2));
         const uint8_t attributes = ramByte(record + 4) & kObjectAttributes;
         const uint8_t tileBase = ramByte(record + 5);
         const uint8_t mirrors = ramByte(record + 6) & kMirrors;
