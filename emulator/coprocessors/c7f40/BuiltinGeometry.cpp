@@ -77,9 +77,10 @@ void Coprocessor7F40::builtin210() {
 
 // 0x500. Reads r0 (entries, low 8 bits), r1-r3 (angles about x, y and z, bits 0-5), r4 (depth of the
 // centre of view, added to the rotated z), r5 (focal length), and each entry's coordinates at +1, +5,
-// +9. Writes each entry's depth (whole units, rounded; 1 and less is behind the view) at +8, its
-// screen y = focal x y / depth at +4 and screen x at +0, relative to the centre of view, as 24-bit
-// values; the registers stay. Stands for 40 instructions and 64 an entry.
+// +9. Writes each entry's depth (whole units, rounded) at +8, its screen y = focal x y / depth at +4
+// and screen x at +0, relative to the centre of view, as 24-bit values; the registers stay. Points
+// are worked on with 6 fraction bits in 24-bit values, so depths wrap beyond +-131,071; the
+// projection takes a depth below 1 as 1. Stands for 40 instructions and 64 an entry.
 void Coprocessor7F40::builtin500() {
     loadRegisterCache();
     Multiplier multiply;
