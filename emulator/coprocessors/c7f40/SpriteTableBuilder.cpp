@@ -2,15 +2,17 @@
 // in the cartridge, into the picture unit's sprite table in data RAM ($6000-$61FF, four bytes a
 // sprite) and its high table ($6200 on, two bits a sprite), ready for one DMA of $6000-$621F.
 //
-// Reads: the header at $6620-$6629 (object count; camera x and y, 16 bits each; high-table
+// Reads: the header at $6620-$6629 (object count; camera x and y, signed 16 bits each; high-table
 // accumulator and the count of sprites already in it; first sprite-table offset, 16 bits; high-table
-// offset), the objects (16-byte records from $6220: x and y 16 bits, attribute bits, tile base,
-// mirror flags in bits 6-7, 24-bit bus address of the part list) and each part list through the bus
-// (a count, then four bytes a part: attributes with bit 5 = large, signed x and y offsets, tile).
+// offset), the objects (16-byte records from $6220: x and y signed 16 bits, attribute bits, tile
+// base, mirror flags in bits 6-7, 24-bit bus address of the part list) and each part list through the
+// bus (a count, then four bytes a part: attributes with bit 5 = large, signed x and y offsets, tile).
+// A mirrored offset is -16 or -8 (by the part's size) minus the offset. A part is kept when its y
+// lies in -15..224; a dropped one still leaves its x and y bytes in the entry it would have taken.
 // Writes: the sprite entries from the first offset up to $6200, the high-table bytes, y = 240 in every
 // entry left over; r0-r3 end as the table offset, the high-table offset, the accumulator and its
 // count, the other registers as they were.
-// Stands for 20 instructions, 14 a object, 16 a part (28 a kept one), 3 a high-table byte and 2 an
+// Stands for 20 instructions, 14 an object, 16 a part (28 a kept one), 3 a high-table byte and 2 an
 // entry filled at the end.
 #include "emulator/coprocessors/Coprocessor7F40.h"
 
