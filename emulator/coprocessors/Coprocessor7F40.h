@@ -135,6 +135,21 @@ struct Coprocessor7F40 {
     void execF8(); // clear
     void execFC(); // halt
 
+    // ---------------------------------------------------------------- native routines
+    // One per entry key, each standing for the cartridge program that starts there; the runner
+    // performs them (SpriteTableBuilder.cpp, BuiltinGeometry.cpp, BuiltinBitmaps.cpp) and adds their
+    // cost. defer000 is what the start of entry 0x000 does; builtin000 runs when its wait is over.
+    void defer000();
+    void builtin000();
+    void builtin210();
+    void builtin300();
+    void builtin500();
+    void builtin700();
+    void builtin800();
+    void builtin801();
+    void builtinB00();
+    void builtinC00();
+
 private:
     // Runner steps 2-7 of a running coprocessor.
     void runStep();
@@ -145,12 +160,43 @@ private:
     // The instruction word at the program position, or false when it lies outside the ROM image.
     bool fetchWord(uint16_t& word) const;
 
-    // Native routines (Builtins.cpp): whether a start at this entry key has one; performing it at the
-    // first step after the start (false: none, the program is interpreted); finishing when its cost
-    // has run out.
+    // Native routines (Builtins.cpp): whether the title has them and a start at this entry key has
+    // one; performing it at the first step after the start (false: none, the program is interpreted);
+    // finishing when its cost has run out, which is when entry 0x000 performs its routine.
+    static bool hasBuiltins(uint16_t title);
     static bool isBuiltinEntry(uint16_t key);
     bool performBuiltin();
     void finishBuiltin();
+
+    // What the routines share: the register file as registerCache, cost units for a count of program
+    // instructions, data-RAM bytes by 12-bit address, and the product registers after their last
+    // multiplication (c7f40/BuiltinMath.h forms the products).
+    void loadRegisterCache();
+    void writeBackRegisters(unsigned count);
+    void chargeInstructions(uint32_t count);
+    uint8_t ramByte(uint32_t address) const { return read8(dataRamAddress(address)); }
+    void storeRamByte(uint32_t address, uint8_t value) { write8(dataRamAddress(address), value); }
+    // A 24-bit value at a data-RAM address, lowest byte first, sign-extended; and its store.
+    int32_t ramWord24(uint32_t address) const {
+        const uint32_t value = ramByte(address) | ramByte(address + 1) << 8 | ramByte(address + 2) << 16;
+        return int32_t(value << 8) >> 8;
+    }
+    void storeRam24(uint32_t address, int32_t value) {
+        for (uint32_t i = 0; i < 3; ++i)
+            storeRamByte(address + i, uint8_t(value >> 8 * i));
+    }
+    void keepProduct(int64_t product);
+    // The next byte of the main CPU's bus at busAddress, which advances as the bus-address increment
+    // does; and the next `count` bytes (up to 4) as a little-endian value.
+    uint8_t nextBusByte();
+    uint32_t nextBusBytes(unsigned count);
+    // The bank of 0x800's vertex data: $28 for group A, $08 for group B.
+    static uint8_t vertexBank(uint16_t title);
+    // The wire-frame transform of 0x800 and 0x801 after their set-up.
+    void wireFrame();
+    // 0x300, 0x700 and 0xB00: the destination walk.
+    enum class BitmapWalk : uint8_t { Rotated, RotatedWrapping, Scaled };
+    void bitmapIntoTiles(BitmapWalk walk);
 
     // Operands and registers of the instruction set.
     int32_t registerValue(unsigned n) const;

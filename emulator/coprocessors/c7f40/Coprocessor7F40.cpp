@@ -31,15 +31,6 @@ enum : uint16_t {
 constexpr uint8_t kStatusBusy = 0x40, kStatusFault = 0x02, kStatusSuspended = 0x01;
 constexpr int32_t kCostPerStep = 1024;
 
-// Titles whose programs at known entry points a native routine performs.
-constexpr uint16_t kBuiltinTitles[] = {4370, 4375, 4376, 4412, 4413, 4414};
-
-bool hasBuiltins(uint16_t title) {
-    for (uint16_t t : kBuiltinTitles)
-        if (t == title) return true;
-    return false;
-}
-
 uint16_t wordAt(const uint8_t* window, uint16_t address) {
     return uint16_t(window[address] | window[address + 1] << 8);
 }
@@ -117,6 +108,9 @@ void Coprocessor7F40::blockCopy(uint8_t destinationBank) {
 
 void Coprocessor7F40::start(uint8_t startPc) {
     fault = 0;
+    // A new start ends the timing of a routine that was stopped or is still running: otherwise its
+    // leftover cost would run out in place of the new program and end it unperformed.
+    cost = 0;
     // A failed selection leaves no page to fetch from: the coprocessor stays idle with the fault.
     if (!selectCachePage(wordAt(windowBase, kPageLow) & 0x7FFF, startPc)) return;
     busy = kRunning;
@@ -194,16 +188,11 @@ void Coprocessor7F40::runStep() {
         return;
     }
     if (cost != 0) {
-        // A native routine is being timed.
-        if (cost > kCostPerStep) {
+        // A native routine is being timed; it ends at the step that takes its cost to 0 or below.
+        if (cost > kCostPerStep)
             cost -= kCostPerStep;
-            return;
-        }
-        cost = 0;
-        if (slot <= 1 && pageTags[slot] == 0 && pc == 0)
-            finishBuiltin(); // entry 0x000 performs its routine only now
         else
-            busy = 0;
+            finishBuiltin();
         return;
     }
     if (builtinPending == 1 && performBuiltin()) return;

@@ -33,13 +33,15 @@ public:
     void SetUp() override { load(4000); }
 
     // A fresh console for `title`, the origin at $02:8000 and the program area cleared (no-operations).
-    // The main CPU runs `main` from $00:8000 (by default a branch to itself).
-    void load(uint16_t title, std::initializer_list<uint8_t> main = {0x80, 0xFE}) {
-        std::vector<uint8_t> image = test::makeImage(kRomSize, 0x7FB0, {});
+    // The main CPU runs `main` from $00:8000 (by default a branch to itself); the ROM holds `romSize`
+    // bytes.
+    void load(uint16_t title, std::initializer_list<uint8_t> main = {0x80, 0xFE},
+              uint32_t romSize = kRomSize) {
+        std::vector<uint8_t> image = test::makeImage(romSize, 0x7FB0, {});
         std::copy(main.begin(), main.end(), image.begin());
         image[0x7FFC] = 0x00;
         image[0x7FFD] = 0x80;
-        std::memset(image.data() + kOrigin, 0, kRomSize - kOrigin);
+        std::memset(image.data() + kOrigin, 0, romSize - kOrigin);
         console = std::make_unique<testing::TestConsole>();
         ASSERT_TRUE(console->loadImage(std::move(image),
                                        testing::loadSettingsFor({.titleNumber = title, .chipKind = 4})))

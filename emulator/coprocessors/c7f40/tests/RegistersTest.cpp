@@ -268,8 +268,8 @@ TEST_F(Registers, CostRunsDown) {
     EXPECT_EQ(position(), 2u * 256) << "nothing was fetched";
 }
 
-// Starts at the known entry points of the six titles with native routines mark the routine pending;
-// until a routine exists the program is interpreted from the first step.
+// Starts at the known entry points of the six titles with native routines mark the routine pending:
+// the first step performs it and times it; any other start is interpreted from the first step.
 TEST_F(Registers, BuiltinEntriesAreRecognised) {
     struct Case {
         uint16_t title;
@@ -290,7 +290,12 @@ TEST_F(Registers, BuiltinEntriesAreRecognised) {
         EXPECT_EQ(cop().builtinPending, c.pending);
         steps(1);
         EXPECT_EQ(cop().builtinPending, 0);
-        EXPECT_EQ(cop().acc, 0x77) << "interpreted";
+        if (c.pending) {
+            EXPECT_GT(cop().cost, 0) << "a routine is timed";
+            EXPECT_NE(cop().acc, 0x77) << "nothing interpreted";
+        } else {
+            EXPECT_EQ(cop().acc, 0x77) << "interpreted";
+        }
     }
 }
 
