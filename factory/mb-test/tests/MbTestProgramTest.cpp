@@ -212,6 +212,7 @@ struct ResultCase {
     std::vector<std::string> logged;    // whole lines of the log
     std::vector<std::string> notLogged; // labels left out of the log
     Started graphics = Started::no;
+    Fields files; // files under the root and what they hold at the end
 };
 
 const ResultCase kResultCases[] = {
@@ -313,7 +314,9 @@ const ResultCase kResultCases[] = {
      .sent = {"0x01C20038 0x01001F01\n0x01C20038\ncheck_error_log: 1\n",
               "GPU Test End!\ncheck_error_log: 0\nGPU 384 Test OK!\n"},
      .logged = {"[GPU] : 138401"},
-     .graphics = Started::yes},
+     .graphics = Started::yes,
+     .files = {{"sys/class/sunxi_dump/write", "0x01C20038 0x01001F01\n"},
+               {"sys/class/sunxi_dump/dump", "0x01C20038\n"}}},
     {.name = "GpuTimeZero",
      .setUp = [](Board&, Fields& pc) { pc["gpu"] = "138400"; },
      .reply = {{"testResult", "2"}, {"errorCode", "D0-00-01"}},
@@ -397,6 +400,9 @@ TEST_P(MbTestResult, ReplyAndLog) {
         << log;
     EXPECT_EQ(log.substr(log.find("[Send Data]")), "[Send Data] : " + record + "\r\n");
 
+    for (const auto& [name, text] : test.files)
+        EXPECT_EQ(fileText(fixture.root / name), text) << name;
+
     if (test.graphics == Started::yes) {
         // Started before the board answered; its note may come a little later.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -410,7 +416,7 @@ TEST_P(MbTestResult, ReplyAndLog) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MbTestResult, ::testing::ValuesIn(kResultCases),
+INSTANTIATE_TEST_SUITE_P(MbTest, MbTestResult, ::testing::ValuesIn(kResultCases),
                          [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 // A record whose checksum holds a hexadecimal letter, so that writing it in lower case changes it.
