@@ -14,7 +14,8 @@ namespace zund::factory {
 pid_t startChild(const ChildRequest& request) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(request.program.c_str()));
-    for (const std::string& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : request.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -22,6 +23,7 @@ pid_t startChild(const ChildRequest& request) {
     if (!request.appendOutputTo.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, request.appendOutputTo.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (request.errorOutput == ErrorOutput::withOutput) posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

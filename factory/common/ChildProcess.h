@@ -1,6 +1,6 @@
 #pragma once
 // Programs a factory program starts: straight from their file with their arguments (no shell reads
-// them), optionally in a process group of their own or with standard output appended to a file, and
+// them), optionally in a process group of their own or with their output appended to a file, and
 // stopped by their group.
 #include <chrono>
 #include <cstdint>
@@ -12,13 +12,15 @@ namespace zund::factory {
 
 enum class ProgramLookup : uint8_t { path, searchPath };
 enum class ProcessGroup : uint8_t { inherited, own };
+enum class ErrorOutput : uint8_t { inherited, withOutput };
 
 struct ChildRequest {
     std::string program;
-    std::vector<std::string> arguments;  // after the program's name
+    std::vector<std::string> arguments; // after the program's name
     ProgramLookup lookup = ProgramLookup::path;
     ProcessGroup group = ProcessGroup::inherited;
-    std::string appendOutputTo;  // standard output appended to this file when not empty
+    std::string appendOutputTo;                       // standard output appended to this file when not empty
+    ErrorOutput errorOutput = ErrorOutput::inherited; // withOutput: standard error into that file too
 };
 
 // The child's process id, or -1 with errno set when it could not be started.

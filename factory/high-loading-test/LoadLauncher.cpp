@@ -93,7 +93,8 @@ void LoadLauncher::startLoads() {
     for (const Load& load : kLoads) {
         char path[128];
         if (!platform::devicePath(path, load.program)) continue;
-        const pid_t group = startChild({path, load.arguments, ProgramLookup::path, ProcessGroup::own, {}});
+        const pid_t group = startChild(
+            {path, load.arguments, ProgramLookup::path, ProcessGroup::own, {}, ErrorOutput::inherited});
         if (group < 0) {
             std::fprintf(stderr, "error: failed starting %s - %s\n", path, std::strerror(errno));
             continue;

@@ -1,0 +1,5 @@
+#include "factory/mb-test/BoardTest.h"
+
+int main() {
+    return zund::factory::runBoardTest();
+}
