@@ -8,6 +8,7 @@
 // wraps inside the 128 KiB RAM.
 
 #include <algorithm>
+#include <iterator>
 
 #include "emulator/coprocessors/rzp/RZP.h"
 
@@ -31,7 +32,7 @@ constexpr int32_t kRzpScreenHeight[4] = {128, 160, 192, 256};
 // that let base 64 and height index 1 meet would keep tables built for the other layout).
 constexpr int32_t kRzpHeightKeyUnit = 1 << 18;
 
-// The normal and dithered writer of the four-plane and two-plane depths.
+// The normal and the dithered writer of depths 0-2 (depth 2 draws four planes, like depth 1).
 struct RzpWriterPair {
     RZP::PixelWriter normal;
     RZP::PixelWriter dithered;
