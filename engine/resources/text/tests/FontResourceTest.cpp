@@ -144,7 +144,6 @@ TEST_F(FontFile, MutationsLoadWithoutFault) {
     }
 }
 
-#ifdef DWEN_TEST_FONT
 std::vector<std::uint8_t> readFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -232,6 +231,5 @@ TEST(FontBake, DejaVuRoundTrip) {
     }
     zund::g_globalAllocator = saved;
 }
-#endif
 
 } // namespace
