@@ -61,7 +61,7 @@ Scenario::~Scenario() {
             powerSwitch.on = false;
             const int32_t waiting = visits().empty() ? 0 : visits().back().state;
             if (waiting == 5 || waiting == 6) pushQuit();
-            waitForEnd(std::chrono::seconds(10));
+            waitForEnd();
         }
         if (!waitForEnd(std::chrono::milliseconds(0))) {
             ADD_FAILURE() << "the state machine did not end; states " << visitedStates();
@@ -96,8 +96,7 @@ std::string Scenario::startGameCommand() {
            "|save_time_filename=/tmp/time|save_suspendpoint_filename=/tmp/suspend|";
 }
 
-bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
-#if defined(RAVIK_LAUNCH_PROGRAM) && defined(RAVIK_KMRD_PROGRAM)
+void Scenario::useRealEmulator(const std::string& image) {
     const std::filesystem::path bin = path("bin");
     std::filesystem::create_directories(bin);
     // The build's paths are relative to the test's folder; the link and the game start need them whole.
@@ -107,10 +106,6 @@ bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
     };
     std::filesystem::create_symlink(whole(RAVIK_KMRD_PROGRAM), bin / "ravik-kmrd");
     gameExec = (bin / "ravik-launch").string() + " " + whole(image).string();
-    return true;
-#else
-    return false;
-#endif
 }
 
 void Scenario::writeFixture() {
@@ -211,6 +206,15 @@ bool Scenario::waitForEnd(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return ended_; });
 }
 
+bool Scenario::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::vector<Visit> Scenario::visits() const {
     std::lock_guard guard(mutex_);
     return visits_;
@@ -266,7 +270,7 @@ std::string Scenario::readText(const std::string& name) const {
 }
 
 std::vector<int> Scenario::zombieChildren() const {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + kHangDeadline;
     std::vector<int> zombies = zombiesNow();
     while (!zombies.empty() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,10 +1,14 @@
 // The demo cartridges through the emulator object: pictures by golden hash and by pixels worked out
 // from the cartridges' own rules (DemoAssets.h), sound by the notes of the tune and its echo tail,
-// the pad through a controller, and both cartridges through the ravik-kmrd program ended by SIGTERM.
+// the pad through a controller, and both cartridges through the program's frame loop ended by SIGTERM.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <stb_image.h>
 
+#include "emulator/cpu/System.h"
+#include "emulator/shell/tests/InProcessProgram.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "tools/sample-game/DemoAssets.h"
 #include "tools/sample-game/tests/DemoCheck.h"
@@ -189,16 +193,33 @@ TEST(DemoMode7, ScaleOnOneVoice) {
     EXPECT_EQ(soundHash(run.sound), 0x8994fa87a23732f9ull) << std::hex << "hash 0x" << soundHash(run.sound);
 }
 
-// The program runs each cartridge headless until SIGTERM and writes its last picture.
+// The program's frame loop runs each cartridge headless until SIGTERM and writes its last picture.
+// The cartridges switch the display on after the sound upload, some frames in, however long those
+// frames take: the signal goes once the picture unit has shown the display on for two of the
+// program's frames, so the last one is drawn whole with it on.
 TEST(DemoProgram, SigtermWritesTheScreenshot) {
     for (const char* image : {DEMO_MODE1_IMAGE, DEMO_MODE7_IMAGE}) {
         SCOPED_TRACE(image);
         shell_test::TemporaryDirectory directory;
         const std::string shot = directory / "shot.png";
-        // The cartridges switch the display on after the sound upload, some frames in.
-        const shell_test::ProgramRun run =
-            shell_test::runUntilTerminated(image, {"--save-screenshot-on-quit", shot}, 1000);
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        shell_test::InProcessProgram program(
+            {"-rom", image, "-no-audio", "-no-cpurender", "--save-screenshot-on-quit", shot});
+        ASSERT_EQ(program.Start(), 0);
+        uint32_t displayOnAt = 0;
+        const auto displayShown = [&displayOnAt] {
+            if (displayOnAt != 0) return shell_test::InProcessProgram::FramesRun() >= displayOnAt + 2;
+            KMRD::System* system = std::atomic_ref<KMRD::System*>(KMRDEmuCore::s_system).load();
+            if (system == nullptr) return false;
+            KMRD::KPPU& ppu = system->ppu;
+            if (std::atomic_ref<uint8_t>(ppu.bForcedBlank).load(std::memory_order_relaxed) == 0 &&
+                std::atomic_ref<uint8_t>(ppu.nBrightness).load(std::memory_order_relaxed) != 0)
+                displayOnAt = shell_test::InProcessProgram::FramesRun();
+            return false;
+        };
+        const int32_t status = program.RunUntilTerminated(displayShown);
+        program.Finish();
+        EXPECT_TRUE(program.reachedReady) << "the display never came on";
+        EXPECT_EQ(status, 0);
         int width = 0, height = 0, channels = 0;
         uint8_t* png = stbi_load(shot.c_str(), &width, &height, &channels, 4);
         ASSERT_NE(png, nullptr);
