@@ -44,8 +44,8 @@ int waitOrKill(pid_t child, std::chrono::steady_clock::time_point giveUp, std::s
     return status;
 }
 
-} // namespace
-
+// Waits until ready() holds (looked at every 10 ms); false when the child ended first or the wait
+// reached the hang deadline.
 bool waitWhileRunning(pid_t child, const std::function<bool()>& ready) {
     const auto giveUp = std::chrono::steady_clock::now() + kHangDeadline;
     for (;;) {
@@ -54,6 +54,8 @@ bool waitWhileRunning(pid_t child, const std::function<bool()>& ready) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+} // namespace
 
 Parsed parseStartup(const std::vector<std::string>& words) {
     resetStartupDefaults();

@@ -50,10 +50,6 @@ struct ProgramRun {
 // output then ends with a note saying so.
 ProgramRun runProgram(const std::vector<std::string>& words, const std::function<void(pid_t)>& whileRunning = nullptr);
 
-// Called from runProgram's `whileRunning`: waits until ready() holds (looked at every 10 ms); false when
-// the program ended first or the wait reached the hang deadline (minutes).
-bool waitWhileRunning(pid_t child, const std::function<bool()>& ready);
-
 // Runs the program on `image` and ends it as the console ends a game: SIGTERM (blocked at the start,
 // as tamsel-mcp starts games) once its first frame has been presented. A test that needs a later
 // state runs the frame loop in-process (InProcessProgram.h), where it can watch the machine.

@@ -44,6 +44,23 @@ bool processInfo(const std::string& pid, int& parent, char& state, std::string& 
     return bool(fields);
 }
 
+// The count of the eventfd a process passed as its --wait-transition-fd: -1 while the process, its
+// option or its descriptor cannot be read.
+int64_t waitTransitionCount(const std::string& pid) {
+    std::ifstream cmdline("/proc/" + pid + "/cmdline");
+    std::string word, descriptor;
+    for (bool next = false; std::getline(cmdline, word, '\0');) {
+        if (next) descriptor = word;
+        next = word == "--wait-transition-fd";
+    }
+    if (descriptor.empty()) return -1;
+    std::ifstream info("/proc/" + pid + "/fdinfo/" + descriptor);
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("eventfd-count:", 0) == 0) return std::stoll(line.substr(14), nullptr, 16);
+    }
+    return -1;
+}
+
 } // namespace
 
 Scenario::Scenario() {
@@ -347,6 +364,26 @@ bool Scenario::waitForChildThread(const std::string& prefix, const std::string& 
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+bool Scenario::waitForFirstPresent(const std::string& prefix, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&] {
+            bool presented = false;
+            DIR* proc = opendir("/proc");
+            while (dirent* entry = readdir(proc)) {
+                if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+                int parent = 0;
+                char state = 0;
+                std::string name;
+                if (processInfo(entry->d_name, parent, state, name) && parent == getpid() &&
+                    name.rfind(prefix, 0) == 0)
+                    presented = presented || waitTransitionCount(entry->d_name) == 0;
+            }
+            closedir(proc);
+            return presented;
+        },
+        timeout);
 }
 
 bool Scenario::waitForLog(const std::string& entry, std::chrono::milliseconds timeout) const {

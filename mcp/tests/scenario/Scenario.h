@@ -98,6 +98,10 @@ protected:
     // name begins with `thread` (a milestone of a real program's start); false on time-out.
     bool waitForChildThread(const std::string& name, const std::string& thread,
                             std::chrono::milliseconds timeout = kHangDeadline) const;
+    // Waits until a child whose program name begins with `name` has read the wait descriptor the
+    // hand-over wrote to (the emulator reads it on its first present, after its first frame); false on
+    // time-out.
+    bool waitForFirstPresent(const std::string& name, std::chrono::milliseconds timeout = kHangDeadline) const;
     // Ended children of this process that nobody collects. A child that has just ended (the machine's
     // helper programs end while it runs) is a zombie until its waiter collects it: it gets until the
     // hang deadline for that.

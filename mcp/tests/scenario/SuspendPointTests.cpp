@@ -43,8 +43,8 @@ TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
                2);
     start();
     ASSERT_TRUE(waitForState(21, 1)) << visitedStates();
-    // The reset key once the game has counted frames: its battery file shows a count.
-    ASSERT_TRUE(waitUntil([&] { return batteryCounter(path("saves/sram")) > 0; }));
+    // The reset key once the game has counted a frame: it has presented its first one.
+    ASSERT_TRUE(waitForFirstPresent("ravik-kmrd"));
     pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
     ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
     // The menu is back once the game's exit transition has finished; the emulator writes its battery

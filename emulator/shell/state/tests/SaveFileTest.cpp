@@ -212,22 +212,12 @@ TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
     EXPECT_TRUE(std::filesystem::exists(directory / "out/Save012.break"));
 }
 
-// True once the program's battery file shows the frame counter of the fixture past 0: it has run frames.
-bool countedFrames(const std::string& batteryFile) {
-    const std::vector<uint8_t> battery = readBinary(batteryFile.c_str());
-    return battery.size() >= 4 && le32(battery, 0) > 0;
-}
-
 // The program: a run stopped with SIGTERM saves; a second run resumes from it and counts on.
 TEST(SuspendResume, ProgramCountsOnFromTheSave) {
     TemporaryDirectory directory;
     const std::string breakPath = directory / "s.break";
-    const ProgramRun first = runProgram(
-        {"-rom", TALLY_IMAGE, "--sram-file", directory / "a.sav", "--save-on-quit", breakPath, "-no-audio"},
-        [&](pid_t child) {
-            EXPECT_TRUE(waitWhileRunning(child, [&] { return countedFrames(directory / "a.sav"); }));
-            kill(child, SIGTERM);
-        });
+    const ProgramRun first =
+        runUntilTerminated(TALLY_IMAGE, {"--sram-file", directory / "a.sav", "--save-on-quit", breakPath});
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
     const uint32_t counter = counterIn(saved);
@@ -261,13 +251,8 @@ TEST(SuspendResume, ProgramCountsOnFromTheSave) {
 TEST(StateSaverFile, ProgramWritesAndResumes) {
     TemporaryDirectory directory;
     const std::string breakPath = directory / "s.break";
-    const ProgramRun first = runProgram({"-rom", TALLY_IMAGE, "-use-state-saver", "--sram-file", directory / "a.sav",
-                                         "--save-on-quit", breakPath, "-no-audio"},
-                                        [&](pid_t child) {
-                                            EXPECT_TRUE(waitWhileRunning(
-                                                child, [&] { return countedFrames(directory / "a.sav"); }));
-                                            kill(child, SIGTERM);
-                                        });
+    const ProgramRun first = runUntilTerminated(
+        TALLY_IMAGE, {"-use-state-saver", "--sram-file", directory / "a.sav", "--save-on-quit", breakPath});
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
     ASSERT_GT(saved.size(), statesaver::kHeaderBytes);
