@@ -19,7 +19,8 @@ endif()
 # A position-independent program relocates over a million addresses at every start under
 # AddressSanitizer (a third of the start-up); fixed-address programs skip that.
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
-# Programs keep every library loaded to the end (KeepLibrariesLoaded.c says why), once all targets exist.
+# Programs keep the system libraries loaded to the end (KeepLibrariesLoaded.c says why), once all targets
+# exist.
 add_library(keep_libraries_loaded OBJECT ${CMAKE_CURRENT_LIST_DIR}/KeepLibrariesLoaded.c)
 function(_sanitizer_keep_libraries_loaded)
   console_collect_targets(${CMAKE_SOURCE_DIR} targets)

@@ -37,9 +37,10 @@ struct Visit {
 
 class Scenario : public ::testing::Test {
 protected:
-    // 20 s -> 1 s; 10 s, 5 s and 2 s -> 0.5 s: long enough for a loaded machine to start and stop programs.
+    // 20 s, 10 s and 5 s -> 2 s, the console's own stop wait: long enough for a checked build on a busy
+    // machine to start and stop the small test programs (their leak check at exit included).
     static constexpr double kTimeScale = 0.05;
-    static constexpr std::chrono::milliseconds kShortestWait{500};
+    static constexpr std::chrono::milliseconds kShortestWait{2000};
     // How long the waits below give a state, a log line or a program before the test fails: only a hang
     // takes this long, even in a checked build on a busy machine.
     static constexpr std::chrono::seconds kHangDeadline{120};

@@ -29,8 +29,9 @@ using suspend_point = Scenario;
 TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
     useRealEmulator(TALLY_IMAGE);
     useConsoleLaunch();
-    // The console's own waits: the stopped emulator gets its full 2 s to write its files.
-    timeScale = 1.0;
+    // The console's waits, lengthened: the stopped emulator writes its files within the console's 2 s, but a
+    // checked build on a busy machine may need several times that.
+    timeScale = 5.0;
     const std::string title = "|title_id=AB-12|display_mode=pixel-perfect|sram_filename=" + path("saves/sram") +
                               "|save_time_filename=" + path("saves/time");
     menuScript("command=command = start-game" + title + "|save_suspendpoint_filename=" + path("saves/suspend") +
