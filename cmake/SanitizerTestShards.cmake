@@ -5,13 +5,14 @@
 # properties. Normal builds keep one CTest test per test. -DSANITIZER_TEST_SHARDS=OFF goes back to that.
 option(SANITIZER_TEST_SHARDS "Checked builds run each test program as a few shards" ON)
 
-# machine_dependent_tests(<target> <Suite.Test>...): tests that skip where the machine lacks something
-# (privilege, a second file system, a CPU). A shard that ran one of them would pass and hide the skip,
-# so with shards each becomes a CTest test of its own, named <prefix><Suite.Test> and left out of the
-# shards, and CTest's summary lists it when it skips. Call before the program's gtest_discover_tests.
-# Without shards every test is a CTest test already and gtest_discover_tests marks a skip.
-function(machine_dependent_tests target)
-  set_property(TARGET ${target} APPEND PROPERTY MACHINE_DEPENDENT_TESTS ${ARGN})
+# separate_tests(<target> <Suite.Test>...): tests that stay CTest tests of their own with shards, named
+# <prefix><Suite.Test> and left out of the shards: tests that skip where the machine lacks something
+# (privilege, a second file system, a CPU), since a shard that ran one would pass and hide the skip,
+# and tests run by name (ctest -R) to check a change. CTest's summary lists a skip of one. Call before
+# the program's gtest_discover_tests. Without shards every test is a CTest test already and
+# gtest_discover_tests marks a skip.
+function(separate_tests target)
+  set_property(TARGET ${target} APPEND PROPERTY SEPARATE_TESTS ${ARGN})
 endfunction()
 if(NOT SANITIZE MATCHES "address")
   return()
@@ -117,8 +118,8 @@ function(gtest_discover_tests target)
     endif()
   endforeach()
 
-  # The machine-dependent tests run alone: the first call on the program registers them.
-  get_target_property(alone ${target} MACHINE_DEPENDENT_TESTS)
+  # The separate tests run alone: the first call on the program registers them.
+  get_target_property(alone ${target} SEPARATE_TESTS)
   set(filter_text "${arg_TEST_FILTER}")
   if(alone)
     list(JOIN alone ":" alone_text)

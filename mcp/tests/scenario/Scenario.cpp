@@ -44,6 +44,23 @@ bool processInfo(const std::string& pid, int& parent, char& state, std::string& 
     return bool(fields);
 }
 
+// Children of this process whose program name begins with `prefix`: live or zombie, or zombies only.
+std::vector<std::string> childPids(const std::string& prefix, bool zombiesOnly = false) {
+    std::vector<std::string> pids;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        int parent = 0;
+        char state = 0;
+        std::string name;
+        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() && name.rfind(prefix, 0) == 0 &&
+            (!zombiesOnly || state == 'Z'))
+            pids.push_back(entry->d_name);
+    }
+    closedir(proc);
+    return pids;
+}
+
 // The count of the eventfd a process passed as its --wait-transition-fd: -1 while the process, its
 // option or its descriptor cannot be read.
 int64_t waitTransitionCount(const std::string& pid) {
@@ -298,90 +315,24 @@ std::vector<int> Scenario::zombieChildren() const {
 
 std::vector<int> Scenario::zombiesNow() const {
     std::vector<int> zombies;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        int parent = 0;
-        char state = 0;
-        std::string name;
-        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() && state == 'Z')
-            zombies.push_back(std::atoi(entry->d_name));
-    }
-    closedir(proc);
+    for (const std::string& pid : childPids("", true)) zombies.push_back(std::atoi(pid.c_str()));
     return zombies;
 }
 
 int Scenario::childrenNamed(const std::string& prefix) const {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        int parent = 0;
-        char state = 0;
-        std::string name;
-        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() &&
-            name.rfind(prefix, 0) == 0)
-            ++count;
-    }
-    closedir(proc);
-    return count;
+    return int(childPids(prefix).size());
 }
 
 bool Scenario::waitForChildrenGone(const std::string& prefix, std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (childrenNamed(prefix) > 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-bool Scenario::waitForChildThread(const std::string& prefix, const std::string& thread,
-                                  std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        DIR* proc = opendir("/proc");
-        bool found = false;
-        while (dirent* entry = readdir(proc)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-            int parent = 0;
-            char state = 0;
-            std::string name;
-            if (!processInfo(entry->d_name, parent, state, name) || parent != getpid() ||
-                name.rfind(prefix, 0) != 0)
-                continue;
-            const std::string tasks = std::string("/proc/") + entry->d_name + "/task";
-            std::error_code error;
-            for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-                std::ifstream comm(task.path() / "comm");
-                std::string taskName;
-                std::getline(comm, taskName);
-                found = found || taskName.rfind(thread, 0) == 0;
-            }
-        }
-        closedir(proc);
-        if (found) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return waitUntil([&] { return childPids(prefix).empty(); }, timeout);
 }
 
 bool Scenario::waitForFirstPresent(const std::string& prefix, std::chrono::milliseconds timeout) const {
     return waitUntil(
         [&] {
-            bool presented = false;
-            DIR* proc = opendir("/proc");
-            while (dirent* entry = readdir(proc)) {
-                if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-                int parent = 0;
-                char state = 0;
-                std::string name;
-                if (processInfo(entry->d_name, parent, state, name) && parent == getpid() &&
-                    name.rfind(prefix, 0) == 0)
-                    presented = presented || waitTransitionCount(entry->d_name) == 0;
-            }
-            closedir(proc);
-            return presented;
+            for (const std::string& pid : childPids(prefix))
+                if (waitTransitionCount(pid) == 0) return true;
+            return false;
         },
         timeout);
 }

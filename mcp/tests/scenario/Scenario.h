@@ -95,10 +95,6 @@ protected:
     int childrenNamed(const std::string& name) const;
     // Waits until no such child is left (ended and collected); false on time-out.
     bool waitForChildrenGone(const std::string& name, std::chrono::milliseconds timeout = kHangDeadline) const;
-    // Waits until a child of this process whose program name begins with `name` runs a thread whose
-    // name begins with `thread` (a milestone of a real program's start); false on time-out.
-    bool waitForChildThread(const std::string& name, const std::string& thread,
-                            std::chrono::milliseconds timeout = kHangDeadline) const;
     // Waits until a child whose program name begins with `name` has read the wait descriptor the
     // hand-over wrote to (the emulator reads it on its first present, after its first frame); false on
     // time-out.
