@@ -26,20 +26,6 @@ bool childEnded(pid_t child) {
     return waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
 }
 
-// Waits for the child until the deadline, then kills it; the status of its end, and a note when killed.
-int waitOrKill(pid_t child, std::chrono::steady_clock::time_point giveUp, std::string& note) {
-    while (!childEnded(child) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!childEnded(child)) {
-        kill(child, SIGKILL);
-        note = "\n[the program hung: killed after " +
-               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kHangDeadline).count()) + " s]\n";
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-}
-
 // Waits until ready() holds (looked at every 10 ms); false when the child ended first or the wait
 // reached the hang deadline.
 bool waitWhileRunning(pid_t child, const std::function<bool()>& ready) {
@@ -72,15 +58,17 @@ ProgramRun runProgram(const std::vector<std::string>& words, const std::function
     request.program = RAVIK_KMRD_PROGRAM;
     request.arguments = words;
     request.streams = zund::testing::OutputStreams::merged;
-    // Long enough for the checked build's longest runs: it only catches a hang.
-    request.timeLimit = std::chrono::minutes(10);
+    request.timeLimit = kHangDeadline;
     if (whileRunning) {
         request.stopSignals = zund::testing::StopSignals::blocked;
         request.whileRunning = [&](pid_t child, const std::string&) { whileRunning(child); };
     }
     const zund::testing::ProgramResult result = zund::testing::runProgram(request);
     const std::string output = result.standardOutput + result.standardError;
-    return {result.exitStatus, result.timedOut ? output + "\n[killed: still running at the time limit]" : output};
+    const std::string note = "\n[the program hung: killed after " +
+                             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kHangDeadline).count()) +
+                             " s]\n";
+    return {result.exitStatus, result.timedOut ? output + note : output};
 }
 
 ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra) {
