@@ -13,7 +13,7 @@ std::string hexText(uint32_t value, int digits) {
     return text;
 }
 
-std::string kx1RegistersText(const Kx1Registers& r) {
+std::string kx1RegistersText(const Kx1CaseRegisters& r) {
     return "A=" + hexText(r.a, 4) + " X=" + hexText(r.x, 4) + " Y=" + hexText(r.y, 4) + " D=" + hexText(r.d, 4) +
            " S=" + hexText(r.s, 4) + " DBR=" + hexText(r.dbr, 2) + " PBR=" + hexText(r.pbr, 4) +
            " PC=" + hexText(r.pc, 4) + " P=" + hexText(r.p, 2) + " E=" + hexText(r.e, 1) +
@@ -62,7 +62,7 @@ void Kx1Harness::poke(uint32_t address24, uint8_t value) {
     Cpu::write8(kx1(), uint8_t(address24 >> 16), uint16_t(address24), value);
 }
 
-void Kx1Harness::setRegisters(KX1& k, unsigned row, const Kx1Registers& r) {
+void Kx1Harness::setRegisters(KX1& k, unsigned row, const Kx1CaseRegisters& r) {
     k.a = r.a;
     k.x = r.x;
     k.y = r.y;
@@ -120,7 +120,7 @@ std::string Kx1Harness::describe(const Kx1Case& c) {
 }
 
 std::string Kx1Harness::describeActual(KX1& k, int32_t cycles) {
-    const Kx1Registers r{.a = k.a, .x = k.x, .y = k.y, .d = k.d, .s = k.s, .dbr = k.dbr, .pbr = k.pbr, .pc = k.pc,
+    const Kx1CaseRegisters r{.a = k.a, .x = k.x, .y = k.y, .d = k.d, .s = k.s, .dbr = k.dbr, .pbr = k.pbr, .pc = k.pc,
                          .p = Cpu::getP(k), .e = k.flagE, .openBus = k.openBus};
     return "  actual: " + kx1RegistersText(r) + " row=" + std::to_string(k.widthMode) +
            " cycles=" + std::to_string(cycles);
@@ -144,8 +144,8 @@ void Kx1Harness::runCase(const Kx1Case& c) {
             mismatches += std::string("\n  ") + what + ": expected " + hexText(expected, digits) + ", actual " +
                           hexText(actual, digits);
     };
-    const Kx1Registers& b = c.before;
-    const Kx1Expected& e = c.after;
+    const Kx1CaseRegisters& b = c.before;
+    const Kx1CaseExpected& e = c.after;
     const uint32_t word = (uint32_t(b.pbr) << 16 | b.pc) + uint32_t(c.code.size());
     check("A", k.a, e.a.value_or(b.a), 4);
     check("X", k.x, e.x.value_or(b.x), 4);

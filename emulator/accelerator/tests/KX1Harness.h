@@ -42,7 +42,7 @@ inline constexpr int32_t kIo = 512;
 inline constexpr int32_t kIoTime = 0x800;  // the main CPU's internal operation with the accelerator fitted
 }  // namespace kx1harness
 
-struct Kx1Registers {
+struct Kx1CaseRegisters {
     uint16_t a = 0, x = 0, y = 0, d = 0, s = 0x01FF;
     uint8_t dbr = 0;
     uint16_t pbr = 0;     // the high byte is the program word's carry byte
@@ -53,7 +53,7 @@ struct Kx1Registers {
 };
 
 // Expected registers; an empty field must equal its value before the step.
-struct Kx1Expected {
+struct Kx1CaseExpected {
     std::optional<uint16_t> a{}, x{}, y{}, d{}, s{};
     std::optional<uint8_t> dbr{};
     std::optional<uint16_t> pbr{}, pc{};  // empty: the program word advanced past the code bytes
@@ -69,13 +69,13 @@ struct PageKindAt {
 struct Kx1Case {
     const char* name = "";
     unsigned row = 0;
-    Kx1Registers before{};
+    Kx1CaseRegisters before{};
     std::vector<uint8_t> code{};  // opcode and operand bytes at PBR:PC and its 24-bit successors
     std::vector<MemoryByte> memory{};
     std::vector<PageTime> times{};
     std::vector<uint32_t> unmapped{};  // pages (any address in them) that stay unmapped
     std::vector<PageKindAt> kinds{};   // page kinds set on both tables before any byte is placed
-    Kx1Expected after{};
+    Kx1CaseExpected after{};
     std::vector<MemoryByte> expectMemory{};
     int32_t cycles = 0;  // whole step, opcode fetch included
     // Checks of state outside the registers and memory (the register block); returns the mismatches.
@@ -96,7 +96,7 @@ protected:
     void runCases(const std::vector<Kx1Case>& cases);
 
     // The registers, flags and width mode of `r` in row `row`, with the direct-page penalties of D.
-    static void setRegisters(KX1& k, unsigned row, const Kx1Registers& r);
+    static void setRegisters(KX1& k, unsigned row, const Kx1CaseRegisters& r);
     static std::string describe(const Kx1Case& c);
     static std::string describeActual(KX1& k, int32_t cycles);
 
