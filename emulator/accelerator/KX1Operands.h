@@ -17,6 +17,10 @@
 
 #include "emulator/accelerator/KX1.h"
 
+// Every operation is inlined into its handler: each handler is a few of them in a row, and a call per
+// operand byte would cost more than the access.
+#define KMRD_KX1_OPERAND [[gnu::always_inline]] inline
+
 namespace KMRD::kx1operands {
 
 enum class Latch : uint8_t { No, Yes };
@@ -44,14 +48,14 @@ enum class Mode : uint8_t {
 using Cpu = KX1_CPU65816<KX1Core>;
 
 // PBR:PC as a bus address: the page lookup takes the bank from pbr's low byte only.
-inline uint32_t programAddress(const KX1& k) { return uint32_t(uint8_t(k.pbr)) << 16 | k.pc; }
-inline int32_t accessTimeAt(const KX1& k, uint32_t address24) { return k.pages.accessTime[pageIndex(address24)]; }
-inline uint32_t dataBank(const KX1& k) { return uint32_t(k.dbr) << 16; }
+KMRD_KX1_OPERAND uint32_t programAddress(const KX1& k) { return uint32_t(uint8_t(k.pbr)) << 16 | k.pc; }
+KMRD_KX1_OPERAND int32_t accessTimeAt(const KX1& k, uint32_t address24) { return k.pages.accessTime[pageIndex(address24)]; }
+KMRD_KX1_OPERAND uint32_t dataBank(const KX1& k) { return uint32_t(k.dbr) << 16; }
 
 // ---- operand fetches at PBR:PC: n x t(op) for n bytes, the whole program-address word advanced
 
 template <Latch L>
-inline uint8_t fetch8(KX1& k) {
+KMRD_KX1_OPERAND uint8_t fetch8(KX1& k) {
     const uint32_t at = programAddress(k);
     k.cycles += accessTimeAt(k, at);
     const uint8_t value = Cpu::read8(k, uint8_t(at >> 16), uint16_t(at));
@@ -62,7 +66,7 @@ inline uint8_t fetch8(KX1& k) {
 
 // The high byte comes from the 24-bit successor: at PC $FFFF, the next bank's $0000.
 template <Latch L>
-inline uint16_t fetch16(KX1& k) {
+KMRD_KX1_OPERAND uint16_t fetch16(KX1& k) {
     const uint32_t at = programAddress(k);
     k.cycles += 2 * accessTimeAt(k, at);
     const uint16_t value = Cpu::read16(k, at);
@@ -73,7 +77,7 @@ inline uint16_t fetch16(KX1& k) {
 
 // The three bytes stay inside the program bank, yet the word advances across it.
 template <Latch L>
-inline uint32_t fetch24(KX1& k) {
+KMRD_KX1_OPERAND uint32_t fetch24(KX1& k) {
     const uint32_t at = programAddress(k);
     const uint8_t bank = uint8_t(at >> 16);
     k.cycles += 3 * accessTimeAt(k, at);
@@ -88,7 +92,7 @@ inline uint32_t fetch24(KX1& k) {
 // An immediate operand of one or two bytes: read like an operand (a word's high byte from the 24-bit
 // successor) but PC alone advances, so PBR stays. Never latched.
 template <bool Wide>
-inline uint16_t immediate(KX1& k) {
+KMRD_KX1_OPERAND uint16_t immediate(KX1& k) {
     const uint32_t at = programAddress(k);
     if constexpr (Wide) {
         k.cycles += 2 * accessTimeAt(k, at);
@@ -106,7 +110,7 @@ inline uint16_t immediate(KX1& k) {
 // A 16-bit pointer at a 24-bit address, charged 2 x its page's time. Latch::Yes is the load16
 // operation (the high byte latched); Latch::No reads with the same charge and latches nothing.
 template <Latch L>
-inline uint16_t load16(KX1& k, uint32_t address24) {
+KMRD_KX1_OPERAND uint16_t load16(KX1& k, uint32_t address24) {
     k.cycles += 2 * accessTimeAt(k, address24);
     const uint16_t value = Cpu::read16(k, address24);
     if constexpr (L == Latch::Yes) k.openBus = uint8_t(value >> 8);
@@ -116,7 +120,7 @@ inline uint16_t load16(KX1& k, uint32_t address24) {
 // A 24-bit pointer in bank 0, its bytes wrapping inside the bank, charged 3 x its page's time;
 // Latch::Yes latches the bank byte.
 template <Latch L>
-inline uint32_t load24(KX1& k, uint16_t address) {
+KMRD_KX1_OPERAND uint32_t load24(KX1& k, uint16_t address) {
     k.cycles += 3 * k.pages.accessTime[pageIndex(0, address)];
     const uint32_t b0 = Cpu::read8(k, 0, address);
     const uint32_t b1 = Cpu::read8(k, 0, uint16_t(address + 1));
@@ -129,7 +133,7 @@ inline uint32_t load24(KX1& k, uint16_t address) {
 
 // dp: D + d in bank 0, wrapping at $FFFF in every mode (no page wrap in emulation mode).
 template <Latch L>
-inline uint32_t addrDirect(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirect(KX1& k) {
     const uint8_t d = fetch8<L>(k);
     k.cycles += int32_t(k.dpPenalty);
     return uint16_t(k.d + d);
@@ -137,14 +141,14 @@ inline uint32_t addrDirect(KX1& k) {
 
 // dp,X and dp,Y: the whole 16-bit index.
 template <Latch L>
-inline uint32_t addrDirectX(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectX(KX1& k) {
     k.cycles += int32_t(k.dpIndexPenalty);
     const uint8_t d = fetch8<L>(k);
     return uint16_t(k.d + d + k.x);
 }
 
 template <Latch L>
-inline uint32_t addrDirectY(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectY(KX1& k) {
     k.cycles += int32_t(k.dpIndexPenalty);
     const uint8_t d = fetch8<L>(k);
     return uint16_t(k.d + d + k.y);
@@ -152,7 +156,7 @@ inline uint32_t addrDirectY(KX1& k) {
 
 // (dp)
 template <Latch L>
-inline uint32_t addrDirectIndirect(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectIndirect(KX1& k) {
     k.cycles += int32_t(k.dpPenalty);
     const uint8_t d = fetch8<Latch::Yes>(k);
     return dataBank(k) | load16<L>(k, uint16_t(k.d + d));
@@ -160,7 +164,7 @@ inline uint32_t addrDirectIndirect(KX1& k) {
 
 // (dp,X): dpPenalty on its own and again inside the indexed penalty.
 template <Latch L>
-inline uint32_t addrDirectIndexedIndirect(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectIndexedIndirect(KX1& k) {
     k.cycles += int32_t(k.dpPenalty);
     const uint32_t at = addrDirectX<Latch::Yes>(k);
     return dataBank(k) | load16<L>(k, at);
@@ -168,7 +172,7 @@ inline uint32_t addrDirectIndexedIndirect(KX1& k) {
 
 // (dp),Y: the index is added inside the data bank, never carrying into the next one.
 template <Latch L>
-inline uint32_t addrDirectIndirectY(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectIndirectY(KX1& k) {
     const uint8_t d = fetch8<Latch::Yes>(k);
     const uint16_t pointer = load16<L>(k, uint16_t(k.d + d));
     k.cycles += int32_t(k.dpPenalty);
@@ -177,14 +181,14 @@ inline uint32_t addrDirectIndirectY(KX1& k) {
 
 // [dp]
 template <Latch L>
-inline uint32_t addrDirectIndirectLong(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectIndirectLong(KX1& k) {
     k.cycles += int32_t(k.dpPenalty);
     const uint8_t d = fetch8<Latch::Yes>(k);
     return load24<L>(k, uint16_t(k.d + d));
 }
 
 // [dp],Y: the index is added in 24 bits, carrying into the next bank (past $FF to $00).
-inline uint32_t addrDirectIndirectLongY(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrDirectIndirectLongY(KX1& k) {
     k.cycles += int32_t(k.dpPenalty);
     const uint8_t d = fetch8<Latch::No>(k);
     return (load24<Latch::Yes>(k, uint16_t(k.d + d)) + k.y) & 0xFFFFFF;
@@ -192,43 +196,43 @@ inline uint32_t addrDirectIndirectLongY(KX1& k) {
 
 // abs
 template <Latch L>
-inline uint32_t addrAbsolute(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrAbsolute(KX1& k) {
     return dataBank(k) | fetch16<L>(k);
 }
 
 // abs,X and abs,Y: one internal operation only when the 24-bit sum leaves the data bank; crossing a
 // page inside it costs nothing.
 template <Latch L>
-inline uint32_t addrAbsoluteIndexed(KX1& k, uint16_t index) {
+KMRD_KX1_OPERAND uint32_t addrAbsoluteIndexed(KX1& k, uint16_t index) {
     const uint32_t sum = dataBank(k) + fetch16<L>(k) + index;
     if ((sum >> 16) != k.dbr) k.cycles += int32_t(k.io);
     return sum & 0xFFFFFF;
 }
 
 template <Latch L>
-inline uint32_t addrAbsoluteX(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrAbsoluteX(KX1& k) {
     return addrAbsoluteIndexed<L>(k, k.x);
 }
 
 template <Latch L>
-inline uint32_t addrAbsoluteY(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrAbsoluteY(KX1& k) {
     return addrAbsoluteIndexed<L>(k, k.y);
 }
 
 // long and long,X: the index carries across banks, $FF:FFFF continuing at $00:0000.
 template <Latch L>
-inline uint32_t addrLong(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrLong(KX1& k) {
     return fetch24<L>(k);
 }
 
 template <Latch L>
-inline uint32_t addrLongX(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrLongX(KX1& k) {
     return (fetch24<L>(k) + k.x) & 0xFFFFFF;
 }
 
 // sr,S
 template <Latch L>
-inline uint32_t addrStackRelative(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrStackRelative(KX1& k) {
     const uint8_t d = fetch8<L>(k);
     k.cycles += int32_t(k.io);
     return uint16_t(k.s + d);
@@ -236,7 +240,7 @@ inline uint32_t addrStackRelative(KX1& k) {
 
 // (sr,S),Y: the index is added inside the data bank.
 template <Latch L>
-inline uint32_t addrStackRelativeIndirectY(KX1& k) {
+KMRD_KX1_OPERAND uint32_t addrStackRelativeIndirectY(KX1& k) {
     const uint8_t d = fetch8<Latch::Yes>(k);
     const uint16_t pointer = load16<L>(k, uint16_t(k.s + d));
     k.cycles += 2 * int32_t(k.io);
@@ -246,7 +250,7 @@ inline uint32_t addrStackRelativeIndirectY(KX1& k) {
 // The effective address of a mode in its plain or latching form, for handlers built from a table of
 // (opcode, mode, latch) rows.
 template <Mode M, Latch L>
-inline uint32_t effectiveAddress(KX1& k) {
+KMRD_KX1_OPERAND uint32_t effectiveAddress(KX1& k) {
     static_assert(M != Mode::Immediate, "an immediate operand has no address: use immediate<>()");
     if constexpr (M == Mode::Direct) return addrDirect<L>(k);
     else if constexpr (M == Mode::DirectX) return addrDirectX<L>(k);
@@ -270,7 +274,7 @@ inline uint32_t effectiveAddress(KX1& k) {
 // A data read: t(ea), or 2 x t(ea) for a word (its high byte at the 24-bit successor), charged before
 // the read; never latched.
 template <bool Wide>
-inline uint16_t readData(KX1& k, uint32_t address24) {
+KMRD_KX1_OPERAND uint16_t readData(KX1& k, uint32_t address24) {
     if constexpr (Wide) {
         k.cycles += 2 * accessTimeAt(k, address24);
         return Cpu::read16(k, address24);
@@ -282,7 +286,7 @@ inline uint16_t readData(KX1& k, uint32_t address24) {
 
 // A data write, free in every page kind and width.
 template <bool Wide>
-inline void writeData(KX1& k, uint32_t address24, uint16_t value) {
+KMRD_KX1_OPERAND void writeData(KX1& k, uint32_t address24, uint16_t value) {
     if constexpr (Wide)
         Cpu::write16(k, address24, value);
     else
@@ -296,3 +300,5 @@ template <unsigned Row>
 inline constexpr bool kWideIndex = !rowHasNarrowIndex(Row);
 
 }  // namespace KMRD::kx1operands
+
+#undef KMRD_KX1_OPERAND

@@ -64,7 +64,7 @@ uint16_t& loadedRegister(KX1& k, LoadedRegister r) { return r == LoadedRegister:
 
 // The value, then the register (an 8-bit load keeps the high byte), N and Z from the loaded width.
 template <LoadMember M, unsigned Row>
-void runLoad(KX1& k) {
+[[gnu::always_inline]] inline void runLoad(KX1& k) {
     constexpr bool wide = M.loaded == LoadedRegister::A ? kx1operands::kWideA<Row> : kx1operands::kWideIndex<Row>;
     uint16_t value;
     if constexpr (M.mode == Mode::Immediate)

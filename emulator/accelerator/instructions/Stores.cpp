@@ -71,7 +71,7 @@ uint16_t storedValue(const KX1& k, StoredRegister r) {
 }
 
 template <StoreMember M, unsigned Row>
-void runStore(KX1& k) {
+[[gnu::always_inline]] inline void runStore(KX1& k) {
     constexpr bool indexWidth = M.stored == StoredRegister::X || M.stored == StoredRegister::Y;
     constexpr bool wide = indexWidth ? kx1operands::kWideIndex<Row> : kx1operands::kWideA<Row>;
     const uint32_t address = kx1operands::effectiveAddress<M.mode, M.latch>(k);
