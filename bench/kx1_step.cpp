@@ -4,18 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
-#include "emulator/cpu/System.h"
+#include "bench/AcceleratorMachine.h"
 
 namespace {
 
-using KMRD::System;
 using Cpu = KMRD::KX1_CPU65816<KMRD::KX1Core>;
 
 constexpr uint32_t kCodeOffset = 0x10000;  // ROM bank 1, seen by the accelerator at $C1:0000
@@ -23,14 +20,19 @@ constexpr uint8_t kCodeBank = 0xC1;
 
 // One pass of the run: groups of a load from ROM (bank 0 $8000-$FFFF, or $C0 by long addresses) and a
 // store into I-RAM (bank 0 $0000-$07FF, the direct page, and $3000-$37FF), repeated with moving
-// addresses. Immediates take the row's widths. Returns the instruction count.
-uint32_t emitRun(std::vector<uint8_t>& code, unsigned row) {
+// addresses. Immediates take the row's widths.
+struct Run {
+    std::vector<uint8_t> code;
+    uint32_t instructions = 0;
+};
+
+Run makeRun(unsigned row) {
     const bool wideA = KMRD::rowHasWideA(row);
     const bool wideIndex = !KMRD::rowHasNarrowIndex(row);
-    uint32_t instructions = 0;
+    Run run;
     auto emit = [&](std::initializer_list<uint8_t> bytes) {
-        code.insert(code.end(), bytes);
-        ++instructions;
+        run.code.insert(run.code.end(), bytes);
+        ++run.instructions;
     };
     auto immediate = [&](uint8_t opcode, uint16_t value, bool wide) {
         if (wide)
@@ -38,7 +40,7 @@ uint32_t emitRun(std::vector<uint8_t>& code, unsigned row) {
         else
             emit({opcode, uint8_t(value)});
     };
-    for (uint32_t group = 0; code.size() < 0xFF00; ++group) {
+    for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
         const uint8_t k = uint8_t(group * 7);
         emit({0xAD, k, uint8_t(0x80 + (group & 0x3F))});         // LDA $8k00+k
         emit({0x8D, k, 0x34});                                   // STA $34kk (I-RAM)
@@ -61,37 +63,22 @@ uint32_t emitRun(std::vector<uint8_t>& code, unsigned row) {
         emit({0xA5, 0x41});                                      // LDA dp
         emit({0x64, 0x70});                                      // STZ dp
     }
-    return instructions;
+    return run;
 }
 
-struct Machine {
-    std::unique_ptr<System> sys = std::make_unique<System>();
-    std::vector<uint8_t> rom = std::vector<uint8_t>(1u << 20);
-    std::vector<uint8_t> cartridgeRam = std::vector<uint8_t>(System::kCartridgeRamCapacity);
-    std::vector<uint8_t> iram = std::vector<uint8_t>(2048);
-    uint32_t instructions = 0;
+// The run in ROM bank 1, the pointers in I-RAM, the accelerator released in the row's widths.
+struct Machine : AcceleratorMachine {
+    uint32_t instructions;
+    uint32_t codeBytes;
 
-    // A 1 MiB accelerator cartridge with 256 KiB of BW-RAM, the run in ROM bank 1.
-    explicit Machine(unsigned row) {
-        System::s_load = KMRD::LoadSettings{};
-        System::s_load.acceleratorFitted = 1;
-        KMRD::CPU::internalCycle = 0x800;  // the main CPU's internal operation with the accelerator fitted
-        for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
-        std::vector<uint8_t> code;
-        instructions = emitRun(code, row);
-        std::copy(code.begin(), code.end(), rom.begin() + kCodeOffset);
-        uint8_t* header = rom.data() + 0x7FB0;
-        header[0x25] = 0x23;  // map byte
-        header[0x26] = 0x35;  // type
-        header[0x27] = 0x0A;  // ROM size
-        header[0x28] = 0x08;  // 256 KiB of BW-RAM
-        header[0x29] = 0x01;  // region
-        sys->workRamPointer = sys->workRam;
-        sys->cartridgeRam = cartridgeRam.data();
-        KMRD::setUpAccelerator(*sys, cartridgeRam.data(), iram.data(), 4000);
-        System::clearMemoryMap(sys->pages);
-        sys->mapWorkRam();
-        if (!sys->parseCartridgeHeader(rom.data(), uint32_t(rom.size()))) std::abort();
+    explicit Machine(unsigned row) : Machine(makeRun(row), row) {}
+    Machine(const Run& run, unsigned row)
+        : AcceleratorMachine([&](std::vector<uint8_t>& rom, std::vector<uint8_t>&) {
+              for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
+              std::copy(run.code.begin(), run.code.end(), rom.begin() + kCodeOffset);
+          }),
+          instructions(run.instructions),
+          codeBytes(uint32_t(run.code.size())) {
         // Pointers: $10 -> $8800 (ROM), $12 -> $3700 (I-RAM), $14 -> $C0:4000 (ROM).
         const uint8_t pointers[] = {0x00, 0x88, 0x00, 0x37, 0x00, 0x40, 0xC0};
         std::copy(std::begin(pointers), std::end(pointers), iram.begin() + 0x10);
@@ -99,8 +86,8 @@ struct Machine {
         Cpu::reset(k);
         k.held = 0;
         k.flagE = 0;
-        Cpu::setP(k, uint8_t((KMRD::rowHasWideA(row) ? 0 : 0x20) | (KMRD::rowHasNarrowIndex(row) ? 0x10 : 0)));
-        k.dpIndexPenalty = 0x800;
+        const uint8_t widths = uint8_t((KMRD::rowHasWideA(row) ? 0 : 0x20) | (KMRD::rowHasNarrowIndex(row) ? 0x10 : 0));
+        Cpu::setP(k, widths);  // native mode, M and X as the row has them
         rewind();
     }
     void rewind() {
@@ -115,6 +102,11 @@ void Kx1StepLoadsStores(benchmark::State& state) {
     const unsigned row = unsigned(state.range(0));
     Machine machine(row);
     KMRD::KX1& k = machine.sys->kx1;
+    // One pass first: every instruction must be one the run meant (a slot not built charges io and
+    // reads no operand, so the pass would end short of the code's end).
+    for (uint32_t i = 0; i < machine.instructions; ++i) Cpu::step(k);
+    if (k.pbr != kCodeBank || k.pc != machine.codeBytes) state.SkipWithError("the run ended off its code");
+    machine.rewind();
     for (auto _ : state) {
         for (uint32_t i = 0; i < machine.instructions; ++i) Cpu::step(k);
         benchmark::DoNotOptimize(k.a);

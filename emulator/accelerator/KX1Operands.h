@@ -49,7 +49,9 @@ using Cpu = KX1_CPU65816<KX1Core>;
 
 // PBR:PC as a bus address: the page lookup takes the bank from pbr's low byte only.
 KMRD_KX1_OPERAND uint32_t programAddress(const KX1& k) { return uint32_t(uint8_t(k.pbr)) << 16 | k.pc; }
-KMRD_KX1_OPERAND int32_t accessTimeAt(const KX1& k, uint32_t address24) { return k.pages.accessTime[pageIndex(address24)]; }
+KMRD_KX1_OPERAND int32_t accessTimeAt(const KX1& k, uint32_t address24) {
+    return k.pages.accessTime[pageIndex(address24)];
+}
 KMRD_KX1_OPERAND uint32_t dataBank(const KX1& k) { return uint32_t(k.dbr) << 16; }
 
 // ---- operand fetches at PBR:PC: n x t(op) for n bytes, the whole program-address word advanced

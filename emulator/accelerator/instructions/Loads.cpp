@@ -54,18 +54,15 @@ constexpr LoadMember kLoadMembers[] = {
 // clang-format on
 static_assert(std::size(kLoadMembers) == 25);
 
-consteval LoadMember loadMember(uint8_t opcode) {
-    for (const LoadMember& m : kLoadMembers)
-        if (m.opcode == opcode) return m;
-    throw "not a load opcode";
+uint16_t& loadedRegister(KX1& k, LoadedRegister r) {
+    return r == LoadedRegister::A ? k.a : r == LoadedRegister::X ? k.x : k.y;
 }
-
-uint16_t& loadedRegister(KX1& k, LoadedRegister r) { return r == LoadedRegister::A ? k.a : r == LoadedRegister::X ? k.x : k.y; }
 
 // The value, then the register (an 8-bit load keeps the high byte), N and Z from the loaded width.
 template <LoadMember M, unsigned Row>
 [[gnu::always_inline]] inline void runLoad(KX1& k) {
-    constexpr bool wide = M.loaded == LoadedRegister::A ? kx1operands::kWideA<Row> : kx1operands::kWideIndex<Row>;
+    constexpr bool wide =
+        M.loaded == LoadedRegister::A ? kx1operands::kWideA<Row> : kx1operands::kWideIndex<Row>;
     uint16_t value;
     if constexpr (M.mode == Mode::Immediate)
         value = kx1operands::immediate<wide>(k);
@@ -88,7 +85,7 @@ template <LoadMember M, unsigned Row>
 #define KMRD_KX1_LOAD(op)                                  \
     template <unsigned Row>                                \
     void KX1_CPU65816<KX1Core>::do##op(KX1& kx1) {         \
-        runLoad<loadMember(0x##op), Row>(kx1);             \
+        runLoad<familyMember(kLoadMembers, 0x##op), Row>(kx1);             \
     }                                                      \
     KMRD_KX1_ROWS(op)
 

@@ -54,12 +54,6 @@ constexpr StoreMember kStoreMembers[] = {
 // clang-format on
 static_assert(std::size(kStoreMembers) == 24);
 
-consteval StoreMember storeMember(uint8_t opcode) {
-    for (const StoreMember& m : kStoreMembers)
-        if (m.opcode == opcode) return m;
-    throw "not a store opcode";
-}
-
 uint16_t storedValue(const KX1& k, StoredRegister r) {
     switch (r) {
         case StoredRegister::A: return k.a;
@@ -83,7 +77,7 @@ template <StoreMember M, unsigned Row>
 #define KMRD_KX1_STORE(op)                                 \
     template <unsigned Row>                                \
     void KX1_CPU65816<KX1Core>::do##op(KX1& kx1) {         \
-        runStore<storeMember(0x##op), Row>(kx1);           \
+        runStore<familyMember(kStoreMembers, 0x##op), Row>(kx1);           \
     }                                                      \
     KMRD_KX1_ROWS(op)
 

@@ -143,7 +143,8 @@ TEST_F(Kx1Bus, InlineIramAccessesMatchThePageKind) {
                 Cpu::write16Special(k, kPageAcceleratorIram, address24, value);
                 break;
             default:
-                inLine = runloop::fetchAcceleratorOpcode(k, bank, address, k.pages.read[pageIndex(bank, address)]);
+                inLine = runloop::fetchAcceleratorOpcode(k, bank, address,
+                                                         k.pages.read[pageIndex(bank, address)]);
                 k.iram = reference.data();
                 byKind = Cpu::readSpecial(k, kPageAcceleratorIram, bank, address);
                 break;

@@ -22,6 +22,16 @@ std::string kx1RegistersText(const Kx1CaseRegisters& r) {
 
 constexpr uint32_t kHarnessBwramSize = 256 * 1024;
 
+// "\n  label: a b c" for a case's list, nothing for an empty one.
+template <class Item, class ItemText>
+void appendList(std::string& text, const char* label, const std::vector<Item>& items, ItemText itemText) {
+    if (items.empty()) return;
+    text += std::string("\n  ") + label + ":";
+    for (const Item& item : items) text += " " + itemText(item);
+}
+
+std::string pageText(uint32_t address) { return hexText(address & 0xFFF000, 6); }
+
 }  // namespace
 
 uint8_t rowFlagBits(unsigned row, uint8_t e) {
@@ -85,7 +95,10 @@ void Kx1Harness::prepareCase(const Kx1Case& c) {
         keptUnmapped_.push_back(index);
         k.pages.read[index] = k.pages.write[index] = kPageUnmapped;
     }
-    for (const PageKindAt& p : c.kinds) k.pages.read[pageIndex(p.address)] = k.pages.write[pageIndex(p.address)] = p.kind;
+    for (const PageKindAt& p : c.kinds) {
+        const uint32_t index = pageIndex(p.address);
+        k.pages.read[index] = k.pages.write[index] = p.kind;
+    }
     for (const PageTime& t : c.times) k.pages.accessTime[pageIndex(t.address)] = t.time;
     const uint32_t start = uint32_t(uint8_t(c.before.pbr)) << 16 | c.before.pc;
     for (size_t i = 0; i < c.code.size(); ++i) poke(start + uint32_t(i), c.code[i]);
@@ -98,30 +111,21 @@ void Kx1Harness::prepareCase(const Kx1Case& c) {
 
 std::string Kx1Harness::describe(const Kx1Case& c) {
     std::string text = std::string("case \"") + c.name + "\" in row " + std::to_string(c.row) +
-                       "\n  before: " + kx1RegistersText(c.before) + "\n  code:";
-    for (uint8_t b : c.code) text += " " + hexText(b, 2);
-    if (!c.memory.empty()) {
-        text += "\n  memory:";
-        for (const MemoryByte& m : c.memory) text += " " + hexText(m.address, 6) + "=" + hexText(m.value, 2);
-    }
-    if (!c.times.empty()) {
-        text += "\n  page times:";
-        for (const PageTime& t : c.times) text += " " + hexText(t.address & 0xFFF000, 6) + "=" + std::to_string(t.time);
-    }
-    if (!c.kinds.empty()) {
-        text += "\n  page kinds:";
-        for (const PageKindAt& p : c.kinds) text += " " + hexText(p.address & 0xFFF000, 6) + "=" + std::to_string(p.kind);
-    }
-    if (!c.unmapped.empty()) {
-        text += "\n  unmapped:";
-        for (uint32_t u : c.unmapped) text += " " + hexText(u & 0xFFF000, 6);
-    }
+                       "\n  before: " + kx1RegistersText(c.before);
+    appendList(text, "code", c.code, [](uint8_t b) { return hexText(b, 2); });
+    appendList(text, "memory", c.memory,
+               [](const MemoryByte& m) { return hexText(m.address, 6) + "=" + hexText(m.value, 2); });
+    appendList(text, "page times", c.times,
+               [](const PageTime& t) { return pageText(t.address) + "=" + std::to_string(t.time); });
+    appendList(text, "page kinds", c.kinds,
+               [](const PageKindAt& p) { return pageText(p.address) + "=" + std::to_string(p.kind); });
+    appendList(text, "unmapped", c.unmapped, [](uint32_t u) { return pageText(u); });
     return text;
 }
 
 std::string Kx1Harness::describeActual(KX1& k, int32_t cycles) {
-    const Kx1CaseRegisters r{.a = k.a, .x = k.x, .y = k.y, .d = k.d, .s = k.s, .dbr = k.dbr, .pbr = k.pbr, .pc = k.pc,
-                         .p = Cpu::getP(k), .e = k.flagE, .openBus = k.openBus};
+    const Kx1CaseRegisters r{.a = k.a, .x = k.x, .y = k.y, .d = k.d, .s = k.s, .dbr = k.dbr, .pbr = k.pbr,
+                             .pc = k.pc, .p = Cpu::getP(k), .e = k.flagE, .openBus = k.openBus};
     return "  actual: " + kx1RegistersText(r) + " row=" + std::to_string(k.widthMode) +
            " cycles=" + std::to_string(cycles);
 }
