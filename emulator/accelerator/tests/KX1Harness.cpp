@@ -1,17 +1,10 @@
 #include "emulator/accelerator/tests/KX1Harness.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace KMRD::test {
 
 namespace {
-
-std::string hexText(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
 
 std::string kx1RegistersText(const Kx1CaseRegisters& r) {
     return "A=" + hexText(r.a, 4) + " X=" + hexText(r.x, 4) + " Y=" + hexText(r.y, 4) + " D=" + hexText(r.d, 4) +
