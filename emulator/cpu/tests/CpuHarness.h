@@ -29,6 +29,7 @@
 // FIXTURE_<NAME>_BIN. The handlers a program needs must be installed first (install()).
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -46,6 +47,13 @@ inline constexpr uint8_t kM8 = kFlagM;            // native, 8-bit A, 16-bit ind
 inline constexpr uint8_t kX8 = kFlagX;            // native, 16-bit A, 8-bit index
 inline constexpr uint8_t kAll8 = kFlagM | kFlagX; // native, both 8-bit
 inline constexpr uint8_t kAll16 = 0;
+
+// `value` in `digits` upper-case hex digits, for the failure texts of the harnesses.
+inline std::string hexText(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
 
 // Cycle units of the harness's default page time and of one internal operation.
 inline constexpr int32_t kAcc = 2048;
