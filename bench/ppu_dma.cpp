@@ -20,18 +20,23 @@ void holdEvents(System& sys) {
     sys.eventTarget = INT32_MAX;
 }
 
-void vramTransfer(System& sys, uint8_t bank) {
+// A general DMA on channel 0 from `bank`:0000 upward into the B register $21xx (`bAddress`).
+void transfer(System& sys, uint8_t pattern, uint8_t bAddress, uint8_t bank, uint16_t count) {
     holdEvents(sys);
-    sys.ppu.nVramAddr = 0;
     System::DmaChannel& ch = sys.dmaChannels[0];
-    ch.pattern = 1;
+    ch.pattern = pattern;
     ch.toA = 0;
     ch.step = 1;
-    ch.bAddress = 0x18;
+    ch.bAddress = bAddress;
     ch.aBank = bank;
     ch.aAddress = 0;
-    ch.byteCount = 0x8000;
+    ch.byteCount = count;
     sys.doMDMA_(0);
+}
+
+void vramTransfer(System& sys, uint8_t bank) {
+    sys.ppu.nVramAddr = 0;
+    transfer(sys, 1, 0x18, bank, 0x8000);
 }
 
 void runVram(benchmark::State& state, bool changing) {
@@ -70,17 +75,8 @@ void runCgram(benchmark::State& state, uint16_t title, bool generalLoop) {
     for (uint32_t i = 0; i < 512; ++i) sys.workRam[i] = uint8_t(i * 37 + 5);
     dma::g_forceGeneralLoop = generalLoop;
     for (auto _ : state) {
-        holdEvents(sys);
         sys.ppu.nCgramAddr = 0;
-        System::DmaChannel& ch = sys.dmaChannels[0];
-        ch.pattern = 0;
-        ch.toA = 0;
-        ch.step = 1;
-        ch.bAddress = 0x22;
-        ch.aBank = 0x7E;
-        ch.aAddress = 0;
-        ch.byteCount = 512;
-        sys.doMDMA_(0);
+        transfer(sys, 0, 0x22, 0x7E, 512);
     }
     dma::g_forceGeneralLoop = false;
 }
