@@ -3,10 +3,12 @@
 // PictureUnitAccess.h. The machine is picture_services.s loaded as a title (TitleRig); the pokes go
 // through the bus, so the ports and DMA are the console's own.
 
+#include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,8 +42,8 @@ uint16_t halve(uint16_t c) {
     return uint16_t(red | green << 5 | blue << 10);
 }
 
-// Colours 16-111 as the program sends them: the reference (its wildcard entries given other values)
-// and palette 6.
+// Colours 16-111 of a recognised upload: the reference, its wildcard entries given other values, and
+// palette 6.
 std::vector<uint16_t> recognisedUpload() {
     std::vector<uint16_t> colours(kDimPatternReference.begin(), kDimPatternReference.end());
     for (size_t i = 0; i < colours.size(); i += 16) colours[i] = uint16_t(0x0BAD + i);
@@ -99,8 +101,8 @@ TEST(PictureServices, DimmingFollowsTheUploadsOfTitle4351) {
     for (int i = 1; i < 15; ++i) quartered[i] = halve(kPalette6Halved[i]);
     quartered[15] = kPalette6Halved[15];
     const uint16_t reference17 = kDimPatternReference[1];
-    ASSERT_NE(kDimPatternReference[0], reference17) << "entry 16 must be a wildcard, entry 17 not";
-    ASSERT_EQ(kDimPatternReference[0], kAnyColour);
+    ASSERT_EQ(kDimPatternReference[0], kAnyColour) << "colour 16 is a wildcard";
+    ASSERT_NE(reference17, kAnyColour) << "colour 17 is not";
 
     struct Row {
         const char* what;
