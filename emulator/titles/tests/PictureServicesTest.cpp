@@ -16,7 +16,7 @@
 #include "base/tests/ProgramFolder.h"
 #include "emulator/ppu/CgramHooks.h"
 #include "emulator/ppu/Dma.h"
-#include "emulator/ppu/tests/console/PictureCheck.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 #include "emulator/titles/ColourRamDimming.h"
 #include "emulator/titles/PictureUnitAccess.h"
 #include "emulator/titles/tests/TitleRig.h"
