@@ -48,9 +48,11 @@ void writeCpuStatus(KX1& k, uint16_t, uint8_t v) {
     if (v & 0x80) k.cpuStatus |= 0x80;
 }
 
+// Bit 7 clear also ends an armed conversion.
 void writeDmaControl(KX1& k, uint16_t, uint8_t v) {
     k.dmaControl = v;
     if (v & kKeepDmaSetUp) return;
+    k.charConvPending = 0;
     k.charConvControl = 0;
     k.dmaSource = k.dmaDest = 0;
     k.dmaCount = 0;
@@ -97,13 +99,24 @@ constexpr WriteRow kWrites[] = {
     }},
     {0x2232, 0x2233, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.dmaSource, a - 0x2232u, v); }},
     {0x2234, 0x2234, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.dmaSource, v); }},
-    {0x2235, 0x2236, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.dmaDest, a - 0x2235u, v); }},
-    {0x2237, 0x2237, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.dmaDest, v); }},
+    {0x2235, 0x2235, [](KX1& k, uint16_t, uint8_t v) { setByte(k.dmaDest, 0, v); }},
+    {0x2236, 0x2236, [](KX1& k, uint16_t a, uint8_t v) {
+        setByte(k.dmaDest, 1, v);
+        k.startDma(a);
+    }},
+    {0x2237, 0x2237, [](KX1& k, uint16_t a, uint8_t v) {
+        setBankByte(k.dmaDest, v);
+        k.startDma(a);
+    }},
     {0x2238, 0x2239, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.dmaCount, a - 0x2238u, v); }},
     {0x223F, 0x223F, [](KX1& k, uint16_t, uint8_t v) { k.bitmapFormat = v; }},
     {0x2250, 0x2250, writeMathControl},
     {0x2251, 0x2252, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.mathA, a - 0x2251u, v); }},
-    {0x2253, 0x2254, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.mathB, a - 0x2253u, v); }},
+    {0x2253, 0x2253, [](KX1& k, uint16_t, uint8_t v) { setByte(k.mathB, 0, v); }},
+    {0x2254, 0x2254, [](KX1& k, uint16_t, uint8_t v) {
+        setByte(k.mathB, 1, v);
+        k.runMathOperation();
+    }},
     {0x2258, 0x2258, [](KX1& k, uint16_t, uint8_t v) { k.bitReadControl = v; }},
     {0x2259, 0x225A, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.bitReadAddress, a - 0x2259u, v); }},
     {0x225B, 0x225B, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.bitReadAddress, v); }},

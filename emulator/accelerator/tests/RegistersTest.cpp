@@ -127,13 +127,15 @@ TEST_F(Kx1Registers, WritesAndReads) {
         {"$2231 with bit 7 ends a pending conversion", [](KX1& k, System&) { k.charConvPending = 1; },
          {{Main, 0x2231, 0x81}}, {},
          [](KX1& k) { return uint64_t(k.charConvControl) << 8 | k.charConvPending; }, 0x8100},
-        {"$2250 with bit 1 clears the result", [](KX1& k, System&) {
+        {"$2250 with bit 1 clears the result before $2254 accumulates $1234 x $5678",
+         [](KX1& k, System&) {
              k.mathResult = 99;
              k.mathOverflow = 0x80;
          },
          {{Main, 0x2250, 0xFE}, {Main, 0x2251, 0x34}, {Main, 0x2252, 0x12}, {Main, 0x2253, 0x78},
           {Main, 0x2254, 0x56}},
-         {{Main, 0x2306, 0x00}, {Main, 0x230B, 0x00}},
+         {{Main, 0x2306, 0x60}, {Main, 0x2307, 0x00}, {Main, 0x2308, 0x26}, {Main, 0x2309, 0x06},
+          {Main, 0x230B, 0x00}},
          [](KX1& k) { return uint64_t(k.mathControl) << 32 | uint64_t(k.mathA) << 16 | k.mathB; },
          0x2'1234'5678ull},
         {"$2250 without bit 1 keeps the result", [](KX1& k, System&) { k.mathResult = 99; }, {{Main, 0x2250, 0x01}},
