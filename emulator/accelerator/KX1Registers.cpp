@@ -1,8 +1,11 @@
 // The register block $2200-$23FF shared by the main CPU and the accelerator: one table of writes and
-// one of reads, each row an address range and its effect, walked by writeRegister and readRegister.
+// one of reads, each row an address range and its effect, used by writeRegister and readRegister.
 // Addresses no row names are ignored on write and read as the accelerator's open bus. The main
 // CPU's bus passes only writes of $2200-$22FF and reads of $2300-$23FF; the accelerator reaches
 // every row.
+
+#include <array>
+#include <iterator>
 
 #include "emulator/accelerator/KX1.h"
 
@@ -122,6 +125,18 @@ constexpr WriteRow kWrites[] = {
     {0x225B, 0x225B, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.bitReadAddress, v); }},
 };
 
+// The row of each address $2200-$22FF plus one (0: no row), built from kWrites: a write costs one
+// lookup, as the arithmetic unit and the DMA are driven by streams of them. No write row lies above
+// $22FF.
+constexpr uint16_t kFirstWritten = 0x2200;
+constexpr auto kWriteRowOf = [] {
+    std::array<uint8_t, 0x100> rowOf{};
+    for (size_t r = 0; r < std::size(kWrites); ++r)
+        for (uint32_t a = kWrites[r].first; a <= kWrites[r].last; ++a) rowOf.at(a - kFirstWritten) = uint8_t(r + 1);
+    return rowOf;
+}();
+static_assert(std::size(kWrites) < 0xFF);
+
 struct ReadRow {
     uint16_t first, last;
     uint8_t (*value)(const KX1& k, uint16_t address);
@@ -144,12 +159,9 @@ constexpr ReadRow kReads[] = {
 }  // namespace
 
 void KX1::writeRegister(uint16_t address, uint8_t value) {
-    for (const WriteRow& row : kWrites) {
-        if (address >= row.first && address <= row.last) {
-            row.apply(*this, address, value);
-            return;
-        }
-    }
+    const uint32_t offset = uint32_t(address) - kFirstWritten;
+    if (offset >= kWriteRowOf.size()) return;
+    if (const uint8_t row = kWriteRowOf[offset]) kWrites[row - 1].apply(*this, address, value);
 }
 
 uint8_t KX1::readRegister(uint16_t address) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -243,6 +246,74 @@ TEST_F(Kx1Dma, ArmingEndsWai) {
     cpuWrite({{0x2201, 0x20}, {0x2230, 0xA0}, {0x2236, 0x00}});
     EXPECT_EQ(k.waiting, 0);
     EXPECT_EQ(k.pc, 0x3457);
+}
+
+// The transfer copies runs of plain memory straight; a plain loop over read8 and write8, as the
+// transfer is defined, must give the same memory, registers and tables. Random transfers of every
+// kind and count, their addresses often near the ends of pages, of I-RAM and of BW-RAM, some running
+// through the window, the bitmap banks and the register page; BW-RAM of every size.
+TEST_F(Kx1Dma, RandomTransfersMatchTheByteByByteBus) {
+    std::mt19937 random(1040);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    const uint32_t interesting[] = {0x000000, 0x0007F0, 0x000FF8, 0x002200, 0x0021F0, 0x003000, 0x005FF0,
+                                    0x006000, 0x007FF8, 0x008000, 0x00FFF8, 0x3FFFF0, 0x400000, 0x407FF8,
+                                    0x43FFF0, 0x5FFFF0, 0x600000, 0x6FFFF8, 0xC00000, 0xFFFFF0};
+    auto address = [&]() {
+        return pick(2) ? (interesting[pick(std::size(interesting))] + pick(32)) & 0xFFFFFF : uint32_t(random()) & 0xFFFFFF;
+    };
+    constexpr int kTransfers = 2000;
+    for (int n = 0; n < kTransfers; ++n) {
+        if (n % 100 == 0) {
+            SetUp();
+            mapAccelerator(1u << 20, uint8_t(1 + pick(8)));
+            for (uint32_t i = 0; i < kBwramSize; ++i) cartridgeRam[i] = uint8_t(random());
+            for (uint8_t& byte : iram) byte = uint8_t(random());
+        }
+        KX1& k = kx1();
+        k.dmaControl = uint8_t(0x80 | random());
+        k.dmaSource = address();
+        k.dmaDest = address();
+        k.dmaCount = uint16_t(pick(4) ? pick(0x3000) : random());
+        k.setKx1WindowMap(uint8_t(random()));
+        k.bitmapFormat = uint8_t(random());
+
+        KX1 before;
+        std::memcpy(&before, &k, sizeof(KX1));
+        const PageTableBlock mainPages = sys->pages;
+        const std::vector<uint8_t> bwramBefore = cartridgeRam, iramBefore = iram;
+
+        // The transfer as defined: the bases, then one bus read and write a byte.
+        const uint8_t sourceKind = k.dmaControl & 3;
+        const uint32_t source = sourceKind == 1   ? 0x400000 + (k.dmaSource & 0x3FFFF)
+                                : sourceKind == 2 ? k.dmaSource & 0x7FF
+                                                  : k.dmaSource;
+        const uint32_t destination = (k.dmaControl & 4) ? 0x400000 + (k.dmaDest & 0x3FFFF) : k.dmaDest & 0x7FF;
+        const uint32_t count = k.dmaCount;
+        k.dmaRunning = 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t from = source + i, to = destination + i;
+            Cpu::write8(k, uint8_t(to >> 16), uint16_t(to), Cpu::read8(k, uint8_t(from >> 16), uint16_t(from)));
+        }
+        k.dmaRunning = 0;
+        k.requestInterrupt(Kx1Request::DmaFinished);
+        KX1 expected;
+        std::memcpy(&expected, &k, sizeof(KX1));
+        const PageTableBlock expectedMainPages = sys->pages;
+        const std::vector<uint8_t> expectedBwram = cartridgeRam, expectedIram = iram;
+
+        std::memcpy(&k, &before, sizeof(KX1));
+        sys->pages = mainPages;
+        cartridgeRam = bwramBefore;
+        iram = iramBefore;
+        k.runDma();
+        const std::string where = "transfer " + std::to_string(n) + " control " + std::to_string(before.dmaControl) +
+                                  " from " + std::to_string(before.dmaSource) + " to " +
+                                  std::to_string(before.dmaDest) + " count " + std::to_string(count);
+        ASSERT_EQ(cartridgeRam, expectedBwram) << where;
+        ASSERT_EQ(iram, expectedIram) << where;
+        ASSERT_EQ(std::memcmp(&k, &expected, sizeof(KX1)), 0) << where;
+        ASSERT_EQ(std::memcmp(&sys->pages, &expectedMainPages, sizeof(PageTableBlock)), 0) << where;
+    }
 }
 
 }  // namespace

@@ -251,7 +251,9 @@ TEST_F(Kx1Registers, RomBlocksRestoreTheBuiltMap) {
 // Register values come from the game: a million random writes from both sides, with reads, interrupt
 // advances and steps between them, over random ROM sizes (most not a power of two, so blocks wrap;
 // some rounds with no ROM at all), must stay inside the buffers (AddressSanitizer in the checked
-// build), and every ROM page of both tables must lie in the image.
+// build), and every ROM page of both tables must lie in the image. One write in eight goes to the DMA
+// and arithmetic registers, so transfers of any kind and count up to 65,535 (some through the
+// register page) and operations on any operands run often (UndefinedBehaviorSanitizer).
 TEST_F(Kx1Registers, RandomTrafficStaysInsideTheBuffers) {
     std::mt19937 random(20240497);
     auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
@@ -265,7 +267,7 @@ TEST_F(Kx1Registers, RandomTrafficStaysInsideTheBuffers) {
         if (!noRom) mapAccelerator(romSize, uint8_t(pick(9)));
         KX1& k = kx1();
         for (int i = 0; i < kWritesPerImage; ++i) {
-            const uint16_t address = uint16_t(0x2200 + pick(0x200));
+            const uint16_t address = uint16_t(pick(8) ? 0x2200 + pick(0x200) : 0x2230 + pick(0x25));
             const uint8_t value = uint8_t(random());
             if (pick(2))
                 sys->write8(uint8_t(pick(2) ? 0x00 : 0x80), address, value);
@@ -279,6 +281,7 @@ TEST_F(Kx1Registers, RandomTrafficStaysInsideTheBuffers) {
                 default: break;
             }
         }
+        ASSERT_EQ(k.dmaRunning, 0) << "round " << round;
         for (const PageTableBlock* block : {&sys->pages, &k.pages}) {
             for (int page = 0; page < kPageCount; ++page) {
                 const uintptr_t entry = block->read[page];
