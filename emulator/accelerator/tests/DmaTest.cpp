@@ -195,34 +195,31 @@ TEST_F(Kx1Dma, TransferWritingItsOwnRegistersRunsOnce) {
 TEST_F(Kx1Dma, ConversionArming) {
     struct Row {
         const char* name;
-        std::function<void(KX1&)> before;
         Writes writes;
         uint8_t pending;          // charConvPending
         uint8_t cpuStatus;        // $2300
         uint8_t interrupt;        // interruptPending
         uint8_t transferred;      // kx1Status bit 5
     };
-    const auto none = [](KX1&) {};
     const Writes arm = concat(setUp(0xA0, 0x000000, 0x00, 16), {{0x2236, 0x01}});
     const Row rows[] = {
-        {"$2236 with dmaControl bit 5 arms and transfers nothing", none, arm, 1, 0x20, 0x00, 0x00},
-        {"with $2201 bit 5 the accelerator's IRQ is made pending too", none,
+        {"$2236 with dmaControl bit 5 arms and transfers nothing", arm, 1, 0x20, 0x00, 0x00},
+        {"with $2201 bit 5 the accelerator's IRQ is made pending too",
          concat({{0x2201, 0x20}}, arm), 1, 0x20, 0x40, 0x00},
-        {"$2237 runs the transfer whatever dmaControl holds", none,
+        {"$2237 runs the transfer whatever dmaControl holds",
          concat(setUp(0xA0, 0x008000, 0x00, 16), {{0x2237, 0x00}}), 0, 0x00, 0x00, 0x20},
-        {"$2231 = $80 ends the conversion; cpuStatus bit 5 stays", none, concat(arm, {{0x2231, 0x80}}), 0, 0x20,
+        {"$2231 = $80 ends the conversion; cpuStatus bit 5 stays", concat(arm, {{0x2231, 0x80}}), 0, 0x20,
          0x00, 0x00},
-        {"$2202 = $20 clears cpuStatus bit 5; the conversion stays", none, concat(arm, {{0x2202, 0x20}}), 1, 0x00,
+        {"$2202 = $20 clears cpuStatus bit 5; the conversion stays", concat(arm, {{0x2202, 0x20}}), 1, 0x00,
          0x00, 0x00},
-        {"$2230 with bit 7 clear ends the conversion", none, concat(arm, {{0x2230, 0x20}}), 0, 0x20, 0x00, 0x00},
-        {"$2230 with bit 7 set keeps it", none, concat(arm, {{0x2230, 0x80}}), 1, 0x20, 0x00, 0x00},
+        {"$2230 with bit 7 clear ends the conversion", concat(arm, {{0x2230, 0x20}}), 0, 0x20, 0x00, 0x00},
+        {"$2230 with bit 7 set keeps it", concat(arm, {{0x2230, 0x80}}), 1, 0x20, 0x00, 0x00},
     };
     for (const Row& row : rows) {
         SetUp();
         SetUpMachine();
-        KX1& k = kx1();
-        row.before(k);
         cpuWrite(row.writes);
+        const KX1& k = kx1();
         EXPECT_EQ(k.charConvPending, row.pending) << row.name;
         EXPECT_EQ(sys->read8(0x00, 0x2300), row.cpuStatus) << row.name;
         EXPECT_EQ(k.interruptPending, row.interrupt) << row.name;

@@ -150,14 +150,9 @@ reset:
         cli
         lda #$02                ; tile buffers at I-RAM $0200: arms the conversion
         sta $2236
+        .repeat 8
         inx
-        inx
-        inx
-        inx
-        inx
-        inx
-        inx
-        inx
+        .endrepeat
         sei
         stz $2201
 
