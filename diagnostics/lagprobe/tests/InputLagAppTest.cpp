@@ -1,7 +1,6 @@
 // InputLagApp in-process under scripted keys and pads, with a recorder in place of the LEDs: what each
 // frame switched and presented, in order.
 #include <GLES2/gl2.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <linux/fb.h>
 #include <string>
@@ -10,6 +9,7 @@
 #include "base/tests/ProgramRunner.h"
 #include "diagnostics/framework/tests/PresentWatchingSource.h"
 #include "diagnostics/lagprobe/InputLagApp.h"
+#include "diagnostics/lagprobe/tests/RecordingLeds.h"
 #include "platform/framebuffer/FramebufferDevice.h"
 
 namespace zund::diag::testing {
@@ -24,21 +24,6 @@ bool cornerIsRed() {
     glReadPixels(kLagScreenWidth - 1, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     return pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0;
 }
-
-// "LED <index> on|off" into the frame's entries. Switching LED 0 on over a screen that is already red
-// means the frame's clear came first: the entry says so.
-class RecordingLeds final : public BoardLeds {
-public:
-    explicit RecordingLeds(std::vector<std::string>& entries) : entries_(entries) {}
-    void SwitchLED(int32_t index, bool on) override {
-        std::string entry = "LED " + std::to_string(index) + (on ? " on" : " off");
-        if (index == 0 && on && cornerIsRed()) entry += " after the clear";
-        entries_.push_back(entry);
-    }
-
-private:
-    std::vector<std::string>& entries_;
-};
 
 // A script step's time that lands it in the events of frame `frame` (the virtual clock moves one 60 Hz
 // frame per frame).
@@ -56,7 +41,10 @@ struct LagRun {
 LagRun runInputLagApp(const std::string& script, int frames) {
     zund::testing::useHeadlessEnvironment();
     std::vector<std::string> entries;
-    RecordingLeds leds(entries);
+    // Switching LED 0 on over a screen that is already red means the frame's clear came first.
+    RecordingLeds leds(entries, [](int32_t index, bool on) {
+        return index == 0 && on && cornerIsRed() ? std::string(" after the clear") : std::string();
+    });
     auto source = watchPresents(script, [&] { entries.push_back(cornerIsRed() ? "red frame" : "grey frame"); });
     platform::FakeFramebufferDevice framebuffer;
     fb_var_screeninfo info{};
@@ -78,10 +66,7 @@ LagRun runInputLagApp(const std::string& script, int frames) {
     for (int frame = 0; frame < frames && !app.quitting(); ++frame) {
         entries.clear();
         app.frame();
-        if (entries == std::vector<std::string>{"grey frame"}) continue;
-        std::string line = std::to_string(frame) + ":";
-        for (const std::string& entry : entries) line += (line.back() == ':' ? " " : ", ") + entry;
-        run.frames.push_back(line);
+        if (entries != std::vector<std::string>{"grey frame"}) run.frames.push_back(frameLine(frame, entries));
     }
     run.output = ::testing::internal::GetCapturedStdout();
     run.log = ::testing::internal::GetCapturedStderr();
