@@ -33,7 +33,9 @@ bool KeyboardApp::handleNextEvent() {
     return true;
 }
 
+// The key lines are flushed at once: an operator watches them to see which key a button produces.
 void KeyboardApp::applyKeyRules(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
     const SDL_Keycode key = event.key.keysym.sym;
     if (event.type == SDL_KEYDOWN) {
         if (key == SDLK_POWER) {
@@ -42,12 +44,14 @@ void KeyboardApp::applyKeyRules(const SDL_Event& event) {
             resetSeen = true;
         } else {
             std::printf("info: keydown (0x%08x) %s\n", unsigned(key), SDL_GetKeyName(key));
+            std::fflush(stdout);
         }
-    } else if (event.type == SDL_KEYUP) {
+    } else {
         if (key == SDLK_POWER) {
             powerUpSeen = true;
         } else {
             std::printf("info: keyup   (0x%08x) %s\n", unsigned(key), SDL_GetKeyName(key));
+            std::fflush(stdout);
         }
     }
 }
