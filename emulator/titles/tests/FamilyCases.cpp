@@ -11,6 +11,7 @@
 #include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/fuzz/FixtureMachine.h"
 #include "emulator/shell/tools/VxromWriter.h"
+#include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/tests/DefaultEquivalence.h"
 #include "emulator/titles/tests/TitleRig.h"
 
@@ -253,6 +254,8 @@ void runTitleCase(const TitleCase& c) {
     check.pc(after.pc);
     if (c.cycles && cycles != *c.cycles)
         check.fail("cycles " + std::to_string(cycles) + ", expected " + std::to_string(*c.cycles));
+    if (c.line && sys.currentLine != *c.line)
+        check.fail("line " + std::to_string(sys.currentLine) + ", expected " + std::to_string(*c.line));
     for (const BusBytes& m : c.memory) check.memory(m);
     for (const CgramColours& g : c.expectCgram) check.cgram(g);
     for (const VramWords& v : c.expectVram) check.vram(v);
@@ -274,6 +277,7 @@ void runTitleCases(const std::vector<TitleCase>& cases) {
 
 void expectVariantsDefaultEquivalent(std::initializer_list<uint16_t> titles) {
     for (const uint16_t title : titles) {
+        titles::prepareTitle(title);  // the families registered, whatever a test before left
         const TitleRow* row = findTitleRow(title);
         if (row == nullptr) {
             ADD_FAILURE() << "the title table does not list title " << title;

@@ -120,6 +120,7 @@ struct TitleCase {
 
     RegistersAfter expect{};
     std::optional<int32_t> cycles{};
+    std::optional<int> line{};  // the scan line the run ends on
     // Bytes at bus addresses: ROM and RAM as the host memory holds them; on the I/O pages of bank 0
     // ($2000-$7FFF) the last byte the bus wrote there.
     std::vector<BusBytes> memory{};

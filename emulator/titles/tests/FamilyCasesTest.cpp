@@ -92,7 +92,8 @@ TEST(FamilyKit, RowsRunOnTheBlankImages) {
          .before = {.pc = 0x009000},
          .prepare = [](System& sys) { sys.currentLine = 20; },
          .run = untilLine(30),
-         .expect = {.pc = 0x009000}},
+         .expect = {.pc = 0x009000},
+         .line = 30},
     });
 }
 
