@@ -9,6 +9,7 @@
 #include "emulator/cpu/RunLoops.h"
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/shell/LoadHooks.h"
+#include "emulator/shell/VxromContainer.h"
 #include "emulator/shell/fuzz/FixtureMachine.h"
 #include "emulator/shell/tools/VxromWriter.h"
 #include "emulator/titles/PrepareTitle.h"
@@ -77,6 +78,13 @@ std::string describeInputs(const TitleCase& c) {
     else
         text += "\n  run: " + std::to_string(c.run.instructions) + " instruction(s)";
     return text;
+}
+
+// The map the load chose, as title_image.inc names it.
+TitleMap loadedMap() {
+    const LoadSettings& load = System::s_load;
+    if (load.acceleratorFitted || load.chipKind3 || load.chipKind5) return TitleMap::Accelerator;
+    return load.mappingKind == 21 ? TitleMap::Mapping21 : TitleMap::Mapping20;
 }
 
 // The byte at a bus address as the row's expectations read it: host memory, or the I/O write shadow.
@@ -212,16 +220,16 @@ bool run(System& sys, const RunLength& length) {
 }
 
 void runTitleCase(const TitleCase& c) {
-    TitleImageMachine machine(blankImage(c.map), c.title, c.map);
+    TitleImageMachine machine(blankImage(c.map), {.title = c.title, .map = c.map, .chipKind = c.chipKind});
     const std::string inputs = describeInputs(c);
     if (machine.status() != 0) {
         ADD_FAILURE() << inputs << "\n  the blank image did not load: status " << machine.status();
         return;
     }
     System& sys = machine.system();
-    if (bool(System::s_load.acceleratorFitted) != (c.map == TitleMap::Accelerator)) {
-        ADD_FAILURE() << inputs << "\n  title " << c.title << (System::s_load.acceleratorFitted ? " fits" : " does not fit")
-                      << " the accelerator: the row's map must say so";
+    if (const TitleMap loaded = loadedMap(); loaded != c.map) {
+        ADD_FAILURE() << inputs << "\n  title " << c.title << " loads with the map of " << mapName(loaded)
+                      << ": the row's map must say so";
         return;
     }
     if (const std::string refusal = place(sys, c.code); !refusal.empty()) {
@@ -287,18 +295,19 @@ void expectVariantsDefaultEquivalent(std::initializer_list<uint16_t> titles) {
     }
 }
 
-TitleImageMachine::TitleImageMachine(const std::vector<uint8_t>& rom, uint16_t title, TitleMap map,
-                                     RomPatchesOnLoad patches) {
+TitleImageMachine::TitleImageMachine(const std::vector<uint8_t>& rom, const TitleImageSetup& setup) {
     if (rom.empty()) return;
     VxromLayout layout;
-    layout.titleNumber = title;
-    layout.mappingKind = map == TitleMap::Mapping21 ? 21 : 20;
+    layout.titleNumber = setup.title;
+    layout.mappingKind = setup.map == TitleMap::Mapping21 ? 21 : 20;
+    layout.chipKind = setup.chipKind;
+    layout.dmaField = usesDmaDataBlock(setup.title);  // the field points at the image's ROM
     fixturemachine::FixtureImage image;
     image.bytes = buildVxrom(rom, layout);
     image.length = uint32_t(image.bytes.size());
     image.bytes.resize(8 * 1024 * 1024, 0);
     image_ = std::move(image.bytes);
-    loadhooks::setRomPatchApplication(patches == RomPatchesOnLoad::Apply ? loadhooks::RomPatchApplication::Apply
+    loadhooks::setRomPatchApplication(setup.patches == RomPatchesOnLoad::Apply ? loadhooks::RomPatchApplication::Apply
                                                                          : loadhooks::RomPatchApplication::CreateOnly);
     AudioOutput::s_noAudio = 1;
     g_settings.sramFile.reset();

@@ -22,6 +22,9 @@
 //      the line events until PBR:PC leaves a window or a scan line comes;
 //   5. the expectations given are checked; a failing row prints its inputs and the actual values.
 //
+// Test helpers need names of their own (a family number in them): the test sources share compile
+// batches.
+//
 //     TEST(Family4124, Cases) {
 //         runTitleCases({
 //             {.name = "the five bytes match", .title = 4124,
@@ -49,7 +52,9 @@
 
 namespace KMRD::testing {
 
-// The map of a title image (title_image.inc's image_map). The accelerator is fitted by the title.
+// The map of a title image (title_image.inc's image_map): where the console shows its bytes. The
+// accelerator's (fitted by the title) is also that of chip kinds 3 and 5: banks $00-$BF as mapping 20,
+// banks $C0-$FF whole.
 enum class TitleMap : uint8_t { Mapping20, Mapping21, Accelerator };
 
 // A run of bytes at a 24-bit bus address.
@@ -110,6 +115,7 @@ struct TitleCase {
     const char* name = "";
     uint16_t title = 0;
     TitleMap map = TitleMap::Mapping20;
+    uint8_t chipKind = 0;                   // of the image header; 0: the title decides
     std::vector<BusBytes> code{};           // placements
     test::CpuRegisters before{};            // registers and flags (CpuHarness.h); pc is PBR:PC
     std::vector<WorkRamBytes> workRam{};
@@ -141,12 +147,19 @@ void expectVariantsDefaultEquivalent(std::initializer_list<uint16_t> titles);
 // compare (unless built for them), so the kit skips them.
 enum class RomPatchesOnLoad : uint8_t { Skip, Apply };
 
-// A title image (an assembled image of title_image.inc, raw) loaded as `title` through the emulator's
-// load. It is the process's console until it is destroyed; one lives at a time.
+struct TitleImageSetup {
+    uint16_t title = 0;
+    TitleMap map = TitleMap::Mapping20;
+    uint8_t chipKind = 0;  // 0: the title decides
+    RomPatchesOnLoad patches = RomPatchesOnLoad::Skip;
+};
+
+// A title image (an assembled image of title_image.inc, raw) loaded through the emulator's load, with
+// the title, mapping and chip kind in the image header. It is the process's console until it is
+// destroyed; one lives at a time.
 class TitleImageMachine {
 public:
-    TitleImageMachine(const std::vector<uint8_t>& rom, uint16_t title, TitleMap map,
-                      RomPatchesOnLoad patches = RomPatchesOnLoad::Skip);
+    TitleImageMachine(const std::vector<uint8_t>& rom, const TitleImageSetup& setup);
     ~TitleImageMachine();
     TitleImageMachine(const TitleImageMachine&) = delete;
     TitleImageMachine& operator=(const TitleImageMachine&) = delete;

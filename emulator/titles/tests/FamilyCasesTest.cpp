@@ -36,7 +36,7 @@ TEST(FamilyKit, ImagesPutCodeWhereTheMapShowsIt) {
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.image);
-        TitleImageMachine machine(readTitleImage(c.image), c.title, c.map);
+        TitleImageMachine machine(readTitleImage(c.image), {.title = c.title, .map = c.map});
         ASSERT_EQ(machine.status(), 0);
         System& sys = machine.system();
         EXPECT_EQ(sys.workRam[0], c.resetMarker) << "the reset vector does not lie where the map reads it";
@@ -69,6 +69,12 @@ TEST(FamilyKit, RowsRunOnTheBlankImages) {
          .code = {{0xC4F5EA, {0xEA}}},
          .before = {.pc = 0xC4F5EA},
          .expect = {.pc = 0xC4F5EB}},
+        {.name = "chip kind 3 (by the title): the accelerator's map",
+         .title = 4319,
+         .map = TitleMap::Accelerator,
+         .code = {{0xC4F5EA, {0xEA}}, {0x818000, {0xEA}}},
+         .before = {.pc = 0x018000},
+         .expect = {.pc = 0x018001}},
         {.name = "pokes and what the expectations read",
          .title = 4000,
          .code = {{0x009000, {0x8D, 0x00, 0x21}}},  // STA $2100
@@ -106,7 +112,7 @@ const FailingRow kFailingRows[] = {
     {"share a byte of the image",
      {.name = "two placements on one byte", .title = 4000, .code = {{0x008100, {1, 2}}, {0x808101, {3}}}}},
     {"lies on no ROM or RAM", {.name = "a placement on an I/O register", .title = 4000, .code = {{0x002100, {1}}}}},
-    {"fits the accelerator", {.name = "an accelerator title on mapping 20", .title = 4255}},
+    {"loads with the map of accelerator", {.name = "an accelerator title on mapping 20", .title = 4255}},
     {"A $0099, expected $0098",
      {.name = "a wrong expectation",
       .title = 4000,

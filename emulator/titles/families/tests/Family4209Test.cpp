@@ -148,7 +148,7 @@ TEST_F(Family4209, Cartridge) {
         SCOPED_TRACE(run.name);
         titles::prepareTitle(4209);  // the families registered, so the stub replaces the variant
         if (run.stubBranch) ASSERT_TRUE(registerTitleVariant(4209, 0xF0, defaultHandler(0xF0)));
-        TitleImageMachine machine(readTitleImage(FAMILY4209_BIN), 4209, TitleMap::Mapping20);
+        TitleImageMachine machine(readTitleImage(FAMILY4209_BIN), {.title = 4209});
         ASSERT_EQ(machine.status(), 0);
         System& sys = machine.system();
         ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[2] == 1; }, 60), 0) << "the upload never ended";
