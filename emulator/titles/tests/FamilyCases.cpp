@@ -161,23 +161,6 @@ private:
     std::string failures_;
 };
 
-void setRegisters(System& sys, const test::CpuRegisters& r) {
-    sys.a = r.a;
-    sys.x = r.x;
-    sys.y = r.y;
-    sys.d = r.d;
-    sys.s = r.s;
-    sys.dbr = r.dbr;
-    sys.programCounter = r.pc;
-    sys.flagE = r.e;
-    sys.setP(r.p);
-    sys.updateWidthMode();
-    sys.openBus = r.openBus;
-    sys.recomputeDirectPenalties();
-    sys.halted = 0;
-    sys.waitHalted = 0;
-}
-
 // Writes the placements into the loaded image; the reason a row cannot run, or empty.
 std::string place(System& sys, const std::vector<BusBytes>& code) {
     std::map<const uint8_t*, uint32_t> written;  // host byte -> the bus address that wrote it
@@ -239,7 +222,9 @@ void runTitleCase(const TitleCase& c) {
     for (const WorkRamBytes& w : c.workRam) pokeWorkRamOf(sys, w.offset, w.bytes);
     for (const VramWords& v : c.vram) pokeVramThroughPorts(sys, v.wordAddress, v.words);
     for (const CgramColours& g : c.cgram) pokeCgramThroughPorts(sys, g.index, g.colours);
-    setRegisters(sys, c.before);
+    test::setCpuRegisters(sys, c.before);
+    sys.halted = 0;
+    sys.waitHalted = 0;
     if (c.prepare) c.prepare(sys);
 
     const uint16_t a = sys.a, x = sys.x, y = sys.y, d = sys.d, s = sys.s;
