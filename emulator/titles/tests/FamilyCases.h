@@ -8,6 +8,10 @@
 //     tests/cartridges/title_image.inc (image_map, at). Every .s there is assembled with title64k.cfg
 //     and reaches the tests as the path macro <NAME>_BIN (family4209.s: FAMILY4209_BIN);
 //   - its game data of ours, emulator/titles/data/Family<N>Data.cpp, from which its fixtures are made.
+// A cartridge test loads its image with TitleImageMachine and runs frames. An image whose load must
+// apply the title's ROM patches is added in emulator/titles/CMakeLists.txt with
+// add_title_cartridge(... CONFIG tests/cartridges/title64k.cfg PATCHED_FOR <title>) and loaded with
+// RomPatchesOnLoad::Apply.
 //
 // A case table: one row per trigger that fires and per edge case. Each row gets a fresh load of the
 // kit's blank image of its map, wrapped with the row's title and loaded through the emulator's own

@@ -11,21 +11,21 @@ namespace {
 
 using test::kM8;
 
-struct MarkerByte {
+struct KitMarkerByte {
     uint32_t address;
     uint8_t value;
 };
 
-struct ImageCase {
+struct KitImageCase {
     const char* image;
     uint16_t title;
     TitleMap map;
     uint8_t resetMarker;  // what the image's reset code leaves in work RAM $0000
-    std::vector<MarkerByte> markers;
+    std::vector<KitMarkerByte> markers;
 };
 
 TEST(FamilyKit, ImagesPutCodeWhereTheMapShowsIt) {
-    const ImageCase cases[] = {
+    const KitImageCase cases[] = {
         {TITLE_PLACEMENTS20_BIN, 4000, TitleMap::Mapping20, 0x20,
          {{0x00ABCD, 0xA1}, {0x80ABCD, 0xA1}, {0x038001, 0xA2}, {0x838001, 0xA2}, {0xC5FFF0, 0xA3}, {0x45FFF0, 0xA3}}},
         {TITLE_PLACEMENTS21_BIN, 4000, TitleMap::Mapping21, 0x21,
@@ -34,13 +34,13 @@ TEST(FamilyKit, ImagesPutCodeWhereTheMapShowsIt) {
         {TITLE_PLACEMENTS_ACCELERATOR_BIN, 4255, TitleMap::Accelerator, 0xAC,
          {{0xC20010, 0xC1}, {0xC00010, 0xC1}, {0x819000, 0xC2}, {0x019000, 0xC2}, {0xFFF000, 0xC3}, {0xC0F000, 0xC3}}},
     };
-    for (const ImageCase& c : cases) {
+    for (const KitImageCase& c : cases) {
         SCOPED_TRACE(c.image);
         TitleImageMachine machine(readTitleImage(c.image), {.title = c.title, .map = c.map});
         ASSERT_EQ(machine.status(), 0);
         System& sys = machine.system();
         EXPECT_EQ(sys.workRam[0], c.resetMarker) << "the reset vector does not lie where the map reads it";
-        for (const MarkerByte& m : c.markers) {
+        for (const KitMarkerByte& m : c.markers) {
             const uint8_t* byte = sys.hostPointer(uint8_t(m.address >> 16), uint16_t(m.address));
             ASSERT_NE(byte, nullptr) << std::hex << m.address;
             EXPECT_EQ(*byte, m.value) << "at $" << std::hex << m.address;
@@ -103,12 +103,12 @@ TEST(FamilyKit, RowsRunOnTheBlankImages) {
     });
 }
 
-struct FailingRow {
+struct KitFailingRow {
     const char* message;  // what the failure says
     TitleCase row;
 };
 
-const FailingRow kFailingRows[] = {
+const KitFailingRow kKitFailingRows[] = {
     {"share a byte of the image",
      {.name = "two placements on one byte", .title = 4000, .code = {{0x008100, {1, 2}}, {0x808101, {3}}}}},
     {"lies on no ROM or RAM", {.name = "a placement on an I/O register", .title = 4000, .code = {{0x002100, {1}}}}},
@@ -131,14 +131,14 @@ const FailingRow kFailingRows[] = {
       .before = {.pc = 0x009000},
       .run = untilLeaves(0x009000, 0x009001, 50)}},
 };
-const FailingRow* g_failingRow = nullptr;
+const KitFailingRow* g_kitFailingRow = nullptr;
 
 TEST(FamilyKit, AFailingRowNamesItselfAndWhatFailed) {
-    for (const FailingRow& failing : kFailingRows) {
-        g_failingRow = &failing;
+    for (const KitFailingRow& failing : kKitFailingRows) {
+        g_kitFailingRow = &failing;
         const std::string name = std::string("row \"") + failing.row.name + "\"";
-        EXPECT_NONFATAL_FAILURE(runTitleCases({g_failingRow->row}), failing.message);
-        EXPECT_NONFATAL_FAILURE(runTitleCases({g_failingRow->row}), name);
+        EXPECT_NONFATAL_FAILURE(runTitleCases({g_kitFailingRow->row}), failing.message);
+        EXPECT_NONFATAL_FAILURE(runTitleCases({g_kitFailingRow->row}), name);
     }
 }
 

@@ -9,10 +9,10 @@ namespace {
 
 using test::kFlagZ;
 
-void onLine159(System& sys) { sys.currentLine = 159; }
-void onLine160(System& sys) { sys.currentLine = 160; }
-void onLine150(System& sys) { sys.currentLine = 150; }
-void onLine161(System& sys) { sys.currentLine = 161; }
+void onLine159For4147(System& sys) { sys.currentLine = 159; }
+void onLine160For4147(System& sys) { sys.currentLine = 160; }
+void onLine150For4147(System& sys) { sys.currentLine = 150; }
+void onLine161For4147(System& sys) { sys.currentLine = 161; }
 
 // TSB $12 at `at`, A = $0101 and the direct-page word $0010 set, from line `prepare`.
 TitleCase testAndSet4147(const char* name, uint16_t title, uint32_t at, void (*prepare)(System&), bool runs) {
@@ -29,19 +29,19 @@ TitleCase testAndSet4147(const char* name, uint16_t title, uint32_t at, void (*p
 
 TEST(Family4147, Cases) {
     std::vector<TitleCase> cases = {
-        testAndSet4147("line 159: back to the instruction before", 4147, 0x008EE0, onLine159, false),
-        testAndSet4147("line 159 in the mirror bank", 4147, 0x808EE0, onLine159, false),
-        testAndSet4147("line 160: the TSB", 4147, 0x008EE0, onLine160, true),
-        testAndSet4147("line 161: back again", 4147, 0x008EE0, onLine161, false),
-        testAndSet4147("title 4149 on line 159", 4149, 0x008EE0, onLine159, false),
-        testAndSet4147("title 4148 at its address on line 159", 4148, 0x008ECA, onLine159, false),
-        testAndSet4147("title 4148 at 4147's address: the TSB", 4148, 0x008EE0, onLine159, true),
+        testAndSet4147("line 159: back to the instruction before", 4147, 0x008EE0, onLine159For4147, false),
+        testAndSet4147("line 159 in the mirror bank", 4147, 0x808EE0, onLine159For4147, false),
+        testAndSet4147("line 160: the TSB", 4147, 0x008EE0, onLine160For4147, true),
+        testAndSet4147("line 161: back again", 4147, 0x008EE0, onLine161For4147, false),
+        testAndSet4147("title 4149 on line 159", 4149, 0x008EE0, onLine159For4147, false),
+        testAndSet4147("title 4148 at its address on line 159", 4148, 0x008ECA, onLine159For4147, false),
+        testAndSet4147("title 4148 at 4147's address: the TSB", 4148, 0x008EE0, onLine159For4147, true),
         {.name = "the wait: REP #0 and the TSB until line 160",
          .title = 4147,
          .code = {{0x008EDE, {0xC2, 0x00, 0x04, 0x12}}},
          .before = {.a = 0x0101, .pc = 0x008EDE},
          .workRam = {{0x0012, {0x10, 0x00}}},
-         .prepare = onLine150,
+         .prepare = onLine150For4147,
          .run = untilLeaves(0x008EDE, 0x008EE1),
          .expect = {.pc = 0x008EE2, .p = kFlagZ},
          .line = 160,

@@ -8,22 +8,22 @@
 namespace KMRD::testing {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes4176 = std::vector<uint8_t>;
 
 // Six records and the byte after them: (5,6,7), (0,9,9), (1,2,3), (0,0,4), (8,8,8), (7,7,7), $EE.
-const Bytes kRecords4176 = {5, 6, 7, 0, 9, 9, 1, 2, 3, 0, 0, 4, 8, 8, 8, 7, 7, 7, 0xEE};
+const Bytes4176 kRecords4176 = {5, 6, 7, 0, 9, 9, 1, 2, 3, 0, 0, 4, 8, 8, 8, 7, 7, 7, 0xEE};
 // The second record removed: the bytes above move down three, up to the byte after the table; the
 // pass ends at (0,0,4).
-const Bytes kCompacted4176 = {5, 6, 7, 1, 2, 3, 0, 0, 4, 8, 8, 8, 7, 7, 7, 0xEE, 7, 7, 0xEE};
+const Bytes4176 kCompacted4176 = {5, 6, 7, 1, 2, 3, 0, 0, 4, 8, 8, 8, 7, 7, 7, 0xEE, 7, 7, 0xEE};
 // A first record (0,0) ends the pass at once.
-const Bytes kEndsAtOnce4176 = {0, 0, 1, 0, 5, 5, 1, 2, 3, 0, 0, 4, 8, 8, 8, 7, 7, 7, 0xEE};
+const Bytes4176 kEndsAtOnce4176 = {0, 0, 1, 0, 5, 5, 1, 2, 3, 0, 0, 4, 8, 8, 8, 7, 7, 7, 0xEE};
 // Only the last record removable: the byte after the table moves into it.
-const Bytes kLastRemovable4176 = {5, 6, 7, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0, 6, 6, 0xEE};
-const Bytes kLastRemoved4176 = {5, 6, 7, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0xEE, 6, 6, 0xEE};
+const Bytes4176 kLastRemovable4176 = {5, 6, 7, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0, 6, 6, 0xEE};
+const Bytes4176 kLastRemoved4176 = {5, 6, 7, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0xEE, 6, 6, 0xEE};
 
 // LDA $0000,x at $C1:1A72 (data bank $7E) with the table at `table`.
-TitleCase compaction4176(const char* name, uint16_t x, uint16_t y, uint16_t table, const Bytes& before,
-                         const Bytes& after) {
+TitleCase compaction4176(const char* name, uint16_t x, uint16_t y, uint16_t table, const Bytes4176& before,
+                         const Bytes4176& after) {
     return {.name = name,
             .title = 4176,
             .map = TitleMap::Mapping21,
@@ -35,7 +35,7 @@ TitleCase compaction4176(const char* name, uint16_t x, uint16_t y, uint16_t tabl
 }
 
 // RTL at `at`, returning to `to`, with the fixed-colour bytes $E6-$E8 = $FF, $3F, $90.
-TitleCase remap4176(const char* name, uint32_t at, uint32_t to, const Bytes& after) {
+TitleCase remap4176(const char* name, uint32_t at, uint32_t to, const Bytes4176& after) {
     const uint32_t pushed = to - 1;
     return {.name = name,
             .title = 4176,

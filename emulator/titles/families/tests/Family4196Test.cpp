@@ -11,7 +11,7 @@ using test::kFlagC;
 using test::kFlagN;
 using test::kM8;
 
-void flashLevel8(System& sys) { sys.titleHooks.t4196_flashLevel = 8; }
+void flashLevel8For4196(System& sys) { sys.titleHooks.t4196_flashLevel = 8; }
 
 TEST(Family4196, Cases) {
     runTitleCases({
@@ -19,14 +19,14 @@ TEST(Family4196, Cases) {
          .title = 4196,
          .code = {{0x008005, {0xFB}}},
          .before = {.pc = 0x008005, .p = kFlagC},
-         .prepare = flashLevel8,
+         .prepare = flashLevel8For4196,
          .expect = {.pc = 0x008006, .p = 0x30, .e = 1},  // carry 1 into emulation, whose M and X read 1
          .hooks = {KMRD_HOOK_FIELD(t4196_flashLevel, 0)}},
         {.name = "XCE in the mirror bank $80 (23-bit form)",
          .title = 4196,
          .code = {{0x808005, {0xFB}}},
          .before = {.pc = 0x808005},
-         .prepare = flashLevel8,
+         .prepare = flashLevel8For4196,
          .expect = {.pc = 0x808006},
          .hooks = {KMRD_HOOK_FIELD(t4196_flashLevel, 0)}},
         {.name = "DEC $1000 at $01:B437: level 8",

@@ -70,7 +70,7 @@ TitleCase rts4206(const char* name, uint16_t title, uint32_t at, int64_t holdAft
             .hooks = flashState4206(0x1201, 16, holdAfter)};
 }
 
-const std::vector<uint8_t> kPointer001B80 = {0x80, 0x1B, 0x00};
+const std::vector<uint8_t> kPointer001B80For4206 = {0x80, 0x1B, 0x00};
 
 TEST(Family4206, Cases) {
     std::vector<TitleCase> cases = {
@@ -78,10 +78,10 @@ TEST(Family4206, Cases) {
         lda4206("LDA # at flashOff after it: code $1200", 4206, 0xC2E866, 0x1200),
         rep4206("REP at flashOn in the mirror bank $42 (24-bit form): nothing", 4206, 0x42E216, {}, 0,
                 flashState4206(0, 0, 0)),
-        rep4206("pointer $00:1B80 + Y $000D: hold", 4206, 0xC4DE98, kPointer001B80, 0x000D, flashState4206(0, 0, 1)),
+        rep4206("pointer $00:1B80 + Y $000D: hold", 4206, 0xC4DE98, kPointer001B80For4206, 0x000D, flashState4206(0, 0, 1)),
         rep4206("pointer $7E:1B80 + Y $000D: no hold", 4206, 0xC4DE98, {0x80, 0x1B, 0x7E}, 0x000D,
                 flashState4206(0, 0, 0)),
-        rep4206("pointer $00:1B80 + Y $000C: no hold", 4206, 0xC4DE98, kPointer001B80, 0x000C,
+        rep4206("pointer $00:1B80 + Y $000C: no hold", 4206, 0xC4DE98, kPointer001B80For4206, 0x000C,
                 flashState4206(0, 0, 0)),
         rep4206("pointer $00:FFFF + Y $1B8E: the sum is not cut to 16 bits", 4206, 0xC4DE98, {0xFF, 0xFF, 0x00},
                 0x1B8E, flashState4206(0, 0, 0)),
@@ -101,7 +101,7 @@ TEST(Family4206, Cases) {
         rep4206("4207: REP at flashOn", 4207, 0xC2E16B, {}, 0, flashState4206(0x1201, 0, 0)),
         lda4206("4207: LDA # at flashOff", 4207, 0xC2E77B, 0x1200),
         rep4206("4207: pointer $00:1A80 + Y 5", 4207, 0xC4B0A9, {0x80, 0x1A, 0x00}, 0x0005, flashState4206(0, 0, 1)),
-        rep4206("4207: 4206's pointer at 4206's address: nothing", 4207, 0xC4DE98, kPointer001B80, 0x000D,
+        rep4206("4207: 4206's pointer at 4206's address: nothing", 4207, 0xC4DE98, kPointer001B80For4206, 0x000D,
                 flashState4206(0, 0, 0)),
         clc4206("4207: CLC at clearAll", 4207, 0x008143, flashState4206(0, 0, 0)),
         clc4206("4207: CLC at 4206's clearAll: kept", 4207, 0x008141, flashState4206(0x1201, 16, 1)),

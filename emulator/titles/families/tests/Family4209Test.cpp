@@ -15,13 +15,13 @@ namespace {
 using test::kFlagZ;
 using test::kM8;
 
-constexpr uint16_t kGrey = 0x4210, kWhite = 0x7FFF;
+constexpr uint16_t kGrey4209 = 0x4210, kWhite4209 = 0x7FFF;
 
 // The colour row at $1564 as a byte run: every word `colour`, entries 1, 8 and 15 white.
 std::vector<uint8_t> colourRow4209(uint16_t colour) {
     std::vector<uint8_t> row;
     for (int i = 0; i < 16; ++i) {
-        const uint16_t word = (i == 1 || i == 8 || i == 15) ? kWhite : colour;
+        const uint16_t word = (i == 1 || i == 8 || i == 15) ? kWhite4209 : colour;
         row.push_back(uint8_t(word));
         row.push_back(uint8_t(word >> 8));
     }
@@ -79,7 +79,7 @@ TitleCase branch4209(const char* name, uint32_t at, uint16_t a, std::optional<ui
             .memory = {{0x0083A7, romAfter}}};
 }
 
-void imageShorterThanThePalette(System& sys) { sys.romSize = 0x5A6; }
+void imageShorterThanThePalette4209(System& sys) { sys.romSize = 0x5A6; }
 
 class Family4209 : public ::testing::Test {
 protected:
@@ -98,20 +98,20 @@ TEST_F(Family4209, Cases) {
         const int64_t timer = flag ? 20 : 0;
         const std::string with = flag ? ", flag set" : ", flag 0";
         cases.push_back(site4209("LDX # at $04:BF71" + with, 4210, 0x04BF71, {0xA2, 0x00, 0x00}, 0x0DD2, flag, timer,
-                                 colourRow4209(kGrey)));
+                                 colourRow4209(kGrey4209)));
         const std::pair<uint32_t, uint16_t> loads[] = {
             {0x05BD8B, 0x0C02}, {0x088FB5, 0x0BE2}, {0x04B65D, 0x0DC4}, {0x04C6DB, 0x0D9A}};
         for (const auto& [at, flagByte] : loads)
             cases.push_back(site4209("LDA a at " + hexAddress4209(at) + with, 4379, at, {0xAD, 0x00, 0x10}, flagByte,
-                                     flag, timer, colourRow4209(kGrey)));
+                                     flag, timer, colourRow4209(kGrey4209)));
     }
     // The JSR's row: grey on either flag byte, else white.
     cases.push_back(site4209("JSR at $0C:806D, $0DC4 set", 4209, 0x0C806D, {0x20, 0x00, 0x90}, 0x0DC4, 1, 20,
-                             colourRow4209(kGrey)));
+                             colourRow4209(kGrey4209)));
     cases.push_back(site4209("JSR at $0C:806D, $0DD6 set", 4209, 0x0C806D, {0x20, 0x00, 0x90}, 0x0DD6, 1, 20,
-                             colourRow4209(kGrey)));
+                             colourRow4209(kGrey4209)));
     cases.push_back(site4209("JSR at $0C:806D, both 0", 4209, 0x0C806D, {0x20, 0x00, 0x90}, 0x0DD6, 0, 0,
-                             colourRow4209(kWhite)));
+                             colourRow4209(kWhite4209)));
     for (TitleCase& c : cases)
         if (c.code[0].bytes[0] == 0x20) c.expect = {.s = 0x01FD, .pc = (c.code[0].address & 0xFF0000) | 0x9000, .p = kM8};
 
@@ -124,7 +124,7 @@ TEST_F(Family4209, Cases) {
     cases.push_back(branch4209("BEQ elsewhere: taken, the image kept", 0x008341, 0x0001, 0x008353,
                                std::vector<uint8_t>(12, 0xFF)));
     cases.push_back(branch4209("an image too short for the palette is untouched", 0x008343, 0x0001, 0x008345,
-                               std::vector<uint8_t>(12, 0xFF), imageShorterThanThePalette));
+                               std::vector<uint8_t>(12, 0xFF), imageShorterThanThePalette4209));
     runTitleCases(cases);
 }
 
