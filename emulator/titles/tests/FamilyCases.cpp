@@ -179,7 +179,8 @@ std::string place(System& sys, const std::vector<BusBytes>& code) {
     return {};
 }
 
-bool outside(const System& sys, const RunLength& run) {
+// A run with a stop: PBR:PC outside its window, or its scan line come.
+bool stopReached(const System& sys, const RunLength& run) {
     const uint32_t pc = sys.programCounter & 0xFFFFFF;
     if (run.first) return pc < *run.first || pc > *run.last;
     return sys.currentLine == *run.line;
@@ -192,14 +193,14 @@ bool run(System& sys, const RunLength& length) {
         return true;
     }
     for (int i = 0; i < length.instructions; ++i) {
-        if (outside(sys, length)) return true;
+        if (stopReached(sys, length)) return true;
         runloop::catchUpSound(sys);
         if (sys.interruptFlags) sys.tickInterrupts();
         runloop::stepMain(sys);
         sys.checkEvents();
         sys.frameDone = 0;
     }
-    return outside(sys, length);
+    return stopReached(sys, length);
 }
 
 void runTitleCase(const TitleCase& c) {
