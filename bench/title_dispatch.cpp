@@ -23,6 +23,9 @@ void BM_TitleDispatch(benchmark::State& state) {
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Title 4209 runs its variants of the workload's JSR and LDA # at every call and load; goal: at least
+// 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4209)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
