@@ -3,10 +3,16 @@
 // (where the game's interrupt code enters) within the last 210 steps. The steps also count the
 // interrupt hold-off down, but not while stalled.
 
+#include <cstddef>
+#include <cstring>
+
 #include "emulator/titles/steps/StepFunctions.h"
 
 namespace KMRD::titles::steps {
 namespace {
+
+static_assert(offsetof(AudioUnit, t4363_guardFF10) == offsetof(AudioUnit, portClearCountdown) + 4,
+              "the step reads the wait and the first guard as one word");
 
 constexpr uint32_t kGuardSteps = 210;
 constexpr uint32_t kGuardEntryFF10 = 0x00FF10;
@@ -20,36 +26,48 @@ constexpr uint32_t kGuardEntryBitMask = ~(kGuardEntryFF10 ^ kGuardEntryFF14);  /
 
 // The stall: the opcode is read as the step reads it (its access time charged, a special page's side
 // effects included) but not run, and one internal operation passes.
-[[gnu::noinline]] void holdOnInstruction(CPU& cpu) {
+void holdOnInstruction(CPU& cpu) {
     const uint32_t pc = cpu.programCounter;
     (void)cpu.programByte(pc);
     cpu.programCounter = pc;
     cpu.cycles += CPU::internalCycle;
 }
 
-template <unsigned Title>
-KMRD_VARIANT_BODY soundWaitStep(CPU& cpu) {
-    if (cpu.halted) return;
+// A step with a guard address, an open guard, the wait or a hold-off: the guards set and counted,
+// then the stall or the ordinary step. Out of line, so that the common step needs no stack frame.
+[[gnu::noinline]] void guardedStep(CPU& cpu, uint32_t address) {
     System& sys = cpu.system();
     AudioUnit& audio = sys.audio;
-    const uint32_t address = nextInstruction(cpu);
-    if ((address & kGuardEntryBitMask) == kGuardEntryFF10) [[unlikely]] {
-        if (address == kGuardEntryFF10)
-            audio.t4363_guardFF10 = kGuardSteps;
-        else
-            audio.t4363_guardFF14 = kGuardSteps;
-    }
-    uint32_t guards = audio.t4363_guardFF10 | audio.t4363_guardFF14;
-    if (guards != 0) [[unlikely]] {
-        audio.t4363_guardFF10 = countGuard(audio.t4363_guardFF10);
-        audio.t4363_guardFF14 = countGuard(audio.t4363_guardFF14);
-        guards = audio.t4363_guardFF10 | audio.t4363_guardFF14;
-    }
-    if (guards == 0 && audio.portClearCountdown != 0) [[unlikely]] {
+    if (address == kGuardEntryFF10)
+        audio.t4363_guardFF10 = kGuardSteps;
+    else if (address == kGuardEntryFF14)
+        audio.t4363_guardFF14 = kGuardSteps;
+    audio.t4363_guardFF10 = countGuard(audio.t4363_guardFF10);
+    audio.t4363_guardFF14 = countGuard(audio.t4363_guardFF14);
+    if ((audio.t4363_guardFF10 | audio.t4363_guardFF14) == 0 && audio.portClearCountdown != 0) {
         holdOnInstruction(cpu);
         return;
     }
     countHoldOff(sys);
+    fetchAndDispatch(cpu);
+}
+
+// Nearly every instruction meets neither a guard address, an open guard, the wait nor a hold-off:
+// one test of all, and the default step's fetch.
+template <unsigned Title>
+KMRD_VARIANT_BODY soundWaitStep(CPU& cpu) {
+    if (cpu.halted) return;
+    System& sys = cpu.system();
+    const AudioUnit& audio = sys.audio;
+    const uint32_t address = nextInstruction(cpu);
+    const bool atGuardEntry = (address & kGuardEntryBitMask) == kGuardEntryFF10;
+    uint64_t waitAndFirstGuard;  // two neighbouring words in one load
+    std::memcpy(&waitAndFirstGuard, &audio.portClearCountdown, sizeof waitAndFirstGuard);
+    const uint64_t counting = waitAndFirstGuard | audio.t4363_guardFF14 | uint32_t(sys.interruptHoldOff);
+    if (atGuardEntry | (counting != 0)) [[unlikely]] {
+        guardedStep(cpu, address);
+        return;
+    }
     fetchAndDispatch(cpu);
 }
 
