@@ -1,6 +1,5 @@
 // Titles whose interrupt hold-off runs out by instructions: the step counts it down before each one.
-// Title 4343 also holds interrupts off for two instructions while its stack lies in a window that
-// the game's interrupt handlers would overwrite.
+// Title 4343 also sets it to 2 after any instruction that leaves S in $0BF7-$0BFD.
 
 #include "emulator/titles/steps/StepFunctions.h"
 

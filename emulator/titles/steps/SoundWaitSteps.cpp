@@ -1,18 +1,12 @@
 // Titles 4363-4365: while the sound program polls its ports (the sound unit's port-clear countdown
 // runs), the main CPU stays on the instruction it has reached, unless it passed $00:FF10 or $00:FF14
-// (where the game's interrupt code enters) within the last 210 steps. The steps also count the
-// interrupt hold-off down, but not while stalled.
-
-#include <cstddef>
-#include <cstring>
+// within the last 210 steps (its guards). The steps also count the interrupt hold-off down, but not
+// while stalled.
 
 #include "emulator/titles/steps/StepFunctions.h"
 
 namespace KMRD::titles::steps {
 namespace {
-
-static_assert(offsetof(AudioUnit, t4363_guardFF10) == offsetof(AudioUnit, portClearCountdown) + 4,
-              "the step reads the wait and the first guard as one word");
 
 constexpr uint32_t kGuardSteps = 210;
 constexpr uint32_t kGuardEntryFF10 = 0x00FF10;
@@ -61,9 +55,8 @@ KMRD_VARIANT_BODY soundWaitStep(CPU& cpu) {
     const AudioUnit& audio = sys.audio;
     const uint32_t address = nextInstruction(cpu);
     const bool atGuardEntry = (address & kGuardEntryBitMask) == kGuardEntryFF10;
-    uint64_t waitAndFirstGuard;  // two neighbouring words in one load
-    std::memcpy(&waitAndFirstGuard, &audio.portClearCountdown, sizeof waitAndFirstGuard);
-    const uint64_t counting = waitAndFirstGuard | audio.t4363_guardFF14 | uint32_t(sys.interruptHoldOff);
+    const uint32_t counting = audio.portClearCountdown | audio.t4363_guardFF10 | audio.t4363_guardFF14 |
+                              uint32_t(sys.interruptHoldOff);
     if (atGuardEntry | (counting != 0)) [[unlikely]] {
         guardedStep(cpu, address);
         return;
