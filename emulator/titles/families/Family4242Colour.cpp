@@ -43,17 +43,15 @@ constexpr uint16_t kPaletteCopies[] = {0xEE30, 0xEE40};
 constexpr uint32_t kHoldOffFirst = 0x7EF0CB, kHoldOffLast = 0x7EF0CE;
 constexpr int32_t kStoreHoldOff = 12;
 
-template <unsigned Title>
-KMRD_VARIANT_BODY shiftLeft(CPU& cpu) {
-    n4242_SetBrightnessPercent(cpu);
-    defaultBody<0x0A>(cpu);
-}
-
-template <unsigned Title>
-KMRD_VARIANT_BODY jumpToSubroutine(CPU& cpu) {
-    n4242_SetBrightnessPercent(cpu);
-    defaultBody<0x20>(cpu);
-}
+// The variants that only look for a brightness address before their default.
+template <uint8_t Opcode>
+struct BrightnessSite {
+    template <unsigned Title>
+    [[gnu::always_inline]] static void body(CPU& cpu) {
+        n4242_SetBrightnessPercent(cpu);
+        defaultBody<Opcode>(cpu);
+    }
+};
 
 template <unsigned Title>
 KMRD_VARIANT_BODY pushAccumulator(CPU& cpu) {
@@ -77,12 +75,6 @@ KMRD_VARIANT_BODY pullAccumulator(CPU& cpu) {
 }
 
 template <unsigned Title>
-KMRD_VARIANT_BODY returnLong(CPU& cpu) {
-    n4242_SetBrightnessPercent(cpu);
-    defaultBody<0x6B>(cpu);
-}
-
-template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
     if (at23(cpu, addr4242_resetSei)) cpu.system().titleHooks.t4242_brightnessPercent = 0;
     defaultBody<0x78>(cpu);
@@ -98,18 +90,6 @@ KMRD_VARIANT_BODY storeAbsolute(CPU& cpu) {
         if (target >= kHoldOffFirst && target <= kHoldOffLast) sys.interruptHoldOff = kStoreHoldOff;
     }
     defaultBody<0x8D>(cpu);
-}
-
-template <unsigned Title>
-KMRD_VARIANT_BODY storeZero(CPU& cpu) {
-    n4242_SetBrightnessPercent(cpu);
-    defaultBody<0x9C>(cpu);
-}
-
-template <unsigned Title>
-KMRD_VARIANT_BODY loadIndexImmediate(CPU& cpu) {
-    n4242_SetBrightnessPercent(cpu);
-    defaultBody<0xA2>(cpu);
 }
 
 template <unsigned Title>
@@ -204,17 +184,17 @@ void setTitleHookAddresses4246(uint16_t title) {
 }  // namespace family4242
 }  // namespace KMRD::titles
 
-#define KMRD_FAMILY4242_COLOUR_VARIANTS(title)                                           \
-    KMRD_TITLE_VARIANT(0A, title, KMRD::titles::family4242::titles4245::shiftLeft)                   \
-    KMRD_TITLE_VARIANT(20, title, KMRD::titles::family4242::titles4245::jumpToSubroutine)            \
-    KMRD_TITLE_VARIANT(48, title, KMRD::titles::family4242::titles4245::pushAccumulator)             \
-    KMRD_TITLE_VARIANT(60, title, KMRD::titles::family4242::titles4245::returnFromSubroutine)        \
-    KMRD_TITLE_VARIANT(68, title, KMRD::titles::family4242::titles4245::pullAccumulator)             \
-    KMRD_TITLE_VARIANT(6B, title, KMRD::titles::family4242::titles4245::returnLong)                  \
-    KMRD_TITLE_VARIANT(78, title, KMRD::titles::family4242::titles4245::setInterruptDisable)         \
-    KMRD_TITLE_VARIANT(8D, title, KMRD::titles::family4242::titles4245::storeAbsolute)               \
-    KMRD_TITLE_VARIANT(9C, title, KMRD::titles::family4242::titles4245::storeZero)                   \
-    KMRD_TITLE_VARIANT(A2, title, KMRD::titles::family4242::titles4245::loadIndexImmediate)          \
+#define KMRD_FAMILY4242_COLOUR_VARIANTS(title)                                                      \
+    KMRD_TITLE_VARIANT(0A, title, KMRD::titles::family4242::titles4245::BrightnessSite<0x0A>::body) \
+    KMRD_TITLE_VARIANT(20, title, KMRD::titles::family4242::titles4245::BrightnessSite<0x20>::body) \
+    KMRD_TITLE_VARIANT(48, title, KMRD::titles::family4242::titles4245::pushAccumulator)            \
+    KMRD_TITLE_VARIANT(60, title, KMRD::titles::family4242::titles4245::returnFromSubroutine)       \
+    KMRD_TITLE_VARIANT(68, title, KMRD::titles::family4242::titles4245::pullAccumulator)            \
+    KMRD_TITLE_VARIANT(6B, title, KMRD::titles::family4242::titles4245::BrightnessSite<0x6B>::body) \
+    KMRD_TITLE_VARIANT(78, title, KMRD::titles::family4242::titles4245::setInterruptDisable)        \
+    KMRD_TITLE_VARIANT(8D, title, KMRD::titles::family4242::titles4245::storeAbsolute)              \
+    KMRD_TITLE_VARIANT(9C, title, KMRD::titles::family4242::titles4245::BrightnessSite<0x9C>::body) \
+    KMRD_TITLE_VARIANT(A2, title, KMRD::titles::family4242::titles4245::BrightnessSite<0xA2>::body) \
     KMRD_TITLE_VARIANT(A9, title, KMRD::titles::family4242::titles4245::loadImmediate)
 KMRD_FAMILY4242_COLOUR_VARIANTS(4245)
 KMRD_FAMILY4242_COLOUR_VARIANTS(4246)
