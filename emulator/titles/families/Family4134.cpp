@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <span>
 
+#include "emulator/titles/HostBytes.h"
+
 namespace KMRD::titles {
 
 namespace family4134 {
@@ -18,13 +20,6 @@ void rewrite(uint8_t* ram, uint16_t offset, std::span<const uint8_t> table) {
     for (size_t i = 0; i < table.size(); ++i) ram[offset + i] = uint8_t(ram[offset + i] - 1 - table[i]);
 }
 
-// The bank operand at `word` + `index` (the program word one past the opcode); -1 off host memory.
-int operand(System& sys, uint32_t word, uint32_t index) {
-    const uint32_t address = word + index;
-    const uint8_t* byte = sys.hostPointer(uint8_t(address >> 16), uint16_t(address));
-    return byte ? *byte : -1;
-}
-
 constexpr BlockMoveSites kSites = {0x059304, 0x059329, family4134Tables};
 
 template <unsigned Title>
@@ -37,7 +32,8 @@ KMRD_VARIANT_BODY blockMove(CPU& cpu) {
 void rewriteRunsBeforeMove(CPU& cpu, const BlockMoveSites& sites) {
     using namespace family4134;
     System& sys = cpu.system();
-    if (operand(sys, cpu.programCounter, 0) != 0x7F || operand(sys, cpu.programCounter, 1) != 0x7E) return;
+    // The bank operands, from the program word one past the opcode.
+    if (hostByte(sys, cpu.programCounter) != 0x7F || hostByte(sys, cpu.programCounter + 1) != 0x7E) return;
     uint8_t* ram = sys.workRam;
     if (cpu.y == 0x0000 && at24(cpu, sites.lowerHalf)) {
         if (carriesSignature(ram, kRunD1) && carriesSignature(ram, kRunD2)) {
