@@ -41,7 +41,13 @@ struct RoundTrip {
 class QuickSaveRoundTrip : public LoadTest {
 protected:
     void runAndSave(const std::vector<uint8_t>& file, RoundTrip& trip);
-    int differingFrames(const std::vector<uint8_t>& file, const std::vector<uint8_t>& save, const RoundTrip& trip);
+    // Frames after loading `save` into a fresh console whose hash differs from the expected one; with
+    // `firstOnly` the count stops at the first such frame (enough to show a dropped row).
+    int differingFrames(const std::vector<uint8_t>& file, const std::vector<uint8_t>& save, const RoundTrip& trip,
+                        bool firstOnly = false);
+    bool anyFrameDiffers(const std::vector<uint8_t>& file, const std::vector<uint8_t>& save, const RoundTrip& trip) {
+        return differingFrames(file, save, trip, true) > 0;
+    }
 };
 
 void QuickSaveRoundTrip::runAndSave(const std::vector<uint8_t>& file, RoundTrip& trip) {
@@ -61,31 +67,44 @@ void QuickSaveRoundTrip::runAndSave(const std::vector<uint8_t>& file, RoundTrip&
     emu.Unload();
 }
 
-// Frames after loading `save` into a fresh console whose hash differs from the expected one.
 int QuickSaveRoundTrip::differingFrames(const std::vector<uint8_t>& file, const std::vector<uint8_t>& save,
-                                        const RoundTrip& trip) {
+                                        const RoundTrip& trip, bool firstOnly) {
     EXPECT_EQ(load(file), 0) << output;
     EXPECT_EQ(emu.LoadData(1, save.data(), uint32_t(save.size()), 0, nullptr), save.size());
     int differing = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
         emu.RunFrame();
-        if (frameHash(*KMRDEmuCore::s_system) != trip.expected[size_t(frame)]) ++differing;
+        if (frameHash(*KMRDEmuCore::s_system) != trip.expected[size_t(frame)]) {
+            ++differing;
+            if (firstOnly) break;
+        }
     }
     emu.Unload();
     return differing;
 }
 
-TEST_F(QuickSaveRoundTrip, FixturesRunOnAlike) {
-    for (const char* path :
-         {LOADCHECK_IMAGE, SRAMWRITER_IMAGE, SRAMSPAM_IMAGE, TALLY_IMAGE, PPUPORTS_IMAGE, CMDCALC_IMAGE,
-          C7F40CALC_IMAGE, RZPCOMPUTE_IMAGE}) {
-        SCOPED_TRACE(path);
-        const std::vector<uint8_t> file = readBinary(path);
-        RoundTrip trip;
-        ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
-        EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
-    }
+// One test per fixture, so that each stays short in the checked build.
+struct Fixture {
+    const char* name;
+    const char* path;
+};
+
+class QuickSaveFixture : public QuickSaveRoundTrip, public ::testing::WithParamInterface<Fixture> {};
+
+TEST_P(QuickSaveFixture, RunsOnAlike) {
+    const std::vector<uint8_t> file = readBinary(GetParam().path);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
+    EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, QuickSaveFixture,
+                         ::testing::Values(Fixture{"loadcheck", LOADCHECK_IMAGE}, Fixture{"sramwriter", SRAMWRITER_IMAGE},
+                                           Fixture{"sramspam", SRAMSPAM_IMAGE}, Fixture{"tally", TALLY_IMAGE},
+                                           Fixture{"ppuports", PPUPORTS_IMAGE}, Fixture{"cmdcalc", CMDCALC_IMAGE},
+                                           Fixture{"c7f40calc", C7F40CALC_IMAGE},
+                                           Fixture{"rzpcompute", RZPCOMPUTE_IMAGE}),
+                         [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
 
 // The picture-unit fixture writes through the data ports every frame: the hashes move each frame,
 // and a stream without the ports' state (or without the work RAM) runs on differently.
@@ -107,7 +126,7 @@ TEST_F(QuickSaveRoundTrip, DroppedRowsShow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_GT(differingFrames(file, withoutChunks(trip.save, c.tags), trip), 0);
+        EXPECT_TRUE(anyFrameDiffers(file, withoutChunks(trip.save, c.tags), trip));
     }
 }
 
@@ -118,7 +137,7 @@ TEST_F(QuickSaveRoundTrip, CommandCoprocessorBlockCarriesTheMatrices) {
     RoundTrip trip;
     ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
     EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
-    EXPECT_GT(differingFrames(file, withoutChunks(trip.save, {0xFE0}), trip), 0);
+    EXPECT_TRUE(anyFrameDiffers(file, withoutChunks(trip.save, {0xFE0}), trip));
 }
 
 // The $7F40 coprocessor cartridge saved mid-program: without its window, its program position or its
@@ -137,7 +156,7 @@ TEST_F(QuickSaveRoundTrip, DroppedCoprocessorRowsShow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_GT(differingFrames(file, withoutChunks(trip.save, c.tags), trip), 0);
+        EXPECT_TRUE(anyFrameDiffers(file, withoutChunks(trip.save, c.tags), trip));
     }
 }
 
