@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/framework/FramebufferSize.h"
 #include "diagnostics/framework/GestureAttempt.h"
 #include "diagnostics/framework/OpenController.h"
 #include "platform/events/EventSource.h"
@@ -75,19 +76,14 @@ bool TestApp::init(const char* title, bool useGl) {
 void TestApp::findDisplayMode() {
     const std::string path = platform::devicePath("/dev/fb0");
     const int descriptor = framebuffer_.open(path, platform::FramebufferAccess::readWrite);
-    fb_var_screeninfo info{};
     bool found = false;
     if (descriptor < 0) {
         std::fputs("error: could not open display device\n", stderr);
     } else {
-        found = framebuffer_.getVariableInfo(descriptor, info);
-        if (!found) std::fputs("error: could not retrieve frame buffer settings\n", stderr);
+        found = readFramebufferSize(framebuffer_, descriptor, width, height);
         framebuffer_.close(descriptor);
     }
-    if (found) {
-        width = int32_t(info.xres);
-        height = int32_t(info.yres);
-    } else {
+    if (!found) {
         std::fputs("info: fallback to default resolution\n", stderr);
         width = kFallbackWidth;
         height = kFallbackHeight;

@@ -13,7 +13,7 @@
 
 #include "mcp/display/DisplayModes.h"
 #include "mcp/display/SplashPicture.h"
-#include "mcp/platform/DisplayDriver.h"
+#include "platform/display/DisplayDriver.h"
 #include "platform/framebuffer/FramebufferDevice.h"
 
 namespace zund::tamsel {

@@ -5,6 +5,8 @@
 #include <linux/fb.h>
 #include <optional>
 
+#include "platform/display/HdmiModes.h"
+
 namespace zund::tamsel {
 
 // Display mode numbers as the settings carry them ("1280x720-60" is 0, "720x480-60" is 1).
@@ -13,9 +15,8 @@ enum DisplayMode : std::int32_t {
   displayMode720x480 = 1,
 };
 
-// HDMI mode numbers of the display driver.
-constexpr std::int32_t hdmiMode720x480 = 2;
-constexpr std::int32_t hdmiMode1280x720 = 5;
+using zund::platform::hdmiMode1280x720;
+using zund::platform::hdmiMode720x480;
 
 struct DisplayTiming {
   std::uint32_t width, height;

@@ -6,7 +6,7 @@
 #include "mcp/Mcp.h"
 #include "mcp/TitleDatabase.h"
 #include "mcp/display/Display.h"
-#include "mcp/platform/DisplayDriver.h"
+#include "platform/display/DisplayDriver.h"
 #include "platform/framebuffer/FramebufferDevice.h"
 #include "TitleDatabaseTestSupport.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "mcp/platform/DisplayDriver.h"
+#include "platform/display/DisplayDriver.h"
 
 namespace zund::tamsel::testing {
 

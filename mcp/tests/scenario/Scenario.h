@@ -21,7 +21,7 @@
 #include "mcp/Mcp.h"
 #include "mcp/McpPlatform.h"
 #include "mcp/display/Display.h"
-#include "mcp/platform/DisplayDriver.h"
+#include "platform/display/DisplayDriver.h"
 #include "platform/framebuffer/FramebufferDevice.h"
 
 namespace zund::tamsel::testing {

@@ -1,4 +1,4 @@
-#include "mcp/platform/DisplayDriver.h"
+#include "platform/display/DisplayDriver.h"
 
 #include <cerrno>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace zund::tamsel::platform {
+namespace zund::platform {
 
 int DeviceDisplayDriver::open(const std::string& path) {
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -191,4 +191,4 @@ LayerRecord FakeDisplayDriver::layerRecord() const {
   return layer_;
 }
 
-}  // namespace zund::tamsel::platform
+}  // namespace zund::platform

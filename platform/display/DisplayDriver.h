@@ -1,6 +1,7 @@
 #pragma once
 // The console's display driver, reached by ioctl requests on its device file. The device form talks to
-// the kernel; the fake form keeps the driver's state in memory for tests.
+// the kernel; the fake form keeps the driver's state in memory for tests. tamsel-mcp and the test menu's
+// display-mode switch both drive it.
 
 #include <array>
 #include <condition_variable>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace zund::tamsel::platform {
+#include "platform/display/HdmiModes.h"
+
+namespace zund::platform {
 
 // Argument word of a driver request. The driver reads an array of machine words: word 0 is the screen
 // number, words 1 and 2 the request's values or a pointer to the layer record (32 bits on the console,
@@ -117,4 +120,20 @@ class FakeDisplayDriver final : public DisplayDriver {
   LayerRecord layer_{};
 };
 
+}  // namespace zund::platform
+
+// tamsel-mcp names them from its own platform namespace.
+namespace zund::tamsel::platform {
+using zund::platform::DeviceDisplayDriver;
+using zund::platform::DisplayDriver;
+using zund::platform::DisplayDriverCall;
+using zund::platform::DisplayRequest;
+using enum zund::platform::DisplayRequest;
+using zund::platform::DisplayWord;
+using zund::platform::FakeDisplayDriver;
+using zund::platform::LayerRecord;
+using zund::platform::layerModeWord;
+using zund::platform::layerRecordSize;
+using zund::platform::layerSourceHeightWord;
+using zund::platform::layerSourceWidthWord;
 }  // namespace zund::tamsel::platform
