@@ -17,6 +17,7 @@
 #include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/titles/FlashPictureSamples.h"
 #include "emulator/titles/PrepareTitle.h"
 
 KMRDEmu g_kmrdEmu;
@@ -141,6 +142,7 @@ void KMRDEmu::Unload() {
     if (AudioOutput::s_device != 0) AudioOutput::close();
     // The next load gets a coprocessor view of its own image and no pointer into this console.
     KMRD::g_rzp.detach();
+    loadhooks::releaseLqPhoto(*this);
     if (s_system != nullptr) {
         releaseSystem(s_system);
         s_system = nullptr;
@@ -152,6 +154,7 @@ void KMRDEmu::RunFrame() {
     if (s_system == nullptr) return;
     loadhooks::onFrameStart(*this);
     s_system->runFrame();
+    KMRD::titles::publishFlashPictureSamples(*s_system);
     if (!loadhooks::rollbackReplaying()) notifySramWriter();
     s_presentCounter.store(3);
     if (titleInRange(titleNumber, 4211, 4214)) s_repeatCounter.store(0);

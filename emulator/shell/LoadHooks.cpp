@@ -12,6 +12,7 @@
 #include "emulator/video/SdlDisplay.h"
 #include "emulator/video/flash/lqphoto/LoadSetUp.h"
 #include "emulator/video/flash/lqphoto/LqPhotoState.h"
+#include "emulator/video/flash/lqphoto/TitleWatch.h"
 
 namespace loadhooks {
 
@@ -60,7 +61,11 @@ void stopSramBackup(KMRDEmu&) {
 }
 void setUpLqPhoto(KMRDEmu& emu) {
     KMRD::System::s_clearOutputHook = lqphoto::requestClearOutput;
-    lqphoto::setUpForTitle(emu.titleNumber, KMRDEmuCore::s_system != nullptr ? KMRDEmuCore::s_system->workRam : nullptr);
+    lqphoto::setUpForTitle(emu.titleNumber, KMRDEmuCore::s_system);
+}
+void releaseLqPhoto(KMRDEmu&) {
+    lqphoto::setWorkRamView(nullptr);
+    lqphoto::unbindTitleHookSlots();
 }
 void onFrameStart(KMRDEmu&) {
     if (KMRD::g_romPatches != nullptr) KMRD::g_romPatches->OnFrameStart();

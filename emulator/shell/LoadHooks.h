@@ -19,6 +19,7 @@ void releaseQuickSave(KMRDEmu& emu);
 int32_t startSramBackup(KMRDEmu& emu);       // 0, or -3 for a bad battery-save file
 void stopSramBackup(KMRDEmu& emu);
 void setUpLqPhoto(KMRDEmu& emu);
+void releaseLqPhoto(KMRDEmu& emu);         // before the record is freed: the hook reads none of it
 void onFrameStart(KMRDEmu& emu);
 bool rollbackReplaying();                     // the recorder replays now (not after a take-over)
 

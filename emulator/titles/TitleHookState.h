@@ -36,6 +36,8 @@ struct TitleHookState {
     uint8_t t4271_dataIndex;      // 0x417: index into the fixed-colour data, 0-25
     uint8_t t4271_spareB[2];      // 0x418, 0x419
     uint32_t t4271_filterPort;    // the register the filter wrote last
+    int32_t t4271_dimLevel;       // shared: the flash compensation's own dim byte, 0-76, not saved
+    int32_t t4271_dimLatch;       // shared: and its latch, not saved
     // ---- title 4276
     int16_t t4276_lastTimer;
 
@@ -159,6 +161,15 @@ struct TitleHookState {
     int32_t t4397_flashLevel;      // 0x457, shared
     int32_t t4397_mark;            // 0x45A
     uint16_t t4397_colourStep;
+
+    // ---- picture samples for the flash compensation, which must not read the picture unit across
+    // threads: the emulation thread publishes them after every frame (publishFlashPictureSamples);
+    // not saved
+    uint8_t sampleBgMode;         // shared: BG mode 0-7
+    uint8_t sampleMosaicSize;     // shared: 1-16
+    uint32_t sampleBg1Scroll;     // shared: BG1's masked scroll, vertical << 16 | horizontal
+    int16_t sampleBg1ScrollX;     // shared: the same, horizontal
+    int16_t sampleBg1ScrollY;     // shared: vertical
 };
 
 static_assert(offsetof(TitleHookState, t4271_spareB) + 2 - offsetof(TitleHookState, t4271_flashScene) == 8,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "emulator/cpu/System.h"
 #include "emulator/video/flash/lqphoto/FlickerAnalysis.h"
 #include "emulator/video/flash/lqphoto/Rgb565Frames.h"
 #include "emulator/video/flash/lqphoto/TitleWatch.h"
@@ -44,7 +45,7 @@ const LoadSettings& loadSettings() {
     return g_settings;
 }
 
-void setUpForTitle(uint16_t title, const uint8_t* workRam) {
+void setUpForTitle(uint16_t title, KMRD::System* sys) {
     g_settings = LoadSettings{};
     for (int t = 0; t < 8; ++t) g_settings.lookupTables[size_t(t)] = g_lookup.tables[t];
     const std::array<float, 4> fixed = g_settings.parameters;
@@ -75,7 +76,11 @@ void setUpForTitle(uint16_t title, const uint8_t* workRam) {
                     sizeof kTail[map]);
     resetRgb565Frames();
     (void)rgb565LumaTable();
-    setWorkRamView(workRam);
+    setWorkRamView(sys != nullptr ? sys->workRam : nullptr);
+    if (sys != nullptr)
+        bindTitleHookSlots(title, *sys);
+    else
+        unbindTitleHookSlots();
 }
 
 } // namespace lqphoto

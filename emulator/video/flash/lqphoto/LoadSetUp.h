@@ -1,9 +1,13 @@
 #pragma once
 // The -fp 1 set-up of a title's load: the flicker analysis settings, cleared RGB565 pictures, the work
-// RAM the title rules watch, and the stored set-up values that no filter reads.
+// RAM and hook-state fields the title rules watch, and the stored set-up values that no filter reads.
 
 #include <array>
 #include <cstdint>
+
+namespace KMRD {
+struct System;
+}
 
 namespace lqphoto {
 
@@ -22,6 +26,7 @@ struct LoadSettings {
 
 const LoadSettings& loadSettings();
 
-void setUpForTitle(uint16_t title, const uint8_t* workRam);
+// `sys` null: the rules watch no work RAM and every hook-state slot reads zero.
+void setUpForTitle(uint16_t title, KMRD::System* sys);
 
 } // namespace lqphoto

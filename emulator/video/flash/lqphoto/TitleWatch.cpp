@@ -1,6 +1,7 @@
 #include "emulator/video/flash/lqphoto/TitleWatch.h"
 
-#include <algorithm>
+#include "emulator/cpu/System.h"
+#include "emulator/titles/FlashHookBindings.h"
 
 namespace lqphoto {
 
@@ -8,23 +9,45 @@ namespace {
 TitleHookState g_hookState;
 std::atomic<const uint8_t*> g_workRam{nullptr};
 std::atomic<int64_t> g_watched[3] = {-1, -1, -1};
+
+HookSlot& slotOf(TitleHookState& h, KMRD::titles::FlashHookSlot slot) {
+    using S = KMRD::titles::FlashHookSlot;
+    switch (slot) {
+    case S::Counter0: return h.counter[0];
+    case S::Counter1: return h.counter[1];
+    case S::Counter2: return h.counter[2];
+    case S::Counter3: return h.counter[3];
+    case S::FlagWord: return h.flagWord;
+    case S::SecondWord: return h.secondWord;
+    case S::StateByte0: return h.stateByte[0];
+    case S::StateByte1: return h.stateByte[1];
+    case S::StateByte2: return h.stateByte[2];
+    case S::Flag: return h.flag;
+    case S::Value0: return h.value[0];
+    case S::Value1: return h.value[1];
+    case S::MachineValue: return h.machineValue;
+    case S::ScrollWord0: return h.scrollWord[0];
+    case S::ScrollWord1: break;
+    }
+    return h.scrollWord[1];
+}
 } // namespace
 
 TitleHookState& titleHookState() {
     return g_hookState;
 }
 
-void resetTitleHookState() {
-    for (auto& c : g_hookState.counter) c.store(0);
-    g_hookState.flagWord.store(0);
-    g_hookState.secondWord.store(0);
-    for (auto& b : g_hookState.stateByte) b.store(0);
-    g_hookState.flag.store(0);
-    for (auto& v : g_hookState.value) v.store(0);
-    for (auto& w : g_hookState.signature) w.store(0);
-    g_hookState.machineValue.store(0);
-    for (auto& w : g_hookState.scrollWord) w.store(0);
-    for (auto& w : g_watched) w.store(-1);
+void unbindTitleHookSlots() {
+    g_hookState = TitleHookState{};
+}
+
+void bindTitleHookSlots(uint16_t title, KMRD::System& sys) {
+    unbindTitleHookSlots();
+    for (const KMRD::titles::FlashHookBinding& row : KMRD::titles::flashHookBindings()) {
+        if (title < row.first || title > row.last) continue;
+        HookSlot& slot = slotOf(g_hookState, row.slot);
+        std::visit([&](auto member) { slot.bind(sys.titleHooks.*member); }, row.field);
+    }
 }
 
 void setWorkRamView(const uint8_t* workRam) {
@@ -48,18 +71,13 @@ uint8_t watchedWorkRamByte(int slot) {
     return __atomic_load_n(ram + address, __ATOMIC_RELAXED);
 }
 
-int32_t countDown(std::atomic<int32_t>& counter, int32_t limit, int32_t& after) {
-    int32_t value = counter.load();
-    for (;;) {
-        const int32_t before = std::min(value, limit);
-        after = before > 0 ? before - 1 : before;
-        if (counter.compare_exchange_weak(value, after)) return before;
-    }
+int32_t countDown(const HookSlot& counter, int32_t limit, int32_t& after) {
+    return counter.countDown(limit, after);
 }
 
-int32_t countDown(std::atomic<int32_t>& counter, int32_t limit) {
+int32_t countDown(const HookSlot& counter, int32_t limit) {
     int32_t after = 0;
-    return countDown(counter, limit, after);
+    return counter.countDown(limit, after);
 }
 
 } // namespace lqphoto

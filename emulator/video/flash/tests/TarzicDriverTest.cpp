@@ -39,7 +39,7 @@ protected:
         // whatever ran before in this process.
         lqphoto::resetState();
         lqphoto::resetHookLocals();
-        lqphoto::resetTitleHookState();
+        lqphoto::unbindTitleHookSlots();
         display.flashFilterMode = 2;
         display.sourceRect[0] = display.sourceRect[1] = 0;
         display.sourceRect[2] = 256;

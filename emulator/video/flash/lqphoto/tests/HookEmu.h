@@ -49,16 +49,45 @@ public:
     void SetWriteCallback(void (*)(void*, int32_t), void*) override {}
 };
 
+// Zeroed words of the test at each slot's usual width, every slot bound to one: the rules' own tests
+// set and read the slots directly, whatever the titles' bindings are.
+struct ScratchHookState {
+    int32_t counter[4] = {};
+    uint32_t flagWord = 0, secondWord = 0;
+    uint8_t stateByte[3] = {};
+    uint8_t flag = 0;
+    int32_t value[2] = {};
+    int16_t signature[32] = {};
+    uint32_t machineValue = 0;
+    int16_t scrollWord[2] = {};
+
+    ScratchHookState() {
+        lqphoto::TitleHookState& h = lqphoto::titleHookState();
+        for (int i = 0; i < 4; ++i) h.counter[i].bind(counter[i]);
+        h.flagWord.bind(flagWord);
+        h.secondWord.bind(secondWord);
+        for (int i = 0; i < 3; ++i) h.stateByte[i].bind(stateByte[i]);
+        h.flag.bind(flag);
+        for (int i = 0; i < 2; ++i) h.value[i].bind(value[i]);
+        for (int i = 0; i < 32; ++i) h.signature[i].bind(signature[i]);
+        h.machineValue.bind(machineValue);
+        for (int i = 0; i < 2; ++i) h.scrollWord[i].bind(scrollWord[i]);
+    }
+    ~ScratchHookState() { lqphoto::unbindTitleHookSlots(); }
+    ScratchHookState(const ScratchHookState&) = delete;
+    ScratchHookState& operator=(const ScratchHookState&) = delete;
+};
+
 // The two 1 MiB pictures and a fresh process state.
 struct Fixture {
     std::vector<uint32_t> working = std::vector<uint32_t>(512 * 512, 0);
     std::vector<uint32_t> output = std::vector<uint32_t>(512 * 512, 0);
     HookEmu emu;
+    ScratchHookState hookState;
 
     Fixture() {
         lqphoto::resetState();
         lqphoto::resetHookLocals();
-        lqphoto::resetTitleHookState();
         KMRDEmu::s_presentCounter.store(0);
         KMRDEmu::s_repeatCounter.store(0);
     }
