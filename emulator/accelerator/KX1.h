@@ -52,6 +52,9 @@ struct KX1_CPU65816<KX1Core> {
     static void setP(KX1& kx1, uint8_t p);
     static uint8_t getP(KX1& kx1);
     static void updateMode(KX1& kx1);
+    // D and the direct-page penalties it implies, in the main CPU's internal-operation time: one when
+    // D's low byte is non-zero, one more for the indexed direct modes.
+    static void setDirectPage(KX1& kx1, uint16_t d);
 
     // The bus. None of these charges time or changes the open-bus latch: the callers do both.
     static uint8_t read8(KX1& kx1, uint8_t bank, uint16_t address);
@@ -191,6 +194,21 @@ inline void advanceProgramWord(KX1& k, uint32_t count) {
     const uint32_t next = ((uint32_t(k.pbr) << 16) | k.pc) + count;
     k.pc = uint16_t(next);
     k.pbr = uint16_t(next >> 16);
+}
+
+// Emulation mode keeps S in page 1. The stack operations apply this once their bytes are accessed,
+// the single-byte pulls right after their pull8, and XCE on entering emulation mode.
+inline void keepStackInPageOne(KX1& k) {
+    if (k.flagE) k.s = uint16_t(0x0100 | (k.s & 0xFF));
+}
+
+// 8-bit index registers (E or X set) hold zero high bytes from here on: SEP, PLP, RTI and XCE apply
+// this once their flags are in.
+inline void clearNarrowIndexHighBytes(KX1& k) {
+    if (k.flagE | k.flagX) {
+        k.x &= 0xFF;
+        k.y &= 0xFF;
+    }
 }
 
 // Sets the accelerator's construction values: held, the vector addresses, I-RAM, the BW-RAM buffer

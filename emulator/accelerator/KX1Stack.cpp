@@ -10,11 +10,6 @@ namespace {
 
 using Cpu = KX1_CPU65816<KX1Core>;
 
-// Emulation mode keeps S in page 1, but only once an operation's bytes are accessed.
-void keepInPageOne(KX1& k) {
-    if (k.flagE) k.s = uint16_t(0x0100 | (k.s & 0xFF));
-}
-
 // One byte pulled: S moved first, the byte charged at its own page.
 uint8_t pullByte(KX1& k) {
     ++k.s;
@@ -26,13 +21,13 @@ uint8_t pullByte(KX1& k) {
 
 void Cpu::push8(KX1& k, uint8_t value) {
     write8(k, 0, k.s--, value);
-    keepInPageOne(k);
+    keepStackInPageOne(k);
 }
 
 void Cpu::push16(KX1& k, uint16_t value) {
     write8(k, 0, k.s--, uint8_t(value >> 8));
     write8(k, 0, k.s--, uint8_t(value));
-    keepInPageOne(k);
+    keepStackInPageOne(k);
 }
 
 void Cpu::push24(KX1& k, uint8_t bank, uint16_t value) {
@@ -46,7 +41,7 @@ uint8_t Cpu::pull8(KX1& k) { return pullByte(k); }
 uint16_t Cpu::pull16(KX1& k) {
     const uint8_t low = pullByte(k);
     const uint8_t high = pullByte(k);
-    keepInPageOne(k);
+    keepStackInPageOne(k);
     return uint16_t(low | high << 8);
 }
 
@@ -54,7 +49,7 @@ uint16_t Cpu::pull16(KX1& k) {
 uint32_t Cpu::pull24(KX1& k) {
     const uint16_t word = pull16(k);
     const uint8_t bank = pullByte(k);
-    keepInPageOne(k);
+    keepStackInPageOne(k);
     return uint32_t(word | bank << 16);
 }
 
