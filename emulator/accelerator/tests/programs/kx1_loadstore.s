@@ -38,7 +38,6 @@
 .include "../../../cpu/tests/fixtures/kind20.inc"
 .include "kx1.inc"
 
-DONE     = $7E0FFF
 
 ; The places of row r, as symbols of their own.
 .macro row_places r
@@ -68,7 +67,7 @@ pattern:
 
 .segment "CODE"
 
-; ---- the main CPU: destinations to $FF, the accelerator started, its message awaited
+; ---- the main CPU: destinations to $FF, then the accelerator run to its message
 
 reset:
         native_start $1FFF
@@ -97,12 +96,7 @@ reset:
         cpx #4
         bne @fillStack
 
-        kx1_start kx1_entry
-        kx1_wait_message 1
-
-        lda #$D5
-        sta f:DONE
-done:   bra done
+        kx1_run_to_done kx1_entry
 
 other:
         rti

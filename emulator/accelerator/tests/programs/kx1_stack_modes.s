@@ -14,11 +14,10 @@
 R        = $0600          ; results
 STACK    = $06FF          ; native stack top
 POINTER  = $0040          ; PEI's pointer, reached as D + $48 with D = $FFF8
-DONE     = $7E0FFF
 
 .segment "CODE"
 
-; ---- the main CPU: results and the pulled bytes to $FF, the accelerator started, its message awaited
+; ---- the main CPU: the results to $FF, then the accelerator run to its message
 
 reset:
         native_start $1FFF
@@ -31,12 +30,7 @@ reset:
         cpx #$40
         bne @fill
 
-        kx1_start kx1_entry
-        kx1_wait_message 1
-
-        lda #$D5
-        sta f:DONE
-done:   bra done
+        kx1_run_to_done kx1_entry
 
 other:
         rti
