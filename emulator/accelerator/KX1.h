@@ -288,4 +288,35 @@ inline uint8_t* iramPointer(KX1& kx1, uintptr_t entry, uint32_t address, uint32_
     write16Special(kx1, entry, address24, value);
 }
 
+// ---- the stack: every access goes through the bus at bank 0 and the full 16-bit S, so a stack in
+// I-RAM, BW-RAM or a register page behaves as any other access there.
+
+// One byte pulled: S moved first, the byte charged at its own page.
+[[gnu::always_inline]] inline uint8_t pullStackByte(KX1& k) {
+    ++k.s;
+    k.cycles += k.pages.accessTime[pageIndex(0, k.s)];
+    return KX1_CPU65816<KX1Core>::read8(k, 0, k.s);
+}
+
+[[gnu::always_inline]] inline void KX1_CPU65816<KX1Core>::push8(KX1& k, uint8_t value) {
+    write8(k, 0, k.s--, value);
+    keepStackInPageOne(k);
+}
+
+[[gnu::always_inline]] inline void KX1_CPU65816<KX1Core>::push16(KX1& k, uint16_t value) {
+    write8(k, 0, k.s--, uint8_t(value >> 8));
+    write8(k, 0, k.s--, uint8_t(value));
+    keepStackInPageOne(k);
+}
+
+// The page-1 rule is the caller's: each single-byte pull applies it right after.
+[[gnu::always_inline]] inline uint8_t KX1_CPU65816<KX1Core>::pull8(KX1& k) { return pullStackByte(k); }
+
+[[gnu::always_inline]] inline uint16_t KX1_CPU65816<KX1Core>::pull16(KX1& k) {
+    const uint8_t low = pullStackByte(k);
+    const uint8_t high = pullStackByte(k);
+    keepStackInPageOne(k);
+    return uint16_t(low | high << 8);
+}
+
 }  // namespace KMRD
