@@ -37,3 +37,14 @@ struct AcceleratorMachine {
         if (!sys->parseCartridgeHeader(rom.data(), uint32_t(rom.size()))) std::abort();
     }
 };
+
+// ROM bytes i * 31, BW-RAM bytes i * 7, the window showing block 3 as bytes.
+struct PatternedAcceleratorMachine : AcceleratorMachine {
+    PatternedAcceleratorMachine()
+        : AcceleratorMachine([](std::vector<uint8_t>& rom, std::vector<uint8_t>& cartridgeRam) {
+              for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
+              for (uint32_t i = 0; i < cartridgeRam.size(); ++i) cartridgeRam[i] = uint8_t(i * 7);
+          }) {
+        sys->kx1.setKx1WindowMap(0x03);
+    }
+};

@@ -18,17 +18,6 @@ struct Address {
     uint16_t address;
 };
 
-// ROM and BW-RAM patterned, the window showing block 3 as bytes.
-struct Machine : AcceleratorMachine {
-    Machine()
-        : AcceleratorMachine([](std::vector<uint8_t>& rom, std::vector<uint8_t>& cartridgeRam) {
-              for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
-              for (uint32_t i = 0; i < cartridgeRam.size(); ++i) cartridgeRam[i] = uint8_t(i * 7);
-          }) {
-        sys->kx1.setKx1WindowMap(0x03);
-    }
-};
-
 std::vector<Address> makeAddresses(uint8_t firstBank, uint32_t banks, uint16_t first, uint32_t span) {
     std::mt19937 random(11);
     std::vector<Address> addresses(1 << 16);
@@ -40,7 +29,7 @@ std::vector<Address> makeAddresses(uint8_t firstBank, uint32_t banks, uint16_t f
 }
 
 void readAll(benchmark::State& state, const std::vector<Address>& addresses) {
-    Machine machine;
+    PatternedAcceleratorMachine machine;
     KMRD::KX1& kx1 = machine.sys->kx1;
     uint32_t sum = 0;
     for (auto _ : state) {

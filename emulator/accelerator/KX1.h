@@ -92,9 +92,10 @@ struct KX1_CPU65816<KX1Core> {
 #undef KMRD_KX1_DECLARE_HANDLER
 };
 
-// What can ask the accelerator for an interrupt (its status bit and enable bit in the table of
-// KX1Interrupts.cpp).
-enum class Kx1Request : uint8_t { IrqFromCpu, NmiFromCpu, DmaFinished };
+// What can ask for an interrupt (its status bit and enable bit in the table of KX1Interrupts.cpp).
+// Arming a character conversion sets the main CPU's status bit, yet makes the accelerator's IRQ
+// pending as the DMA-finished request does.
+enum class Kx1Request : uint8_t { IrqFromCpu, NmiFromCpu, DmaFinished, CharacterConversion };
 
 struct KX1 {
     uint32_t io;                      // cycle units of one internal operation: 1024, 512 for titles 4255-4260
@@ -157,6 +158,7 @@ struct KX1 {
     uint32_t dmaDest;                 // tile buffer address in I-RAM (11 bits used)
     uint16_t dmaCount;
     uint8_t charConvPending;          // a general DMA to $2118 from banks $40-$4F converts while set
+    uint8_t dmaRunning;               // set while runDma copies: the transfer cannot start another
     uint8_t mathControl;              // $2250-$2254 and the results read at $2306-$230B
     uint16_t mathA, mathB;
     uint64_t mathResult;
@@ -168,9 +170,19 @@ struct KX1 {
     // block both ways from the accelerator.
     uint8_t readRegister(uint16_t address);
     void writeRegister(uint16_t address, uint8_t value);
-    // A request from the main CPU's register writes or from the accelerator's DMA: its status bit is
-    // set, and when enabled the interrupt is made pending (a waiting accelerator resumes after WAI).
+    // A request from the main CPU's register writes or from the accelerator's DMA and conversion
+    // arming: its status bit is set, and when enabled the accelerator's interrupt is made pending (a
+    // waiting accelerator resumes after WAI).
     void requestInterrupt(Kx1Request request);
+    // $2236 and $2237 once their byte is stored: $2237 runs the transfer; $2236 arms a character
+    // conversion (dmaControl bit 5), runs a transfer into I-RAM (bits 5 and 2 clear) or leaves a
+    // transfer into BW-RAM to $2237. A rule met while a transfer runs starts nothing.
+    void startDma(uint16_t address);
+    // The plain transfer: dmaCount bytes through the accelerator's bus, free of charge, then the
+    // DMA-finished request.
+    void runDma();
+    // $2254 once its byte is stored: the multiply, divide or multiply-accumulate mathControl selects.
+    void runMathOperation();
     // $2220-$2223: ROM block `block` (0-3) of both processors' read tables from the register value.
     void mapRomBlock(unsigned block, uint8_t value);
 

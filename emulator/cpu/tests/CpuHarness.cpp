@@ -51,20 +51,7 @@ uint8_t CpuHarness::peek(uint32_t address24) {
     return p ? *p : 0;
 }
 
-void CpuHarness::setRegisters(System& sys, const CpuRegisters& r) {
-    sys.a = r.a;
-    sys.x = r.x;
-    sys.y = r.y;
-    sys.d = r.d;
-    sys.s = r.s;
-    sys.dbr = r.dbr;
-    sys.programCounter = r.pc;
-    sys.flagE = r.e;
-    sys.setP(r.p);
-    sys.updateWidthMode();
-    sys.openBus = r.openBus;
-    sys.recomputeDirectPenalties();
-}
+void CpuHarness::setRegisters(System& sys, const CpuRegisters& r) { setCpuRegisters(sys, r); }
 
 void CpuHarness::prepareCase(const CpuCase& c) {
     for (uint32_t address : c.unmapped) {

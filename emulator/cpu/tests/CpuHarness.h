@@ -68,6 +68,22 @@ struct CpuRegisters {
     uint8_t openBus = 0xEE;
 };
 
+// Sets the registers and flags, and what the CPU derives from them (width mode, direct-page penalties).
+inline void setCpuRegisters(System& sys, const CpuRegisters& r) {
+    sys.a = r.a;
+    sys.x = r.x;
+    sys.y = r.y;
+    sys.d = r.d;
+    sys.s = r.s;
+    sys.dbr = r.dbr;
+    sys.programCounter = r.pc;
+    sys.flagE = r.e;
+    sys.setP(r.p);
+    sys.updateWidthMode();
+    sys.openBus = r.openBus;
+    sys.recomputeDirectPenalties();
+}
+
 // Expected registers; an empty field must equal its value before the step.
 struct CpuExpected {
     std::optional<uint16_t> a{}, x{}, y{}, d{}, s{};
