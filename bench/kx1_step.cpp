@@ -1,6 +1,7 @@
-// The accelerator's step as the run loops call it, over a straight run of mixed loads and stores that
-// copies from ROM into I-RAM: immediate, absolute, indexed, long, direct-page and pointer modes, in
-// each width-mode row. Reports the average time per instruction (goal: at most 8 ns).
+// The accelerator's step as the run loops call it, in each width-mode row, over two straight runs: mixed
+// loads and stores that copy from ROM into I-RAM (immediate, absolute, indexed, long, direct-page and
+// pointer modes; goal: at most 8 ns per instruction), and pushes, pulls and transfers on a stack in
+// I-RAM (goal: at most 6 ns per instruction). Reports the average time per instruction.
 
 #include <benchmark/benchmark.h>
 
@@ -18,22 +19,25 @@ using Cpu = KMRD::KX1_CPU65816<KMRD::KX1Core>;
 constexpr uint32_t kCodeOffset = 0x10000;  // ROM bank 1, seen by the accelerator at $C1:0000
 constexpr uint8_t kCodeBank = 0xC1;
 
-// One pass of the run: groups of a load from ROM (bank 0 $8000-$FFFF, or $C0 by long addresses) and a
-// store into I-RAM (bank 0 $0000-$07FF, the direct page, and $3000-$37FF), repeated with moving
-// addresses. Immediates take the row's widths.
+// One pass of a run: its code, filling most of a ROM bank, and how many instructions it holds.
 struct Run {
     std::vector<uint8_t> code;
     uint32_t instructions = 0;
+
+    void emit(std::initializer_list<uint8_t> bytes) {
+        code.insert(code.end(), bytes);
+        ++instructions;
+    }
 };
 
-Run makeRun(unsigned row) {
+// Groups of a load from ROM (bank 0 $8000-$FFFF, or $C0 by long addresses) and a store into I-RAM
+// (bank 0 $0000-$07FF, the direct page, and $3000-$37FF), repeated with moving addresses. Immediates
+// take the row's widths.
+Run makeLoadStoreRun(unsigned row) {
     const bool wideA = KMRD::rowHasWideA(row);
     const bool wideIndex = !KMRD::rowHasNarrowIndex(row);
     Run run;
-    auto emit = [&](std::initializer_list<uint8_t> bytes) {
-        run.code.insert(run.code.end(), bytes);
-        ++run.instructions;
-    };
+    auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
     auto immediate = [&](uint8_t opcode, uint16_t value, bool wide) {
         if (wide)
             emit({opcode, uint8_t(value), uint8_t(value >> 8)});
@@ -66,12 +70,31 @@ Run makeRun(unsigned row) {
     return run;
 }
 
+// Groups that leave every register, S and the row as they found them: each register pushed, changed by
+// the transfers (TSX and TXS, TSC and TCS, TDC and TCD in pairs) and pulled back; the words of PEA,
+// PEI and PER pulled into D, which a PHD and PLD around the group restore.
+Run makeStackRun(unsigned) {
+    Run run;
+    while (run.code.size() < 0xFF00) {
+        for (uint8_t push : {0x0B, 0x08, 0x48, 0xDA, 0x5A, 0x8B, 0x4B}) run.emit({push});  // PHD PHP PHA PHX PHY PHB PHK
+        for (uint8_t transfer : {0xBA, 0x9A, 0xA8, 0xBB, 0x8A, 0xEB, 0x3B, 0x1B, 0x7B, 0x5B, 0x9B})
+            run.emit({transfer});  // TSX TXS TAY TYX TXA XBA TSC TCS TDC TCD TXY
+        run.emit({0xF4, 0x00, 0x00});  // PEA $0000
+        run.emit({0x2B});              // PLD
+        run.emit({0xD4, 0x10});        // PEI ($10): the ROM pointer
+        run.emit({0x2B});
+        run.emit({0x62, 0x00, 0x00});  // PER $0000
+        run.emit({0x2B});
+        for (uint8_t pull : {0xAB, 0xAB, 0x7A, 0xFA, 0x68, 0x28, 0x2B}) run.emit({pull});  // PLB PLB PLY PLX PLA PLP PLD
+    }
+    return run;
+}
+
 // The run in ROM bank 1, the pointers in I-RAM, the accelerator released in the row's widths.
 struct Machine : AcceleratorMachine {
     uint32_t instructions;
     uint32_t codeBytes;
 
-    explicit Machine(unsigned row) : Machine(makeRun(row), row) {}
     Machine(const Run& run, unsigned row)
         : AcceleratorMachine([&](std::vector<uint8_t>& rom, std::vector<uint8_t>&) {
               for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
@@ -98,14 +121,15 @@ struct Machine : AcceleratorMachine {
     }
 };
 
-void Kx1StepLoadsStores(benchmark::State& state) {
+void stepRun(benchmark::State& state, Run (*makeRun)(unsigned)) {
     const unsigned row = unsigned(state.range(0));
-    Machine machine(row);
+    Machine machine(makeRun(row), row);
     KMRD::KX1& k = machine.sys->kx1;
     // One pass first: every instruction must be one the run meant (a slot not built charges io and
-    // reads no operand, so the pass would end short of the code's end).
+    // reads no operand, so the pass would end short of the code's end), in the row it started in.
     for (uint32_t i = 0; i < machine.instructions; ++i) Cpu::step(k);
-    if (k.pbr != kCodeBank || k.pc != machine.codeBytes) state.SkipWithError("the run ended off its code");
+    if (k.pbr != kCodeBank || k.pc != machine.codeBytes || k.widthMode != row)
+        state.SkipWithError("the run ended off its code or its row");
     machine.rewind();
     for (auto _ : state) {
         for (uint32_t i = 0; i < machine.instructions; ++i) Cpu::step(k);
@@ -118,6 +142,10 @@ void Kx1StepLoadsStores(benchmark::State& state) {
         benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void Kx1StepLoadsStores(benchmark::State& state) { stepRun(state, makeLoadStoreRun); }
+void Kx1StepStackTransfers(benchmark::State& state) { stepRun(state, makeStackRun); }
+
 BENCHMARK(Kx1StepLoadsStores)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepStackTransfers)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

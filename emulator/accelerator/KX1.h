@@ -52,6 +52,9 @@ struct KX1_CPU65816<KX1Core> {
     static void setP(KX1& kx1, uint8_t p);
     static uint8_t getP(KX1& kx1);
     static void updateMode(KX1& kx1);
+    // D and the direct-page penalties it implies, in the main CPU's internal-operation time: one when
+    // D's low byte is non-zero, one more for the indexed direct modes.
+    static void setDirectPage(KX1& kx1, uint16_t d);
 
     // The bus. None of these charges time or changes the open-bus latch: the callers do both.
     static uint8_t read8(KX1& kx1, uint8_t bank, uint16_t address);
@@ -205,6 +208,21 @@ inline void advanceProgramWord(KX1& k, uint32_t count) {
     k.pbr = uint16_t(next >> 16);
 }
 
+// Emulation mode keeps S in page 1. The stack operations apply this once their bytes are accessed,
+// the single-byte pulls right after their pull8, and XCE on entering emulation mode.
+inline void keepStackInPageOne(KX1& k) {
+    if (k.flagE) k.s = uint16_t(0x0100 | (k.s & 0xFF));
+}
+
+// 8-bit index registers (E or X set) hold zero high bytes from here on: SEP, PLP, RTI and XCE apply
+// this once their flags are in.
+inline void clearNarrowIndexHighBytes(KX1& k) {
+    if (k.flagE | k.flagX) {
+        k.x &= 0xFF;
+        k.y &= 0xFF;
+    }
+}
+
 // Sets the accelerator's construction values: held, the vector addresses, I-RAM, the BW-RAM buffer
 // and both windows at its start, the base page tables, the register block, the internal-operation
 // time of the title and the owning System. Every console record is built through it.
@@ -280,6 +298,37 @@ inline uint8_t* iramPointer(KX1& kx1, uintptr_t entry, uint32_t address, uint32_
         return;
     }
     write16Special(kx1, entry, address24, value);
+}
+
+// ---- the stack: every access goes through the bus at bank 0 and the full 16-bit S, so a stack in
+// I-RAM, BW-RAM or a register page behaves as any other access there.
+
+// One byte pulled: S moved first, the byte charged at its own page.
+[[gnu::always_inline]] inline uint8_t pullStackByte(KX1& k) {
+    ++k.s;
+    k.cycles += k.pages.accessTime[pageIndex(0, k.s)];
+    return KX1_CPU65816<KX1Core>::read8(k, 0, k.s);
+}
+
+[[gnu::always_inline]] inline void KX1_CPU65816<KX1Core>::push8(KX1& k, uint8_t value) {
+    write8(k, 0, k.s--, value);
+    keepStackInPageOne(k);
+}
+
+[[gnu::always_inline]] inline void KX1_CPU65816<KX1Core>::push16(KX1& k, uint16_t value) {
+    write8(k, 0, k.s--, uint8_t(value >> 8));
+    write8(k, 0, k.s--, uint8_t(value));
+    keepStackInPageOne(k);
+}
+
+// The page-1 rule is the caller's: each single-byte pull applies it right after.
+[[gnu::always_inline]] inline uint8_t KX1_CPU65816<KX1Core>::pull8(KX1& k) { return pullStackByte(k); }
+
+[[gnu::always_inline]] inline uint16_t KX1_CPU65816<KX1Core>::pull16(KX1& k) {
+    const uint8_t low = pullStackByte(k);
+    const uint8_t high = pullStackByte(k);
+    keepStackInPageOne(k);
+    return uint16_t(low | high << 8);
 }
 
 }  // namespace KMRD

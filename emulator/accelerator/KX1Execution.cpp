@@ -23,12 +23,10 @@ bool runsDuringDma(uint16_t title) { return title >= 4255 && title <= 4257; }
 void Cpu::reset(KX1& k) {
     k.pc = read16(k, k.resetVectorAddress);
     k.pbr = 0;
-    k.d = 0;
     k.s = kStackTop;
     k.a = k.x = k.y = 0;
     k.dbr = 0;
-    k.dpPenalty = 0;
-    k.dpIndexPenalty = uint32_t(CPU::internalCycle);
+    setDirectPage(k, 0);
     k.flagE = 1;
     k.pDirty = 1;
     setP(k, kResetP);
@@ -68,6 +66,12 @@ void Cpu::updateMode(KX1& k) {
     k.widthMode = widthModeOf(k.flagE, k.flagM, k.flagX);
     k.wideA = rowHasWideA(k.widthMode) ? 1 : 0;
     k.narrowIndex = rowHasNarrowIndex(k.widthMode) ? 2 : 0;
+}
+
+void Cpu::setDirectPage(KX1& k, uint16_t d) {
+    k.d = d;
+    k.dpPenalty = (d & 0xFF) ? uint32_t(CPU::internalCycle) : 0;
+    k.dpIndexPenalty = k.dpPenalty + uint32_t(CPU::internalCycle);
 }
 
 void Cpu::step(KX1& k) { runloop::stepAccelerator(k); }

@@ -295,6 +295,20 @@ KMRD_KX1_OPERAND void writeData(KX1& k, uint32_t address24, uint16_t value) {
         Cpu::write8(k, uint8_t(address24 >> 16), uint16_t(address24), uint8_t(value));
 }
 
+// N and Z of a result at its width (bit 15 or bit 7; the whole word or the low byte zero), and the
+// packed P marked stale.
+template <bool Wide>
+KMRD_KX1_OPERAND void setResultFlags(KX1& k, uint16_t value) {
+    if constexpr (Wide) {
+        k.flagN = uint8_t(value >> 15);
+        k.flagZ = value == 0;
+    } else {
+        k.flagN = uint8_t((value >> 7) & 1);
+        k.flagZ = uint8_t(value) == 0;
+    }
+    k.pDirty = 1;
+}
+
 // The widths a width-mode row gives the accumulator and the index registers.
 template <unsigned Row>
 inline constexpr bool kWideA = rowHasWideA(Row);

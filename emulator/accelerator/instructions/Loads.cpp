@@ -69,15 +69,8 @@ template <LoadMember M, unsigned Row>
     else
         value = kx1operands::readData<wide>(k, kx1operands::effectiveAddress<M.mode, M.latch>(k));
     uint16_t& target = loadedRegister(k, M.loaded);
-    if constexpr (wide) {
-        target = value;
-        k.flagN = uint8_t(value >> 15);
-    } else {
-        target = uint16_t((target & 0xFF00) | value);
-        k.flagN = uint8_t(value >> 7);
-    }
-    k.flagZ = value == 0;
-    k.pDirty = 1;
+    target = wide ? value : uint16_t((target & 0xFF00) | value);
+    kx1operands::setResultFlags<wide>(k, value);
 }
 
 }  // namespace

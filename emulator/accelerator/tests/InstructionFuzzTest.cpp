@@ -1,10 +1,12 @@
 // Random instructions in every width-mode row, on random registers (a program bank with a carry byte
 // included) over a memory map with random page kinds, times and host blocks: every instruction stays
 // inside the buffers behind the map (run under AddressSanitizer in the checked build; every buffer is
-// allocated to its exact size). Opcodes not built yet run their placeholders.
+// allocated to its exact size). S is random or one of the edges of bank 0 and of page 1; after each
+// instruction the width mode must agree with E, M and X. Opcodes not built yet run their placeholders.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,6 +20,8 @@ constexpr int kInstructionsPerRow = 100'000;
 constexpr int kRemapEvery = 256;
 constexpr int kPagesPerRemap = 64;
 constexpr int kBlocks = 8;
+// Stack pointers where a push or pull wraps around bank 0 or leaves page 1 in emulation mode.
+constexpr uint16_t kStackEdges[] = {0x0000, 0x0001, 0xFFFE, 0xFFFF, 0x00FF, 0x0100, 0x0101, 0x01FE, 0x01FF, 0x0200};
 
 class Kx1InstructionFuzz : public Kx1Test {
 protected:
@@ -60,7 +64,7 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             k.x = uint16_t(random());
             k.y = uint16_t(random());
             k.d = uint16_t(random());
-            k.s = uint16_t(random());
+            k.s = pick(4) == 0 ? kStackEdges[pick(std::size(kStackEdges))] : uint16_t(random());
             k.dbr = uint8_t(random());
             k.pbr = uint16_t(random());
             k.pc = uint16_t(random());
@@ -86,6 +90,9 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             // operand, both penalties and a few internal operations.
             ASSERT_GE(k.cycles, 0);
             ASSERT_LT(k.cycles, 16 * 4096 + 8 * 0x800) << "row " << row << " instruction " << i;
+            ASSERT_EQ(k.widthMode, widthModeOf(k.flagE, k.flagM, k.flagX)) << "row " << row << " instruction " << i;
+            ASSERT_EQ(k.wideA, rowHasWideA(k.widthMode) ? 1 : 0) << "row " << row << " instruction " << i;
+            ASSERT_EQ(k.narrowIndex, rowHasNarrowIndex(k.widthMode) ? 2 : 0) << "row " << row << " instruction " << i;
         }
     }
 }

@@ -132,7 +132,7 @@ void Kx1Harness::runCase(const Kx1Case& c) {
     prepareCase(c);
     if (::testing::Test::HasFatalFailure()) return;
     KX1& k = kx1();
-    Cpu::step(k);
+    for (int i = 0; i < c.steps; ++i) Cpu::step(k);
     const int32_t cycles = k.cycles;
 
     std::string mismatches;
@@ -152,9 +152,11 @@ void Kx1Harness::runCase(const Kx1Case& c) {
     check("DBR", k.dbr, e.dbr.value_or(b.dbr), 2);
     check("PBR", k.pbr, e.pbr.value_or(uint16_t(word >> 16)), 4);
     check("PC", k.pc, e.pc.value_or(uint16_t(word)), 4);
-    const uint8_t rowBits = rowFlagBits(c.row, b.e);
+    const uint8_t rowAfter = e.row.value_or(uint8_t(c.row)), emulationAfter = e.e.value_or(b.e);
+    const uint8_t rowBits = rowFlagBits(rowAfter, emulationAfter);
     check("P", Cpu::getP(k), uint8_t((e.p.value_or(b.p) & ~(kFlagM | kFlagX)) | rowBits), 2);
-    check("row", k.widthMode, c.row, 1);
+    check("row", k.widthMode, rowAfter, 1);
+    check("E", k.flagE, emulationAfter, 1);
     check("open bus", k.openBus, e.openBus.value_or(b.openBus), 2);
     if (cycles != c.cycles)
         mismatches += "\n  cycles: expected " + std::to_string(c.cycles) + ", actual " + std::to_string(cycles);

@@ -5,8 +5,9 @@
 // program bytes at PBR:PC, further memory bytes, per-page access times, page kinds and unmapped
 // pages; then what must hold after one step: registers (a register left out keeps its value), the
 // packed P, the program address, the open-bus latch (left out: unchanged), memory bytes, and the
-// cycle delta of the whole step (opcode fetch included). A failing row prints its inputs and every
-// actual value.
+// cycle delta of the whole step (opcode fetch included). A case may run a few instructions in a row
+// (`steps`) and expect another row or emulation flag after them. A failing row prints its inputs and
+// every actual value.
 //
 //     runCases({
 //         {.name = "LDA #$80", .row = 2, .before = {.a = 0x1234}, .code = {0xA9, 0x80},
@@ -59,6 +60,7 @@ struct Kx1CaseExpected {
     std::optional<uint16_t> pbr{}, pc{};  // empty: the program word advanced past the code bytes
     std::optional<uint8_t> p{};           // N, V, D, I, Z and C as above
     std::optional<uint8_t> openBus{};
+    std::optional<uint8_t> row{}, e{};    // empty: the case's row and emulation flag; M and X in P follow
 };
 
 struct PageKindAt {
@@ -77,7 +79,8 @@ struct Kx1Case {
     std::vector<PageKindAt> kinds{};   // page kinds set on both tables before any byte is placed
     Kx1CaseExpected after{};
     std::vector<MemoryByte> expectMemory{};
-    int32_t cycles = 0;  // whole step, opcode fetch included
+    int32_t cycles = 0;  // whole step, opcode fetch included (all steps' together)
+    int steps = 1;       // instructions run from `code`, each in the row the one before left
     // Checks of state outside the registers and memory (the register block); returns the mismatches.
     std::string (*check)(const KX1&) = nullptr;
 };
