@@ -28,6 +28,10 @@ protected:
     }
     void TearDown() override {
         destroyWorld();
+        // Components no node holds (made by scripts) go with their pools, as at the program's exit.
+        if (g_componentFactoryRegistry != nullptr) {
+            for (auto* factory : g_componentFactoryRegistry->factories()) factory->destroyAllObjects();
+        }
         gfx::destroySpriteBatcher();
         gfx::destroySamplerStates();
         destroyFactoryRegistries();
