@@ -2,7 +2,6 @@
 // TAMSEL_ROOT/usr/bin/tamsel-cpu-hog.
 #include <fstream>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
 
@@ -11,12 +10,6 @@
 
 namespace zund::diag::testing {
 namespace {
-
-// TAMSEL_ROOT for the scope.
-struct RootVariable {
-    explicit RootVariable(const std::string& root) { setenv("TAMSEL_ROOT", root.c_str(), 1); }
-    ~RootVariable() { unsetenv("TAMSEL_ROOT"); }
-};
 
 TEST(StressLoadChild, StartedAtNicePlusTenWithoutArgumentsOrEnvironmentAndStoppedBySigquit) {
     TestCpuHogRoot hog(TEST_CPU_HOG, true);

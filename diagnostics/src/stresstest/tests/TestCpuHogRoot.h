@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,6 +59,14 @@ public:
 
 private:
     zund::testing::TemporaryDirectory folder_;
+};
+
+// TAMSEL_ROOT for the scope (in-process tests).
+struct RootVariable {
+    explicit RootVariable(const std::string& root) { setenv("TAMSEL_ROOT", root.c_str(), 1); }
+    ~RootVariable() { unsetenv("TAMSEL_ROOT"); }
+    RootVariable(const RootVariable&) = delete;
+    RootVariable& operator=(const RootVariable&) = delete;
 };
 
 // No process has the pid any more (a zombie still has it).
