@@ -10,9 +10,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
+#include "base/concurrency/ReapChild.h"
 #include "diagnostics/include/test-gl/CheckGl.h"
 #include "platform/paths/DevicePath.h"
 
@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kStressGlSource = "stresstest";
 
+// The colour program's vertex stage with a square root spent on every vertex (a shift of at most about
+// 0.0014 of the screen); its fragment stage and attributes are the colour program's.
 const char* const kStressVertexShader = R"(
 attribute vec2 a_vertex;
 attribute vec3 a_color;
@@ -33,16 +35,6 @@ void main() {
 }
 )";
 
-const char* const kStressFragmentShader = R"(
-precision mediump float;
-varying vec4 v_color;
-void main() {
-    gl_FragColor = v_color;
-}
-)";
-
-constexpr const char* kStressAttributes[] = {"a_vertex", "a_color"};
-
 constexpr uint64_t kFastFrameMicroseconds = 20'000;
 constexpr uint32_t kMaxStep = 50;
 constexpr uint32_t kPatienceAfterSlowFrame = 100;
@@ -53,17 +45,6 @@ constexpr int kNoiseMargin = 5;  // in space glyphs, from the left and the top
 constexpr int kNoiseCharacterCount = int(sizeof kNoiseCharacters) - 1;
 constexpr float kRandScale = 0x1p-31f;
 constexpr float kCornerColors[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-
-// Reaps the child once it has ended, polling until `limit`; true when it is gone (or no longer ours).
-bool reapWithin(pid_t child, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const pid_t reaped = waitpid(child, nullptr, WNOHANG);
-        if (reaped == child || (reaped < 0 && errno != EINTR)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 } // namespace
 
@@ -85,7 +66,7 @@ StressTest::~StressTest() {
 }
 
 bool StressTest::setUp(int32_t displayWidth, int32_t displayHeight) {
-    if (!stressProgram.build(kStressVertexShader, kStressFragmentShader, 2, kStressAttributes, 0, nullptr))
+    if (!stressProgram.build(kStressVertexShader, kColorFragmentShader, 2, kColorAttributes, 0, nullptr))
         return false;
     blitter.setScreenSize(displayWidth, displayHeight);
     if (!blitter.buildProgram()) return false;
@@ -114,7 +95,7 @@ void StressTest::startLoadChild() {
 void StressTest::stopLoadChild() {
     if (loadChild == 0) return;
     kill(loadChild, SIGQUIT);
-    if (!reapWithin(loadChild, quitWait)) {
+    if (!reapChildWithin(loadChild, quitWait)) {
         std::fprintf(stderr, "error: cpu load %d did not stop on SIGQUIT within %lld ms, killing it\n",
                      int(loadChild), static_cast<long long>(quitWait.count()));
         kill(loadChild, SIGKILL);
