@@ -1,6 +1,7 @@
 // The built stressprobe under its event scripts, with the test CPU load as the console's load program:
 // the result line, the load started and gone when the program has ended, a set-up failure that starts
 // no load, and a captured frame.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@ ProgramResult runStressprobe(const TestCpuHogRoot& hog, const TemporaryDirectory
     request.program = STRESSPROBE_PROGRAM;
     request.root = hog.root();
     request.scripts = scripts.Path().string();
+    // In the checked build the exit-time leak scan of this program, once it has started the load, trips
+    // over a malformed dynamic-TLS record of the sanitizer runtime and ends with a fatal error; the
+    // dynamic TLS is left out of the scan (the variable is not read outside that build).
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    environment.emplace_back("ASAN_OPTIONS", std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                                                 ":intercept_tls_get_addr=0");
     request.environment = std::move(environment);
     return zund::testing::runProgram(request);
 }

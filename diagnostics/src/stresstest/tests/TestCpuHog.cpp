@@ -54,5 +54,7 @@ int main() {
 
     volatile unsigned long spins = 0;
     while (quitAsked == 0) spins = spins + 1;
-    return writeFile("tamsel-cpu-hog.quit", "quit\n") ? 0 : 2;
+    // _exit: no exit-time work (a sanitizer's leak scan in the checked build) delays the end the test
+    // program waits for.
+    _exit(writeFile("tamsel-cpu-hog.quit", "quit\n") ? 0 : 2);
 }
