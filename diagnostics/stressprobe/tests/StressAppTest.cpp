@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/tests/ProgramRunner.h"
+#include "base/tests/TemporaryDirectory.h"
 #include "diagnostics/src/stresstest/tests/TestCpuHogRoot.h"
 #include "diagnostics/stressprobe/StressApp.h"
 #include "diagnostics/text/tests/RecordingBlitter.h"
@@ -28,7 +29,8 @@ struct StressRun {
 // quit flag or `frames` frames.
 StressRun runStressApp(const std::string& script, int frames) {
     zund::testing::useHeadlessEnvironment();
-    TestCpuHogRoot hog(TEST_CPU_HOG, true);
+    zund::testing::TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path(), true);
     RootVariable root(hog.root());
     std::string error;
     auto source = platform::scriptedEventSource(script, {}, platform::ScriptEnd::report, error);

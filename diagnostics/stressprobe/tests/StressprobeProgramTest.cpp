@@ -3,45 +3,38 @@
 // no load, and a captured frame.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <string>
 
-#include "base/tests/ProgramRunner.h"
 #include "base/tests/TemporaryDirectory.h"
+#include "diagnostics/framework/tests/CapturedFrame.h"
+#include "diagnostics/framework/tests/ScriptedProgram.h"
 #include "diagnostics/src/stresstest/tests/TestCpuHogRoot.h"
 
 namespace {
 
+using zund::diag::testing::CapturedFrame;
 using zund::diag::testing::expectedHogLine;
+using zund::diag::testing::kNoFramebufferLog;
 using zund::diag::testing::processGone;
+using zund::diag::testing::Rgb;
 using zund::diag::testing::TestCpuHogRoot;
-using zund::testing::ProgramRequest;
 using zund::testing::ProgramResult;
 using zund::testing::TemporaryDirectory;
 
-// No framebuffer device under the test's root: the program falls back to 1280 x 720.
-const std::string kFallbackLog =
-    "error: could not open display device\ninfo: fallback to default resolution\ninfo: running in 1280x720 mode\n";
 const std::string kSuccess = "RESULT: ZUND - Graphics stress: SUCCESS\n";
 const std::string kFailure = "RESULT: ZUND - Graphics stress: FAILURE\n";
 
-ProgramResult runStressprobe(const TestCpuHogRoot& hog, const TemporaryDirectory& scripts, const std::string& script,
+// The folder's "root" holds the test load (when installed).
+ProgramResult runStressprobe(const TemporaryDirectory& folder, const std::string& script,
                              std::vector<std::pair<std::string, std::string>> environment = {}) {
-    std::ofstream(scripts / "stressprobe") << script;
-    ProgramRequest request;
-    request.program = STRESSPROBE_PROGRAM;
-    request.root = hog.root();
-    request.scripts = scripts.Path().string();
     // In the checked build the exit-time leak scan of this program, once it has started the load, trips
     // over a malformed dynamic-TLS record of the sanitizer runtime and ends with a fatal error; the
     // dynamic TLS is left out of the scan (the variable is not read outside that build).
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     environment.emplace_back("ASAN_OPTIONS", std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
                                                  ":intercept_tls_get_addr=0");
-    request.environment = std::move(environment);
-    return zund::testing::runProgram(request);
+    return zund::diag::testing::runScriptedProgram(folder, STRESSPROBE_PROGRAM, script, std::move(environment));
 }
 
 TEST(Stressprobe, ResultLineAndTheLoadGoneAtTheEnd) {
@@ -57,12 +50,12 @@ TEST(Stressprobe, ResultLineAndTheLoadGoneAtTheEnd) {
         {"no load program, Return", false, "@100 key down Return\n", kSuccess},
     };
     for (const Case& c : cases) {
-        TestCpuHogRoot hog(TEST_CPU_HOG, c.hogInstalled);
-        TemporaryDirectory scripts;
+        TemporaryDirectory folder;
+        TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path() / "root", c.hogInstalled);
         const std::string awaitLoad = c.hogInstalled ? "@0 await " + hog.reportPath() + "\n" : "";
-        const ProgramResult result = runStressprobe(hog, scripts, awaitLoad + c.script);
+        const ProgramResult result = runStressprobe(folder, awaitLoad + c.script);
         EXPECT_EQ(result.standardOutput, c.output) << c.name;
-        EXPECT_EQ(result.standardError, kFallbackLog) << c.name << ": no GL error, the load stopped on SIGQUIT";
+        EXPECT_EQ(result.standardError, kNoFramebufferLog) << c.name << ": no GL error, the load stopped on SIGQUIT";
         EXPECT_EQ(result.exitStatus, 0) << c.name;
         if (!c.hogInstalled) {
             EXPECT_FALSE(std::filesystem::exists(hog.reportPath())) << c.name << ": no process started";
@@ -77,39 +70,30 @@ TEST(Stressprobe, ResultLineAndTheLoadGoneAtTheEnd) {
 }
 
 TEST(Stressprobe, NoWindowIsASetUpFailureAndStartsNoLoad) {
-    TestCpuHogRoot hog(TEST_CPU_HOG, true);
-    TemporaryDirectory scripts;
-    const ProgramResult result = runStressprobe(hog, scripts, "", {{"SDL_VIDEODRIVER", "dummy"}});
+    TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path() / "root", true);
+    const ProgramResult result = runStressprobe(folder, "", {{"SDL_VIDEODRIVER", "dummy"}});
     EXPECT_EQ(result.standardOutput, kFailure);
-    EXPECT_EQ(result.standardError.rfind(kFallbackLog + "error: failed creating window - ", 0), 0u)
+    EXPECT_EQ(result.standardError.rfind(kNoFramebufferLog + "error: failed creating window - ", 0), 0u)
         << result.standardError;
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(std::filesystem::exists(hog.reportPath())) << "the load starts only after the set-up";
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
 TEST(Stressprobe, CapturedFrameShowsColouredTrianglesOverDarkGrey) {
-    TestCpuHogRoot hog(TEST_CPU_HOG, true);
-    TemporaryDirectory scripts;
-    const ProgramResult result = runStressprobe(
-        hog, scripts, "@0 await " + hog.reportPath() + "\n@1200 capture frame.png\n@1300 key down Space\n");
+    TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path() / "root", true);
+    const ProgramResult result =
+        runStressprobe(folder, "@0 await " + hog.reportPath() + "\n@1200 capture frame.png\n@1300 key down Space\n");
     ASSERT_EQ(result.standardOutput, kSuccess) << result.standardError;
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load((scripts / "frame.png").c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr) << "no captured frame";
-    ASSERT_EQ(width, 1280);
-    ASSERT_EQ(height, 720);
-    const auto at = [&](int x, int y) {
-        const unsigned char* p = pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const CapturedFrame frame(folder / "scripts/frame.png");
+    ASSERT_TRUE(frame.loaded()) << "no captured frame";
+    ASSERT_EQ(frame.width, 1280);
+    ASSERT_EQ(frame.height, 720);
+    const auto at = [&](int x, int y) { return frame.at(x, y); };
     // Beyond every triangle (within 0.9 of the centre: x < 1216, y > 36) and every glyph (x < 1111,
     // y < 651): the clear colour.
-    const Rgb corner = at(1270, 712);
-    EXPECT_TRUE(corner.r == 32 && corner.g == 32 && corner.b == 32) << corner.r << " " << corner.g << " " << corner.b;
+    EXPECT_EQ(at(1270, 712), (Rgb{32, 32, 32}));
     // The middle of the window holds pixels near each triangle corner colour.
     int red = 0, green = 0, blue = 0;
     for (int y = 260; y < 460; ++y) {
@@ -123,7 +107,6 @@ TEST(Stressprobe, CapturedFrameShowsColouredTrianglesOverDarkGrey) {
     EXPECT_GT(red, 50);
     EXPECT_GT(green, 50);
     EXPECT_GT(blue, 50);
-    stbi_image_free(pixels);
 }
 
 } // namespace

@@ -6,13 +6,15 @@
 #include <sys/wait.h>
 
 #include "diagnostics/src/stresstest/StressTest.h"
+#include "base/tests/TemporaryDirectory.h"
 #include "diagnostics/src/stresstest/tests/TestCpuHogRoot.h"
 
 namespace zund::diag::testing {
 namespace {
 
 TEST(StressLoadChild, StartedAtNicePlusTenWithoutArgumentsOrEnvironmentAndStoppedBySigquit) {
-    TestCpuHogRoot hog(TEST_CPU_HOG, true);
+    zund::testing::TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path(), true);
     RootVariable root(hog.root());
     pid_t child = 0;
     ::testing::internal::CaptureStderr();
@@ -32,7 +34,8 @@ TEST(StressLoadChild, StartedAtNicePlusTenWithoutArgumentsOrEnvironmentAndStoppe
 }
 
 TEST(StressLoadChild, NoProgramFileNoChild) {
-    TestCpuHogRoot hog(TEST_CPU_HOG, false);
+    zund::testing::TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path(), false);
     RootVariable root(hog.root());
     StressTest stress(0);
     stress.startLoadChild();
@@ -42,7 +45,8 @@ TEST(StressLoadChild, NoProgramFileNoChild) {
 }
 
 TEST(StressLoadChild, LoadIgnoringSigquitIsKilledAfterTheBound) {
-    TestCpuHogRoot hog(TEST_CPU_HOG, true);
+    zund::testing::TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path(), true);
     hog.ignoreQuit();
     RootVariable root(hog.root());
     pid_t child = 0;
@@ -64,7 +68,8 @@ TEST(StressLoadChild, LoadIgnoringSigquitIsKilledAfterTheBound) {
 
 // A program file that cannot be run: the child exists (load active) until the teardown reaps it.
 TEST(StressLoadChild, FailedExecStaysActiveUntilTeardown) {
-    TestCpuHogRoot hog(TEST_CPU_HOG, false);
+    zund::testing::TemporaryDirectory folder;
+    TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path(), false);
     std::ofstream(hog.bin() / "tamsel-cpu-hog") << "not a program\n";
     RootVariable root(hog.root());
     pid_t child = 0;

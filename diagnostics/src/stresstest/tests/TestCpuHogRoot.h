@@ -1,6 +1,6 @@
 #pragma once
-// A console root folder holding the test CPU load as /usr/bin/tamsel-cpu-hog, and what the load reports
-// beside its program file (tests/TestCpuHog.cpp).
+// The test CPU load as /usr/bin/tamsel-cpu-hog of a console root folder, and what the load reports beside
+// its program file (tests/TestCpuHog.cpp).
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,20 +13,18 @@
 #include <sys/types.h>
 #include <thread>
 
-#include "base/tests/TemporaryDirectory.h"
-
 namespace zund::diag::testing {
 
 class TestCpuHogRoot {
 public:
     // `hogProgram` is the built test load; with `installed` false the root has no load program.
-    TestCpuHogRoot(const std::string& hogProgram, bool installed) {
+    TestCpuHogRoot(const std::string& hogProgram, const std::filesystem::path& root, bool installed) : root_(root) {
         std::filesystem::create_directories(bin());
         if (installed) std::filesystem::copy_file(hogProgram, bin() / "tamsel-cpu-hog");
     }
 
-    std::string root() const { return folder_.Path().string(); }
-    std::filesystem::path bin() const { return folder_.Path() / "usr/bin"; }
+    std::string root() const { return root_.string(); }
+    std::filesystem::path bin() const { return root_ / "usr/bin"; }
     std::string reportPath() const { return (bin() / "tamsel-cpu-hog.report").string(); }
     bool quitWritten() const { return std::filesystem::exists(bin() / "tamsel-cpu-hog.quit"); }
     // The load ignores SIGQUIT from its next start.
@@ -58,7 +56,7 @@ public:
     }
 
 private:
-    zund::testing::TemporaryDirectory folder_;
+    std::filesystem::path root_;
 };
 
 // TAMSEL_ROOT for the scope (in-process tests).
