@@ -5,7 +5,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
+
+#include "base/concurrency/ReapChild.h"
 
 extern char** environ;
 
@@ -68,13 +69,7 @@ int runChild(const ChildRequest& request) {
 bool killProcessGroup(pid_t group, std::chrono::milliseconds limit) {
     kill(-group, SIGKILL);
     // SIGKILL cannot be caught, but a process in an uninterruptible wait dies only when it leaves it.
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const pid_t reaped = waitpid(group, nullptr, WNOHANG);
-        if (reaped == group || (reaped < 0 && errno != EINTR)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return reapChildWithin(group, limit);
 }
 
 } // namespace zund::factory

@@ -2,14 +2,16 @@
 // exits with 1, and a captured frame shows the triangle, the background and the text.
 #include <fstream>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <string>
 
 #include "base/tests/ProgramRunner.h"
 #include "base/tests/TemporaryDirectory.h"
+#include "diagnostics/framework/tests/CapturedFrame.h"
 
 namespace {
 
+using zund::diag::testing::CapturedFrame;
+using zund::diag::testing::Rgb;
 using zund::testing::ProgramRequest;
 using zund::testing::ProgramResult;
 using zund::testing::TemporaryDirectory;
@@ -64,24 +66,16 @@ TEST(Gfxprobe, NoWindowIsASetUpFailure) {
     EXPECT_EQ(result.exitStatus, 1);
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
 TEST(Gfxprobe, CapturedFrameShowsTheTriangleOverDarkGrey) {
     TemporaryDirectory folder;
     const ProgramResult result =
         runGfxprobe(folder, "@0 key down Up\n@200 capture frame.png\n@300 key down Return\n");
     ASSERT_EQ(result.standardOutput, "RESULT: ZUND - Graphics test: SUCCESS\n") << result.standardError;
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load((folder / "scripts/frame.png").c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr) << "no captured frame";
-    ASSERT_EQ(width, 1280);
-    ASSERT_EQ(height, 720);
-    const auto at = [&](int x, int y) {
-        const unsigned char* p = pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const CapturedFrame frame(folder / "scripts/frame.png");
+    ASSERT_TRUE(frame.loaded()) << "no captured frame";
+    ASSERT_EQ(frame.width, 1280);
+    ASSERT_EQ(frame.height, 720);
+    const auto at = [&](int x, int y) { return frame.at(x, y); };
     // Away from the text (top left) and the triangle ((640, 180), (960, 540), (320, 540)).
     for (const auto& [x, y] : {std::pair{640, 100}, {1000, 300}, {200, 650}, {1279, 719}, {640, 600}}) {
         const Rgb p = at(x, y);
@@ -116,7 +110,6 @@ TEST(Gfxprobe, CapturedFrameShowsTheTriangleOverDarkGrey) {
     }
     EXPECT_GT(whiteInTitle, 100);
     EXPECT_GT(greenInYes, 20);
-    stbi_image_free(pixels);
 }
 
 } // namespace

@@ -4,16 +4,18 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <stb_image.h>
 #include <string>
 
 #include "base/tests/TemporaryDirectory.h"
+#include "diagnostics/framework/tests/CapturedFrame.h"
 #include "diagnostics/framework/tests/ScriptedProgram.h"
 
 namespace {
 
 using zund::testing::ProgramResult;
+using zund::diag::testing::CapturedFrame;
 using zund::diag::testing::kNoFramebufferLog;
+using zund::diag::testing::Rgb;
 using zund::testing::TemporaryDirectory;
 
 const std::string kSuccess = "RESULT: ZUND - Input lag test: SUCCESS\n";
@@ -38,25 +40,13 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& p) { return out << p.r << " " << p.g << " " << p.b; }
-
 // The captured press frame: red, with the white square over the middle half in each direction
 // (x 320-959, y 180-539 at 1280 x 720).
 void expectPressFrame(const std::string& path) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(pixels, nullptr) << "no captured frame " << path;
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 720);
-    const auto at = [&](int x, int y) {
-        const unsigned char* p = pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
-        return Rgb{p[0], p[1], p[2]};
-    };
+    const CapturedFrame frame(path);
+    ASSERT_TRUE(frame.loaded()) << "no captured frame " << path;
+    EXPECT_EQ(frame.width, 1280);
+    EXPECT_EQ(frame.height, 720);
     const Rgb red{255, 0, 0}, white{255, 255, 255};
     struct Point {
         int x, y;
@@ -65,10 +55,9 @@ void expectPressFrame(const std::string& path) {
     const Point points[] = {{1200, 700, red},   {640, 360, white}, {320, 180, white}, {959, 539, white},
                             {319, 360, red},    {960, 360, red},   {640, 179, red},   {640, 540, red},
                             {1279, 0, red},     {0, 719, red}};
-    if (width == 1280 && height == 720) {
-        for (const Point& point : points) EXPECT_EQ(at(point.x, point.y), point.colour) << point.x << "," << point.y;
+    if (frame.width == 1280 && frame.height == 720) {
+        for (const Point& point : points) EXPECT_EQ(frame.at(point.x, point.y), point.colour) << point.x << "," << point.y;
     }
-    stbi_image_free(pixels);
 }
 
 TEST(Lagprobe, ResultKeys) {
