@@ -109,6 +109,11 @@ std::string prepareTitleFixture(std::vector<uint8_t>& rom, std::span<const Patch
     return walk.error();
 }
 
+void padGrownFixture(std::vector<uint8_t>& rom, size_t originalSize) {
+    constexpr size_t kUnit = 8192;
+    if (rom.size() > originalSize) rom.resize((rom.size() + kUnit - 1) / kUnit * kUnit, kPadByte);
+}
+
 std::string flipFixtureByte(std::vector<uint8_t>& rom, uint64_t offset) {
     if (offset >= kLargestRomImage) return pastTheLimit(offset);
     if (offset >= rom.size()) rom.resize(size_t(offset) + 1, kPadByte);

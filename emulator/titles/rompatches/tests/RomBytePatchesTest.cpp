@@ -21,7 +21,7 @@
 namespace KMRD {
 namespace {
 
-// The titles of the class without a class of its own that have a case.
+// The titles without a class of their own that have a case.
 constexpr uint16_t kPatchedTitles[] = {
     4098, 4100, 4102, 4124, 4125, 4126, 4128, 4130, 4131, 4150, 4151, 4181, 4182, 4183, 4206, 4207, 4208,
     4230, 4231, 4232, 4233, 4239, 4242, 4243, 4245, 4246, 4247, 4248, 4252, 4258, 4259, 4260, 4261, 4262,
@@ -116,15 +116,17 @@ std::string firstDifference(const std::vector<uint8_t>& actual, const std::vecto
 }
 
 TEST(RomBytePatches, EveryCaseAppliesToItsImage) {
+    // The table's titles of the class (the classes' own titles have rows of their own there).
     std::vector<uint16_t> tableTitles;
-    for (const TitlePatches& row : titlePatchTable()) tableTitles.push_back(row.title);
+    for (const TitlePatches& row : titlePatchTable())
+        if (dynamic_cast<RomPatches_NotYetSplitByGameAndCategory*>(&createRomPatches(row.title, 2)) != nullptr)
+            tableTitles.push_back(row.title);
     EXPECT_EQ(tableTitles, std::vector<uint16_t>(std::begin(kPatchedTitles), std::end(kPatchedTitles)));
 
     for (const uint16_t title : kPatchedTitles) {
         SCOPED_TRACE(title);
         const std::span<const PatchStep> steps = patchStepsOf(title);
         ASSERT_FALSE(steps.empty());
-        EXPECT_NE(dynamic_cast<RomPatches_NotYetSplitByGameAndCategory*>(&createRomPatches(title, 2)), nullptr);
 
         // No two rows of a case touch one byte, so each flip below meets exactly one comparison.
         std::vector<uint32_t> touched;
