@@ -1,7 +1,8 @@
 // The load's ROM patching and the flash-filter gate.
 // - ApplyGuarded of the largest patched title of the table (by bytes compared and written) on its
-//   fixture image: at most 10 ms. Beside it a case of that size built here (549 bytes in 16 runs over
-//   3 MB, four of them scattered), so the figure exists before the titles' data does.
+//   fixture image (4323: 768 bytes verified, 180 colours computed): at most 10 ms. Beside it a case built
+//   here of the size of the one with the most runs (549 bytes in 16 runs over 3 MB, four of them
+//   scattered).
 // - The gate: one atomic operation a presented frame (a load while the filters run, a load and a
 //   compare-and-swap while they are held off).
 #include <benchmark/benchmark.h>

@@ -1,7 +1,8 @@
 #pragma once
 // The colour rules of the computed ROM patches. Colours are 15-bit words: red in bits 0-4, green 5-9,
-// blue 10-14. A rule takes each channel to the nearest integer, an exact half going down, and clamps it
-// to 0-31; only the half-intensity rule keeps bit 15, the others write it as 0.
+// blue 10-14. Each channel result is taken to the nearest integer, an exact half going down, and
+// clamped to 0-31 (half intensity is its integer division as it stands). Only half intensity keeps bit
+// 15; the other rules write it as 0.
 
 #include <cstdint>
 
