@@ -4,49 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <random>
 #include <vector>
 
-#include "emulator/cpu/System.h"
+#include "bench/AcceleratorMachine.h"
 
 namespace {
 
-using KMRD::System;
 using Cpu = KMRD::KX1_CPU65816<KMRD::KX1Core>;
 
 struct Address {
     uint8_t bank;
     uint16_t address;
-};
-
-struct Machine {
-    std::unique_ptr<System> sys = std::make_unique<System>();
-    std::vector<uint8_t> rom = std::vector<uint8_t>(1u << 20);
-    std::vector<uint8_t> cartridgeRam = std::vector<uint8_t>(System::kCartridgeRamCapacity);
-    std::vector<uint8_t> iram = std::vector<uint8_t>(2048);
-
-    // A 1 MiB accelerator cartridge with 256 KiB of BW-RAM.
-    Machine() {
-        System::s_load = KMRD::LoadSettings{};
-        System::s_load.acceleratorFitted = 1;
-        for (uint32_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 31);
-        for (uint32_t i = 0; i < cartridgeRam.size(); ++i) cartridgeRam[i] = uint8_t(i * 7);
-        uint8_t* header = rom.data() + 0x7FB0;
-        header[0x25] = 0x23;  // map byte
-        header[0x26] = 0x35;  // type
-        header[0x27] = 0x0A;  // ROM size
-        header[0x28] = 0x08;  // 256 KiB of BW-RAM
-        header[0x29] = 0x01;  // region
-        sys->workRamPointer = sys->workRam;
-        sys->cartridgeRam = cartridgeRam.data();
-        KMRD::setUpAccelerator(*sys, cartridgeRam.data(), iram.data(), 4000);
-        System::clearMemoryMap(sys->pages);
-        sys->mapWorkRam();
-        if (!sys->parseCartridgeHeader(rom.data(), uint32_t(rom.size()))) std::abort();
-        sys->kx1.setKx1WindowMap(0x03);
-    }
 };
 
 std::vector<Address> makeAddresses(uint8_t firstBank, uint32_t banks, uint16_t first, uint32_t span) {
@@ -60,7 +29,7 @@ std::vector<Address> makeAddresses(uint8_t firstBank, uint32_t banks, uint16_t f
 }
 
 void readAll(benchmark::State& state, const std::vector<Address>& addresses) {
-    Machine machine;
+    PatternedAcceleratorMachine machine;
     KMRD::KX1& kx1 = machine.sys->kx1;
     uint32_t sum = 0;
     for (auto _ : state) {

@@ -1,12 +1,15 @@
-// General DMA into VRAM and one HDMA channel's line step. Goals: a 32 KiB VRAM transfer of changing
-// data at most 0.3 ms, of unchanged data at most 0.05 ms; one active HDMA channel at most 50 ns a
-// line. The event machine is held off, so the catch-up and rendering are not measured.
+// General DMA into VRAM and CGRAM and one HDMA channel's line step. Goals: a 32 KiB VRAM transfer of
+// changing data at most 0.3 ms, of unchanged data at most 0.05 ms; one active HDMA channel at most
+// 50 ns a line; a 512-byte palette of titles 4351/4352, stored through the data port byte by byte,
+// no slower than the byte-by-byte loop of the same transfer. The event machine is held off, so the
+// catch-up and rendering are not measured.
 #include <benchmark/benchmark.h>
 
 #include <climits>
 
 #include "base/tests/ProgramFolder.h"
 #include "emulator/cpu/testing/TestLoader.h"
+#include "emulator/ppu/Dma.h"
 
 namespace {
 
@@ -17,18 +20,23 @@ void holdEvents(System& sys) {
     sys.eventTarget = INT32_MAX;
 }
 
-void vramTransfer(System& sys, uint8_t bank) {
+// A general DMA on channel 0 from `bank`:0000 upward into the B register $21xx (`bAddress`).
+void transfer(System& sys, uint8_t pattern, uint8_t bAddress, uint8_t bank, uint16_t count) {
     holdEvents(sys);
-    sys.ppu.nVramAddr = 0;
     System::DmaChannel& ch = sys.dmaChannels[0];
-    ch.pattern = 1;
+    ch.pattern = pattern;
     ch.toA = 0;
     ch.step = 1;
-    ch.bAddress = 0x18;
+    ch.bAddress = bAddress;
     ch.aBank = bank;
     ch.aAddress = 0;
-    ch.byteCount = 0x8000;
+    ch.byteCount = count;
     sys.doMDMA_(0);
+}
+
+void vramTransfer(System& sys, uint8_t bank) {
+    sys.ppu.nVramAddr = 0;
+    transfer(sys, 1, 0x18, bank, 0x8000);
 }
 
 void runVram(benchmark::State& state, bool changing) {
@@ -54,6 +62,28 @@ void runVram(benchmark::State& state, bool changing) {
 
 void BM_VramDma32KChanging(benchmark::State& state) { runVram(state, true); }
 void BM_VramDma32KUnchanged(benchmark::State& state) { runVram(state, false); }
+
+// A 512-byte palette to $2122 from work RAM: the block store (title 4000), the data-port store of
+// title 4351, and the general loop that both must equal.
+void runCgram(benchmark::State& state, uint16_t title, bool generalLoop) {
+    testing::TestConsole console;
+    if (!console.loadFile(zund::besideProgram(FIXTURE_BUSY_BIN), testing::loadSettingsFor({.titleNumber = title}))) {
+        state.SkipWithError(console.error().c_str());
+        return;
+    }
+    System& sys = console.system();
+    for (uint32_t i = 0; i < 512; ++i) sys.workRam[i] = uint8_t(i * 37 + 5);
+    dma::g_forceGeneralLoop = generalLoop;
+    for (auto _ : state) {
+        sys.ppu.nCgramAddr = 0;
+        transfer(sys, 0, 0x22, 0x7E, 512);
+    }
+    dma::g_forceGeneralLoop = false;
+}
+
+void BM_CgramDma512Block(benchmark::State& state) { runCgram(state, 4000, false); }
+void BM_CgramDma512Title4351(benchmark::State& state) { runCgram(state, 4351, false); }
+void BM_CgramDma512GeneralLoop(benchmark::State& state) { runCgram(state, 4351, true); }
 
 // One channel, pattern 1 into the sound ports (no rendering), repeated data on every line.
 void BM_HdmaOneChannelLine(benchmark::State& state) {
@@ -96,5 +126,8 @@ void BM_HdmaOneChannelLine(benchmark::State& state) {
 BENCHMARK(BM_VramDma32KChanging)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VramDma32KUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HdmaOneChannelLine)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_CgramDma512Block)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgramDma512Title4351)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CgramDma512GeneralLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Emulated frames per second of one workload (emulator/titles/tests/cartridges/dispatch.s: loads,
-// stores, branches, JSR/RTS, REP/SEP and MVN, never waiting, screen blanked) loaded as title 4363,
-// whose handler set is the largest (17 opcode variants and its own step function), and as title 4000,
-// which has none. Goal: title 4363 at least 0.95x the frames per second of title 4000. Until the
-// family of title 4363 is built its registry slots are empty and the figure measures the title's
-// settings and step slot alone.
+// One workload (emulator/titles/tests/cartridges/dispatch.s: loads, stores, branches, JSR/RTS, REP/SEP
+// and MVN, never waiting, screen blanked) under titles with per-title code and under title 4000, which
+// has none.
+// - Frames per second: title 4363, whose handler set is the largest (17 opcode variants and its step
+//   function), and title 4196 against title 4000; goal at least 0.95x. Registry slots of families not
+//   built yet are empty, and the figure measures the title's settings and step alone.
+// - Instructions per second of the step slot alone (no line events): step<4363> with the sound wait at
+//   0 and step<4196>, none of whose addresses the workload reaches, against the default step; goal at
+//   least 0.95x.
 #include <benchmark/benchmark.h>
 
 #include "base/tests/ProgramFolder.h"
@@ -23,6 +26,30 @@ void BM_TitleDispatch(benchmark::State& state) {
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Unit(benchmark::kMicrosecond);
+// Title 4209 runs its variants of the workload's JSR and LDA # at every call and load; goal: at least
+// 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4209)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
+
+void BM_TitleStep(benchmark::State& state) {
+    constexpr int kStepsPerBatch = 10000;
+    const uint16_t title = uint16_t(state.range(0));
+    KMRD::testing::TitleRig rig(zund::besideProgram(TITLE_DISPATCH_BIN), {.titleNumber = title});
+    if (!rig.loaded()) {
+        state.SkipWithError(rig.error().c_str());
+        return;
+    }
+    KMRD::System& sys = rig.system();
+    sys.audio.portClearCountdown = 0;
+    const KMRD::CPU::Handler step = sys.stepFunction;
+    for (auto _ : state) {
+        for (int i = 0; i < kStepsPerBatch; ++i) KMRD::runHandler(sys, step);
+        sys.cycles = 0;  // no line event runs to wrap the counter
+    }
+    state.counters["instructions_per_second"] =
+        benchmark::Counter(double(state.iterations()) * kStepsPerBatch, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_TitleStep)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -23,13 +23,10 @@ function(add_fuzz_target name)
   endif()
   # A short run for CI: 3 mutations of each corpus file (the full list: run the program by hand).
   add_test(NAME fuzz_${name}_replay COMMAND fuzz_${name}_replay --per-file 3 ${ARG_CORPUS})
-  # Leaks count here even in the checked build (whose other tests run without leak checks): a loader
-  # must give back the machine and the image on every input.
-  set(replay_environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
-  if(SANITIZE MATCHES "address")
-    list(APPEND replay_environment "ASAN_OPTIONS=detect_leaks=1")
-  endif()
-  set_tests_properties(fuzz_${name}_replay PROPERTIES TIMEOUT 300 ENVIRONMENT "${replay_environment}")
+  # The checked build's leak check applies here as everywhere: a loader must give back the machine and
+  # the image on every input.
+  set_tests_properties(fuzz_${name}_replay PROPERTIES TIMEOUT 300
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen")
 
   if(KMRD_FUZZ)
     add_executable(fuzz_${name} ${ARG_SOURCE})

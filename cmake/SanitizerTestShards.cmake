@@ -4,12 +4,37 @@
 # (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), named <target>.shard<i>of<n>, with the call's filter and
 # properties. Normal builds keep one CTest test per test. -DSANITIZER_TEST_SHARDS=OFF goes back to that.
 option(SANITIZER_TEST_SHARDS "Checked builds run each test program as a few shards" ON)
+
+# separate_tests(<target> <Suite.Test>...): tests that stay CTest tests of their own with shards, named
+# <prefix><Suite.Test> and left out of the shards: tests that skip where the machine lacks something
+# (privilege, a second file system, a CPU), since a shard that ran one would pass and hide the skip,
+# and tests run by name (ctest -R) to check a change. CTest's summary lists a skip of one. Call before
+# the program's gtest_discover_tests. Without shards every test is a CTest test already and
+# gtest_discover_tests marks a skip.
+function(separate_tests target)
+  set_property(TARGET ${target} APPEND PROPERTY SEPARATE_TESTS ${ARGN})
+endfunction()
 if(NOT SANITIZE MATCHES "address")
   return()
 endif()
 # A position-independent program relocates over a million addresses at every start under
 # AddressSanitizer (a third of the start-up); fixed-address programs skip that.
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+# Programs keep the system libraries loaded to the end (KeepLibrariesLoaded.c says why), once all targets
+# exist.
+add_library(keep_libraries_loaded OBJECT ${CMAKE_CURRENT_LIST_DIR}/KeepLibrariesLoaded.c)
+function(_sanitizer_keep_libraries_loaded)
+  console_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(imported ${target} IMPORTED)
+    if(type STREQUAL "EXECUTABLE" AND NOT imported)
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:keep_libraries_loaded>)
+      target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=dlclose")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _sanitizer_keep_libraries_loaded)
 if(NOT SANITIZER_TEST_SHARDS)
   return()
 endif()
@@ -36,6 +61,16 @@ function(_sanitizer_count_tests target out)
     endif()
   endforeach()
   set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# The properties a gtest_discover_tests call gave, but ENVIRONMENT, on one of its tests (reads the
+# caller's `keys` and `values_<key>`).
+function(_sanitizer_call_properties name)
+  foreach(key IN LISTS keys)
+    if(NOT key STREQUAL "ENVIRONMENT")
+      set_tests_properties(${name} PROPERTIES ${key} "${values_${key}}")
+    endif()
+  endforeach()
 endfunction()
 
 function(gtest_discover_tests target)
@@ -83,9 +118,30 @@ function(gtest_discover_tests target)
     endif()
   endforeach()
 
+  # The separate tests run alone: the first call on the program registers them.
+  get_target_property(alone ${target} SEPARATE_TESTS)
+  set(filter_text "${arg_TEST_FILTER}")
+  if(alone)
+    list(JOIN alone ":" alone_text)
+    if(filter_text MATCHES "-")
+      set(filter_text "${filter_text}:${alone_text}")
+    else()
+      set(filter_text "${filter_text}-${alone_text}")
+    endif()
+    if(calls EQUAL 0)
+      foreach(case IN LISTS alone)
+        set(name "${arg_TEST_PREFIX}${case}")
+        add_test(NAME ${name} COMMAND ${target} --gtest_filter=${case} ${arg_EXTRA_ARGS}
+          WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}")
+        set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+          ENVIRONMENT "${values_ENVIRONMENT}")
+        _sanitizer_call_properties(${name})
+      endforeach()
+    endif()
+  endif()
   set(filter "")
-  if(arg_TEST_FILTER)
-    set(filter "--gtest_filter=${arg_TEST_FILTER}")
+  if(filter_text)
+    set(filter "--gtest_filter=${filter_text}")
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
@@ -95,10 +151,6 @@ function(gtest_discover_tests target)
       WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}")
     set(environment ${values_ENVIRONMENT} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${SANITIZER_SHARD_TIMEOUT} ENVIRONMENT "${environment}")
-    foreach(key IN LISTS keys)
-      if(NOT key STREQUAL "ENVIRONMENT")
-        set_tests_properties(${name} PROPERTIES ${key} "${values_${key}}")
-      endif()
-    endforeach()
+    _sanitizer_call_properties(${name})
   endforeach()
 endfunction()

@@ -58,10 +58,11 @@ inline int CountThreadsNamed(const std::string& name) {
 }
 
 // Threads name themselves on their first instructions, so a name shows up a little after Create returns.
-// Returns the count once it equals the expected one, or the last count after 5 s.
+// Returns the count once it equals the expected one, or the last count after 2 minutes (a hang).
 inline int CountThreadsNamedEventually(const std::string& name, int expected) {
     int count = CountThreadsNamed(name);
-    for (int attempt = 0; attempt < 5000 && count != expected; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (count != expected && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         count = CountThreadsNamed(name);
     }

@@ -4,8 +4,8 @@
 // BW-RAM and the register block at $2200-$23FF it shares with the main CPU. The record is a member
 // of the System, set up once by setUpAccelerator.
 //
-// The bus is inline at the end of this header for host pages; the page kinds are in KX1Bus.cpp, the
-// BW-RAM windows and the bitmap view in BwramWindow.cpp.
+// The bus is inline at the end of this header for host and I-RAM pages; the page kinds are in
+// KX1Bus.cpp, the BW-RAM windows and the bitmap view in BwramWindow.cpp.
 
 #include <cstdint>
 
@@ -89,9 +89,10 @@ struct KX1_CPU65816<KX1Core> {
 #undef KMRD_KX1_DECLARE_HANDLER
 };
 
-// What can ask the accelerator for an interrupt (its status bit and enable bit in the table of
-// KX1Interrupts.cpp).
-enum class Kx1Request : uint8_t { IrqFromCpu, NmiFromCpu, DmaFinished };
+// What can ask for an interrupt (its status bit and enable bit in the table of KX1Interrupts.cpp).
+// Arming a character conversion sets the main CPU's status bit, yet makes the accelerator's IRQ
+// pending as the DMA-finished request does.
+enum class Kx1Request : uint8_t { IrqFromCpu, NmiFromCpu, DmaFinished, CharacterConversion };
 
 struct KX1 {
     uint32_t io;                      // cycle units of one internal operation: 1024, 512 for titles 4255-4260
@@ -154,6 +155,7 @@ struct KX1 {
     uint32_t dmaDest;                 // tile buffer address in I-RAM (11 bits used)
     uint16_t dmaCount;
     uint8_t charConvPending;          // a general DMA to $2118 from banks $40-$4F converts while set
+    uint8_t dmaRunning;               // set while runDma copies: the transfer cannot start another
     uint8_t mathControl;              // $2250-$2254 and the results read at $2306-$230B
     uint16_t mathA, mathB;
     uint64_t mathResult;
@@ -165,9 +167,19 @@ struct KX1 {
     // block both ways from the accelerator.
     uint8_t readRegister(uint16_t address);
     void writeRegister(uint16_t address, uint8_t value);
-    // A request from the main CPU's register writes or from the accelerator's DMA: its status bit is
-    // set, and when enabled the interrupt is made pending (a waiting accelerator resumes after WAI).
+    // A request from the main CPU's register writes or from the accelerator's DMA and conversion
+    // arming: its status bit is set, and when enabled the accelerator's interrupt is made pending (a
+    // waiting accelerator resumes after WAI).
     void requestInterrupt(Kx1Request request);
+    // $2236 and $2237 once their byte is stored: $2237 runs the transfer; $2236 arms a character
+    // conversion (dmaControl bit 5), runs a transfer into I-RAM (bits 5 and 2 clear) or leaves a
+    // transfer into BW-RAM to $2237. A rule met while a transfer runs starts nothing.
+    void startDma(uint16_t address);
+    // The plain transfer: dmaCount bytes through the accelerator's bus, free of charge, then the
+    // DMA-finished request.
+    void runDma();
+    // $2254 once its byte is stored: the multiply, divide or multiply-accumulate mathControl selects.
+    void runMathOperation();
     // $2220-$2223: ROM block `block` (0-3) of both processors' read tables from the register value.
     void mapRomBlock(unsigned block, uint8_t value);
 
@@ -200,23 +212,37 @@ void setUpAccelerator(System& sys, uint8_t* cartridgeRam, uint8_t* iram, uint16_
 
 // ==================================================================== inline fast paths
 
-inline uint8_t KX1_CPU65816<KX1Core>::read8(KX1& kx1, uint8_t bank, uint16_t address) {
+// I-RAM is the accelerator's working memory, so the bus serves its pages (kind 7) in line beside the
+// host pages. The I-RAM byte behind `address` when `bytes` bytes from it lie in the first 2 KiB of an
+// I-RAM page, else null: the rest of the page, and a word at the last byte, go to the page kinds.
+inline uint8_t* iramPointer(KX1& kx1, uintptr_t entry, uint32_t address, uint32_t bytes) {
+    const uint32_t offset = address & 0xFFF;
+    return entry == kPageAcceleratorIram && offset + bytes <= 0x800 ? kx1.iram + offset : nullptr;
+}
+
+[[gnu::always_inline]] inline uint8_t KX1_CPU65816<KX1Core>::read8(KX1& kx1, uint8_t bank, uint16_t address) {
     const uintptr_t entry = kx1.pages.read[pageIndex(bank, address)];
     if (isHostEntry(entry)) [[likely]]
         return hostBlock(entry)[address & 0xFFF];
+    if (const uint8_t* p = iramPointer(kx1, entry, address, 1)) return *p;
     return readSpecial(kx1, entry, bank, address);
 }
 
-inline void KX1_CPU65816<KX1Core>::write8(KX1& kx1, uint8_t bank, uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline void KX1_CPU65816<KX1Core>::write8(KX1& kx1, uint8_t bank, uint16_t address,
+                                                                 uint8_t value) {
     const uintptr_t entry = kx1.pages.write[pageIndex(bank, address)];
     if (isHostEntry(entry)) [[likely]] {
         hostBlock(entry)[address & 0xFFF] = value;
         return;
     }
+    if (uint8_t* p = iramPointer(kx1, entry, address, 1)) {
+        *p = value;
+        return;
+    }
     writeSpecial(kx1, entry, bank, address, value);
 }
 
-inline uint16_t KX1_CPU65816<KX1Core>::read16(KX1& kx1, uint32_t address24) {
+[[gnu::always_inline]] inline uint16_t KX1_CPU65816<KX1Core>::read16(KX1& kx1, uint32_t address24) {
     address24 &= 0xFFFFFF;
     if ((address24 & 0xFFF) == 0xFFF) {
         const uint32_t next = (address24 + 1) & 0xFFFFFF;
@@ -228,10 +254,12 @@ inline uint16_t KX1_CPU65816<KX1Core>::read16(KX1& kx1, uint32_t address24) {
         const uint8_t* p = hostBlock(entry) + (address24 & 0xFFF);
         return uint16_t(p[0] | p[1] << 8);
     }
+    if (const uint8_t* p = iramPointer(kx1, entry, address24, 2)) return uint16_t(p[0] | p[1] << 8);
     return read16Special(kx1, entry, address24);
 }
 
-inline void KX1_CPU65816<KX1Core>::write16(KX1& kx1, uint32_t address24, uint16_t value) {
+[[gnu::always_inline]] inline void KX1_CPU65816<KX1Core>::write16(KX1& kx1, uint32_t address24,
+                                                                  uint16_t value) {
     address24 &= 0xFFFFFF;
     if ((address24 & 0xFFF) == 0xFFF) {
         const uint32_t next = (address24 + 1) & 0xFFFFFF;
@@ -242,6 +270,11 @@ inline void KX1_CPU65816<KX1Core>::write16(KX1& kx1, uint32_t address24, uint16_
     const uintptr_t entry = kx1.pages.write[address24 >> 12];
     if (isHostEntry(entry)) [[likely]] {
         uint8_t* p = hostBlock(entry) + (address24 & 0xFFF);
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        return;
+    }
+    if (uint8_t* p = iramPointer(kx1, entry, address24, 2)) {
         p[0] = uint8_t(value);
         p[1] = uint8_t(value >> 8);
         return;

@@ -7,7 +7,12 @@
 //     void KX1_CPU65816<KX1Core>::doA9(KX1& kx1) { ... rowHasWideA(Row) ... }
 //     KMRD_KX1_ROWS(A9)
 //
-// A slot not built yet holds KMRD_KX1_PLACEHOLDER(op) in its family's file.
+// A slot not built yet holds KMRD_KX1_PLACEHOLDER(op) in its family's file. A family held as a
+// member table (one row per opcode, with its opcode in `opcode`) finds a handler's row with
+// familyMember at compile time.
+
+#include <cstddef>
+#include <cstdint>
 
 #include "emulator/accelerator/KX1.h"
 
@@ -25,3 +30,15 @@
         kx1.cycles += int32_t(kx1.io);                             \
     }                                                              \
     KMRD_KX1_ROWS(op)
+
+namespace KMRD {
+
+// The row of `opcode` in a family's member table; an opcode the table lacks does not compile.
+template <class Member, size_t N>
+consteval Member familyMember(const Member (&members)[N], uint8_t opcode) {
+    for (const Member& m : members)
+        if (m.opcode == opcode) return m;
+    throw "the opcode is not a member of this family";
+}
+
+}  // namespace KMRD

@@ -12,11 +12,14 @@ using Cpu = KX1_CPU65816<KX1Core>;
 constexpr uint8_t kNmiPending = 0x80, kIrqPending = 0x40;
 constexpr uint8_t kOneShotSource = 0x80;
 
-// One row per request, in the order of Kx1Request: the kx1Status bit it sets, the kx1IrqEnable bit
-// that lets it through, and then the pending bit, its delay and irqSource = (irqSource & keep) | set.
-// A DMA-finished request leaves irqSource alone, so on its own it lapses when its delay runs out.
+// One row per request, in the order of Kx1Request: the status bit it sets, the enable bit that
+// lets it through, and then the pending bit, its delay and irqSource = (irqSource & keep) | set.
+// The DMA-finished request and a character conversion leave irqSource alone, so on their own they
+// lapse when their delay runs out.
 struct RequestRow {
+    uint8_t KX1::*status;
     uint8_t statusBit;
+    uint8_t KX1::*enable;
     uint8_t enableBit;
     uint8_t pendingBit;
     int32_t KX1::*delay;
@@ -25,11 +28,14 @@ struct RequestRow {
     uint8_t sourceSet;
 };
 
+// clang-format off
 constexpr RequestRow kRequests[] = {
-    {0x80, 0x80, kIrqPending, &KX1::irqDelay, 1, 0x00, kOneShotSource},  // IRQ from the main CPU
-    {0x10, 0x10, kNmiPending, &KX1::nmiDelay, 4, 0xFF, kOneShotSource},  // NMI from the main CPU
-    {0x20, 0x20, kIrqPending, &KX1::irqDelay, 1, 0xFF, 0x00},            // DMA finished
+    {&KX1::kx1Status, 0x80, &KX1::kx1IrqEnable, 0x80, kIrqPending, &KX1::irqDelay, 1, 0x00, kOneShotSource},  // IRQ
+    {&KX1::kx1Status, 0x10, &KX1::kx1IrqEnable, 0x10, kNmiPending, &KX1::nmiDelay, 4, 0xFF, kOneShotSource},  // NMI
+    {&KX1::kx1Status, 0x20, &KX1::kx1IrqEnable, 0x20, kIrqPending, &KX1::irqDelay, 1, 0xFF, 0x00},  // DMA finished
+    {&KX1::cpuStatus, 0x20, &KX1::cpuIrqEnable, 0x20, kIrqPending, &KX1::irqDelay, 1, 0xFF, 0x00},  // conversion
 };
+// clang-format on
 
 constexpr uint32_t kPageZeroBank = 0;
 
@@ -55,8 +61,8 @@ void enterInterrupt(KX1& k, uint16_t vectorAddress) {
 
 void KX1::requestInterrupt(Kx1Request request) {
     const RequestRow& row = kRequests[static_cast<uint8_t>(request)];
-    kx1Status |= row.statusBit;
-    if (!(kx1IrqEnable & row.enableBit)) return;
+    this->*row.status |= row.statusBit;
+    if (!(this->*row.enable & row.enableBit)) return;
     this->*row.delay = row.delayValue;
     interruptPending |= row.pendingBit;
     irqSource = uint8_t((irqSource & row.sourceKeep) | row.sourceSet);

@@ -1,8 +1,11 @@
 // The register block $2200-$23FF shared by the main CPU and the accelerator: one table of writes and
-// one of reads, each row an address range and its effect, walked by writeRegister and readRegister.
+// one of reads, each row an address range and its effect, used by writeRegister and readRegister.
 // Addresses no row names are ignored on write and read as the accelerator's open bus. The main
 // CPU's bus passes only writes of $2200-$22FF and reads of $2300-$23FF; the accelerator reaches
 // every row.
+
+#include <array>
+#include <iterator>
 
 #include "emulator/accelerator/KX1.h"
 
@@ -48,9 +51,11 @@ void writeCpuStatus(KX1& k, uint16_t, uint8_t v) {
     if (v & 0x80) k.cpuStatus |= 0x80;
 }
 
+// Bit 7 clear also ends an armed conversion.
 void writeDmaControl(KX1& k, uint16_t, uint8_t v) {
     k.dmaControl = v;
     if (v & kKeepDmaSetUp) return;
+    k.charConvPending = 0;
     k.charConvControl = 0;
     k.dmaSource = k.dmaDest = 0;
     k.dmaCount = 0;
@@ -97,17 +102,40 @@ constexpr WriteRow kWrites[] = {
     }},
     {0x2232, 0x2233, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.dmaSource, a - 0x2232u, v); }},
     {0x2234, 0x2234, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.dmaSource, v); }},
-    {0x2235, 0x2236, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.dmaDest, a - 0x2235u, v); }},
-    {0x2237, 0x2237, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.dmaDest, v); }},
+    {0x2235, 0x2235, [](KX1& k, uint16_t, uint8_t v) { setByte(k.dmaDest, 0, v); }},
+    {0x2236, 0x2236, [](KX1& k, uint16_t a, uint8_t v) {
+        setByte(k.dmaDest, 1, v);
+        k.startDma(a);
+    }},
+    {0x2237, 0x2237, [](KX1& k, uint16_t a, uint8_t v) {
+        setBankByte(k.dmaDest, v);
+        k.startDma(a);
+    }},
     {0x2238, 0x2239, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.dmaCount, a - 0x2238u, v); }},
     {0x223F, 0x223F, [](KX1& k, uint16_t, uint8_t v) { k.bitmapFormat = v; }},
     {0x2250, 0x2250, writeMathControl},
     {0x2251, 0x2252, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.mathA, a - 0x2251u, v); }},
-    {0x2253, 0x2254, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.mathB, a - 0x2253u, v); }},
+    {0x2253, 0x2253, [](KX1& k, uint16_t, uint8_t v) { setByte(k.mathB, 0, v); }},
+    {0x2254, 0x2254, [](KX1& k, uint16_t, uint8_t v) {
+        setByte(k.mathB, 1, v);
+        k.runMathOperation();
+    }},
     {0x2258, 0x2258, [](KX1& k, uint16_t, uint8_t v) { k.bitReadControl = v; }},
     {0x2259, 0x225A, [](KX1& k, uint16_t a, uint8_t v) { setByte(k.bitReadAddress, a - 0x2259u, v); }},
     {0x225B, 0x225B, [](KX1& k, uint16_t, uint8_t v) { setBankByte(k.bitReadAddress, v); }},
 };
+
+// The row of each address $2200-$22FF plus one (0: no row), built from kWrites: a write costs one
+// lookup, as the arithmetic unit and the DMA are driven by streams of them. No write row lies above
+// $22FF.
+constexpr uint16_t kFirstWritten = 0x2200;
+constexpr auto kWriteRowOf = [] {
+    std::array<uint8_t, 0x100> rowOf{};
+    for (size_t r = 0; r < std::size(kWrites); ++r)
+        for (uint32_t a = kWrites[r].first; a <= kWrites[r].last; ++a) rowOf.at(a - kFirstWritten) = uint8_t(r + 1);
+    return rowOf;
+}();
+static_assert(std::size(kWrites) < 0xFF);
 
 struct ReadRow {
     uint16_t first, last;
@@ -131,12 +159,9 @@ constexpr ReadRow kReads[] = {
 }  // namespace
 
 void KX1::writeRegister(uint16_t address, uint8_t value) {
-    for (const WriteRow& row : kWrites) {
-        if (address >= row.first && address <= row.last) {
-            row.apply(*this, address, value);
-            return;
-        }
-    }
+    const uint32_t offset = uint32_t(address) - kFirstWritten;
+    if (offset >= kWriteRowOf.size()) return;
+    if (const uint8_t row = kWriteRowOf[offset]) kWrites[row - 1].apply(*this, address, value);
 }
 
 uint8_t KX1::readRegister(uint16_t address) {

@@ -21,6 +21,7 @@ namespace runloop {
 inline uint8_t fetchAcceleratorOpcode(KX1& k, uint8_t bank, uint16_t pc, uintptr_t entry) {
     if (isHostEntry(entry)) [[likely]]
         return hostBlock(entry)[pc & 0xFFF];
+    if (const uint8_t* p = iramPointer(k, entry, pc, 1)) return *p;
     return KX1_CPU65816<KX1Core>::readSpecial(k, entry, bank, pc);
 }
 

@@ -60,13 +60,14 @@ inline void raiseAcceleratorRequests(System& sys) {
     if (k.cpuIrqEnable & k.cpuStatus) raiseAcceleratorRequests(sys);
 }
 
-// One main-CPU instruction through the step slot; the default step is called directly.
+// One main-CPU instruction through the step slot; the default step is called directly, a title's
+// step as the dispatch table's handlers are.
 inline void stepMain(System& sys) {
     const CPU::Handler slot = sys.stepFunction;
     if (slot == static_cast<CPU::Handler>(&CPU::step) || !slot)
         sys.CPU::step();
     else
-        (sys.*slot)();
+        runHandler(sys, slot);
 }
 
 // A CPU waiting in WAI runs the instruction again every pass, each time charging only its opcode

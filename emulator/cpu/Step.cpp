@@ -1,5 +1,7 @@
 // The default instruction step, P unpacking and the interrupt entry sequences.
 
+#include "emulator/cpu/Step.h"
+
 #include "emulator/cpu/InterruptEntry.h"
 #include "emulator/cpu/System.h"
 
@@ -19,32 +21,15 @@ void CPU65816<System>::setP(uint8_t p) {
     if (System::s_load.acceleratorFitted) updateWidthMode();
 }
 
-namespace {
-
-// The opcode on a page kind other than host memory (CPU I/O side effects included). Kept out of line
-// so the host-page step below needs no stack frame.
-[[gnu::noinline]] void stepFromSpecialPage(CPU65816<System>& cpu, uintptr_t entry, uint32_t pc) {
+void dispatchFromSpecialPage(CPU65816<System>& cpu, uintptr_t entry, uint32_t pc) {
     const uint8_t opcode = cpu.system().readSpecial(entry, uint8_t(pc >> 16), uint16_t(pc));
     cpu.programCounter = pc + 1;
     runHandler(cpu, CPU65816<System>::s_opcodeDispatch[opcode]);
 }
 
-}  // namespace
-
 void CPU65816<System>::step() {
     if (halted) return;
-    System& sys = system();
-    const uint32_t pc = programCounter;
-    const uint32_t index = pageIndex(pc);
-    cycles += sys.pages.accessTime[index];
-    // The opcode is read as read8 reads it but never latched.
-    const uintptr_t entry = sys.pages.read[index];
-    if (!isHostEntry(entry)) [[unlikely]] {
-        stepFromSpecialPage(*this, entry, pc);
-        return;
-    }
-    programCounter = pc + 1;
-    runHandler(*this, s_opcodeDispatch[hostBlock(entry)[pc & 0xFFF]]);
+    fetchAndDispatch(*this);
 }
 
 // Native mode pushes PBR, PC and P; emulation mode PC and P. Both then load the vector from bank 0.

@@ -310,6 +310,7 @@ void composeMain(KPPU& k, int from, int count, const uint16_t* backdrops) {
 void applyGuards(KPPU& k) {
     if (k.nRenderedLine < 0) k.nRenderedLine = 0;
     if (k.nTargetLine < k.nRenderedLine) k.nRenderedLine = k.nTargetLine;
+    k.rangeSample = static_cast<uint16_t>(k.nRenderedLine); // where this range starts
 }
 
 int prepareCall(KPPU& k) {

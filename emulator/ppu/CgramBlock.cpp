@@ -1,9 +1,11 @@
 // CGRAM block writes: the store that DMA to $2122 and the per-title palette programs use.
 // The per-title recognition rules run here before the standard store; the direct-write routine
-// is their way to put changed colours into CGRAM.
+// is their way to put changed colours into CGRAM. Titles with a hook on every colour high byte
+// store through the data port instead, as the byte-by-byte DMA loop does.
 #include <algorithm>
 #include <cstring>
 
+#include "emulator/ppu/CgramHooks.h"
 #include "emulator/ppu/CgramRules.h"
 #include "emulator/ppu/CgramStore.h"
 #include "emulator/ppu/KPPU.h"
@@ -64,6 +66,11 @@ void KPPU::writeCGRAMBlock(KPPU& k, const uint8_t* colours, int count) {
     case ppu::BlockOutcome::Written:
         break;
     case ppu::BlockOutcome::Store: {
+        if (dimsCgramOnPattern()) {
+            // The block store never sees a single high byte; these titles' hook must see each one.
+            for (int n = 0; n < count; ++n) writeCGRAMData(k, work.stored()[n]);
+            break;
+        }
         const int address = k.nCgramAddr & (kCgramBytes - 1);
         storeBytes(k, address, work.stored(), count);
         k.nCgramAddr = static_cast<uint16_t>(address + count);

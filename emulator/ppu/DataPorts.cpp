@@ -61,7 +61,7 @@ void KPPU::writeCGRAMData(KPPU& k, uint32_t value) {
     if (k.nCgramAddr & 1) {
         entry = static_cast<uint16_t>((entry & 0x00FF) | (value & 0xFF) << 8);
         if (nTitleNumber == 4272) fixTitle4272Palette(k, i);
-        if ((nTitleNumber == 4351 || nTitleNumber == 4352) && dimCgramOnPattern) dimCgramOnPattern(k);
+        if (dimsCgramOnPattern()) dimCgramOnPattern(k);
     } else {
         entry = static_cast<uint16_t>((entry & 0xFF00) | (value & 0xFF));
     }

@@ -296,6 +296,10 @@ struct KPPU {
     uint8_t nRenderLinesId;
     uint32_t nTitleMathState;
     int32_t nTitleWatch;
+    // The first line of the last range that line-range renderer 4 or 5 drew: at the end of a frame,
+    // where its last mid-frame change took effect (0 when nothing changed mid-frame). Read by the
+    // per-title frame hooks; not saved.
+    uint16_t rangeSample;
 
     // ================================================================ operations
 

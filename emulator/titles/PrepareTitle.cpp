@@ -1,9 +1,11 @@
-// The per-title part of a load: family registration once per process, the title's hook addresses at
-// every load.
+// The per-title part of a load: family registration once per process, the picture unit's colour hook
+// and the title's hook addresses at every load.
 
 #include "emulator/titles/PrepareTitle.h"
 
 #include "emulator/cpu/TitleTable.h"
+#include "emulator/ppu/CgramHooks.h"
+#include "emulator/titles/ColourRamDimming.h"
 #include "emulator/titles/TitleFamily.h"
 
 namespace KMRD::titles {
@@ -48,6 +50,8 @@ void prepareTitle(uint16_t title) {
         for (const TitleFamily* family : g_families)
             if (family->registerHandlers) family->registerHandlers();
     }
+    // The picture unit calls it for the two titles it serves only.
+    KMRD::dimCgramOnPattern = dimCgramOnPattern;
     storeTitleHookAddresses(title);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a load does for the per-title code before the first power-on: the families register their
-// variants and steps (once per process; power-on installs from the registry), and the loaded title's
-// hook addresses are stored.
+// variants and steps (once per process; power-on installs from the registry), the picture unit's
+// colour hook is installed, and the loaded title's hook addresses are stored.
 
 #include <cstdint>
 #include <span>

@@ -48,16 +48,17 @@
 //     ...one line for each of 4125-4128
 //
 //     namespace KMRD::titles {
-//     namespace {
+//     namespace family4124 {
 //     constexpr TitleVariantRow kVariants[] = {KMRD_VARIANT_ROW(A9, 4124), ...};
-//     constexpr TitleAddressRow kAddresses[] = {{4124, 4128, family4124::storeAddresses}};
+//     constexpr TitleAddressRow kAddresses[] = {{4124, 4128, storeAddresses}};
 //     void registerFamily() { registerVariants(kVariants); }
-//     }  // namespace
-//     extern const TitleFamily kTitleFamily4124 = {registerFamily, kAddresses};
+//     }  // namespace family4124
+//     extern const TitleFamily kTitleFamily4124 = {family4124::registerFamily, family4124::kAddresses};
 //     }  // namespace KMRD::titles
 //
-// and the line KMRD_TITLE_FAMILY(4124) in TitleFamilies.inc. Its tests load a title cartridge of ours
-// into a TitleRig and check each variant with expectDefaultEquivalent (emulator/titles/tests/).
+// and the line KMRD_TITLE_FAMILY(4124) in TitleFamilies.inc. A family's file-local names live in its
+// own namespace (family4124), not an unnamed one: the library's sources share compile batches. Its
+// tests are a case table of the family test kit (emulator/titles/tests/FamilyCases.h).
 
 #include <cstdint>
 #include <span>

@@ -36,9 +36,6 @@ const Component* findComponent(const WorldNode* node, COMPONENT_TYPE kind) {
 }
 
 TEST(PackageRender, Basic) {
-#ifndef DWEN_RENDER_BASIC_PACKAGE
-    GTEST_SKIP() << "no render_basic package (no baked font)";
-#else
     char pattern[] = "/tmp/dwen-render-basic-XXXXXX";
     const std::string directory = mkdtemp(pattern);
     const std::string output = directory + "/properties.txt";
@@ -133,7 +130,6 @@ TEST(PackageRender, Basic) {
     if (comparison.matches && !HasFailure()) {
         std::filesystem::remove_all(directory);
     }
-#endif
 }
 
 } // namespace

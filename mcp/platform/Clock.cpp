@@ -15,6 +15,7 @@ int64_t Clock::nowNanoseconds() const {
 
 std::chrono::nanoseconds Clock::scaled(std::chrono::nanoseconds wait) const {
     if (timeScale_ == 1.0) return wait;
+    if (timeScale_ > 1.0) return std::chrono::nanoseconds(int64_t(double(wait.count()) * timeScale_));
     const auto shortened = std::chrono::nanoseconds(int64_t(double(wait.count()) * timeScale_));
     return std::min(wait, std::max(shortened, shortestScaledWait_));
 }

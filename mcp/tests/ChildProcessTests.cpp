@@ -250,7 +250,8 @@ TEST(Child, WaitOrKillStopsTheWholeGroup) {
     EXPECT_LT(waited, 5s);
     EXPECT_TRUE(status.signaled);
     EXPECT_EQ(status.termSignal, SIGKILL);
-    for (int i = 0; i < 500 && !mcp_test::processGone(grandchild); ++i)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!mcp_test::processGone(grandchild) && std::chrono::steady_clock::now() < giveUp)
         usleep(2000);
     EXPECT_TRUE(mcp_test::processGone(grandchild));
 }

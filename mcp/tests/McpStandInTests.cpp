@@ -144,7 +144,8 @@ TEST(McpStandIns, ClockScalesOnlyWhenAskedAndNeverToZero) {
     EXPECT_EQ(Clock(0).scaled(seconds(5)), seconds(5)) << "an unusable scale means real time";
     EXPECT_EQ(Clock(0.05, milliseconds(500)).scaled(seconds(2)), milliseconds(500));
     EXPECT_EQ(Clock(0.05, milliseconds(500)).scaled(seconds(20)), seconds(1));
-    EXPECT_EQ(Clock(0.05, seconds(30)).scaled(seconds(20)), seconds(20)) << "never longer than the real wait";
+    EXPECT_EQ(Clock(0.05, seconds(30)).scaled(seconds(20)), seconds(20)) << "the floor never lengthens";
+    EXPECT_EQ(Clock(5).scaled(seconds(2)), seconds(10)) << "a scale above 1 lengthens";
     const int64_t before = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
     const int64_t now = Clock(0.05).nowNanoseconds();
     EXPECT_GE(now, before);

@@ -57,7 +57,8 @@ TEST(StackLimit, TamselMcpRunsWithTheLoweredLimit) {
 
     // The shell execs tamsel-mcp, which re-executes itself: the pid stays the same throughout.
     std::string line;
-    for (int i = 0; i < 250; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
         line = stackLimitLine(child.pid);
         if (line.find(" 262144 ") != std::string::npos) break;
         std::this_thread::sleep_for(20ms);

@@ -100,6 +100,16 @@ void FakeFramebufferDevice::setPutFails(bool fails) {
   putFails_ = fails;
 }
 
+void FakeFramebufferDevice::setPanFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  panFails_ = fails;
+}
+
+void FakeFramebufferDevice::setVsyncFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  vsyncFails_ = fails;
+}
+
 void FakeFramebufferDevice::setBeforePut(std::function<void()> hook) {
   std::lock_guard lock(mutex_);
   beforePut_ = std::move(hook);
@@ -152,6 +162,7 @@ bool FakeFramebufferDevice::putVariableInfo(int, const fb_var_screeninfo& info) 
 
 bool FakeFramebufferDevice::panDisplay(int, const fb_var_screeninfo& info) {
   std::lock_guard lock(mutex_);
+  if (panFails_) return false;
   info_.xoffset = info.xoffset;
   info_.yoffset = info.yoffset;
   pans_.push_back(info);
@@ -163,6 +174,7 @@ bool FakeFramebufferDevice::waitForVsync(int) {
   {
     std::lock_guard lock(mutex_);
     ++vsyncCount_;
+    if (vsyncFails_) return false;
     paced = vsyncPacing_;
   }
   if (paced) std::this_thread::sleep_for(std::chrono::microseconds(16667));

@@ -60,6 +60,8 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   void setOpenFails(bool fails);
   void setGetFails(bool fails);
   void setPutFails(bool fails);
+  void setPanFails(bool fails);
+  void setVsyncFails(bool fails);
   // Runs at the start of putVariableInfo, outside the fake's lock.
   void setBeforePut(std::function<void()> hook);
   void setMapFails(bool fails);
@@ -79,9 +81,9 @@ class FakeFramebufferDevice final : public FramebufferDevice {
 
   fb_var_screeninfo variableInfo() const;
   std::vector<fb_var_screeninfo> puts() const;  // every accepted FBIOPUT_VSCREENINFO
-  std::vector<fb_var_screeninfo> pans() const;  // every FBIOPAN_DISPLAY
+  std::vector<fb_var_screeninfo> pans() const;  // every accepted FBIOPAN_DISPLAY
   int getCount() const;
-  int vsyncCount() const;
+  int vsyncCount() const;  // every FBIO_WAITFORVSYNC, failed ones too
   int openCount() const;
   int openDescriptors() const;
   std::vector<off_t> writeOffsets() const;
@@ -95,6 +97,8 @@ class FakeFramebufferDevice final : public FramebufferDevice {
   bool openFails_ = false;
   bool getFails_ = false;
   bool putFails_ = false;
+  bool panFails_ = false;
+  bool vsyncFails_ = false;
   bool mapFails_ = false;
   bool vsyncPacing_ = false;
   int mapCount_ = 0;

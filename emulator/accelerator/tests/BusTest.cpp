@@ -1,11 +1,13 @@
 // The accelerator's bus at its edges: words across pages and kinds, the ends of I-RAM and BW-RAM,
-// writes to ROM, and the program bank's carry byte.
+// writes to ROM, and the program bank's carry byte; and its in-line I-RAM path against the page kind.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "emulator/accelerator/tests/Kx1TestSystem.h"
+#include "emulator/accelerator/KX1Step.h"
 #include "emulator/cpu/RunLoops.h"
 
 namespace KMRD::test {
@@ -98,6 +100,58 @@ TEST_F(Kx1Bus, EdgeCases) {
         SetUp();  // a fresh console for each row
         mapWith(row.ramSizeByte);
         EXPECT_EQ(row.run(kx1()), row.expected) << row.name;
+    }
+}
+
+// The bus serves I-RAM pages in line; the page kind's own functions are the reference. Random byte and
+// word accesses over both I-RAM pages of random system banks, at every offset (past I-RAM, and words
+// at its last byte, included), on two copies of I-RAM.
+TEST_F(Kx1Bus, InlineIramAccessesMatchThePageKind) {
+    mapWith(5);
+    KX1& k = kx1();
+    std::vector<uint8_t> reference = iram;
+    std::mt19937 random(7103);
+    for (int i = 0; i < 100'000; ++i) {
+        const uint8_t bank = uint8_t((random() & 0x3F) | (random() & 0x80));
+        const uint16_t address = uint16_t((random() & 1 ? 0x3000 : 0x0000) | (random() & 0xFFF));
+        const uint32_t address24 = uint32_t(bank) << 16 | address;
+        const uint16_t value = uint16_t(random());
+        k.openBus = uint8_t(random());
+        const unsigned operation = random() % 5;
+        // A word at the page's last byte is split by the bus before any page kind is asked.
+        if ((operation == 1 || operation == 3) && (address & 0xFFF) == 0xFFF) continue;
+        uint32_t inLine = 0, byKind = 0;
+        switch (operation) {
+            case 0:
+                inLine = Cpu::read8(k, bank, address);
+                k.iram = reference.data();
+                byKind = Cpu::readSpecial(k, kPageAcceleratorIram, bank, address);
+                break;
+            case 1:
+                inLine = Cpu::read16(k, address24);
+                k.iram = reference.data();
+                byKind = Cpu::read16Special(k, kPageAcceleratorIram, address24);
+                break;
+            case 2:
+                Cpu::write8(k, bank, address, uint8_t(value));
+                k.iram = reference.data();
+                Cpu::writeSpecial(k, kPageAcceleratorIram, bank, address, uint8_t(value));
+                break;
+            case 3:
+                Cpu::write16(k, address24, value);
+                k.iram = reference.data();
+                Cpu::write16Special(k, kPageAcceleratorIram, address24, value);
+                break;
+            default:
+                inLine = runloop::fetchAcceleratorOpcode(k, bank, address,
+                                                         k.pages.read[pageIndex(bank, address)]);
+                k.iram = reference.data();
+                byKind = Cpu::readSpecial(k, kPageAcceleratorIram, bank, address);
+                break;
+        }
+        k.iram = iram.data();
+        ASSERT_EQ(inLine, byKind) << "operation " << operation << " at $" << std::hex << address24;
+        ASSERT_EQ(iram, reference) << "operation " << operation << " at $" << std::hex << address24;
     }
 }
 

@@ -127,13 +127,15 @@ TEST_F(Kx1Registers, WritesAndReads) {
         {"$2231 with bit 7 ends a pending conversion", [](KX1& k, System&) { k.charConvPending = 1; },
          {{Main, 0x2231, 0x81}}, {},
          [](KX1& k) { return uint64_t(k.charConvControl) << 8 | k.charConvPending; }, 0x8100},
-        {"$2250 with bit 1 clears the result", [](KX1& k, System&) {
+        {"$2250 with bit 1 clears the result before $2254 accumulates $1234 x $5678",
+         [](KX1& k, System&) {
              k.mathResult = 99;
              k.mathOverflow = 0x80;
          },
          {{Main, 0x2250, 0xFE}, {Main, 0x2251, 0x34}, {Main, 0x2252, 0x12}, {Main, 0x2253, 0x78},
           {Main, 0x2254, 0x56}},
-         {{Main, 0x2306, 0x00}, {Main, 0x230B, 0x00}},
+         {{Main, 0x2306, 0x60}, {Main, 0x2307, 0x00}, {Main, 0x2308, 0x26}, {Main, 0x2309, 0x06},
+          {Main, 0x230B, 0x00}},
          [](KX1& k) { return uint64_t(k.mathControl) << 32 | uint64_t(k.mathA) << 16 | k.mathB; },
          0x2'1234'5678ull},
         {"$2250 without bit 1 keeps the result", [](KX1& k, System&) { k.mathResult = 99; }, {{Main, 0x2250, 0x01}},
@@ -249,7 +251,9 @@ TEST_F(Kx1Registers, RomBlocksRestoreTheBuiltMap) {
 // Register values come from the game: a million random writes from both sides, with reads, interrupt
 // advances and steps between them, over random ROM sizes (most not a power of two, so blocks wrap;
 // some rounds with no ROM at all), must stay inside the buffers (AddressSanitizer in the checked
-// build), and every ROM page of both tables must lie in the image.
+// build), and every ROM page of both tables must lie in the image. One write in eight goes to the DMA
+// and arithmetic registers, so transfers of any kind and count up to 65,535 (some through the
+// register page) and operations on any operands run often (UndefinedBehaviorSanitizer).
 TEST_F(Kx1Registers, RandomTrafficStaysInsideTheBuffers) {
     std::mt19937 random(20240497);
     auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
@@ -263,7 +267,7 @@ TEST_F(Kx1Registers, RandomTrafficStaysInsideTheBuffers) {
         if (!noRom) mapAccelerator(romSize, uint8_t(pick(9)));
         KX1& k = kx1();
         for (int i = 0; i < kWritesPerImage; ++i) {
-            const uint16_t address = uint16_t(0x2200 + pick(0x200));
+            const uint16_t address = uint16_t(pick(8) ? 0x2200 + pick(0x200) : 0x2230 + pick(0x25));
             const uint8_t value = uint8_t(random());
             if (pick(2))
                 sys->write8(uint8_t(pick(2) ? 0x00 : 0x80), address, value);
@@ -277,6 +281,7 @@ TEST_F(Kx1Registers, RandomTrafficStaysInsideTheBuffers) {
                 default: break;
             }
         }
+        ASSERT_EQ(k.dmaRunning, 0) << "round " << round;
         for (const PageTableBlock* block : {&sys->pages, &k.pages}) {
             for (int page = 0; page < kPageCount; ++page) {
                 const uintptr_t entry = block->read[page];

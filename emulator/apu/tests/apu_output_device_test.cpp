@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -118,7 +119,9 @@ TEST_F(OutputDevice, SoundEffectsLoadPlayAndRejectBadFiles) {
     EXPECT_EQ(effect.remaining, 0u);
     EXPECT_NEAR(reinterpret_cast<const int16_t*>(effect.data)[1], 1000, 2);
     playSoundEffect(effect);
-    for (int i = 0; i < 100; ++i) {
+    // The device's callback plays it out; the deadline only catches a device that never calls back.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
         SDL_LockAudioDevice(AudioOutput::s_device);
         const uint32_t remaining = effect.remaining;
         SDL_UnlockAudioDevice(AudioOutput::s_device);
@@ -143,11 +146,12 @@ TEST_F(OutputDevice, SoundEffectsLoadPlayAndRejectBadFiles) {
     std::remove(corrupt.c_str());
 }
 
-// 2 s of a 1 kHz sine produced at 32,000 frames per second against SDL's disk driver. The disk
-// driver paces itself with plain sleeps, which on this kind of machine run 2-5 % slow, more than
-// the rate control is meant to absorb (1.5 %); so the producer keeps 32,000 frames/s of the
-// device's own clock, read from the size of the file it records, as a real sound card's clock
-// would be. The test then checks the chain (start-up, rate control, resampling, recording).
+// A 1 kHz sine produced at 32,000 frames per second against SDL's disk driver. The disk driver paces
+// itself with plain sleeps, which on this kind of machine run 2-5 % slow, more than the rate control is
+// meant to absorb (1.5 %), and far slower on a busy machine; so the producer keeps 32,000 frames/s of the
+// device's own clock, read from the size of the file it records, as a real sound card's clock would be,
+// and the run is counted in that clock too. The test then checks the chain (start-up, rate control,
+// resampling, recording).
 TEST_F(OutputDevice, EndToEndOnDiskDriver) {
     const std::string path = tempPath("disk.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -184,11 +188,29 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         }
     });
 
+    // The run lasts 2 s of the device's time from the moment the output starts (the ring first reached
+    // its threshold); the fill is sampled over the second of them. The deadline only catches a stalled
+    // device.
+    constexpr uint64_t kDeviceSecond = 32000;
+    const auto outputStarted = [] {
+        SDL_LockAudioDevice(AudioOutput::s_device);
+        const bool started = AudioOutput::s_output.started != 0;
+        SDL_UnlockAudioDevice(AudioOutput::s_device);
+        return started;
+    };
     int64_t fillSum = 0;
     int samples = 0;
-    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(2000)) {
+    std::optional<uint64_t> startedAt;
+    const auto giveUp = begin + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(1000)) continue;
+        const uint64_t recorded = deviceFrames() - firstFrame;
+        if (!startedAt) {
+            if (outputStarted()) startedAt = recorded;
+            continue;
+        }
+        if (recorded >= *startedAt + 2 * kDeviceSecond) break;
+        if (recorded < *startedAt + kDeviceSecond) continue;
         const uint32_t waiting = (dsp.loadRingWrite() - dsp.loadRingRead()) & SoundDSP::kRingMask;
         fillSum += waiting * 2;
         ++samples;

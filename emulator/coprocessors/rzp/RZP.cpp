@@ -32,7 +32,7 @@ RZP::RZP()
       rowKey(-1), screenHeight(0), rowBase{}, columnOffset{}, spanStart(0), spanEnd(kNoSpan), startBoostEnabled(0),
       startBoostActive(0), startBoostSaved(0), cacheBoostEnabled(0), cacheBoostCountdown(0), cacheBoostSaved(0),
       waitLoopDescriptor(nullptr), waitLoopBase(0), prefix(0), r{}, result(1), carry(0), overflow(0),
-      pixelWriter(nullptr), patternA{}, patternB{}, lowNibbleZero(0) {
+      pixelWriter(&RZP::plotNothing), patternA{}, patternB{}, lowNibbleZero(0), pixelTableBuilds(0) {
     buildBankTables();
 }
 

@@ -72,7 +72,8 @@ public:
     int32_t budget;        // steps per slice
     int32_t rowKey;        // layout key of the pixel address tables, -1 when none
     int32_t screenHeight;
-    uint8_t* rowBase[32];
+    // Byte offsets from `ram`, before the wrap into the RAM: a screen may start up to 255 KiB in.
+    uint32_t rowBase[32];
     int32_t columnOffset[32];
     int32_t spanStart;  // pending pixel run, y x 65536 + x
     int32_t spanEnd;    // kNoSpan when none
@@ -94,6 +95,8 @@ public:
     uint8_t patternA[4];
     uint8_t patternB[4];
     uint8_t lowNibbleZero;
+    // Rebuilds of the pixel address tables since construction, for the benchmarks.
+    uint32_t pixelTableBuilds;
 
     // The console the stop's interrupt goes to; set by the attach.
     static inline System* s_system = nullptr;
@@ -201,6 +204,15 @@ public:
     uint32_t plotOption(uint32_t opcode);
     uint32_t colourFromRom(uint32_t opcode);
 
+    // ---------------------------------------------------------------- pixel writers
+    // Each draws the pending span's pixels on its row with the current patterns.
+    void plotSpan2bpp();
+    void plotSpan4bpp();
+    void plotSpan8bpp();
+    void plotSpanDither2bpp();
+    void plotSpanDither4bpp();
+    void plotNothing();
+
 private:
     // The slice body shared by runSlice and runSliceNow (from the running and granted test on).
     void runGrantedSlice();
@@ -215,6 +227,10 @@ private:
     // Pixel plotting: the address tables before a slice and the pending span.
     void updatePixelTables();
     void flushSpan();
+    template <uint32_t Planes, bool Dithered>
+    void drawSpan();
+    // The colour rule of the colour instructions, with the new colour byte v.
+    uint32_t applyColour(uint32_t v);
 
 public:
     // ---------------------------------------------------------------- helpers of the handlers

@@ -1,7 +1,6 @@
 #include "emulator/cpu/tests/CpuHarness.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -9,20 +8,15 @@ namespace KMRD::test {
 
 namespace {
 
-std::string hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 std::string registersText(const CpuRegisters& r) {
-    return "A=" + hex(r.a, 4) + " X=" + hex(r.x, 4) + " Y=" + hex(r.y, 4) + " D=" + hex(r.d, 4) + " S=" + hex(r.s, 4) +
-           " DBR=" + hex(r.dbr, 2) + " PC=" + hex(r.pc, 6) + " P=" + hex(r.p, 2) + " E=" + hex(r.e, 1) +
-           " openBus=" + hex(r.openBus, 2);
+    return "A=" + hexText(r.a, 4) + " X=" + hexText(r.x, 4) + " Y=" + hexText(r.y, 4) + " D=" + hexText(r.d, 4) +
+           " S=" + hexText(r.s, 4) + " DBR=" + hexText(r.dbr, 2) + " PC=" + hexText(r.pc, 6) + " P=" + hexText(r.p, 2) +
+           " E=" + hexText(r.e, 1) + " openBus=" + hexText(r.openBus, 2);
 }
 
 std::string accessText(const fakes::Access& a) {
-    return std::string(a.write ? "W" : "R") + std::to_string(int(a.unit)) + ":" + hex(a.address, 4) + "=" + hex(a.value, 2);
+    return std::string(a.write ? "W" : "R") + std::to_string(int(a.unit)) + ":" + hexText(a.address, 4) + "=" +
+           hexText(a.value, 2);
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ uint8_t* CpuHarness::hostByte(uint32_t address24) {
 
 void CpuHarness::poke(uint32_t address24, uint8_t value) {
     uint8_t* p = hostByte(address24);
-    ASSERT_NE(p, nullptr) << "cannot place a byte at $" << hex(address24, 6) << " (special or unmapped page)";
+    ASSERT_NE(p, nullptr) << "cannot place a byte at $" << hexText(address24, 6) << " (special or unmapped page)";
     *p = value;
 }
 
@@ -57,20 +51,7 @@ uint8_t CpuHarness::peek(uint32_t address24) {
     return p ? *p : 0;
 }
 
-void CpuHarness::setRegisters(System& sys, const CpuRegisters& r) {
-    sys.a = r.a;
-    sys.x = r.x;
-    sys.y = r.y;
-    sys.d = r.d;
-    sys.s = r.s;
-    sys.dbr = r.dbr;
-    sys.programCounter = r.pc;
-    sys.flagE = r.e;
-    sys.setP(r.p);
-    sys.updateWidthMode();
-    sys.openBus = r.openBus;
-    sys.recomputeDirectPenalties();
-}
+void CpuHarness::setRegisters(System& sys, const CpuRegisters& r) { setCpuRegisters(sys, r); }
 
 void CpuHarness::prepareCase(const CpuCase& c) {
     for (uint32_t address : c.unmapped) {
@@ -95,22 +76,22 @@ void CpuHarness::prepareCase(const CpuCase& c) {
 
 std::string CpuHarness::describe(const CpuCase& c) {
     std::string text = std::string("case \"") + c.name + "\"\n  before: " + registersText(c.before) + "\n  code:";
-    for (uint8_t b : c.code) text += " " + hex(b, 2);
+    for (uint8_t b : c.code) text += " " + hexText(b, 2);
     if (!c.memory.empty()) {
         text += "\n  memory:";
-        for (const MemoryByte& m : c.memory) text += " " + hex(m.address, 6) + "=" + hex(m.value, 2);
+        for (const MemoryByte& m : c.memory) text += " " + hexText(m.address, 6) + "=" + hexText(m.value, 2);
     }
     if (!c.times.empty()) {
         text += "\n  page times:";
-        for (const PageTime& t : c.times) text += " " + hex(t.address & 0xFFF000, 6) + "=" + std::to_string(t.time);
+        for (const PageTime& t : c.times) text += " " + hexText(t.address & 0xFFF000, 6) + "=" + std::to_string(t.time);
     }
     if (!c.unmapped.empty()) {
         text += "\n  unmapped:";
-        for (uint32_t u : c.unmapped) text += " " + hex(u & 0xFFF000, 6);
+        for (uint32_t u : c.unmapped) text += " " + hexText(u & 0xFFF000, 6);
     }
     if (!c.fresh.empty()) {
         text += "\n  own blocks:";
-        for (uint32_t f : c.fresh) text += " " + hex(f & 0xFFF000, 6);
+        for (uint32_t f : c.fresh) text += " " + hexText(f & 0xFFF000, 6);
     }
     if (c.dmaActive) text += "\n  DMA active";
     return text;
@@ -143,7 +124,7 @@ void CpuHarness::runCase(const CpuCase& c) {
     if (::testing::Test::HasFatalFailure()) return;
     const uint8_t opcode = c.code.empty() ? 0 : c.code[0];
     if (!CPU::s_opcodeDispatch[opcode]) {
-        ADD_FAILURE() << describe(c) << "\n  no handler installed for opcode $" << hex(opcode, 2);
+        ADD_FAILURE() << describe(c) << "\n  no handler installed for opcode $" << hexText(opcode, 2);
         return;
     }
     sys->step();
@@ -152,7 +133,8 @@ void CpuHarness::runCase(const CpuCase& c) {
     std::string mismatches;
     auto check = [&](const char* what, uint32_t actual, uint32_t expected, int digits) {
         if (actual != expected)
-            mismatches += std::string("\n  ") + what + ": expected " + hex(expected, digits) + ", actual " + hex(actual, digits);
+            mismatches += std::string("\n  ") + what + ": expected " + hexText(expected, digits) + ", actual " +
+                          hexText(actual, digits);
     };
     const CpuRegisters& b = c.before;
     const CpuExpected& e = c.after;
@@ -173,8 +155,8 @@ void CpuHarness::runCase(const CpuCase& c) {
         uint8_t* p = hostByte(m.address);
         const uint32_t actual = p ? *p : 0x100;
         if (actual != m.value)
-            mismatches += "\n  memory " + hex(m.address, 6) + ": expected " + hex(m.value, 2) + ", actual " +
-                          (p ? hex(actual, 2) : std::string("(no host byte)"));
+            mismatches += "\n  memory " + hexText(m.address, 6) + ": expected " + hexText(m.value, 2) + ", actual " +
+                          (p ? hexText(actual, 2) : std::string("(no host byte)"));
     }
     if (c.accesses && fakes::FakeLog::accesses != *c.accesses) {
         mismatches += "\n  unit accesses: expected";
@@ -243,7 +225,7 @@ StopResult CpuHarness::runUntilStop(int maxSteps) {
         const uint32_t pc = sys->programCounter;
         const uint8_t opcode = sys->read8(uint8_t(pc >> 16), uint16_t(pc));
         if (!CPU::s_opcodeDispatch[opcode]) {
-            result.error = "no handler for opcode $" + hex(opcode, 2) + " at $" + hex(pc, 6);
+            result.error = "no handler for opcode $" + hexText(opcode, 2) + " at $" + hexText(pc, 6);
             break;
         }
         const int32_t before = sys->cycles;

@@ -29,6 +29,7 @@
 // FIXTURE_<NAME>_BIN. The handlers a program needs must be installed first (install()).
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -47,6 +48,13 @@ inline constexpr uint8_t kX8 = kFlagX;            // native, 16-bit A, 8-bit ind
 inline constexpr uint8_t kAll8 = kFlagM | kFlagX; // native, both 8-bit
 inline constexpr uint8_t kAll16 = 0;
 
+// `value` in `digits` upper-case hex digits, for the failure texts of the harnesses.
+inline std::string hexText(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
 // Cycle units of the harness's default page time and of one internal operation.
 inline constexpr int32_t kAcc = 2048;
 inline constexpr int32_t kIo = 1536;
@@ -59,6 +67,22 @@ struct CpuRegisters {
     uint8_t e = 0;
     uint8_t openBus = 0xEE;
 };
+
+// Sets the registers and flags, and what the CPU derives from them (width mode, direct-page penalties).
+inline void setCpuRegisters(System& sys, const CpuRegisters& r) {
+    sys.a = r.a;
+    sys.x = r.x;
+    sys.y = r.y;
+    sys.d = r.d;
+    sys.s = r.s;
+    sys.dbr = r.dbr;
+    sys.programCounter = r.pc;
+    sys.flagE = r.e;
+    sys.setP(r.p);
+    sys.updateWidthMode();
+    sys.openBus = r.openBus;
+    sys.recomputeDirectPenalties();
+}
 
 // Expected registers; an empty field must equal its value before the step.
 struct CpuExpected {

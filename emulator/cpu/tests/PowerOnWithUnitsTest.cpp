@@ -97,8 +97,11 @@ void setMosaicMarked(KPPU& k, uint32_t value) {
     g_inPowerOn = false;
 }
 
+// The deadline only catches a device that never calls back.
 bool waitFor(const std::atomic<int>& counter, int atLeast) {
-    for (int i = 0; i < 200 && counter < atLeast; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (counter < atLeast && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return counter >= atLeast;
 }
 

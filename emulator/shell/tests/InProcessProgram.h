@@ -2,8 +2,15 @@
 // The program's start-up and frame loop run inside the test process, so that a test can look at the
 // machine after the loop ended and before the teardown releases it.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator/shell/ArgumentTable.h"
@@ -41,10 +48,40 @@ public:
         runMainLoop();
         return g_settings.exitStatus;
     }
+    // Runs the frame loop and ends it as the console ends a game: SIGTERM to the process once `ready()`
+    // holds. `ready` runs on another thread every 10 ms while the loop runs; it may only read what the
+    // loop writes (std::atomic_ref). The deadline only catches a hang: a run that never gets ready is
+    // ended there too and `reachedReady` tells the test.
+    int32_t RunUntilTerminated(const std::function<bool()>& ready,
+                               std::chrono::seconds deadline = std::chrono::seconds(300)) {
+        std::atomic<bool> ended{false};
+        reachedReady = false;
+        std::thread watcher([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + deadline;
+            while (!ended.load() && std::chrono::steady_clock::now() < giveUp) {
+                if (ready()) {
+                    reachedReady = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!ended.load()) kill(getpid(), SIGTERM);
+        });
+        const int32_t status = Run();
+        ended.store(true);
+        watcher.join();
+        return status;
+    }
+    // The program's own frame count, as the loop thread writes it.
+    static uint32_t FramesRun() {
+        return std::atomic_ref<uint32_t>(g_settings.frameCounter).load(std::memory_order_relaxed);
+    }
     void Finish() {
         teardownEmulator();
         resetStartupDefaults();
     }
+
+    bool reachedReady = false;
 
 private:
     std::vector<std::string> words_;

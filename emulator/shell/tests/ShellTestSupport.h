@@ -46,11 +46,13 @@ struct ProgramRun {
 
 // Runs the ravik-kmrd program with the words and collects its output. With `whileRunning`, the
 // program starts with SIGTERM, SIGINT and SIGQUIT blocked (as tamsel-mcp starts games) and
-// whileRunning(pid) is called before the wait.
+// whileRunning(pid) is called before the wait. A program that hangs is killed after minutes; its
+// output then ends with a note saying so.
 ProgramRun runProgram(const std::vector<std::string>& words, const std::function<void(pid_t)>& whileRunning = nullptr);
 
 // Runs the program on `image` and ends it as the console ends a game: SIGTERM (blocked at the start,
-// as tamsel-mcp starts games) `settleMs` after frames start being presented.
-ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra, int settleMs = 200);
+// as tamsel-mcp starts games) once its first frame has been presented. A test that needs a later
+// state runs the frame loop in-process (InProcessProgram.h), where it can watch the machine.
+ProgramRun runUntilTerminated(const std::string& image, const std::vector<std::string>& extra);
 
 } // namespace shell_test

@@ -16,6 +16,14 @@
 
 namespace KMRD::testing {
 
+// The rig's pokes on any console. Bus writes hand back the cycles they charge, so a poke never moves
+// the machine's timing.
+void writeRegisterKeepingTime(System& sys, uint16_t address, uint8_t value);      // bank 0
+void pokeWorkRamOf(System& sys, uint32_t offset, std::span<const uint8_t> bytes);  // wraps at 128 KiB
+void pokeVramThroughPorts(System& sys, uint16_t wordAddress, std::span<const uint16_t> words);
+void pokeCgramThroughPorts(System& sys, uint8_t index, std::span<const uint16_t> colours);
+uint16_t vramWordOf(const System& sys, uint16_t wordAddress);
+
 class TitleRig {
 public:
     // A cartridge's raw image (the .bin of add_title_cartridge) from a file or from memory.

@@ -104,13 +104,8 @@ TEST(MainRunDrawPass, OffscreenFrame) {
     writer.common(8, 8);
     writer.chars({{'A', 0, 0, 8, 8, 0, 0, 8}});
     const fontbake::Bytes solidFile = fontbake::fontFile(writer.bytes(), fontbake::whitePng(std::vector<std::uint8_t>(64, 255), 8, 8));
-#ifdef DWEN_TEST_FONT
     std::ifstream dejaVuIn(DWEN_TEST_FONT, std::ios::binary);
     const std::vector<std::uint8_t> dejaVuFile{std::istreambuf_iterator<char>(dejaVuIn), {}};
-#else
-    const std::vector<std::uint8_t> dejaVuFile;
-    GTEST_SKIP() << "no baked DejaVu font";
-#endif
 
     std::unique_ptr<FontResource> solidFont;
     std::unique_ptr<FontResource> dejaVu;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <string>
@@ -128,7 +129,8 @@ std::map<std::string, std::vector<int>> threadLevels() {
 TEST_F(Framework, ThreadsCarryTheirNamesAndLevels) {
     // Threads name themselves once running; names are cut to 15 characters by the kernel.
     std::map<std::string, std::vector<int>> levels;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
         levels = threadLevels();
         if (levels["File utils thre"].size() == 1 && levels["Resource loadin"].size() == 4) {
             break;

@@ -28,7 +28,8 @@ launch)
     --bootapp="$work/app" \
     > "$work/out" 2>&1 &
   pid=$!
-  for _ in $(seq 1 600); do
+  # Up to 120 s: only a hang takes that long, even in a checked build on a busy machine.
+  for _ in $(seq 1 2400); do
     [[ -e "$work/ready" ]] && break
     sleep 0.05
   done

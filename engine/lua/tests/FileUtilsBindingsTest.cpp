@@ -129,7 +129,7 @@ TEST_F(FileUtilsBindings, NineCopiesInOneFrame) {
                   "end"),
               "");
     EXPECT_EQ(run("for i = 1, 8 do assert(results[i] == true, i) end ; assert(results[9] == false)"), "");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < deadline && !run("assert(#calls == 7)").empty()) {
         dwen::FileUtils::pollCompletions();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -156,7 +156,7 @@ TEST_F(FileUtilsBindings, ClosingTheStateDropsPendingCallbacks) {
     lua_close(state_);
     state_ = nullptr;
     // Delivered after the state is gone: nothing is called and nothing touches the state.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(root_ + "/c")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

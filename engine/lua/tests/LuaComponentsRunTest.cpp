@@ -92,9 +92,6 @@ if not ok then report = {'error=' .. tostring(err)} end
 )";
 
 TEST(LuaComponents, LabelFromScript) {
-#ifndef DWEN_TEST_FONT
-    GTEST_SKIP() << "no baked font";
-#else
     char pattern[] = "/tmp/dwen-label-run-XXXXXX";
     const std::string root = mkdtemp(pattern);
     testing::InstallBootPackage(root, kLabelStartScript);
@@ -192,7 +189,6 @@ TEST(LuaComponents, LabelFromScript) {
     EXPECT_LE(bottom, 90 + height / 4 + 1) << french;
     EXPECT_LE(right - left + 1, 50) << french;
     EXPECT_GT(bottom - top + 1, lineHeight / 2) << french;
-#endif
 }
 
 } // namespace

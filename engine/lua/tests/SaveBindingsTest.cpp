@@ -41,9 +41,9 @@ protected:
         dwen::s_saveSystem = nullptr;
         system_.reset();
     }
-    // Frames until the Lua expression is true (5 s at most).
+    // Frames until the Lua expression is true (2 minutes at most: only a hang takes that long).
     bool stepUntil(const std::string& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (std::chrono::steady_clock::now() < deadline) {
             system_->step();
             if (run(("assert(" + condition + ")").c_str()).empty()) {

@@ -28,9 +28,6 @@ std::string runLua(lua_State* state, const std::string& chunk) {
 }
 
 TEST(LuaWorldNode, Transforms) {
-#ifndef DWEN_RENDER_BASIC_PACKAGE
-    GTEST_SKIP() << "no render_basic package (no baked font)";
-#else
     const std::string fixture =
         std::filesystem::absolute(TEST_SOURCE_ROOT "/engine/lua/tests/fixtures/world_node_transforms.lua").string();
     std::string failures = "<not run>";
@@ -72,7 +69,6 @@ TEST(LuaWorldNode, Transforms) {
     // Not yet processed by a batch build: false for both.
     EXPECT_EQ(before, "false false");
     EXPECT_EQ(after, "true false");
-#endif
 }
 
 } // namespace

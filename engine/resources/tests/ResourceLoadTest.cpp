@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <chrono>
 #include <thread>
 
 namespace dwen {
@@ -76,11 +77,7 @@ TEST_F(ResourceLoad, WaitsInLoadedUntilTheDependencyGroupIsLoaded) {
     EXPECT_EQ(group("g2")->refCount, 3);
     GatedResource::proceed.Signal();
     // "other" is in g2 but never requested: g2 cannot be complete, so raw waits on.
-    for (int i = 0; i < 200 && entry("sheet")->state != ResourceState::Ready; ++i) {
-        manager().update();
-        usleep(200);
-    }
-    EXPECT_EQ(entry("sheet")->state, ResourceState::Ready);
+    EXPECT_TRUE(pumpUntil([&] { return entry("sheet")->state == ResourceState::Ready; }));
     EXPECT_EQ(raw->state, ResourceState::Loaded);
     ASSERT_EQ(manager().requestResource(id("other"), nullptr), 0u);
     manager().synchronize();
@@ -341,7 +338,9 @@ std::vector<std::string> workerNiceValues() {
 
 TEST_F(ResourceLoad, WorkersAreNamedAndNiced) {
     std::vector<std::string> nices;
-    for (int i = 0; i < 2000 && nices.size() != 4; ++i) {
+    // The workers name and nice themselves as they start; the deadline only catches a hang.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (nices.size() != 4 && std::chrono::steady_clock::now() < giveUp) {
         usleep(1000);
         nices = workerNiceValues();
     }

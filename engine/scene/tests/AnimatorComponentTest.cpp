@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,7 +93,9 @@ protected:
         }
         // The loads finish on the workers: pump until every handle resolves.
         bool loaded = false;
-        for (int i = 0; i < 5000 && !loaded; ++i) {
+        // The deadline only catches a hang.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!loaded && std::chrono::steady_clock::now() < giveUp) {
             g_resourceManager->update();
             loaded = true;
             for (auto& handle : handles_) {

@@ -160,7 +160,7 @@ public:
         ProgramRequest request;
         request.program = MB_TEST_PROGRAM;
         request.root = root;
-        request.whileRunning = [&](pid_t) { exchange.sent = link.converse(records); };
+        request.whileRunning = [&](pid_t, const std::string&) { exchange.sent = link.converse(records); };
         exchange.result = zund::testing::runProgram(request);
         return exchange;
     }

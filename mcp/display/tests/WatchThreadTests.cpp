@@ -111,7 +111,7 @@ TEST(WatchThread, NoAnswerOrARefusalOfAnotherModeChangesNothing) {
     control.setDisplayResolution(framebufferPath, 1);
     control.startDisplayWatchThread();
     // Two ticks that asked and got no yes; a loaded machine may take long for them.
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    const auto giveUp = std::chrono::steady_clock::now() + 120s;
     auto asked = [&] {
       auto all = driver.requests();
       return std::count(all.begin(), all.end(), platform::displaySupportsHdmiMode);

@@ -23,8 +23,10 @@ for entry in "$run"/games/*/*.desktop; do
 done
 sed -i "s|^Exec=.*|Exec=$launcher --bootapp=$run/package --userdata=$run/userdata --script=SAVE_DIR=[[$run/saves]]|" \
   "$run/menu.desktop"
-# The auto-shutdown ends the run once the menu idles; it must not cut a slow (sanitizer) start short.
-sed -i "s|^DefaultAutoShutdownDelay=.*|DefaultAutoShutdownDelay=12|" "$run/tamsel.conf"
+# The auto-shutdown ends the run once the menu is back after the game: the watcher below shortens the
+# user's delay then. The configured delay only bounds a run whose menu never comes back, however slowly a
+# checked build starts its programs on a busy machine.
+sed -i "s|^DefaultAutoShutdownDelay=.*|DefaultAutoShutdownDelay=150|" "$run/tamsel.conf"
 cp -r "$package" "$run/package"
 mkdir -p "$run/userdata/usr/share/dwen-libs/sysdata" "$run/demo" "$run/saves"
 cp -r "$sysdata/." "$run/userdata/usr/share/dwen-libs/sysdata/"
@@ -33,8 +35,13 @@ cp -r "$sysdata/." "$run/userdata/usr/share/dwen-libs/sysdata/"
 export MCP_FAKE_DIR=$run/demo
 export MCP_FAKE_GAME="unblock;wait;sleep=1000;start;finish;exit=0"
 export TAMSEL_POWER_OFF_MARKER=$run/power-off
-timeout 50 "$mcp" --config "$run/tamsel.conf" --no-daemon >"$run/console.out" 2>&1
+source "$sample/games/tests/shut_down_when_back.sh"
+shut_down_when_back "$run" &
+watcher=$!
+timeout 240 "$mcp" --config "$run/tamsel.conf" --no-daemon >"$run/console.out" 2>&1
 status=$?
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
 
 states=$(sed -n 's/^tamsel-mcp: state //p' "$run/console.out" | tr '\n' ' ')
 [[ $states == "2 8 9 13 14 15 19 21 13 14 16 3 1 " ]] || fail "visited states: $states"

@@ -65,7 +65,7 @@ TEST_F(boot, UnreadableStateFileBootsNormally) {
 }
 
 TEST_F(boot_keys, CombinationStartsTheTestMenuAndItsCleanExitShutsDown) {
-    timeScale = 0.2; // a one-second window for the test thread to press the combination
+    timeScale = 0.2; // the window (at least the 2 s floor) for the test thread to press the combination
     menuScript("exit=0");
     attachPad();
     press(SDL_CONTROLLER_BUTTON_START);

@@ -55,7 +55,7 @@ TEST_F(handover, OldMenuStillRunningAfterItsFinishIsKilled) {
     gameScript("unblock;wait");
     start();
     ASSERT_TRUE(waitForState(21)) << visitedStates();
-    waitForChildrenGone("mcp_test_fake_m", std::chrono::seconds(5));
+    waitForChildrenGone("mcp_test_fake_m");
     const int64_t gone = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count();

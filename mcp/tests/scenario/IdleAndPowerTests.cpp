@@ -16,15 +16,6 @@ int64_t steadyNanoseconds() {
         .count();
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 void makeSaveData(const std::string& directory) {
     std::filesystem::create_directories(directory);
     std::ofstream(directory + "/slot1.srm") << "save";
@@ -36,8 +27,7 @@ TEST_F(idle, DimsAfterTheDelayAndAKeyUndimsAndRearmsBothDeadlines) {
     start();
     ASSERT_TRUE(waitForState(14)) << visitedStates();
     // prepareDisplay and the title database switch dimming off first.
-    ASSERT_TRUE(waitUntil([&] { return !dimmingRequests().empty() && dimmingRequests().back() == 1; },
-                          std::chrono::seconds(3)));
+    ASSERT_TRUE(waitUntil([&] { return !dimmingRequests().empty() && dimmingRequests().back() == 1; }));
     const size_t dimmedRequests = dimmingRequests().size();
 
     pushAxis(SDL_CONTROLLER_AXIS_RIGHTY, 30000);
@@ -46,12 +36,11 @@ TEST_F(idle, DimsAfterTheDelayAndAKeyUndimsAndRearmsBothDeadlines) {
 
     const int64_t keyTime = steadyNanoseconds();
     pushKey(SDL_KEYDOWN, SDLK_a);
-    ASSERT_TRUE(
-        waitUntil([&] { return dimmingRequests().size() > dimmedRequests; }, std::chrono::seconds(1)));
+    ASSERT_TRUE(waitUntil([&] { return dimmingRequests().size() > dimmedRequests; }));
     EXPECT_EQ(dimmingRequests().back(), 0u);
 
     // Without the re-arm the 2 s shutdown deadline from the start would fire about 1 s from now.
-    ASSERT_TRUE(waitForEnd(std::chrono::seconds(5))) << visitedStates();
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
     EXPECT_GE(lastVisit(16).at - keyTime, 1'900'000'000);
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 16 3");
     EXPECT_EQ(readText("state"), "\nauto\n");
@@ -65,12 +54,12 @@ TEST_F(idle, AutoShutdownWhileAGameRunsMovesTheVolatileSaves) {
     start();
     ASSERT_TRUE(waitForState(13)) << visitedStates(); // SDL's event queue is running
     // Activity keeps the deadline away until the game runs, however long the children take to start.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + kHangDeadline;
     while (logTime("game1 wait") < 0 && std::chrono::steady_clock::now() < giveUp) {
         pushKey(SDL_KEYDOWN, SDLK_a);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(waitForEnd(std::chrono::seconds(5))) << visitedStates() << "\n" << fakeLog();
+    ASSERT_TRUE(waitForEnd()) << visitedStates() << "\n" << fakeLog();
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 23 3") << fakeLog();
     EXPECT_EQ(readText("state"), "AB-12\nauto\n");
     EXPECT_TRUE(std::filesystem::exists(path("saves.backup/slot1.srm")));

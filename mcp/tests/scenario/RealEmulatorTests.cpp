@@ -13,22 +13,17 @@ struct EmulatorRunCase {
 class real_emulator : public Scenario, public ::testing::WithParamInterface<EmulatorRunCase> {};
 
 TEST_P(real_emulator, RunsToItsFrameLimitAndReturnsToTheMenu) {
-#if defined(LOADCHECK_IMAGE)
-    if (GetParam().realEmulator) {
-        if (!useRealEmulator(LOADCHECK_IMAGE)) GTEST_SKIP() << "built without the emulator";
-    } else {
+    if (GetParam().realEmulator)
+        useRealEmulator(LOADCHECK_IMAGE);
+    else
         gameScript("unblock;wait;start;finish;exit=0");
-    }
-#else
-    GTEST_SKIP() << "built without the emulator";
-#endif
     menuScript("command=command = start-game|title_id=AB-12|display_mode=pixel-perfect|sram_filename=" +
                    path("sram") + "|save_time_filename=" + path("time") +
                    "|save_suspendpoint_filename=" + path("suspend") +
                    "|raw_options=-during-frames 300 -no-audio|;start;finish;exit=0",
                1);
     start();
-    ASSERT_TRUE(waitForState(14, 2, std::chrono::seconds(30))) << visitedStates();
+    ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 13 14") << GetParam().name;
     EXPECT_EQ(menuDataReturnCode(), "0") << GetParam().name;
     EXPECT_TRUE(zombieChildren().empty());

@@ -44,6 +44,40 @@ bool processInfo(const std::string& pid, int& parent, char& state, std::string& 
     return bool(fields);
 }
 
+// Children of this process whose program name begins with `prefix`: live or zombie, or zombies only.
+std::vector<std::string> childPids(const std::string& prefix, bool zombiesOnly = false) {
+    std::vector<std::string> pids;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        int parent = 0;
+        char state = 0;
+        std::string name;
+        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() && name.rfind(prefix, 0) == 0 &&
+            (!zombiesOnly || state == 'Z'))
+            pids.push_back(entry->d_name);
+    }
+    closedir(proc);
+    return pids;
+}
+
+// The count of the eventfd a process passed as its --wait-transition-fd: -1 while the process, its
+// option or its descriptor cannot be read.
+int64_t waitTransitionCount(const std::string& pid) {
+    std::ifstream cmdline("/proc/" + pid + "/cmdline");
+    std::string word, descriptor;
+    for (bool next = false; std::getline(cmdline, word, '\0');) {
+        if (next) descriptor = word;
+        next = word == "--wait-transition-fd";
+    }
+    if (descriptor.empty()) return -1;
+    std::ifstream info("/proc/" + pid + "/fdinfo/" + descriptor);
+    for (std::string line; std::getline(info, line);) {
+        if (line.rfind("eventfd-count:", 0) == 0) return std::stoll(line.substr(14), nullptr, 16);
+    }
+    return -1;
+}
+
 } // namespace
 
 Scenario::Scenario() {
@@ -61,7 +95,7 @@ Scenario::~Scenario() {
             powerSwitch.on = false;
             const int32_t waiting = visits().empty() ? 0 : visits().back().state;
             if (waiting == 5 || waiting == 6) pushQuit();
-            waitForEnd(std::chrono::seconds(10));
+            waitForEnd();
         }
         if (!waitForEnd(std::chrono::milliseconds(0))) {
             ADD_FAILURE() << "the state machine did not end; states " << visitedStates();
@@ -96,8 +130,7 @@ std::string Scenario::startGameCommand() {
            "|save_time_filename=/tmp/time|save_suspendpoint_filename=/tmp/suspend|";
 }
 
-bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
-#if defined(RAVIK_LAUNCH_PROGRAM) && defined(RAVIK_KMRD_PROGRAM)
+void Scenario::useRealEmulator(const std::string& image) {
     const std::filesystem::path bin = path("bin");
     std::filesystem::create_directories(bin);
     // The build's paths are relative to the test's folder; the link and the game start need them whole.
@@ -107,10 +140,6 @@ bool Scenario::useRealEmulator([[maybe_unused]] const std::string& image) {
     };
     std::filesystem::create_symlink(whole(RAVIK_KMRD_PROGRAM), bin / "ravik-kmrd");
     gameExec = (bin / "ravik-launch").string() + " " + whole(image).string();
-    return true;
-#else
-    return false;
-#endif
 }
 
 void Scenario::writeFixture() {
@@ -211,6 +240,15 @@ bool Scenario::waitForEnd(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return ended_; });
 }
 
+bool Scenario::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::vector<Visit> Scenario::visits() const {
     std::lock_guard guard(mutex_);
     return visits_;
@@ -266,7 +304,7 @@ std::string Scenario::readText(const std::string& name) const {
 }
 
 std::vector<int> Scenario::zombieChildren() const {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + kHangDeadline;
     std::vector<int> zombies = zombiesNow();
     while (!zombies.empty() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -277,72 +315,26 @@ std::vector<int> Scenario::zombieChildren() const {
 
 std::vector<int> Scenario::zombiesNow() const {
     std::vector<int> zombies;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        int parent = 0;
-        char state = 0;
-        std::string name;
-        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() && state == 'Z')
-            zombies.push_back(std::atoi(entry->d_name));
-    }
-    closedir(proc);
+    for (const std::string& pid : childPids("", true)) zombies.push_back(std::atoi(pid.c_str()));
     return zombies;
 }
 
 int Scenario::childrenNamed(const std::string& prefix) const {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        int parent = 0;
-        char state = 0;
-        std::string name;
-        if (processInfo(entry->d_name, parent, state, name) && parent == getpid() &&
-            name.rfind(prefix, 0) == 0)
-            ++count;
-    }
-    closedir(proc);
-    return count;
+    return int(childPids(prefix).size());
 }
 
 bool Scenario::waitForChildrenGone(const std::string& prefix, std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (childrenNamed(prefix) > 0) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return waitUntil([&] { return childPids(prefix).empty(); }, timeout);
 }
 
-bool Scenario::waitForChildThread(const std::string& prefix, const std::string& thread,
-                                  std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        DIR* proc = opendir("/proc");
-        bool found = false;
-        while (dirent* entry = readdir(proc)) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-            int parent = 0;
-            char state = 0;
-            std::string name;
-            if (!processInfo(entry->d_name, parent, state, name) || parent != getpid() ||
-                name.rfind(prefix, 0) != 0)
-                continue;
-            const std::string tasks = std::string("/proc/") + entry->d_name + "/task";
-            std::error_code error;
-            for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-                std::ifstream comm(task.path() / "comm");
-                std::string taskName;
-                std::getline(comm, taskName);
-                found = found || taskName.rfind(thread, 0) == 0;
-            }
-        }
-        closedir(proc);
-        if (found) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+bool Scenario::waitForFirstPresent(const std::string& prefix, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&] {
+            for (const std::string& pid : childPids(prefix))
+                if (waitTransitionCount(pid) == 0) return true;
+            return false;
+        },
+        timeout);
 }
 
 bool Scenario::waitForLog(const std::string& entry, std::chrono::milliseconds timeout) const {

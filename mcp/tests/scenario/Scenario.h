@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,9 +37,13 @@ struct Visit {
 
 class Scenario : public ::testing::Test {
 protected:
-    // 20 s -> 1 s; 10 s, 5 s and 2 s -> 0.5 s: long enough for a loaded machine to start and stop programs.
+    // 20 s, 10 s and 5 s -> 2 s, the console's own stop wait: long enough for a checked build on a busy
+    // machine to start and stop the small test programs (their leak check at exit included).
     static constexpr double kTimeScale = 0.05;
-    static constexpr std::chrono::milliseconds kShortestWait{500};
+    static constexpr std::chrono::milliseconds kShortestWait{2000};
+    // How long the waits below give a state, a log line or a program before the test fails: only a hang
+    // takes this long, even in a checked build on a busy machine.
+    static constexpr std::chrono::seconds kHangDeadline{120};
 
     Scenario();
     ~Scenario() override;
@@ -56,17 +61,18 @@ protected:
     static std::string startGameCommand();
 
     // Makes the titles' Exec the real launcher on the given image (the launcher finds the emulator in
-    // its own folder). False when the test program was built without the emulator.
-    bool useRealEmulator(const std::string& image);
+    // its own folder).
+    void useRealEmulator(const std::string& image);
     // The console's command reading and game launches (see FakeSteps::consoleLaunch); before start().
     void useConsoleLaunch() { steps_.consoleLaunch = true; }
 
     void start();
     // Waits until the machine has entered state the given number of times; false on time-out.
-    bool waitForState(int32_t state, int occurrence = 1,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForState(int32_t state, int occurrence = 1, std::chrono::milliseconds timeout = kHangDeadline);
     // Waits until run() has returned (state 1); false on time-out.
-    bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForEnd(std::chrono::milliseconds timeout = kHangDeadline);
+    // Waits until the condition holds (looked at every 5 ms); false on time-out.
+    static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kHangDeadline);
     std::vector<Visit> visits() const;
     std::string visitedStates() const; // "2 8 9 ..." without the final 1
     // The last visit of a state.
@@ -84,18 +90,18 @@ protected:
     // Monotonic time of the first log line that begins with entry ("menu1 start"); -1 when absent.
     int64_t logTime(const std::string& entry) const;
     // Waits until a fake child has logged the entry; false on time-out.
-    bool waitForLog(const std::string& entry,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool waitForLog(const std::string& entry, std::chrono::milliseconds timeout = kHangDeadline) const;
     // Live or zombie children of this process whose program name begins with the given text.
     int childrenNamed(const std::string& name) const;
     // Waits until no such child is left (ended and collected); false on time-out.
-    bool waitForChildrenGone(const std::string& name, std::chrono::milliseconds timeout) const;
-    // Waits until a child of this process whose program name begins with `name` runs a thread whose
-    // name begins with `thread` (a milestone of a real program's start); false on time-out.
-    bool waitForChildThread(const std::string& name, const std::string& thread,
-                            std::chrono::milliseconds timeout) const;
+    bool waitForChildrenGone(const std::string& name, std::chrono::milliseconds timeout = kHangDeadline) const;
+    // Waits until a child whose program name begins with `name` has read the wait descriptor the
+    // hand-over wrote to (the emulator reads it on its first present, after its first frame); false on
+    // time-out.
+    bool waitForFirstPresent(const std::string& name, std::chrono::milliseconds timeout = kHangDeadline) const;
     // Ended children of this process that nobody collects. A child that has just ended (the machine's
-    // helper programs end while it runs) is a zombie until its waiter collects it: it gets 10 s for that.
+    // helper programs end while it runs) is a zombie until its waiter collects it: it gets until the
+    // hang deadline for that.
     std::vector<int> zombieChildren() const;
     // The value of TITLE_RETURN_CODE in the menu data file.
     std::string menuDataReturnCode() const;

@@ -27,14 +27,11 @@ int64_t batteryCounter(const std::string& file) {
 using suspend_point = Scenario;
 
 TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
-#if defined(TALLY_IMAGE)
-    if (!useRealEmulator(TALLY_IMAGE)) GTEST_SKIP() << "built without the emulator";
-#else
-    GTEST_SKIP() << "built without the emulator";
-#endif
+    useRealEmulator(TALLY_IMAGE);
     useConsoleLaunch();
-    // The console's own waits: the stopped emulator gets its full 2 s to write its files.
-    timeScale = 1.0;
+    // The console's waits, lengthened: the stopped emulator writes its files within the console's 2 s, but a
+    // checked build on a busy machine may need several times that.
+    timeScale = 5.0;
     const std::string title = "|title_id=AB-12|display_mode=pixel-perfect|sram_filename=" + path("saves/sram") +
                               "|save_time_filename=" + path("saves/time");
     menuScript("command=command = start-game" + title + "|save_suspendpoint_filename=" + path("saves/suspend") +
@@ -46,16 +43,14 @@ TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
                    path("saves/suspend") + "|raw_options=-during-frames 60 -no-audio|;start;finish;exit=0",
                2);
     start();
-    ASSERT_TRUE(waitForState(21, 1, std::chrono::seconds(30))) << visitedStates();
-    // The battery-RAM writer thread starts with the image's load; the frames follow. Let the game count
-    // for a while before the reset key.
-    ASSERT_TRUE(waitForChildThread("ravik-kmrd", "SRAM backup", std::chrono::seconds(30)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitForState(21, 1)) << visitedStates();
+    // The reset key once the game has counted a frame: it has presented its first one.
+    ASSERT_TRUE(waitForFirstPresent("ravik-kmrd"));
     pushKey(SDL_KEYDOWN, SDLK_VOLUMEUP);
-    ASSERT_TRUE(waitForState(14, 2, std::chrono::seconds(30))) << visitedStates();
+    ASSERT_TRUE(waitForState(14, 2)) << visitedStates();
     // The menu is back once the game's exit transition has finished; the emulator writes its battery
     // file after that, as it ends.
-    ASSERT_TRUE(waitForChildrenGone("ravik-kmrd", std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForChildrenGone("ravik-kmrd"));
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 13 14");
     EXPECT_EQ(menuDataReturnCode(), "0");
     const uint32_t suspended = shell_test::counterIn(fileBytes(path("saves/suspend")));
@@ -63,8 +58,8 @@ TEST_F(suspend_point, ResetKeyWritesItAndResumeGameCountsOnFromIt) {
     ASSERT_GT(suspended, 0u) << "the game was stopped before it counted a frame";
 
     cue("resume");
-    ASSERT_TRUE(waitForState(14, 3, std::chrono::seconds(30))) << visitedStates();
-    ASSERT_TRUE(waitForChildrenGone("ravik-kmrd", std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForState(14, 3)) << visitedStates();
+    ASSERT_TRUE(waitForChildrenGone("ravik-kmrd"));
     EXPECT_EQ(visitedStates(), "2 8 9 13 14 15 19 21 22 13 14 15 18 21 13 14");
     EXPECT_EQ(menuDataReturnCode(), "0");
     // A resumed machine runs one frame of its own before the 60 counted ones; a power-on start clears

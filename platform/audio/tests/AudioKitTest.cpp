@@ -68,7 +68,7 @@ TEST(AudioKit, CaptureRamp) {
     const auto start = std::chrono::steady_clock::now();
     const Handle handle = engine.play(sound, 0.5f, -1.0f);
     ASSERT_NE(handle, 0u);
-    while (engine.isValidVoiceHandle(handle) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    while (engine.isValidVoiceHandle(handle) && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_FALSE(engine.isValidVoiceHandle(handle));

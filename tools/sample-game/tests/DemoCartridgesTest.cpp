@@ -1,10 +1,14 @@
 // The demo cartridges through the emulator object: pictures by golden hash and by pixels worked out
 // from the cartridges' own rules (DemoAssets.h), sound by the notes of the tune and its echo tail,
-// the pad through a controller, and both cartridges through the ravik-kmrd program ended by SIGTERM.
+// the pad through a controller, and both cartridges through the program's frame loop ended by SIGTERM.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <stb_image.h>
 
+#include "emulator/cpu/System.h"
+#include "emulator/shell/tests/InProcessProgram.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "tools/sample-game/DemoAssets.h"
 #include "tools/sample-game/tests/DemoCheck.h"
@@ -108,6 +112,15 @@ public:
 // Right held for 10 frames moves sprite 0 ten pixels; A pressed once steps the colour maths, which
 // changes where BG1 meets BG2 (lines 32-63) and nothing below the layers.
 TEST(DemoMode1, PadMovesThePlayerAndSwitchesTheMaths) {
+    // Frames in step: the layers scroll, so the picture after A is compared with a run without it at
+    // the same frame, made first (the emulator object holds one machine per process).
+    Picture added;
+    {
+        DemoRun plain(DEMO_MODE1_IMAGE);
+        ASSERT_EQ(plain.status(), 0);
+        plain.runFrames(76);
+        added = plain.picture();
+    }
     HeldPad pad;
     DemoRun run(DEMO_MODE1_IMAGE, &pad);
     ASSERT_EQ(run.status(), 0);
@@ -128,13 +141,8 @@ TEST(DemoMode1, PadMovesThePlayerAndSwitchesTheMaths) {
     pad.held = 0;
     run.runFrames(1);
     EXPECT_EQ(run.workRamWord(kMathIndex), 1);
-    // Frames in step: the layers scroll, so compare two runs at the same frame, one with A.
-    DemoRun plain(DEMO_MODE1_IMAGE);
-    ASSERT_EQ(plain.status(), 0);
     run.runFrames(2);
     const Picture halved = run.picture();
-    plain.runFrames(76);
-    const Picture added = plain.picture();
     int changed = 0;
     for (int x = 0; x < 256; ++x) changed += halved.at(x, 40) != added.at(x, 40);
     EXPECT_GT(changed, 64);
@@ -189,16 +197,38 @@ TEST(DemoMode7, ScaleOnOneVoice) {
     EXPECT_EQ(soundHash(run.sound), 0x8994fa87a23732f9ull) << std::hex << "hash 0x" << soundHash(run.sound);
 }
 
-// The program runs each cartridge headless until SIGTERM and writes its last picture.
+// The program's frame loop runs each cartridge headless until SIGTERM and writes its last picture.
+// The cartridges switch the display on after the sound upload, some frames in, however long those
+// frames take: the signal goes once the picture unit has had the display on for two of the program's
+// frames, so the last one is drawn whole with it on, and the black frames of the start are over.
 TEST(DemoProgram, SigtermWritesTheScreenshot) {
     for (const char* image : {DEMO_MODE1_IMAGE, DEMO_MODE7_IMAGE}) {
         SCOPED_TRACE(image);
         shell_test::TemporaryDirectory directory;
         const std::string shot = directory / "shot.png";
-        // The cartridges switch the display on after the sound upload, some frames in.
-        const shell_test::ProgramRun run =
-            shell_test::runUntilTerminated(image, {"--save-screenshot-on-quit", shot}, 1000);
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        shell_test::InProcessProgram program(
+            {"-rom", image, "-no-audio", "-no-cpurender", "--save-screenshot-on-quit", shot});
+        ASSERT_EQ(program.Start(), 0);
+        uint32_t displayOnAt = 0;
+        const auto displayShown = [&displayOnAt] {
+            KMRDEmuCore* emulator = std::atomic_ref<KMRDEmuCore*>(KMRDEmuCore::s_instance).load();
+            KMRD::System* system = std::atomic_ref<KMRD::System*>(KMRDEmuCore::s_system).load();
+            if (emulator == nullptr || system == nullptr) return false;
+            const uint32_t frames = shell_test::InProcessProgram::FramesRun();
+            if (displayOnAt == 0) {
+                KMRD::KPPU& ppu = system->ppu;
+                if (std::atomic_ref<uint8_t>(ppu.bForcedBlank).load(std::memory_order_relaxed) == 0 &&
+                    std::atomic_ref<uint8_t>(ppu.nBrightness).load(std::memory_order_relaxed) != 0)
+                    displayOnAt = frames;
+                return false;
+            }
+            return frames >= displayOnAt + 2 &&
+                   std::atomic_ref<uint32_t>(emulator->blankFrames).load(std::memory_order_relaxed) == 0;
+        };
+        const int32_t status = program.RunUntilTerminated(displayShown);
+        program.Finish();
+        EXPECT_TRUE(program.reachedReady) << "the display never came on";
+        EXPECT_EQ(status, 0);
         int width = 0, height = 0, channels = 0;
         uint8_t* png = stbi_load(shot.c_str(), &width, &height, &channels, 4);
         ASSERT_NE(png, nullptr);

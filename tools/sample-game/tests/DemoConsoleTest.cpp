@@ -6,7 +6,7 @@
 
 #include "emulator/apu/AudioUnit.h"
 #include "emulator/cpu/testing/TestLoader.h"
-#include "emulator/ppu/tests/console/PictureCheck.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 #include "tools/sample-game/tests/DemoGolden.h"
 
 namespace demo_test {

@@ -22,7 +22,9 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <fcntl.h>
 #include <sanitizer/lsan_interface.h>
+#include <unistd.h>
 #endif
 
 namespace {

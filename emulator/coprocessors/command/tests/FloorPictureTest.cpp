@@ -8,7 +8,7 @@
 
 #include "emulator/coprocessors/command/tests/CartridgeSupport.h"
 #include "emulator/coprocessors/command/tests/ModelCases.h"
-#include "emulator/ppu/tests/console/PictureCheck.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 
 namespace cmdcop_test {
 namespace {

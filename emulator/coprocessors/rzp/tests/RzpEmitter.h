@@ -137,6 +137,13 @@ public:
     RzpEmitter& ramBank() { return mode2().raw({0xDF}); }
     RzpEmitter& romBank() { return mode3().raw({0xDF}); }
 
+    // Colour and pixels.
+    RzpEmitter& plot() { return raw({0x4C}); }
+    RzpEmitter& readPixel() { return mode1().raw({0x4C}); }
+    RzpEmitter& colour() { return raw({0x4E}); }
+    RzpEmitter& plotOption() { return mode1().raw({0x4E}); }
+    RzpEmitter& colourFromRom() { return raw({0xDF}); }
+
 private:
     // A displacement counts from the byte after the delay slot's predecessor: X + 2.
     void patch(size_t at, int target) {

@@ -61,6 +61,14 @@ public:
         return !running();
     }
 
+    // Slices of `budget` steps as the scanlines give them (the pixel address tables follow the
+    // screen registers first) until the program stops; false when it has not stopped after `limit`.
+    bool slicesToStop(int32_t budget, int limit = 1000000) {
+        g_rzp.budget = budget;
+        for (int i = 0; i < limit && running(); ++i) g_rzp.runSlice();
+        return !running();
+    }
+
 private:
     std::vector<uint8_t> view_;
     std::vector<uint8_t> ram_;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/cpu/testing/TestLoader.h"
-#include "emulator/ppu/tests/console/PictureCheck.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 
 namespace KMRD::test {
 namespace {

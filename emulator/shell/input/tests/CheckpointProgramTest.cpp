@@ -3,15 +3,12 @@
 // 900 frames leaves its checkpoint pair.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/tests/TemporaryDirectory.h"
@@ -122,22 +119,11 @@ TEST(checkpoint_on_quit, TerminatedRecordingLeavesItsCheckpoint) {
     shell_test::InProcessProgram program({"-rom", PADECHO_IMAGE, "-record-next", "-output-dir",
                                           directory.Path(), "-no-audio", "-no-cpurender"});
     ASSERT_EQ(program.Start(), 0);
-    std::atomic<bool> ended{false};
-    std::thread watcher([&ended] {
-        // The frame counter is only looked at; the loop thread alone writes it.
-        // A checked build on a busy machine runs far below 60 frames a second: wait up to 200 s, then
-        // end the run anyway so that a slow machine fails on the frame count instead of hanging.
-        const std::atomic_ref<uint32_t> frames(g_settings.frameCounter);
-        for (int tries = 0; tries < 20000 && !ended.load(); ++tries) {
-            if (frames.load(std::memory_order_relaxed) > 905) break;
-            usleep(10000);
-        }
-        if (!ended.load()) kill(getpid(), SIGTERM);
-    });
-    const int32_t status = program.Run();
-    ended.store(true);
-    watcher.join();
+    // A checked build on a busy machine runs far below 60 frames a second: only the frame count says
+    // when to stop.
+    const int32_t status = program.RunUntilTerminated([] { return shell_test::InProcessProgram::FramesRun() > 905; });
     program.Finish();
+    EXPECT_TRUE(program.reachedReady) << "900 frames not reached before the deadline";
     EXPECT_EQ(status, 0);
 
     const std::string text = shell_test::readText(directory / "000.inputs");

@@ -216,12 +216,8 @@ TEST_F(SaveFiles, FailedWriteKeepsThePreviousFile) {
 TEST(SuspendResume, ProgramCountsOnFromTheSave) {
     TemporaryDirectory directory;
     const std::string breakPath = directory / "s.break";
-    const ProgramRun first = runProgram(
-        {"-rom", TALLY_IMAGE, "--sram-file", directory / "a.sav", "--save-on-quit", breakPath, "-no-audio"},
-        [](pid_t child) {
-            usleep(1500000);
-            kill(child, SIGTERM);
-        });
+    const ProgramRun first =
+        runUntilTerminated(TALLY_IMAGE, {"--sram-file", directory / "a.sav", "--save-on-quit", breakPath});
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
     const uint32_t counter = counterIn(saved);
@@ -255,12 +251,8 @@ TEST(SuspendResume, ProgramCountsOnFromTheSave) {
 TEST(StateSaverFile, ProgramWritesAndResumes) {
     TemporaryDirectory directory;
     const std::string breakPath = directory / "s.break";
-    const ProgramRun first = runProgram({"-rom", TALLY_IMAGE, "-use-state-saver", "--sram-file", directory / "a.sav",
-                                         "--save-on-quit", breakPath, "-no-audio"},
-                                        [](pid_t child) {
-                                            usleep(1500000);
-                                            kill(child, SIGTERM);
-                                        });
+    const ProgramRun first = runUntilTerminated(
+        TALLY_IMAGE, {"-use-state-saver", "--sram-file", directory / "a.sav", "--save-on-quit", breakPath});
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
     ASSERT_GT(saved.size(), statesaver::kHeaderBytes);

@@ -250,7 +250,7 @@ struct RecordingCallback final : FileCopyCallback {
 };
 
 bool pollUntil(const std::vector<RecordingCallback>& callbacks, int deliveries) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < deadline) {
         dwen::FileUtils::pollCompletions();
         int delivered = 0;

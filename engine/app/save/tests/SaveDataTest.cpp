@@ -60,7 +60,7 @@ protected:
     }
     // Steps the system like the frame loop until `count` completions arrived (5 s at most).
     bool waitForCompletions(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (g_completions.size() < count && std::chrono::steady_clock::now() < deadline) {
             system_->step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

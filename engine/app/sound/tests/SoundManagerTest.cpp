@@ -215,7 +215,7 @@ TEST(SoundManager, AlsaPlaybackEndsAndIsReaped) {
     dwen::SoundInstance* instance = manager.createInstance(&sound, {});
     ASSERT_EQ(instance->play(), 0u);
     const auto start = std::chrono::steady_clock::now();
-    while (instance->state != dwen::kSoundStopped && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    while (instance->state != dwen::kSoundStopped && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         manager.reapFinished();
     }

@@ -156,7 +156,6 @@ TEST_F(FontFile, MutationsLoadWithoutFault) {
     EXPECT_GT(refused, 0);
 }
 
-#ifdef DWEN_TEST_FONT
 std::vector<std::uint8_t> readFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -244,6 +243,5 @@ TEST(FontBake, DejaVuRoundTrip) {
     }
     zund::g_globalAllocator = saved;
 }
-#endif
 
 } // namespace

@@ -1,24 +1,17 @@
 #include "tools/sample/games/tests/ReplayPicture.h"
 
-#include <cstring>
 #include <sstream>
+#include <utility>
 
-#include <stb_image.h>
-
+#include "emulator/ppu/testing/PictureCheck.h"
 #include "tools/sample-game/DemoAssets.h"
 #include "tools/sample/games/SampleInputs.h"
 
 namespace sample_test {
 
 demo_test::Picture loadPicture(const std::string& path) {
-    demo_test::Picture picture;
-    int channels = 0;
-    uint8_t* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
-    if (pixels == nullptr) return {};
-    picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
-    std::memcpy(picture.pixels.data(), pixels, picture.pixels.size() * 4);
-    stbi_image_free(pixels);
-    return picture;
+    KMRD::test::Picture read = KMRD::test::readPicturePng(path);
+    return {read.width, read.height, std::move(read.pixels)};
 }
 
 std::string replayPictureFaults(const demo_test::Picture& picture) {

@@ -101,12 +101,14 @@ road)
   menu_back_on_first_title "$work/back2.bmp"
   ;;
 home_stop)
-  # The game runs until the watcher below stops it as tamsel-mcp does: SIGTERM to the game alone.
+  # The game runs until the watcher below stops it as tamsel-mcp does: SIGTERM to the game alone, once
+  # it has run frames: the cartridge counts its power-on in battery RAM at the end of its start-up, and
+  # the emulator writes the battery file after the frame that changed it. Gives up after 300 s.
   (
-    for _ in $(seq 600); do
+    for _ in $(seq 3000); do
       for pid in $(pgrep -x ravik-kmrd); do
         tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF "$work/" || continue
-        sleep 3
+        compgen -G "$work/stop.tmp/tamsel-run.*/saves/DEMO-A.srm" >/dev/null || continue
         kill -TERM "$pid" && echo "$pid" >"$work/stopped"
         exit 0
       done

@@ -9,7 +9,7 @@
 
 #include "emulator/coprocessors/c7f40/tests/builtins/BuiltinConsole.h"
 #include "emulator/cpu/testing/TestLoader.h"
-#include "emulator/ppu/tests/console/PictureCheck.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 
 namespace KMRD::c7f40test {
 namespace {

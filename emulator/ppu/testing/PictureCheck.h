@@ -1,4 +1,5 @@
-// Picture checks of console programs: export a frame, hash its bytes and keep a PNG of it.
+// Picture checks of console programs: export a frame, hash its bytes, keep a PNG of it and read
+// one back (a screenshot the emulator program wrote).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,18 @@ Picture exportPicture(System& sys, int scale);
 // 64-bit FNV-1a over the picture's bytes in memory order.
 uint64_t pictureHash(const Picture& picture);
 
-// Writes `<name>.png` into the test build folder and returns its path ("" when writing failed).
-std::string writePicturePng(const Picture& picture, const std::string& name);
+// Writes `<name>.png` into `folder` and returns its path ("" when writing failed).
+std::string writePicturePngIn(const Picture& picture, const std::string& folder, const std::string& name);
+
+#ifdef KMRD_PICTURE_DIR
+// Into the picture folder of the test program, which passes its path relative to where it runs.
+inline std::string writePicturePng(const Picture& picture, const std::string& name) {
+    return writePicturePngIn(picture, KMRD_PICTURE_DIR, name);
+}
+#endif
+
+// A PNG's pixels; an empty picture when it cannot be read.
+Picture readPicturePng(const std::string& path);
 
 // Opaque pixel from its 8-bit channels.
 constexpr uint32_t rgb(uint32_t red, uint32_t green, uint32_t blue) {

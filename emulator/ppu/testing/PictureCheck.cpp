@@ -1,6 +1,9 @@
-#include "emulator/ppu/tests/console/PictureCheck.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
+
+#include <cstring>
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
@@ -28,11 +31,22 @@ uint64_t pictureHash(const Picture& picture) {
     return hash;
 }
 
-std::string writePicturePng(const Picture& picture, const std::string& name) {
-    const std::string path = std::string(KMRD_PICTURE_DIR) + "/" + name + ".png";
+std::string writePicturePngIn(const Picture& picture, const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name + ".png";
     const int ok = stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.pixels.data(),
                                   picture.width * 4);
     return ok ? path : std::string();
+}
+
+Picture readPicturePng(const std::string& path) {
+    Picture picture;
+    int channels = 0;
+    uint8_t* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
+    if (pixels == nullptr) return {};
+    picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+    std::memcpy(picture.pixels.data(), pixels, picture.pixels.size() * 4);
+    stbi_image_free(pixels);
+    return picture;
 }
 
 } // namespace KMRD::test

@@ -1,0 +1,94 @@
+// Random instructions in every width-mode row, on random registers (a program bank with a carry byte
+// included) over a memory map with random page kinds, times and host blocks: every instruction stays
+// inside the buffers behind the map (run under AddressSanitizer in the checked build; every buffer is
+// allocated to its exact size). Opcodes not built yet run their placeholders.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "emulator/accelerator/tests/Kx1TestSystem.h"
+
+namespace KMRD::test {
+namespace {
+
+constexpr int kInstructionsPerRow = 100'000;
+constexpr int kRemapEvery = 256;
+constexpr int kPagesPerRemap = 64;
+constexpr int kBlocks = 8;
+
+class Kx1InstructionFuzz : public Kx1Test {
+protected:
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+};
+
+TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
+    std::mt19937 random(20250311);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+    const uint8_t ramSizes[4] = {1, 3, 5, 8};
+
+    for (unsigned row = 0; row < 4; ++row) {
+        SetUp();  // a fresh console for each row
+        CPU::internalCycle = 0x800;
+        mapAccelerator(1u << 20, ramSizes[row]);
+        KX1& k = kx1();
+        for (uint8_t& b : iram)
+            b = uint8_t(random());
+        for (uint8_t& b : cartridgeRam)
+            b = uint8_t(random());
+        blocks.clear();
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::make_unique<uint8_t[]>(0x1000));
+            for (int j = 0; j < 0x1000; ++j)
+                blocks.back()[j] = uint8_t(random());
+        }
+
+        for (int i = 0; i < kInstructionsPerRow; ++i) {
+            if (i % kRemapEvery == 0) {
+                // Any page kind (the unused numbers read open bus), or a block of our own.
+                for (int n = 0; n < kPagesPerRemap; ++n) {
+                    const uint32_t page = pick(kPageCount);
+                    const uintptr_t entry = pick(3) == 0 ? hostEntry(blocks[pick(kBlocks)].get()) : pick(16);
+                    k.pages.read[page] = entry;
+                    k.pages.write[page] = pick(4) == 0 ? uintptr_t(pick(16)) : entry;
+                    k.pages.accessTime[page] = int16_t(pick(4097));
+                }
+            }
+            k.a = uint16_t(random());
+            k.x = uint16_t(random());
+            k.y = uint16_t(random());
+            k.d = uint16_t(random());
+            k.s = uint16_t(random());
+            k.dbr = uint8_t(random());
+            k.pbr = uint16_t(random());
+            k.pc = uint16_t(random());
+            k.openBus = uint8_t(random());
+            k.flagE = row == 2 ? uint8_t(pick(2)) : 0;
+            Cpu::setP(k, uint8_t((random() & 0xCF) | (rowHasWideA(row) ? 0 : 0x20) |
+                                 (rowHasNarrowIndex(row) ? 0x10 : 0)));
+            ASSERT_EQ(k.widthMode, row);
+            k.dpPenalty = (k.d & 0xFF) ? 0x800 : 0;
+            k.dpIndexPenalty = k.dpPenalty + 0x800;
+            // Half the time the instruction runs from one of our blocks, so every opcode comes up.
+            if (pick(2)) {
+                const uint32_t page = pageIndex(uint8_t(k.pbr), k.pc);
+                k.pages.read[page] = hostEntry(blocks[pick(kBlocks)].get());
+                uint8_t* code = hostBlock(k.pages.read[page]);
+                for (uint32_t j = 0; j < 4 && (k.pc & 0xFFF) + j < 0x1000; ++j)
+                    code[(k.pc & 0xFFF) + j] = uint8_t(random());
+            }
+            k.held = 0;
+            k.cycles = 0;
+            Cpu::step(k);
+            // Nothing an instruction charges comes near this: four reads at the longest page time, an
+            // operand, both penalties and a few internal operations.
+            ASSERT_GE(k.cycles, 0);
+            ASSERT_LT(k.cycles, 16 * 4096 + 8 * 0x800) << "row " << row << " instruction " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace KMRD::test
