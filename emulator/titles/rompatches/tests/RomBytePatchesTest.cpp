@@ -107,6 +107,7 @@ void restore(std::vector<uint8_t>& rom, const std::vector<uint8_t>& fixture, std
 // The first byte where two images differ; "none" when they are equal.
 std::string firstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected) {
     if (actual.size() != expected.size()) return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size());
+    if (actual == expected) return "none";  // one comparison of the whole image; the walk below only finds where
     const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin());
     if (at.first == actual.end()) return "none";
     char text[80];
