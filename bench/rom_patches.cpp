@@ -1,7 +1,6 @@
 // The load's ROM patching and the flash-filter gate.
-// - ApplyGuarded of the largest patched title of the table (by bytes compared and written) on its
-//   fixture image: at most 10 ms. Beside it a case of that size built here (549 bytes in 16 runs over
-//   3 MB, four of them scattered), so the figure exists before the titles' data does.
+// - ApplyGuarded of the largest cases on their fixture images: 4323 (768 bytes verified, 180 colours
+//   computed) and 4342 (549 bytes in 16 runs over 3 MB, some scattered): at most 10 ms each.
 // - The gate: one atomic operation a presented frame (a load while the filters run, a load and a
 //   compare-and-swap while they are held off).
 #include <benchmark/benchmark.h>
@@ -25,43 +24,6 @@ uint64_t bytesOf(std::span<const PatchStep> steps) {
     return bytes;
 }
 
-// 16 runs from 0x6FD9 to 0x2D2C0B adding up to 549 bytes; every fourth is a scattered run with its
-// bytes 3 apart.
-struct BuiltCase {
-    std::vector<std::vector<uint8_t>> tables;
-    std::vector<std::vector<uint16_t>> offsets;
-    std::vector<PatchOperation> operations;
-    std::vector<PatchStep> steps;
-
-    BuiltCase() {
-        constexpr int kRuns = 16;
-        constexpr uint32_t kFirst = 0x6FD9, kLast = 0x2D2C0B;
-        uint32_t total = 0;
-        tables.reserve(2 * kRuns);
-        offsets.reserve(kRuns);
-        for (int run = 0; run < kRuns; ++run) {
-            const uint32_t length = run < kRuns - 1 ? 34 : 549 - total;
-            total += length;
-            const uint32_t at = run < kRuns - 1 ? kFirst + uint32_t(run) * ((kLast - kFirst) / (kRuns - 1))
-                                                : kLast - 3 * (length - 1);
-            std::vector<uint8_t>& expected = tables.emplace_back(length);
-            std::vector<uint8_t>& replacement = tables.emplace_back(length);
-            for (uint32_t i = 0; i < length; ++i) {
-                expected[i] = uint8_t(0x31 + run + i);
-                replacement[i] = uint8_t(0xC5 - run - i);
-            }
-            if (run % 4 == 3) {
-                std::vector<uint16_t>& places = offsets.emplace_back(length);
-                for (uint32_t i = 0; i < length; ++i) places[i] = uint16_t(3 * i);
-                operations.push_back({PatchKind::Scattered, at, length, expected.data(), replacement.data(), places.data()});
-            } else {
-                operations.push_back({PatchKind::Block, at, length, expected.data(), replacement.data()});
-            }
-        }
-        steps.push_back({kOtherSet, operations});
-    }
-};
-
 void applyToFixture(benchmark::State& state, uint32_t title, std::span<const PatchStep> steps) {
     std::vector<uint8_t> fixture;
     if (const std::string error = prepareTitleFixture(fixture, steps); !error.empty()) {
@@ -80,24 +42,15 @@ void applyToFixture(benchmark::State& state, uint32_t title, std::span<const Pat
     state.counters["image_bytes"] = double(fixture.size());
 }
 
-void BM_ApplyGuardedLargestTitle(benchmark::State& state) {
-    const TitlePatches* largest = nullptr;
-    for (const TitlePatches& row : titlePatchTable())
-        if (largest == nullptr || bytesOf(row.steps) > bytesOf(largest->steps)) largest = &row;
-    if (largest == nullptr) {
-        state.SkipWithError("no patched title in the table yet");
+// The title given as the argument, on its fixture image.
+void BM_ApplyGuardedTitle(benchmark::State& state) {
+    const uint32_t title = uint32_t(state.range(0));
+    const std::span<const PatchStep> steps = patchStepsOf(title);
+    if (steps.empty()) {
+        state.SkipWithError("the title has no case");
         return;
     }
-    state.SetLabel("title " + std::to_string(largest->title));
-    applyToFixture(state, largest->title, largest->steps);
-}
-
-void BM_ApplyGuardedBuiltCase(benchmark::State& state) {
-    static const BuiltCase built;
-    const TitlePatches table[] = {{4000, built.steps}};
-    overrideTitlePatchTable(table);
-    applyToFixture(state, 4000, built.steps);
-    restoreTitlePatchTable();
+    applyToFixture(state, title, steps);
 }
 
 void BM_GateOpen(benchmark::State& state) {
@@ -113,8 +66,7 @@ void BM_GateHolding(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(patches.IsFlashFilterActive(set));
 }
 
-BENCHMARK(BM_ApplyGuardedLargestTitle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApplyGuardedBuiltCase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyGuardedTitle)->Arg(4323)->Arg(4342)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GateOpen);
 BENCHMARK(BM_GateHolding);
 

@@ -40,6 +40,26 @@ function(fixture_path_definition test_target macro program_target)
   build_path_definitions(${test_target} ${macro} $<TARGET_PROPERTY:${program_target},BINARY_PATH>)
 endfunction()
 
+# prepare_title_fixture(<target> PROGRAM <assembled target> TITLE <title> [FLIP <offset>])
+# The raw image of an assembled program given, at every place the title's ROM patches compare, the
+# bytes they expect (mktitlefixture), as <build>/<target>.bin with the target property BINARY_PATH (what
+# wrap_vxrom wraps); FLIP then inverts the byte at <offset>.
+function(prepare_title_fixture target)
+  cmake_parse_arguments(ARG "" "PROGRAM;TITLE;FLIP" "" ${ARGN})
+  get_target_property(program ${ARG_PROGRAM} BINARY_PATH)
+  set(fixture ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
+  set(flip)
+  if(DEFINED ARG_FLIP)
+    set(flip FLIP ${ARG_FLIP})
+  endif()
+  add_custom_command(OUTPUT ${fixture}
+    COMMAND mktitlefixture ${program} ${fixture} ${ARG_TITLE} ${flip}
+    DEPENDS mktitlefixture ${ARG_PROGRAM} ${program}
+    COMMENT "Preparing ${target} for the ROM patches of title ${ARG_TITLE}")
+  add_custom_target(${target} ALL DEPENDS ${fixture})
+  set_target_properties(${target} PROPERTIES BINARY_PATH ${fixture})
+endfunction()
+
 # add_title_cartridge(<target> SOURCE <file.s> TITLE <n> [MAPPING 20|21] [CHIP <k>] [CONFIG <file.cfg>]
 #                     [PATCHED_FOR <title> [FLIP <offset>]])
 # A title cartridge: a test program of ours that carries a title number, so the title's per-title code
@@ -49,8 +69,8 @@ endfunction()
 # MAPPING defaults to 20, CHIP to 0, CONFIG to lorom1m.cfg (mapping 20) or hirom512k.cfg (mapping 21),
 # both beside kind20.cfg.
 # PATCHED_FOR gives the raw image, at every place that title's ROM patches compare, the bytes they expect
-# (mktitlefixture, growing the image as far as they reach), so the load applies them instead of refusing
-# the image with 80; FLIP then inverts the byte at <offset>, for a test of a refused image.
+# (prepare_title_fixture, growing the image as far as they reach), so the load applies them instead of
+# refusing the image with 80; FLIP then inverts the byte at <offset>, for a test of a refused image.
 function(add_title_cartridge target)
   cmake_parse_arguments(ARG "" "SOURCE;TITLE;MAPPING;CHIP;CONFIG;PATCHED_FOR;FLIP" "" ${ARGN})
   if(NOT ARG_SOURCE OR NOT ARG_TITLE)
@@ -75,18 +95,11 @@ function(add_title_cartridge target)
   endif()
   if(DEFINED ARG_PATCHED_FOR)
     assemble_65816(${target}_program SOURCE ${ARG_SOURCE} CONFIG ${ARG_CONFIG})
-    get_target_property(program ${target}_program BINARY_PATH)
-    set(fixture ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
     set(flip)
     if(DEFINED ARG_FLIP)
       set(flip FLIP ${ARG_FLIP})
     endif()
-    add_custom_command(OUTPUT ${fixture}
-      COMMAND mktitlefixture ${program} ${fixture} ${ARG_PATCHED_FOR} ${flip}
-      DEPENDS mktitlefixture ${target}_program ${program}
-      COMMENT "Preparing ${target} for the ROM patches of title ${ARG_PATCHED_FOR}")
-    add_custom_target(${target} ALL DEPENDS ${fixture})
-    set_target_properties(${target} PROPERTIES BINARY_PATH ${fixture})
+    prepare_title_fixture(${target} PROGRAM ${target}_program TITLE ${ARG_PATCHED_FOR} ${flip})
   else()
     assemble_65816(${target} SOURCE ${ARG_SOURCE} CONFIG ${ARG_CONFIG})
   endif()

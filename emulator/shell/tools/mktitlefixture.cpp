@@ -1,6 +1,7 @@
 // mktitlefixture ROM OUTPUT TITLE [FLIP OFFSET]: writes ROM to OUTPUT with, at every place the title's
 // ROM patches compare, the bytes they expect (KMRD::prepareTitleFixture); FLIP then inverts one byte.
-// A title without patches is copied unchanged.
+// An image grown past the program ends on a whole 8 KiB unit. A title without patches is copied
+// unchanged.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,9 +46,11 @@ int main(int argc, char** argv) {
     if (!input) return refuse(std::string("cannot read ") + argv[1]);
     std::vector<uint8_t> rom{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 
+    const size_t programSize = rom.size();
     std::string error = KMRD::prepareTitleFixture(rom, KMRD::patchStepsOf(uint32_t(title)));
     if (error.empty() && flipping) error = KMRD::flipFixtureByte(rom, flip);
     if (!error.empty()) return refuse("title " + std::to_string(title) + ": " + error);
+    KMRD::padGrownFixture(rom, programSize);
 
     std::ofstream output(argv[2], std::ios::binary);
     output.write(reinterpret_cast<const char*>(rom.data()), std::streamsize(rom.size()));

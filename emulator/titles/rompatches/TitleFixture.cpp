@@ -1,5 +1,6 @@
 #include "emulator/titles/rompatches/TitleFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace KMRD {
@@ -19,7 +20,12 @@ std::string pastTheLimit(uint64_t offset) {
 // bytes a row compared or wrote.
 class FixtureWalk {
 public:
-    explicit FixtureWalk(std::vector<uint8_t>& rom) : rom_(rom), current_(rom), fixed_(rom.size(), 0) {}
+    // `end`: one past the furthest byte the rows reach; the image grows there at once, not byte by byte.
+    FixtureWalk(std::vector<uint8_t>& rom, uint64_t end) : rom_(rom) {
+        if (end > rom_.size() && end <= kLargestRomImage) rom_.resize(size_t(end), kPadByte);
+        current_ = rom_;
+        fixed_.assign(rom_.size(), 0);
+    }
 
     void operation(const PatchOperation& op) {
         const uint8_t expectedValue[2] = {uint8_t(op.expectedValue), uint8_t(op.expectedValue >> 8)};
@@ -103,10 +109,23 @@ private:
 }  // namespace
 
 std::string prepareTitleFixture(std::vector<uint8_t>& rom, std::span<const PatchStep> steps) {
-    FixtureWalk walk(rom);
+    uint64_t end = 0;  // a guess only: reach() still grows the image for any byte past it
+    for (const PatchStep& step : steps)
+        for (const PatchOperation& op : step.operations) {
+            if (op.length == 0) continue;
+            const uint64_t last = op.kind == PatchKind::Scattered ? uint64_t(op.offset) + op.offsets[op.length - 1]
+                                                                 : uint64_t(op.offset) + op.length - 1;
+            end = std::max(end, last + 1);
+        }
+    FixtureWalk walk(rom, end);
     for (const PatchStep& step : steps)
         for (const PatchOperation& op : step.operations) walk.operation(op);
     return walk.error();
+}
+
+void padGrownFixture(std::vector<uint8_t>& rom, size_t originalSize) {
+    constexpr size_t kUnit = 8192;
+    if (rom.size() > originalSize) rom.resize((rom.size() + kUnit - 1) / kUnit * kUnit, kPadByte);
 }
 
 std::string flipFixtureByte(std::vector<uint8_t>& rom, uint64_t offset) {

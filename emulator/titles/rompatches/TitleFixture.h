@@ -21,6 +21,10 @@ inline constexpr uint32_t kLargestRomImage = 8 * 1024 * 1024;
 // Empty on success, else a message naming the offset.
 std::string prepareTitleFixture(std::vector<uint8_t>& rom, std::span<const PatchStep> steps);
 
+// Pads an image that grew past `originalSize` with 0xFF to whole 8 KiB units: a load takes what lies
+// beyond whole units for a copier's header and would read the image shifted.
+void padGrownFixture(std::vector<uint8_t>& rom, size_t originalSize);
+
 // Inverts the byte at `offset`, growing the image when it lies past the end; a message for an offset
 // past kLargestRomImage.
 std::string flipFixtureByte(std::vector<uint8_t>& rom, uint64_t offset);

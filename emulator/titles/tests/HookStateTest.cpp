@@ -158,10 +158,13 @@ private:
 class HookState : public ::testing::Test {
 protected:
     void SetUp() override {
-        static fixturemachine::FixtureImage image(zund::besideProgram(TRIGGERS_HIROM_IMAGE));
-        ASSERT_TRUE(fixturemachine::loadFixtureMachine(image));
+        ASSERT_TRUE(fixturemachine::loadFixtureMachine(image_));
     }
     void TearDown() override { g_kmrdEmu.Unload(); }
+
+    // Read for each test: the load patches title 4272's ROM bytes in the buffer it is given, and the
+    // machine runs from that buffer.
+    fixturemachine::FixtureImage image_{zund::besideProgram(TRIGGERS_HIROM_IMAGE)};
 
     static System& machine() { return *KMRDEmuCore::s_system; }
 

@@ -178,7 +178,7 @@ TEST_F(TitleFramework, LoadPreparesTheTitle) {
 
     // Titles without variants keep the defaults, also after a reset, and no setter runs for them.
     const std::vector<uint8_t> rom = readFile(zund::besideProgram(TRIGGERS_HIROM_BIN));
-    for (const uint16_t title : {uint16_t(4100), uint16_t(4292), uint16_t(65535)}) {
+    for (const uint16_t title : {uint16_t(4101), uint16_t(4292), uint16_t(65535)}) {
         SCOPED_TRACE(::testing::Message() << "title " << title);
         VxromLayout layout;
         layout.titleNumber = title;

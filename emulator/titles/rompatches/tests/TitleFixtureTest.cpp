@@ -2,6 +2,7 @@
 // the furthest byte, rows checked against each other, the 8 MiB limit and the flipped byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,21 @@ TEST(TitleFixture, FlippedByte) {
     EXPECT_NE(flipFixtureByte(rom, kLargestRomImage).find("lies past the 8 MiB"), std::string::npos);
     EXPECT_NE(flipFixtureByte(rom, uint64_t(1) << 32).find("lies past the 8 MiB"), std::string::npos);
     EXPECT_EQ(rom.size(), 4u);
+}
+
+// A grown image ends on a whole 8 KiB unit, padded with 0xFF; an image that did not grow is kept.
+TEST(TitleFixture, GrownImageEndsOnAWholeUnit) {
+    struct Row {
+        size_t original, grown, padded;
+    };
+    for (const Row& row : {Row{16, 16, 16}, Row{0x31, 0x31, 0x31}, Row{16, 0x31, 0x2000}, Row{16, 0x2000, 0x2000},
+                           Row{0x2000, 0x2001, 0x4000}, Row{0x100000, 0x1196AC, 0x11A000}}) {
+        SCOPED_TRACE(::testing::Message() << row.original << " grown to " << row.grown);
+        std::vector<uint8_t> rom(row.grown, 0x5A);
+        padGrownFixture(rom, row.original);
+        EXPECT_EQ(rom.size(), row.padded);
+        EXPECT_EQ(std::count(rom.begin(), rom.end(), 0xFF), ptrdiff_t(row.padded - row.grown));
+    }
 }
 
 // Every title of the program's table: the steps of a title with a class of its own list the other set
