@@ -5,6 +5,7 @@
 #include "emulator/video/GlShaders.h"
 #include "emulator/video/ScanlineMesh.h"
 #include "emulator/video/SdlDisplay.h"
+#include "platform/gl/GlesContext.h"
 
 namespace {
 
@@ -228,6 +229,6 @@ void SdlDisplay::presentGl(const uint32_t* picture) {
              false, nullptr);
     drawSprites();
     glDisable(GL_BLEND);
-    SDL_GL_SwapWindow(window);
+    platform::gl::SwapWindow(window);
     if (glFinishAfterSwap) glFinish();
 }

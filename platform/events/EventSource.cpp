@@ -1,5 +1,7 @@
 #include "platform/events/EventSource.h"
 
+#include "platform/gl/GlesContext.h"
+
 #include <GLES2/gl2.h>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +47,7 @@ void EventSource::present(SDL_Window* glWindow) {
         SDL_GL_GetDrawableSize(glWindow, &width, &height);
         captureGlFrame(path, width, height);
     }
-    SDL_GL_SwapWindow(glWindow);
+    ::platform::gl::SwapWindow(glWindow);
 }
 
 EGLBoolean EventSource::present(EGLDisplay display, EGLSurface surface) {

@@ -25,8 +25,8 @@ public:
     virtual void afterSdlInit() {}
     virtual void beforeSdlQuit() {}
 
-    // SDL_RenderPresent, SDL_GL_SwapWindow and eglSwapBuffers. A frame asked for by a script is read
-    // back before it is shown.
+    // SDL_RenderPresent, SDL_GL_SwapWindow (through platform::gl::SwapWindow) and eglSwapBuffers. A
+    // frame asked for by a script is read back before it is shown.
     void present(SDL_Renderer* renderer);
     void present(SDL_Window* glWindow);
     EGLBoolean present(EGLDisplay display, EGLSurface surface);

@@ -1,6 +1,9 @@
 #include "platform/gl/GlesContext.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
+
+#include <cstring>
 
 namespace platform::gl {
 
@@ -16,6 +19,14 @@ bool StartVideoForGles2() {
 
 void StopVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SwapWindow(SDL_Window* window) {
+    SDL_GL_SwapWindow(window);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "offscreen") == 0) {
+        glFinish();
+    }
 }
 
 } // namespace platform::gl

@@ -79,7 +79,7 @@ void Renderer::togglePixelDoubling() {
 void Renderer::present() {
     for (SDL_Window* window : windows) {
         SDL_GL_MakeCurrent(window, context);
-        SDL_GL_SwapWindow(window);
+        platform::gl::SwapWindow(window);
     }
 }
 

@@ -50,7 +50,8 @@ public:
     // projection, view, viewport and scissor, clear, then its batches.
     void drawCameras(CameraList& cameras, std::int32_t screenId);
 
-    // SDL_GL_MakeCurrent and SDL_GL_SwapWindow for every window, in creation order.
+    // SDL_GL_MakeCurrent and SDL_GL_SwapWindow for every window, in creation order (without a display
+    // the frame is also finished: platform::gl::SwapWindow).
     void present();
 
     // Pixel doubling on: every window twice its size and every screen's scale 2.0; off: windows halved
