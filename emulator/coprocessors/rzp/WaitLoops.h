@@ -48,11 +48,12 @@ inline constexpr WaitLoopSite kWaitLoopSites[] = {
 // Every listed title lies in this range; other titles are refused by one comparison.
 inline constexpr uint16_t kWaitLoopFirstTitle = 4667, kWaitLoopLastTitle = 4677;
 
-// The descriptor index (1-4) of a title's site at `programCounter`, or kWaitLoopNone.
+// The descriptor index (1-4) of a title's site at `programCounter`, or kWaitLoopNone. The program
+// counter is compared first: it rarely matches, so a read costs one comparison a site.
 constexpr uint32_t findWaitLoopSite(uint16_t title, uint32_t programCounter) {
     if (title < kWaitLoopFirstTitle || title > kWaitLoopLastTitle) return kWaitLoopNone;
     for (const WaitLoopSite& site : kWaitLoopSites)
-        if ((site.titles[0] == title || site.titles[1] == title) && site.programCounter == programCounter)
+        if (site.programCounter == programCounter && (site.titles[0] == title || site.titles[1] == title))
             return site.descriptor;
     return kWaitLoopNone;
 }
