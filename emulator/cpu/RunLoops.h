@@ -91,7 +91,8 @@ inline void skipWaitingPasses(System& sys) {
     sys.now = sys.cycles;
 }
 
-// Passes until the frame-done flag is set. A halted CPU (STP, or a restored state) charges
+// Passes until the frame-done flag is set. While the graphics coprocessor's polling-loop flag is
+// set, the pass takes the loop up to the next event instead of one instruction. A halted CPU (STP, or a restored state) charges
 // nothing, so the counter is moved to the event target: events and the frame end still come.
 // `quiet(sys)` tells whether the turn after an instruction does nothing at the start of a pass: then
 // a waiting CPU's quiet passes are taken at once.
@@ -101,7 +102,10 @@ inline void runPasses(System& sys, Quiet quiet, Interleave interleave) {
         if (quiet(sys)) skipWaitingPasses(sys);
         catchUpSound(sys);
         if (sys.interruptFlags) sys.tickInterrupts();
-        stepMain(sys);
+        // Only a graphics coprocessor's status read sets the flag, and its cartridges run the plain
+        // loop, whose turn after an instruction does nothing.
+        if (!sys.waitLoopFlag || !System::s_waitLoopFastPath || !sys.skipWaitLoop()) [[likely]]
+            stepMain(sys);
         if (sys.halted && sys.cycles < sys.eventTarget) sys.cycles = sys.eventTarget;
         interleave(sys);
         sys.checkEvents();

@@ -160,9 +160,11 @@ struct System : CPU65816<System> {
     // Fields the picture unit and the per-title code keep in the record.
     uint8_t cartridgeKind;   // 2 makes $21C2 read $20 and $21C3 read 0
     uint8_t dimArmed, dimActive;
-    uint8_t waitLoopFlag;    // graphics-coprocessor polling detection
+    // A polling loop on the graphics coprocessor's status, recognised by its status read: the
+    // frame runner's fast path is on while the flag is set; the descriptor is an index (WaitLoops.h).
+    uint8_t waitLoopFlag;
     uint32_t waitLoopDescriptor;
-    uint32_t waitLoopBase;
+    uint32_t waitLoopBase;  // bank << 16 | address of the loop's base
     TitleHookState titleHooks;
     // Power-on sets them to 0 and 1; nothing reads them.
     uint8_t hookByte;
@@ -184,6 +186,9 @@ struct System : CPU65816<System> {
     static inline int32_t s_linesPerFrame = 262;
     static inline int32_t s_autoJoypadLineOffset = 3;
     static inline uint8_t s_palFlag = 0;  // 50 Hz cartridge ($213F bit 4)
+    // Off: a recognised polling loop of the graphics coprocessor is executed like any other code
+    // (for the tests and benchmarks that compare the two).
+    static inline bool s_waitLoopFastPath = true;
 
     static constexpr uint32_t kWorkRamSize = 131072;
     // The cartridge RAM buffer holds the largest size a header may declare (1024 << 8).
@@ -261,7 +266,10 @@ struct System : CPU65816<System> {
     void runLoopTitles4255();
     void runLoopTitles4258();
     void runSMP();
-    void skipWaitLoop();
+    // In place of one main-CPU step while waitLoopFlag is set: passes over the recognised polling
+    // loop up to the next event. False, with the flag cleared, when the step must run instead (an
+    // interrupt pending, or the CPU not on a loop instruction the recorded loop names).
+    bool skipWaitLoop();
 };
 
 // $4218: port 1 low byte of the automatic pad read.

@@ -54,7 +54,7 @@ void RZP::attach(System& system, uint16_t title) {
     }
     const TitleRow* row = findTitleRow(title);
     const int32_t base = row != nullptr && row->graphicsBudget != 0 ? row->graphicsBudget : kGraphicsBudgetDefault;
-    budget = scaledRzpBudget(base, System::s_load.graphicsClockFactor);
+    budget = attachedBudget = scaledRzpBudget(base, System::s_load.graphicsClockFactor);
     startBoostEnabled = row != nullptr && (row->settings & kGraphicsStartBoost) ? 1 : 0;
     cacheBoostEnabled = row != nullptr && (row->settings & kGraphicsCacheBoost) ? 1 : 0;
     startBoostActive = 0;

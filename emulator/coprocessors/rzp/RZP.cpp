@@ -28,10 +28,10 @@ constexpr uint8_t kRzpIrqPending = 0x40;   // the System's interrupt byte: IRQ p
 
 RZP::RZP()
     : romView(nullptr), ram(nullptr), regs{}, pipeline(1), savedSelect(0), ramAddress(0), plotFlags(kStaleMarker),
-      ramBank(nullptr), ramBanks{}, romBanks{}, programBank(nullptr), romReadBank(0), ranThisSlice(0), budget(0),
+      ramBank(nullptr), ramBanks{}, romBanks{}, programBank(nullptr), romReadBank(0), ranThisSlice(0), budget(0), attachedBudget(0),
       rowKey(-1), screenHeight(0), rowBase{}, columnOffset{}, spanStart(0), spanEnd(kNoSpan), startBoostEnabled(0),
       startBoostActive(0), startBoostSaved(0), cacheBoostEnabled(0), cacheBoostCountdown(0), cacheBoostSaved(0),
-      waitLoopDescriptor(nullptr), waitLoopBase(0), prefix(0), r{}, result(1), carry(0), overflow(0),
+      prefix(0), r{}, result(1), carry(0), overflow(0),
       pixelWriter(&RZP::plotNothing), patternA{}, patternB{}, lowNibbleZero(0), pixelTableBuilds(0) {
     buildBankTables();
 }
@@ -84,7 +84,7 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
 
 uint8_t RZP::readRegister(uint16_t address) {
     if (address < kRzpRegisterFirst || address >= kRzpRegisterEnd) return 0;
-    if (address == 0x3030) recogniseWaitLoop();
+    if (address == 0x3030 && s_system != nullptr) recogniseWaitLoop(*s_system);
     const uint8_t value = regs[address - kRzpRegisterFirst];
     if (address == 0x3031) {
         // The acknowledgement: the interrupt flag and the IRQ source it holds on the main CPU. With

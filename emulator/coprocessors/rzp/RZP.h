@@ -27,9 +27,6 @@ public:
     virtual void selectRomBank(uint8_t value) = 0;
 };
 
-// A recognised polling loop of the main CPU (filled in by the wait-loop recognition).
-struct WaitLoopDescriptor;
-
 class RZP final : public RZPBase {
 public:
     static constexpr uint32_t kRegisterFileBytes = 768;
@@ -70,6 +67,7 @@ public:
     uint8_t romReadBank;   // latched from $3036 at every write of R14
     uint8_t ranThisSlice;  // a main-CPU write ran a slice since the last scanline
     int32_t budget;        // steps per slice
+    int32_t attachedBudget;  // the budget the attach set; a start boost stops at 16 times it
     int32_t rowKey;        // layout key of the pixel address tables, -1 when none
     int32_t screenHeight;
     // Byte offsets from `ram`, before the wrap into the RAM: a screen may start up to 255 KiB in.
@@ -83,8 +81,6 @@ public:
     uint8_t cacheBoostEnabled;
     int32_t cacheBoostCountdown;
     int32_t cacheBoostSaved;
-    const WaitLoopDescriptor* waitLoopDescriptor;
-    int32_t waitLoopBase;
     // Interpreter state, unpacked from `regs` for the length of one run.
     uint32_t prefix;
     uint16_t r[16];   // R15 is the program counter
@@ -223,7 +219,8 @@ private:
     void startBoostEnd();
     void cacheBoostTest();
     void cacheBoostCountdownStep();
-    void recogniseWaitLoop();
+    // The polling-loop fields it sets live in the System (waitLoopFlag, waitLoopDescriptor, waitLoopBase).
+    void recogniseWaitLoop(System& system);
     // Pixel plotting: the address tables before a slice and the pending span.
     void updatePixelTables();
     void flushSpan();

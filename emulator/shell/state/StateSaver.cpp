@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emulator/coprocessors/rzp/RZP.h"
+#include "emulator/coprocessors/rzp/WaitLoops.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
@@ -390,6 +391,11 @@ bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
             for (uint32_t i = 0; i < field.count; ++i) {
                 const uint8_t* value = bytes + size_t(i) * field.width;
                 uint8_t* element = host + size_t(i) * field.stride;
+                if (field.flags & kWaitLoopIndex) {
+                    uint64_t stream = 0;
+                    std::memcpy(&stream, value, field.width);
+                    if (stream > KMRD::kWaitLoopDescriptorCount) return false;
+                }
                 if (field.flags & kMustMatch) {
                     uint64_t stream = 0, live = 0;
                     std::memcpy(&stream, value, field.width);

@@ -48,6 +48,7 @@ enum FieldFlags : uint8_t {
     kMustMatch = 1,  // a size of the loading machine: another value refuses the stream
     kShared = 2,     // read between full barriers (the audio thread touches it)
     kBoolean = 4,    // stored back as 0 or 1
+    kWaitLoopIndex = 8,  // a polling-loop descriptor index: above the last descriptor refuses the stream
 };
 
 struct Field {

@@ -172,7 +172,7 @@ const Field kBlock9[] = {
     ONE(1, s.waitLoopFlag),
     ONE(1, s.hookByte),
     NONE(1, 1),  // the backdrop hold of titles 4252-4254 lives in block 4
-    ONE(4, s.waitLoopDescriptor),
+    FLAGGED(ONE(4, s.waitLoopDescriptor), kWaitLoopIndex),
     ONE(4, s.waitLoopBase),
     ONE(4, s.interruptHoldOff),
     ONE(1, KMRD::t4252_sceneCheck),

@@ -268,6 +268,11 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
         cases.push_back({"accelerator the cartridge lacks", written(s), true, true, false});
         KMRD::System::s_load.acceleratorFitted = 0;
     }
+    {
+        s.waitLoopDescriptor = 5;  // only indexes 0-4 name a polling loop
+        cases.push_back({"wait-loop descriptor 5", written(s), true, true, false});
+        s.waitLoopDescriptor = 0;
+    }
 
     const std::vector<uint8_t> before = written(s);
     for (const Case& c : cases) {
@@ -282,6 +287,11 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
     EXPECT_FALSE(IsStateSaverData(good.data(), 3));
     EXPECT_FALSE(Load(s, good.data(), uint32_t(good.size()), 1));
     EXPECT_TRUE(Read(2, s, cases[6].bytes.data(), uint32_t(cases[6].bytes.size())));
+    s.waitLoopDescriptor = 4;
+    const std::vector<uint8_t> lastDescriptor = written(s);
+    s.waitLoopDescriptor = 0;
+    EXPECT_TRUE(Read(2, s, lastDescriptor.data(), uint32_t(lastDescriptor.size())));
+    EXPECT_EQ(s.waitLoopDescriptor, 4u);
 }
 
 TEST_F(StateSaver, RefusedLayerRendererKind) {

@@ -1,0 +1,5 @@
+add_executable(bench_rzp_wait_loop ${CMAKE_CURRENT_LIST_DIR}/rzp_wait_loop.cpp)
+target_link_libraries(bench_rzp_wait_loop PRIVATE kmrd_shell kmrd_cpu_testing benchmark::benchmark_main)
+set_target_properties(bench_rzp_wait_loop PROPERTIES ENABLE_EXPORTS ON)
+add_dependencies(bench_rzp_wait_loop kmrd_rzp_program_rzpwait)
+build_path_definitions(bench_rzp_wait_loop RZPWAIT_BIN $<TARGET_PROPERTY:kmrd_rzp_program_rzpwait,BINARY_PATH>)
