@@ -14,6 +14,14 @@ option(SANITIZER_TEST_SHARDS "Checked builds run each test program as a few shar
 function(separate_tests target)
   set_property(TARGET ${target} APPEND PROPERTY SEPARATE_TESTS ${ARGN})
 endfunction()
+# whole_console_tests(<test>...): tests that run the whole console (tamsel-mcp stopping the menu with a
+# 2 s limit). In the checked build their programs skip the leak scan at exit: on a busy machine the
+# menu's scan alone can outlast the limit. The menu's and the emulator's own leak tests keep the scan.
+function(whole_console_tests)
+  if(SANITIZE MATCHES "address")
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+  endif()
+endfunction()
 if(NOT SANITIZE MATCHES "address")
   return()
 endif()
