@@ -155,7 +155,7 @@ TEST_F(Family4248, Cases) {
         scale("mode $DC: 1 -> 0", 0xC1129C, colourMode<0xDC>, 0x12E1, 0x12E0),
         scale("mode 3: 31 -> 5", 0xC112A3, colourMode<0x03>, 0x12FF, 0x12E5),
         scale("mode $A9: 31 -> 8", 0xC11295, colourMode<0xA9>, 0x345F, 0x3448),
-        scale("mode $BA: 31 -> 7, 1 -> 1", 0xC11295, colourMode<0xBA>, 0x349F, 0x3487),
+        scale("mode $BA: 31 -> 7", 0xC11295, colourMode<0xBA>, 0x349F, 0x3487),
         scale("mode $BA: 1 -> 1", 0xC11295, colourMode<0xBA>, 0x3481, 0x3481),
         scale("another mode: A kept", 0xC11295, colourMode<0x02>, 0x12FF, 0x12FF),
         scale("STA al elsewhere: A kept", 0xC11297, colourMode<0xDC>, 0x12FF, 0x12FF),
@@ -170,7 +170,8 @@ TEST_F(Family4248, Cases) {
         directJump("JMP elsewhere: $D7 kept", 0xC0C69E, {{0x4C, {0xD7}}}, {{0x4C, {0xD7}}}),
     };
     for (const uint32_t at : {0xC0A78F, 0xC0A7D8})
-        cases.push_back({.name = keep("STA a at $" + std::to_string(at) + ": $001A stored, $0C01 = $30"),
+        cases.push_back({.name = at == 0xC0A78F ? "STA a at $C0:A78F: $001A stored, $0C01 = $30"
+                                                : "STA a at $C0:A7D8: $001A stored, $0C01 = $30",
                          .title = 4248,
                          .map = TitleMap::Mapping21,
                          .code = {{at, {0x8D, 0x00, 0x10}}},
