@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "emulator/ppu/ColourArithmetic.h"
@@ -15,12 +14,6 @@ namespace family4243_tests {
 using test::kFlagN;
 using test::kFlagZ;
 using test::kM8;
-
-const char* keep(const std::string& name) {
-    static std::deque<std::string> names;  // the rows keep C strings
-    names.push_back(name);
-    return names.back().c_str();
-}
 
 template <int32_t Active, int32_t BlinkMode, int32_t StoreValue>
 void effect(System& sys) {
@@ -41,7 +34,7 @@ void key(System& sys) {
 
 // BIT #$00 at `at` with A's low byte `a` under the effect of `prepare`.
 TitleCase blink(const std::string& name, uint32_t at, uint8_t a, void (*prepare)(System&), uint32_t pcAfter) {
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4243,
             .map = TitleMap::Mapping21,
             .code = {{at, {0x89, 0x00}}},
@@ -97,7 +90,7 @@ TitleCase grey(const std::string& name, uint16_t operand, uint16_t x, uint8_t lo
                std::vector<CgramColours> cgram, uint8_t after) {
     const uint32_t address = 0xC10000 | uint16_t(operand + x);
     const uint8_t flags = uint8_t(kM8 | (after == 0 ? kFlagZ : 0) | (after & 0x80 ? kFlagN : 0));
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4243,
             .map = TitleMap::Mapping21,
             .code = {{0xC1D2BD, {0xBF, uint8_t(operand), uint8_t(operand >> 8), 0xC1}}, {address, {loaded}}},

@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/ppu/ColourArithmetic.h"
-#include "emulator/ppu/testing/PictureCheck.h"
 #include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/families/Family4248.h"
 #include "emulator/titles/tests/FamilyCases.h"
+#include "emulator/titles/tests/FlatPicture.h"
 
 namespace KMRD::testing {
 namespace family4248_tests {
@@ -20,12 +19,6 @@ namespace family4248_tests {
 using test::kFlagN;
 using test::kFlagZ;
 using test::kM8;
-
-const char* keep(const std::string& name) {
-    static std::deque<std::string> names;  // the rows keep C strings
-    names.push_back(name);
-    return names.back().c_str();
-}
 
 // The colour mode (work RAM $F586) and the darkening index ($EE56).
 template <uint8_t Mode, uint8_t Index = 0>
@@ -36,7 +29,7 @@ void colourMode(System& sys) {
 
 // STA $1000,x at `at` (X 0, 16-bit A).
 TitleCase darken(const std::string& name, uint32_t at, void (*prepare)(System&), uint16_t a, uint16_t after) {
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4248,
             .map = TitleMap::Mapping21,
             .code = {{at, {0x9D, 0x00, 0x10}}},
@@ -48,7 +41,7 @@ TitleCase darken(const std::string& name, uint32_t at, void (*prepare)(System&),
 
 // STA $7E:1000 at `at` (16-bit A).
 TitleCase scale(const std::string& name, uint32_t at, void (*prepare)(System&), uint16_t a, uint16_t after) {
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4248,
             .map = TitleMap::Mapping21,
             .code = {{at, {0x8F, 0x00, 0x10, 0x7E}}},
@@ -99,7 +92,7 @@ std::vector<CgramColours> scenePalette(int off = -1) {
 // JML $00:9000 at $00:CEE0.
 TitleCase frameJump(const std::string& name, void (*prepare)(System&), std::vector<CgramColours> cgram,
                     std::vector<HookValue> hooks) {
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4248,
             .map = TitleMap::Mapping21,
             .code = {{0x00CEE0, {0x5C, 0x00, 0x90, 0x00}}},
@@ -256,18 +249,7 @@ TEST_F(Family4248, Cartridge) {
         int frames = 0;
         machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
 
-        const test::Picture picture = test::exportPicture(sys, 1);
-        ASSERT_GT(picture.width, 0);
-        int wrong = 0;
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                if (picture.at(x, y) != test::toRgb(run.shown) && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << picture.at(x, y);
-        EXPECT_EQ(wrong, 0);
-        const std::string png = test::writePicturePng(picture, std::string("titles_4248_") + (run.stub ? "stub" : "title"));
-        EXPECT_FALSE(png.empty());
-        const uint64_t hash = test::pictureHash(picture);
-        EXPECT_EQ(hash, run.hash) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+        expectFlatPicture(sys, run.shown, std::string("titles_4248_") + (run.stub ? "stub" : "title"), run.hash);
     }
 }
 
