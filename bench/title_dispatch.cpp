@@ -29,6 +29,9 @@ void BM_TitleDispatch(benchmark::State& state) {
 // Title 4209 runs its variants of the workload's JSR and LDA # at every call and load; goal: at least
 // 0.95x the frames per second of title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4209)->Unit(benchmark::kMicrosecond);
+// Title 4248 (ten variants) runs its JSR variant at every call of the workload; goal: at least 0.95x
+// the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4248)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {

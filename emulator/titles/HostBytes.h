@@ -14,4 +14,16 @@ inline int hostByte(System& sys, uint32_t address24) {
     return byte ? *byte : -1;
 }
 
+// The 24-bit pointer at bank-0 D + offset, low byte first (each byte's address wrapping in bank 0);
+// -1 when a byte lies off host memory.
+inline int32_t directPagePointer(CPU& cpu, uint16_t offset) {
+    int32_t pointer = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int byte = hostByte(cpu.system(), uint16_t(cpu.d + offset + i));
+        if (byte < 0) return -1;
+        pointer |= byte << (8 * i);
+    }
+    return pointer;
+}
+
 }  // namespace KMRD::titles

@@ -59,17 +59,6 @@ constexpr uint16_t kFadeTarget5 = 3 << 10 | 3 << 5 | 8;  // red 8, green 3, blue
 constexpr uint16_t kMoveFirstY = 0x1A00, kMoveLastY = 0x1C1F;
 constexpr int32_t kMoveHoldOff = 2, kIndexedStoreHoldOff = 3;
 
-// The 24-bit pointer at bank-0 D + offset (each byte's address wrapping in bank 0); -1 off host memory.
-int32_t directPointer(CPU& cpu, uint16_t offset) {
-    int32_t pointer = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int byte = hostByte(cpu.system(), uint16_t(cpu.d + offset + i));
-        if (byte < 0) return -1;
-        pointer |= byte << (8 * i);
-    }
-    return pointer;
-}
-
 void setLowByte(CPU& cpu, uint8_t value) { cpu.a = uint16_t((cpu.a & 0xFF00) | value); }
 
 // The armed fade's colour for Y: the weight (16 - Y's second nibble) / divisor of the way from the
@@ -82,7 +71,7 @@ uint16_t fadedColour(const TitleHookState& hooks, uint16_t y) {
 
 template <unsigned Title>
 KMRD_VARIANT_BODY pushDirect(CPU& cpu) {
-    if (at23(cpu, kShakeRestart) && directPointer(cpu, 3) == int32_t(kShakeStartScript))
+    if (at23(cpu, kShakeRestart) && directPagePointer(cpu, 3) == int32_t(kShakeStartScript))
         cpu.system().titleHooks.t4242_patternIndex = 0;
     defaultBody<0x0B>(cpu);
 }
@@ -115,7 +104,7 @@ KMRD_VARIANT_BODY blockMove(CPU& cpu) {
 template <unsigned Title>
 KMRD_VARIANT_BODY bitImmediate(CPU& cpu) {
     if (at23(cpu, kShakeStep)) {
-        const int32_t pointer = directPointer(cpu, 8);
+        const int32_t pointer = directPagePointer(cpu, 8);
         if (std::find(std::begin(kShakeScripts), std::end(kShakeScripts), pointer) != std::end(kShakeScripts)) {
             int32_t& index = cpu.system().titleHooks.t4242_patternIndex;
             if (index < 0 || index >= int32_t(kShakePattern.size())) index = 0;

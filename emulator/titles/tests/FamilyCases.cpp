@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 
 #include "base/tests/ProgramFolder.h"
@@ -263,6 +264,12 @@ void runTitleCase(const TitleCase& c) {
 
 void runTitleCases(std::initializer_list<TitleCase> cases) {
     for (const TitleCase& c : cases) runTitleCase(c);
+}
+
+const char* rowName(const std::string& name) {
+    static std::deque<std::string> names;
+    names.push_back(name);
+    return names.back().c_str();
 }
 
 void runTitleCases(const std::vector<TitleCase>& cases) {

@@ -139,6 +139,9 @@ struct TitleCase {
     std::vector<HookValue> hooks{};
 };
 
+// A row name built at run time, kept for the life of the process: the rows hold C strings.
+const char* rowName(const std::string& name);
+
 // Runs every row as the header comment says; each failing row fails the running test once.
 void runTitleCases(std::initializer_list<TitleCase> cases);
 void runTitleCases(const std::vector<TitleCase>& cases);

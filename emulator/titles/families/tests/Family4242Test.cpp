@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <utility>
 #include <string>
 
@@ -16,12 +15,6 @@ namespace family4242_tests {
 
 using test::kFlagZ;
 using test::kM8;
-
-const char* keep(const std::string& name) {
-    static std::deque<std::string> names;  // the rows keep C strings
-    names.push_back(name);
-    return names.back().c_str();
-}
 
 HookValue holdOff(int64_t instructions) {
     return {"interruptHoldOff", [](const System& s) -> int64_t { return s.interruptHoldOff; }, instructions};
@@ -40,7 +33,7 @@ void shakePhase(System& sys) {
 // BIT #$00 at `at` (8-bit A, A $3477 before) with D = $0100 and the pointer at D+8.
 TitleCase shakeStep(const std::string& name, uint32_t at, std::vector<uint8_t> pointer, void (*prepare)(System&),
                     uint8_t lowAfter, int64_t indexAfter) {
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4242,
             .code = {{at, {0x89, 0x00}}},
             .before = {.a = 0x3477, .d = 0x0100, .pc = at, .p = kM8},
@@ -69,7 +62,7 @@ TitleCase shakeRestart(const char* name, std::vector<uint8_t> pointer, int64_t i
 TitleCase valueStore(const std::string& name, uint32_t at, uint8_t p, void (*prepare)(System&),
                      std::vector<uint8_t> stored) {
     const uint16_t a = uint16_t(0x3400 | stored[0]);
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = 4242,
             .code = {{at, {0x8D, 0x00, 0x10}}},
             .before = {.a = 0x34C5, .pc = at, .p = p},

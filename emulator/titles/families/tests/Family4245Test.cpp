@@ -3,27 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/ppu/ColourArithmetic.h"
-#include "emulator/ppu/testing/PictureCheck.h"
 #include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/families/Family4242.h"
 #include "emulator/titles/tests/FamilyCases.h"
+#include "emulator/titles/tests/FlatPicture.h"
 
 namespace KMRD::testing {
 namespace family4245_tests {
 
 using test::kM8;
 using Colours = std::vector<uint16_t>;
-
-const char* keep(const std::string& name) {
-    static std::deque<std::string> names;  // the rows keep C strings
-    names.push_back(name);
-    return names.back().c_str();
-}
 
 HookValue percent(int64_t value) { return KMRD_HOOK_FIELD(t4242_brightnessPercent, value); }
 
@@ -42,7 +35,7 @@ std::vector<CgramColours> colourSet(int set, int changed = -1, uint16_t to = 0) 
 TitleCase brightness(const std::string& name, uint16_t title, uint32_t at, std::vector<uint8_t> code, uint16_t a,
                      uint16_t x, std::vector<CgramColours> cgram, int64_t after, RegistersAfter expect) {
     expect.pc = expect.pc.value_or(at + uint32_t(code.size()));
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = title,
             .code = {{at, std::move(code)}},
             .before = {.a = a, .x = x, .s = 0x01F0, .pc = at},
@@ -94,7 +87,7 @@ TitleCase greyFade(const std::string& name, uint16_t title, uint32_t at, uint16_
                                      {0x0CDF, std::vector<uint8_t>(252, 0)}};
     if (scene) ram.insert(ram.end(), {{0x0CFD, kSceneA}, {0x0D7F, kSceneB}});
     if (scene) target.resize(3);  // colour 0 alone: the scene's bytes are colours of the palette too
-    return {.name = keep(name),
+    return {.name = rowName(name),
             .title = title,
             .code = {{at, {0xA9, 0x00}}},
             .before = {.x = x, .dbr = dbr, .pc = at, .p = kM8},
@@ -259,18 +252,7 @@ TEST_F(Family4245, Cartridge) {
         machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames with the settings
         EXPECT_EQ(sys.titleHooks.t4242_brightnessPercent, run.percent);
 
-        const test::Picture picture = test::exportPicture(sys, 1);
-        ASSERT_GT(picture.width, 0);
-        int wrong = 0;
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                if (picture.at(x, y) != test::toRgb(run.shown) && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << picture.at(x, y);
-        EXPECT_EQ(wrong, 0);
-        const std::string png = test::writePicturePng(picture, std::string("titles_4245_") + (run.stub ? "stub" : "title"));
-        EXPECT_FALSE(png.empty());
-        const uint64_t hash = test::pictureHash(picture);
-        EXPECT_EQ(hash, run.hash) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+        expectFlatPicture(sys, run.shown, std::string("titles_4245_") + (run.stub ? "stub" : "title"), run.hash);
 
         // Colour math subtracting: the next $2132 write clears the percent.
         sys.workRam[1] = 1;
