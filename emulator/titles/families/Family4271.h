@@ -64,7 +64,8 @@ KMRD_VARIANT_BODY filteredStoreAbsolute(CPU& cpu) {
     const uint32_t pcBeforeOperand = cpu.programCounter;
     const uint32_t address = addressing::absolute(cpu, addressing::Latch::Yes);
     const uint32_t pcAfterOperand = Title == 4272 ? pcBeforeOperand + 2 : cpu.programCounter;
-    if (do8D_Filter_362_2(cpu, pcAfterOperand & 0xFFFFFF)) return;
+    // The flag is tested here too: the common case, flag clear, makes no call.
+    if (cpu.system().titleHooks.t4271_filterOn != 0 && do8D_Filter_362_2(cpu, pcAfterOperand & 0xFFFFFF)) return;
     stores::store<stores::Source::A>(cpu, address);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -16,7 +17,6 @@
 namespace KMRD::testing {
 namespace family4271_tests {
 
-using test::kFlagZ;
 using test::kM8;
 
 const char* keep(const std::string& name) {
@@ -48,15 +48,14 @@ TitleCase flashStore(const std::string& name, uint16_t title, uint32_t at, uint1
 
 // STA $7E:1000 (8-bit A $55, the byte $5A before) at `at` with work RAM $000C.
 TitleCase longStore(const std::string& name, uint16_t title, uint32_t at, uint8_t gate, bool skipped) {
-    TitleCase c = {.name = keep(name),
-                   .title = title,
-                   .map = TitleMap::Mapping21,
-                   .code = {{at, {0x8F, 0x00, 0x10, 0x7E}}},
-                   .before = {.a = 0x0055, .pc = at, .p = kM8},
-                   .workRam = {{0x000C, {gate}}, {0x1000, {0x5A}}},
-                   .expect = {.pc = at + 4},
-                   .memory = {{0x7E1000, {uint8_t(skipped ? 0x5A : 0x55)}}}};
-    return c;
+    return {.name = keep(name),
+            .title = title,
+            .map = TitleMap::Mapping21,
+            .code = {{at, {0x8F, 0x00, 0x10, 0x7E}}},
+            .before = {.a = 0x0055, .pc = at, .p = kM8},
+            .workRam = {{0x000C, {gate}}, {0x1000, {0x5A}}},
+            .expect = {.pc = at + 4},
+            .memory = {{0x7E1000, {uint8_t(skipped ? 0x5A : 0x55)}}}};
 }
 
 std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
