@@ -34,7 +34,7 @@ constexpr uint16_t kTextFirst = 0xA1A4, kTextEnd = 0xA1C4;
 constexpr uint16_t kLengthByte = 0xA1CE;
 constexpr uint16_t kSourcePointer = 0x1D01;
 constexpr uint8_t kLengthFlag = 0x80;
-constexpr int kLongestText = 32;
+constexpr int kLongestText = int(kLongestReplaceString);  // also the most the length byte counts
 constexpr uint8_t kEndByte = 0, kKeepByte = 1;
 constexpr uint32_t kTextLoad = 0xC0167D;  // LDA #, 24-bit form
 
