@@ -32,6 +32,10 @@ BENCHMARK(BM_TitleDispatch)->Arg(4209)->Unit(benchmark::kMicrosecond);
 // Title 4248 (ten variants) runs its JSR variant at every call of the workload; goal: at least 0.95x
 // the frames per second of title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4248)->Unit(benchmark::kMicrosecond);
+// Title 4273 runs its STA a (the filter's flag clear), STA al and LDA # variants at every such store and
+// load, and its mode-flag step at every instruction; goal: at least 0.95x the frames per second of
+// title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4273)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {
