@@ -104,8 +104,10 @@ private:
 
 std::string prepareTitleFixture(std::vector<uint8_t>& rom, std::span<const PatchStep> steps) {
     FixtureWalk walk(rom);
-    for (const PatchStep& step : steps)
+    for (const PatchStep& step : steps) {
         for (const PatchOperation& op : step.operations) walk.operation(op);
+        for (const PatchOperation& op : step.computeReads) walk.operation(op);
+    }
     return walk.error();
 }
 

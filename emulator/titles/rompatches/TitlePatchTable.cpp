@@ -1,15 +1,19 @@
 #include "emulator/titles/rompatches/TitlePatchTable.h"
 
-#include <array>
-
 namespace KMRD {
+
+namespace titledata {
+std::span<const TitlePatches> zephyrunTitles();
+}  // namespace titledata
 
 namespace {
 
 // One row per patched title, in title order.
-constexpr std::array<TitlePatches, 0> kTitlePatches{};
+std::span<const TitlePatches> programTable() {
+    return titledata::zephyrunTitles();
+}
 
-std::span<const TitlePatches> g_table = kTitlePatches;
+std::span<const TitlePatches> g_table = programTable();
 
 }  // namespace
 
@@ -28,7 +32,7 @@ void overrideTitlePatchTable(std::span<const TitlePatches> table) {
 }
 
 void restoreTitlePatchTable() {
-    g_table = kTitlePatches;
+    g_table = programTable();
 }
 
 }  // namespace KMRD
