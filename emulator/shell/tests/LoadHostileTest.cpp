@@ -4,6 +4,7 @@
 #include "emulator/shell/Startup.h"
 #include "emulator/shell/fuzz/HostileImages.h"
 #include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/titles/rompatches/TitlePatchTable.h"
 
 namespace shell_test {
 namespace {
@@ -30,11 +31,13 @@ TEST(LoadHostile, EachSeedReachesItsRefusal) {
         if (checked && status == 0)
             for (int frame = 0; frame < 3; ++frame) emu.RunFrame();
         const std::string output = testing::internal::GetCapturedStdout();
+        // A valid container of a title with ROM patches holds none of the bytes they compare: refused.
+        const bool patched = checked && !KMRD::patchStepsOf(emu.titleNumber).empty();
         emu.Unload();
         releaseRomImage(g_settings.romImage);
 
         if (seed.status != fuzz::kAnyStatus) {
-            EXPECT_EQ(status, seed.status);
+            EXPECT_EQ(status, seed.status == 0 && patched ? 80 : seed.status);
         }
         if (!seed.refusal.empty()) {
             EXPECT_EQ(emu.refusal, seed.refusal);

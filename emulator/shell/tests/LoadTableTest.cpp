@@ -7,6 +7,7 @@
 #include "emulator/cpu/testing/TestLoader.h"
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/shell/ColourTables.h"
+#include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/titles/rompatches/RomPatches.h"
 
@@ -36,7 +37,19 @@ std::vector<uint8_t> titleImage(uint16_t title, uint8_t chip = 0, std::function<
     return buildVxrom(idleRom(), layout);
 }
 
-using LoadTable = LoadTest;
+// The images are blank apart from an idle loop, so the ROM patches of the patched titles among them
+// are created and not applied (their own tests load prepared images).
+class LoadTable : public LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::CreateOnly);
+    }
+    void TearDown() override {
+        loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::Apply);
+        LoadTest::TearDown();
+    }
+};
 
 TEST_F(LoadTable, GeneratedImages) {
     struct Row {
