@@ -11,7 +11,7 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/KMRDEmu.h"
-#include "emulator/shell/rollback/RollbackSession.h"
+#include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 
 namespace {
@@ -193,7 +193,7 @@ void notifySramWriter() {
     if (sys->sramWritten != 0) {
         s.sramModified = 1;
         // The recorder's mode now: a replay taken over records, and its writes are the player's.
-        if (!rollbackReplaying()) {
+        if (rollbackMode() != kRollbackReplay) {
             sys->sramChanged = 1;
             sys->idleFrames = 0;
             s.sramSnapshotTaken = 0;

@@ -15,6 +15,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/LoadHooks.h"
+#include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/titles/FlashPictureSamples.h"
@@ -155,7 +156,7 @@ void KMRDEmu::RunFrame() {
     loadhooks::onFrameStart(*this);
     s_system->runFrame();
     KMRD::titles::publishFlashPictureSamples(*s_system);
-    if (!loadhooks::rollbackReplaying()) notifySramWriter();
+    if (rollbackMode() != kRollbackReplay) notifySramWriter();
     s_presentCounter.store(3);
     if (titleInRange(titleNumber, 4211, 4214)) s_repeatCounter.store(0);
     if (blankFrames != 0) {

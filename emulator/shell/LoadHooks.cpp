@@ -5,7 +5,6 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/ShellUtilities.h"
-#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/titles/rompatches/RomPatches.h"
@@ -69,9 +68,6 @@ void releaseLqPhoto(KMRDEmu&) {
 }
 void onFrameStart(KMRDEmu&) {
     if (KMRD::g_romPatches != nullptr) KMRD::g_romPatches->OnFrameStart();
-}
-bool rollbackReplaying() {
-    return ::rollbackReplaying();
 }
 
 } // namespace loadhooks

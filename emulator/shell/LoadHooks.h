@@ -1,7 +1,7 @@
 #pragma once
 // The load and frame steps of the emulator object that other units of the shell fill: ROM patches,
 // the first QuickSave, the battery-save writer (BatteryRamWriter.h), LqPhoto, the frame start of the
-// title's patches and the rollback mode. Until a unit lands its step does nothing.
+// title's patches. Until a unit lands its step does nothing.
 
 #include <cstdint>
 
@@ -21,6 +21,5 @@ void stopSramBackup(KMRDEmu& emu);
 void setUpLqPhoto(KMRDEmu& emu);
 void releaseLqPhoto(KMRDEmu& emu);         // before the record is freed: the hook reads none of it
 void onFrameStart(KMRDEmu& emu);
-bool rollbackReplaying();                     // the recorder replays now (not after a take-over)
 
 } // namespace loadhooks

@@ -152,7 +152,7 @@ Pass frameStep() {
         if (display.frameBufferBytes != 0) SDL_SemPost(display.requestSem);
     }
     // The recorder's mode now: play time counts again once a player takes a replay over.
-    if (rollbackReplaying()) {
+    if (rollbackMode() == kRollbackReplay) {
         settings.playTimeRunning = 0;
     } else if (!settings.playTimeRunning) {
         settings.playTimeStart = SDL_GetTicks();
@@ -163,7 +163,7 @@ Pass frameStep() {
 
 void quitSteps() {
     EmulatorSettings& settings = g_settings;
-    const bool replaying = rollbackReplaying();
+    const bool replaying = rollbackMode() == kRollbackReplay;
     if (settings.screenshotPath && !settings.screenshotPath->empty() && !replaying)
         saveScreenshotPng(*settings.screenshotPath, true);
     if (settings.playTimeRunning) {

@@ -19,3 +19,11 @@ struct RollbackOptions {
 
 // Start-up step 9: builds the record from the settings and publishes it.
 void publishRollbackOptions();
+
+inline constexpr uint32_t kRollbackIdle = 0;
+inline constexpr uint32_t kRollbackRecord = 1;
+inline constexpr uint32_t kRollbackReplay = 2;
+
+// The recorder's mode now (kRollbackIdle without a recorder). It differs from the requested mode once
+// a player takes a replay over (replay to record) and after the dump at quit (record to idle).
+uint32_t rollbackMode();

@@ -3,21 +3,14 @@
 #include <optional>
 
 #include "base/io/AtomicFile.h"
+#include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/input/InputSeams.h"
 #include "emulator/shell/input/ReplayInput.h"
-#include "emulator/shell/rollback/RollbackSession.h"
 
 namespace {
 
 constexpr const char* kContinuing = "\n# Continuing...\n";
-constexpr uint32_t kRollbackRecord = 1;
-constexpr uint32_t kRollbackReplay = 2;
-
-// The recorder's mode now: after a take-over a replay records, and checkpoints load as in a recording.
-uint32_t rollbackMode() {
-    return uint32_t(currentRollbackMode());
-}
 
 void writeCheckpointState(const std::string& path) {
     if (!inputseams::writeSaveFile(path)) logMessage("Couldn't write checkpoint state %s\n", path.c_str());

@@ -109,13 +109,9 @@ void releaseRollbackSession() {
     g_rollbackRecorder.reset();
 }
 
-int32_t currentRollbackMode() {
+uint32_t rollbackMode() {
     const RollbackRecorder* recorder = g_rollbackRecorder.get();
-    return recorder != nullptr ? recorder->mode : 0;
-}
-
-bool rollbackReplaying() {
-    return currentRollbackMode() == 2;
+    return recorder != nullptr ? uint32_t(recorder->mode) : kRollbackIdle;
 }
 
 void restartRollbackRing() {

@@ -23,8 +23,4 @@ void releaseRollbackSession();
 // A checkpoint was loaded while recording: the ring starts again from the machine as it is now.
 void restartRollbackRing();
 
-// The recorder's current mode (0 idle, 1 record, 2 replay; 0 without a recorder). It differs from the
-// mode requested at start-up once a player takes a replay over (replay to record) and after the dump
-// at quit (record to idle).
-int32_t currentRollbackMode();
-bool rollbackReplaying();
+

@@ -13,8 +13,8 @@
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
+#include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
-#include "emulator/shell/rollback/RollbackSession.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
 
@@ -141,7 +141,7 @@ int32_t loadStateBytes(const uint8_t* data, uint32_t length, const std::string& 
 
 void saveOnQuit() {
     // Not while replaying; a replay taken over is the player's run and is saved.
-    if (rollbackReplaying()) return;
+    if (rollbackMode() == kRollbackReplay) return;
     if (!g_settings.saveOnQuit) return;
     writeSaveFile(*g_settings.saveOnQuit);
     KMRD::System* system = KMRDEmuCore::s_system;

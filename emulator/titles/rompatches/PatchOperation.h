@@ -84,6 +84,9 @@ struct PatchStep {
     PatchSet set;
     std::span<const PatchOperation> operations;
     void (*compute)(RomPatches& patches) = nullptr;
+    // What `compute` reads without a comparison, as rows whose expected bytes fixture images get
+    // (prepareTitleFixture), so that the computation finds a game's data there. Never applied.
+    std::span<const PatchOperation> computeReads = {};
 };
 
 // A patched title's steps, in the order they run: for a title of a class of its own the other set's

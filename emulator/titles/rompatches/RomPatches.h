@@ -5,6 +5,7 @@
 // flashFilterPatches()). A title's patches are rows of the title table (TitlePatchTable.h), walked by
 // Apply; the classes add what a title computes or decides per frame.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -76,20 +77,65 @@ public:
 class RomPatches_Zephyrun_1or2 : public RomPatches {
 public:
     using RomPatches::RomPatches;
+    // The laser colours' 26 bytes at `offset`, a row of the titles' steps.
+    static constexpr PatchOperation RomOverwriteLaserColors(uint32_t offset) {
+        return {PatchKind::Block, offset, kLaserColourBytes, aTRVB_bullet_a1, aTRVB_bullet_a1_patch};
+    }
+    static constexpr uint32_t kLaserColourBytes = 26;
+    static const uint8_t aTRVB_bullet_a1[kLaserColourBytes];
+    static const uint8_t aTRVB_bullet_a1_patch[kLaserColourBytes];
 };
 
 class RomPatches_Zephyrun final : public RomPatches_Zephyrun_1or2 {
 public:
     using RomPatches_Zephyrun_1or2::RomPatches_Zephyrun_1or2;
+    bool ConfigureFlashFilter(FlashFilterSet& set, const int32_t rect[4], uint32_t mode) override;
+
+    // Steps of the title's routines: the end-of-game call-out.
+    static void SetEndGameCallOut(RomPatches& patches);
+    // The game's end: "1" in the marker file, once per process and never during a replay. The context
+    // is unused (null).
+    static void HostCustomCallback_TRVA_NotifyEndGame(void* context, int32_t argument);
+    // Set at the first attempt, whether or not the file could be written.
+    static inline bool fileWritten = false;
 };
 
 class RomPatches_Zephyrun2 final : public RomPatches_Zephyrun_1or2 {
 public:
     using RomPatches_Zephyrun_1or2::RomPatches_Zephyrun_1or2;
+    // The graphics coprocessor's budget for the coming frame, and the work-RAM values the gate reads.
+    void OnFrameStart() override;
+    bool ConfigureFlashFilter(FlashFilterSet& set, const int32_t rect[4], uint32_t mode) override;
+    bool IsFlashFilterActive(FlashFilterSet& set) override;
+
+    // Steps of the title's routines: the triplet records rewritten in place, and the palette call-out.
+    static void RewriteTriplets(RomPatches& patches);
+    static void SetPaletteCallOut(RomPatches& patches);
+    // After the game decompressed its palette data: the expected colours in cartridge RAM replaced.
+    // The context is the title's object.
+    static void OnAfterDecompressPaletteData(void* context, int32_t argument);
+    static constexpr uint32_t kPaletteOffset = 0x7618;  // in cartridge RAM, before the address mask
+    static constexpr uint32_t kPaletteBytes = 32;
+    static const uint8_t velmoor_palette[kPaletteBytes];
+    static const uint8_t velmoorPaletteReplacement[kPaletteBytes];
+
+    // What the gate reads of work RAM, published by OnFrameStart as one value (the presenting thread
+    // must not read work RAM while the emulation thread runs).
+    struct GateSample {
+        uint8_t at1B68;
+        uint8_t at1B76;
+        uint16_t wordAt1BB5;
+        uint8_t atDB5B;
+        uint32_t gamePointer;  // 24 bits
+    };
+    static uint64_t packGateSample(const GateSample& sample);
+    static GateSample unpackGateSample(uint64_t packed);
+
     int32_t holdFrames = 0;
     uint32_t gamePointer = 0;
-    int32_t cycleBudget = 216;  // graphics-coprocessor cycles per frame
+    int32_t cycleBudget = 216;  // graphics-coprocessor steps per slice
     uint8_t highThreshold = 0;
+    std::atomic<uint64_t> gateSample{0};
 };
 
 class RomPatches_Plumbolo final : public RomPatches {

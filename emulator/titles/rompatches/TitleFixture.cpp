@@ -110,16 +110,21 @@ private:
 
 std::string prepareTitleFixture(std::vector<uint8_t>& rom, std::span<const PatchStep> steps) {
     uint64_t end = 0;  // a guess only: reach() still grows the image for any byte past it
-    for (const PatchStep& step : steps)
-        for (const PatchOperation& op : step.operations) {
-            if (op.length == 0) continue;
-            const uint64_t last = op.kind == PatchKind::Scattered ? uint64_t(op.offset) + op.offsets[op.length - 1]
-                                                                 : uint64_t(op.offset) + op.length - 1;
-            end = std::max(end, last + 1);
-        }
+    const auto reachOf = [&end](const PatchOperation& op) {
+        if (op.length == 0) return;
+        const uint64_t last = op.kind == PatchKind::Scattered ? uint64_t(op.offset) + op.offsets[op.length - 1]
+                                                             : uint64_t(op.offset) + op.length - 1;
+        end = std::max(end, last + 1);
+    };
+    for (const PatchStep& step : steps) {
+        for (const PatchOperation& op : step.operations) reachOf(op);
+        for (const PatchOperation& op : step.computeReads) reachOf(op);
+    }
     FixtureWalk walk(rom, end);
-    for (const PatchStep& step : steps)
+    for (const PatchStep& step : steps) {
         for (const PatchOperation& op : step.operations) walk.operation(op);
+        for (const PatchOperation& op : step.computeReads) walk.operation(op);
+    }
     return walk.error();
 }
 

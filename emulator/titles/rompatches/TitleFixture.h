@@ -17,7 +17,7 @@ inline constexpr uint32_t kLargestRomImage = 8 * 1024 * 1024;
 // Writes the expected bytes of every comparison of the steps into `rom`. The rows are walked in order
 // and their writes followed, so a row that compares bytes an earlier row wrote must expect what that
 // row wrote; rows that disagree are an error. The image grows (with 0xFF, as the assembler pads) to
-// cover every byte a row touches. Code steps do not run: what they read unverified is theirs to place.
+// cover every byte a row touches. Code steps do not run: their computeReads rows place what they read.
 // Empty on success, else a message naming the offset.
 std::string prepareTitleFixture(std::vector<uint8_t>& rom, std::span<const PatchStep> steps);
 
