@@ -8,13 +8,16 @@
 #include <string>
 
 #include "base/tests/TemporaryDirectory.h"
+#include "diagnostics/framework/tests/CapturedFrame.h"
 #include "diagnostics/framework/tests/ScriptedProgram.h"
 #include "diagnostics/src/stresstest/tests/TestCpuHogRoot.h"
 
 namespace {
 
+using zund::diag::testing::CapturedFrame;
 using zund::diag::testing::kNoFramebufferLog;
 using zund::diag::testing::processGone;
+using zund::diag::testing::Rgb;
 using zund::diag::testing::TestCpuHogRoot;
 using zund::testing::ProgramResult;
 using zund::testing::TemporaryDirectory;
@@ -47,7 +50,7 @@ TEST(Padprobe, PlainModeEndsWithEscape) {
 TEST(Padprobe, BackgroundStressEndsWithSelectStartAndStopsTheLoad) {
     TemporaryDirectory folder;
     TestCpuHogRoot hog(TEST_CPU_HOG, folder.Path() / "root", true);
-    std::string script = "@0 await " + hog.reportPath() + "\n@0 plug 1\n";
+    std::string script = "@0 await " + hog.reportPath() + "\n@0 plug 1\n@200 capture frame.png\n";
     std::string attempts;
     for (int attempt = 1; attempt <= 5; ++attempt) {
         script += "+400 press 1 back\n+0 press 1 start\n+100 release 1 back\n+0 release 1 start\n";
@@ -62,6 +65,20 @@ TEST(Padprobe, BackgroundStressEndsWithSelectStartAndStopsTheLoad) {
     ASSERT_GT(load, 1) << hog.report();
     EXPECT_TRUE(hog.quitWritten()) << "stopped by SIGQUIT";
     EXPECT_TRUE(processGone(load));
+
+    const CapturedFrame frame(folder / "scripts/frame.png");
+    ASSERT_TRUE(frame.loaded()) << "no captured frame";
+    ASSERT_EQ(frame.width, 1280);
+    ASSERT_EQ(frame.height, 720);
+    // Beyond every triangle and glyph of the load: the clear colour 32 under the veil of black at 0.7,
+    // 32 x 0.3 = 9.6.
+    EXPECT_EQ(frame.at(1270, 712), (Rgb{10, 10, 10}));
+    // The title line lies over the veil, white, where the load draws no glyph (its noise starts at y 105).
+    int white = 0;
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 530; ++x) white += frame.at(x, y) == Rgb{255, 255, 255};
+    }
+    EXPECT_GT(white, 200);
 }
 
 TEST(Padprobe, NoAudioDriverIsASetUpFailureThatLeavesNoLoad) {
