@@ -1,6 +1,7 @@
 #pragma once
 // Runs a built test program as the program tests do: under "root" (TAMSEL_ROOT) and "scripts"
-// (TAMSEL_EVENT_SCRIPTS) folders made in `folder`, with `script` as the program's own event script.
+// (TAMSEL_EVENT_SCRIPTS) folders made in `folder`, with `script` as the program's own event script and
+// `arguments` after its name.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,7 +19,7 @@ inline const std::string kNoFramebufferLog =
 
 inline zund::testing::ProgramResult runScriptedProgram(
     const zund::testing::TemporaryDirectory& folder, const std::string& program, const std::string& script,
-    std::vector<std::pair<std::string, std::string>> environment = {}) {
+    std::vector<std::pair<std::string, std::string>> environment = {}, std::vector<std::string> arguments = {}) {
     std::filesystem::create_directories(folder.Path() / "root");
     std::filesystem::create_directories(folder.Path() / "scripts");
     std::ofstream(folder.Path() / "scripts" / std::filesystem::path(program).filename()) << script;
@@ -27,6 +28,7 @@ inline zund::testing::ProgramResult runScriptedProgram(
     request.root = folder / "root";
     request.scripts = folder / "scripts";
     request.environment = std::move(environment);
+    request.arguments = std::move(arguments);
     return zund::testing::runProgram(request);
 }
 
