@@ -116,7 +116,27 @@ TEST_F(Kx1BranchesJumps, ConditionalBranches) {
     });
 }
 
+// `c` once in each width-mode row (emulation mode left out), named with its row.
+std::vector<Kx1Case> inEveryRow(const Kx1Case& c, std::deque<std::string>& names) {
+    std::vector<Kx1Case> cases;
+    for (unsigned row = 0; row < 4; ++row) {
+        names.push_back(std::string(c.name) + " in row " + std::to_string(row));
+        cases.push_back(c);
+        cases.back().name = names.back().c_str();
+        cases.back().row = row;
+    }
+    return cases;
+}
+
 TEST_F(Kx1BranchesJumps, JumpsCallsAndReturns) {
+    std::deque<std::string> names;
+    runTimed(inEveryRow({.name = "JMP ($1000,X) with X $F100 reads PBR:$0100", .before = {.x = 0xF100, .pbr = 0x05},
+                         .code = {0x7C, 0x00, 0x10},
+                         .memory = {{0x050100, 0x00}, {0x050101, 0x90}, {0x000100, 0x11}},
+                         .after = {.pbr = 0x05, .pc = 0x9000, .openBus = 0x90},
+                         .cycles = 3 * kFlowCode + 2 * kFlowBank5 + kFlowIo},
+                        names));
+    runTimed(inEveryRow({.name = "NOP charges io", .code = {0xEA}, .cycles = kFlowCode + kFlowIo}, names));
     runTimed({
         {.name = "BRL wraps inside the bank and clears the carry byte", .row = 2,
          .before = {.pbr = 0x0112, .pc = 0xFFF0}, .code = {0x82, 0x00, 0x01}, .after = {.pbr = 0x12, .pc = 0x00F3},
@@ -135,18 +155,6 @@ TEST_F(Kx1BranchesJumps, JumpsCallsAndReturns) {
         {.name = "JMP ($1000) at $12:FFFD stays in bank $12", .row = 0, .before = {.pbr = 0x12, .pc = 0xFFFD},
          .code = {0x6C, 0x00, 0x10}, .memory = {{0x001000, 0x00}, {0x001001, 0x90}},
          .after = {.pbr = 0x12, .pc = 0x9000, .openBus = 0x10}, .cycles = 3 * kFlowHighCode + 2 * kFlowPointer},
-        {.name = "JMP ($1000,X) with X $F100 in row 0 reads PBR:$0100", .row = 0, .before = {.x = 0xF100, .pbr = 0x05},
-         .code = {0x7C, 0x00, 0x10}, .memory = {{0x050100, 0x00}, {0x050101, 0x90}, {0x000100, 0x11}},
-         .after = {.pbr = 0x05, .pc = 0x9000, .openBus = 0x90}, .cycles = 3 * kFlowCode + 2 * kFlowBank5 + kFlowIo},
-        {.name = "JMP ($1000,X) with X $F100 in row 1 reads PBR:$0100", .row = 1, .before = {.x = 0xF100, .pbr = 0x05},
-         .code = {0x7C, 0x00, 0x10}, .memory = {{0x050100, 0x00}, {0x050101, 0x90}},
-         .after = {.pbr = 0x05, .pc = 0x9000, .openBus = 0x90}, .cycles = 3 * kFlowCode + 2 * kFlowBank5 + kFlowIo},
-        {.name = "JMP ($1000,X) with X $F100 in row 2 reads PBR:$0100", .row = 2, .before = {.x = 0xF100, .pbr = 0x05},
-         .code = {0x7C, 0x00, 0x10}, .memory = {{0x050100, 0x00}, {0x050101, 0x90}},
-         .after = {.pbr = 0x05, .pc = 0x9000, .openBus = 0x90}, .cycles = 3 * kFlowCode + 2 * kFlowBank5 + kFlowIo},
-        {.name = "JMP ($1000,X) with X $F100 in row 3 reads PBR:$0100", .row = 3, .before = {.x = 0xF100, .pbr = 0x05},
-         .code = {0x7C, 0x00, 0x10}, .memory = {{0x050100, 0x00}, {0x050101, 0x90}},
-         .after = {.pbr = 0x05, .pc = 0x9000, .openBus = 0x90}, .cycles = 3 * kFlowCode + 2 * kFlowBank5 + kFlowIo},
         {.name = "JMP ($0200,X) at $12:FFFD reads in bank $13 and jumps in bank $12", .row = 0,
          .before = {.x = 0x0010, .pbr = 0x12, .pc = 0xFFFD}, .code = {0x7C, 0x00, 0x02},
          .memory = {{0x130210, 0x00}, {0x130211, 0x80}}, .after = {.pbr = 0x12, .pc = 0x8000, .openBus = 0x80},
@@ -191,20 +199,23 @@ TEST_F(Kx1BranchesJumps, JumpsCallsAndReturns) {
         {.name = "JSR then RTS continues after the JSR", .row = 0, .code = {0x20, 0x00, 0x90},
          .memory = {{0x009000, 0x60}}, .after = {.pc = 0x8003}, .expectMemory = {{0x0001FF, 0x80}, {0x0001FE, 0x02}},
          .cycles = 3 * kFlowCode + kFlowIo + kx1harness::kPage + 2 * kFlowStack + 3 * kFlowIo, .steps = 2},
-        {.name = "RTS at $12:FFFF returns into bank $12", .row = 3, .before = {.s = 0x01FD, .pbr = 0x12, .pc = 0xFFFF},
-         .code = {0x60}, .memory = {{0x0001FE, 0x33}, {0x0001FF, 0x12}}, .after = {.s = 0x01FF, .pbr = 0x12, .pc = 0x1234},
+        {.name = "RTS at $12:FFFF returns into bank $12", .row = 3,
+         .before = {.s = 0x01FD, .pbr = 0x12, .pc = 0xFFFF}, .code = {0x60},
+         .memory = {{0x0001FE, 0x33}, {0x0001FF, 0x12}}, .after = {.s = 0x01FF, .pbr = 0x12, .pc = 0x1234},
          .cycles = kFlowHighCode + 2 * kFlowStack + 3 * kFlowIo},
-        {.name = "RTS pulling $FFFF continues at $0000 of its bank", .row = 1, .before = {.s = 0x01FD, .pbr = 0x05},
-         .code = {0x60}, .memory = {{0x0001FE, 0xFF}, {0x0001FF, 0xFF}}, .after = {.s = 0x01FF, .pbr = 0x05, .pc = 0x0000},
+        {.name = "RTS pulling $FFFF continues at $0000 of its bank", .row = 1,
+         .before = {.s = 0x01FD, .pbr = 0x05}, .code = {0x60}, .memory = {{0x0001FE, 0xFF}, {0x0001FF, 0xFF}},
+         .after = {.s = 0x01FF, .pbr = 0x05, .pc = 0x0000},
          .cycles = kFlowCode + 2 * kFlowStack + 3 * kFlowIo},
-        {.name = "RTL pulling $FFFF and bank $05 continues at $05:0000", .row = 2, .before = {.s = 0x01FC, .pbr = 0x0100},
-         .code = {0x6B}, .memory = {{0x0001FD, 0xFF}, {0x0001FE, 0xFF}, {0x0001FF, 0x05}},
+        {.name = "RTL pulling $FFFF and bank $05 continues at $05:0000", .row = 2,
+         .before = {.s = 0x01FC, .pbr = 0x0100}, .code = {0x6B},
+         .memory = {{0x0001FD, 0xFF}, {0x0001FE, 0xFF}, {0x0001FF, 0x05}},
          .after = {.s = 0x01FF, .pbr = 0x05, .pc = 0x0000}, .cycles = kFlowCode + 3 * kFlowStack + 2 * kFlowIo},
-        {.name = "RTL in emulation mode: the word across page 1's end, then the bank byte back in page 1", .row = 2, .before = {.s = 0x01FE, .e = 1},
-         .code = {0x6B}, .memory = {{0x0001FF, 0x33}, {0x000200, 0x12}, {0x000101, 0x05}, {0x000201, 0x99}},
+        {.name = "RTL in emulation mode: the word across page 1's end, then the bank byte back in page 1",
+         .row = 2, .before = {.s = 0x01FE, .e = 1}, .code = {0x6B},
+         .memory = {{0x0001FF, 0x33}, {0x000200, 0x12}, {0x000101, 0x05}, {0x000201, 0x99}},
          .after = {.s = 0x0101, .pbr = 0x05, .pc = 0x1234}, .cycles = kFlowCode + 3 * kFlowStack + 2 * kFlowIo},
 
-        {.name = "NOP charges io", .row = 3, .code = {0xEA}, .cycles = kFlowCode + kFlowIo},
     });
 }
 
