@@ -19,21 +19,29 @@ template <bool WideIndex>
     return uint16_t((index & 0xFF00) | uint8_t(index + step));
 }
 
-// One byte: destination bank, then the latched source bank; the source byte's page charged, the
-// write free; two io. A = $FFFF after the decrement ends the move.
+// One byte: destination bank, then the latched source bank (two operand fetches, each byte charged
+// its page's time); the source byte's page charged, the write free; two io. A = $FFFF after the
+// decrement ends the move. The program word is loaded and stored once and the counter charged once, as
+// the move runs once a byte.
 template <int Step, unsigned Row>
 [[gnu::always_inline]] inline void runBlockMove(KX1& k) {
     using Cpu = KX1_CPU65816<KX1Core>;
+    using kx1operands::accessTimeAt;
     constexpr bool wide = kx1operands::kWideIndex<Row>;
-    k.dbr = kx1operands::fetch8<Latch::No>(k);
-    const uint8_t source = kx1operands::fetch8<Latch::Yes>(k);
+    const uint32_t word = (uint32_t(k.pbr) << 16) | k.pc;
+    const uint32_t destinationAt = word & 0xFFFFFF, sourceAt = (word + 1) & 0xFFFFFF;
+    const uint8_t destination = Cpu::read8(k, uint8_t(destinationAt >> 16), uint16_t(destinationAt));
+    const uint8_t source = Cpu::read8(k, uint8_t(sourceAt >> 16), uint16_t(sourceAt));
+    k.dbr = destination;
+    k.openBus = source;
     const uint16_t from = wide ? k.x : uint8_t(k.x), to = wide ? k.y : uint8_t(k.y);
-    k.cycles += k.pages.accessTime[pageIndex(source, from)];
-    Cpu::write8(k, k.dbr, to, Cpu::read8(k, source, from));
+    k.cycles += accessTimeAt(k, destinationAt) + accessTimeAt(k, sourceAt) +
+                k.pages.accessTime[pageIndex(source, from)] + 2 * int32_t(k.io);
+    Cpu::write8(k, destination, to, Cpu::read8(k, source, from));
     k.x = stepIndex<wide>(k.x, Step);
     k.y = stepIndex<wide>(k.y, Step);
-    k.cycles += 2 * int32_t(k.io);
-    if (--k.a != 0xFFFF) k.pc = uint16_t(k.pc - 3);
+    const uint32_t after = word + 2;
+    setProgramWord(k, --k.a != 0xFFFF ? (after & 0xFFFF0000) | uint16_t(after - 3) : after);
 }
 
 }  // namespace

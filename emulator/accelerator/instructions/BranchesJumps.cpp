@@ -37,24 +37,15 @@ constexpr BranchMember kBranchMembers[] = {
 // clang-format on
 static_assert(std::size(kBranchMembers) == 8);
 
-// A taken branch: pc = target inside the bank the fetch left, the carry byte cleared, one io.
-[[gnu::always_inline]] inline void takeBranch(KX1& k, uint16_t target) {
-    k.pc = target;
-    k.pbr = uint8_t(k.pbr);
-    k.cycles += int32_t(k.io);
-}
-
-// The whole program-address word from a 24-bit address.
-[[gnu::always_inline]] inline void setProgramWord(KX1& k, uint32_t address24) {
-    k.pc = uint16_t(address24);
-    k.pbr = uint8_t(address24 >> 16);
+// pc = target inside bank `bank`, the carry byte cleared.
+[[gnu::always_inline]] inline void jumpInBank(KX1& k, uint8_t bank, uint16_t target) {
+    setProgramWord(k, uint32_t(bank) << 16 | target);
 }
 
 // JMP's jumps stay in the bank of the instruction: an operand fetch that carried into the next bank
 // (leaving pc at $0000) is undone on the 16-bit pbr.
 [[gnu::always_inline]] inline void jumpInInstructionBank(KX1& k, uint16_t target) {
-    if (k.pc == 0) k.pbr = uint16_t(k.pbr - 1);
-    k.pc = target;
+    setProgramWord(k, uint32_t(k.pc == 0 ? uint16_t(k.pbr - 1) : k.pbr) << 16 | target);
 }
 
 // The pointer of JMP (abs,X) and JSR (abs,X): a + X wrapping inside the bank the fetch left, read with
@@ -65,17 +56,47 @@ static_assert(std::size(kBranchMembers) == 8);
     return kx1operands::load16<Latch::Yes>(k, at);
 }
 
+// A branch's operand byte, its charge (fetch8's) and the program word past it. The word is loaded and
+// stored once, and the counter charged once: each store-to-load round trip through the record (the
+// byte read may alias it, so the compiler reloads after it) lengthens the chain of dependent accesses
+// every branch waits on.
+struct BranchOperand {
+    int8_t offset;
+    int32_t charge;
+    uint32_t after;
+};
+
+[[gnu::always_inline]] inline BranchOperand fetchBranchOperand(KX1& k) {
+    const uint32_t word = (uint32_t(k.pbr) << 16) | k.pc;
+    const uint32_t at = word & 0xFFFFFF;
+    const int32_t charge = kx1operands::accessTimeAt(k, at);
+    return {int8_t(KX1_CPU65816<KX1Core>::read8(k, uint8_t(at >> 16), uint16_t(at))), charge, word + 1};
+}
+
+// Taken: the target inside the bank past the operand, the carry byte cleared, one io.
+[[gnu::always_inline]] inline void takeBranch(KX1& k, const BranchOperand& b) {
+    setProgramWord(k, (b.after & 0xFF0000) | uint16_t(b.after + b.offset));
+    k.cycles += b.charge + int32_t(k.io);
+}
+
+[[gnu::always_inline]] inline void passBranch(KX1& k, const BranchOperand& b) {
+    setProgramWord(k, b.after);
+    k.cycles += b.charge;
+}
+
 // The one-shot skip, set only by a restored state, is used up by the next conditional branch; while
 // it lasts a backward branch, or one after a carry out of bank $FF, is not taken.
 template <BranchMember M>
 [[gnu::always_inline]] inline void runBranch(KX1& k) {
-    const int8_t offset = int8_t(kx1operands::fetch8<Latch::No>(k));
-    const uint16_t target = uint16_t(k.pc + offset);
+    const BranchOperand b = fetchBranchOperand(k);
     if (k.branchSkip) [[unlikely]] {
         k.branchSkip = 0;
-        if ((k.pbr >> 8) != 0 || k.pc > target) return;
+        if ((b.after >> 24) != 0 || uint16_t(b.after) > uint16_t(b.after + b.offset)) return passBranch(k, b);
     }
-    if (k.*M.flag == M.takenWhen) takeBranch(k, target);
+    if (k.*M.flag == M.takenWhen)
+        takeBranch(k, b);
+    else
+        passBranch(k, b);
 }
 
 }  // namespace
@@ -101,8 +122,7 @@ KMRD_KX1_BRANCH(F0)
 // BRA: always taken, and it leaves the skip alone.
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do80(KX1& kx1) {
-    const int8_t offset = int8_t(kx1operands::fetch8<Latch::No>(kx1));
-    takeBranch(kx1, uint16_t(kx1.pc + offset));
+    takeBranch(kx1, fetchBranchOperand(kx1));
 }
 KMRD_KX1_ROWS(80)
 
@@ -110,7 +130,8 @@ KMRD_KX1_ROWS(80)
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do82(KX1& kx1) {
     const uint16_t offset = kx1operands::fetch16<Latch::No>(kx1);
-    takeBranch(kx1, uint16_t(kx1.pc + offset));
+    jumpInBank(kx1, uint8_t(kx1.pbr), uint16_t(kx1.pc + offset));
+    kx1.cycles += int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(82)
 
@@ -140,7 +161,8 @@ KMRD_KX1_ROWS(7C)
 // JML long
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do5C(KX1& kx1) {
-    setProgramWord(kx1, kx1operands::fetch24<Latch::No>(kx1));
+    const uint32_t target = kx1operands::fetch24<Latch::No>(kx1);
+    jumpInBank(kx1, uint8_t(target >> 16), uint16_t(target));
 }
 KMRD_KX1_ROWS(5C)
 
@@ -148,7 +170,8 @@ KMRD_KX1_ROWS(5C)
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::doDC(KX1& kx1) {
     const uint16_t a = kx1operands::fetch16<Latch::Yes>(kx1);
-    setProgramWord(kx1, kx1operands::load24<Latch::No>(kx1, a));
+    const uint32_t target = kx1operands::load24<Latch::No>(kx1, a);
+    jumpInBank(kx1, uint8_t(target >> 16), uint16_t(target));
 }
 KMRD_KX1_ROWS(DC)
 
@@ -158,7 +181,7 @@ template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do20(KX1& kx1) {
     const uint16_t target = kx1operands::fetch16<Latch::No>(kx1);
     push16(kx1, uint16_t(kx1.pc - 1));
-    kx1.pc = target;
+    setProgramWord(kx1, uint32_t(kx1.pbr) << 16 | target);
     kx1.cycles += int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(20)
@@ -168,7 +191,7 @@ template <unsigned Row>
 void KX1_CPU65816<KX1Core>::doFC(KX1& kx1) {
     const uint16_t target = indexedProgramPointer(kx1);
     push16(kx1, uint16_t(kx1.pc - 1));
-    kx1.pc = target;
+    setProgramWord(kx1, uint32_t(kx1.pbr) << 16 | target);
     kx1.cycles += int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(FC)
@@ -179,7 +202,7 @@ void KX1_CPU65816<KX1Core>::do22(KX1& kx1) {
     const uint32_t target = kx1operands::fetch24<Latch::No>(kx1);
     const uint32_t last = ((uint32_t(kx1.pbr) << 16) | kx1.pc) - 1;
     push24(kx1, uint8_t(last >> 16), uint16_t(last));
-    setProgramWord(kx1, target);
+    jumpInBank(kx1, uint8_t(target >> 16), uint16_t(target));
     kx1.cycles += int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(22)
@@ -189,8 +212,7 @@ KMRD_KX1_ROWS(22)
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do60(KX1& kx1) {
     const uint32_t word = ((uint32_t(kx1.pbr) << 16) | kx1.pc) - 1;
-    kx1.pbr = uint16_t(word >> 16);
-    kx1.pc = uint16_t(pull16(kx1) + 1);
+    setProgramWord(kx1, (word & 0xFFFF0000) | uint16_t(pull16(kx1) + 1));
     kx1.cycles += 3 * int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(60)
@@ -199,8 +221,7 @@ KMRD_KX1_ROWS(60)
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do6B(KX1& kx1) {
     const uint32_t pulled = pull24(kx1);
-    kx1.pc = uint16_t(pulled + 1);
-    kx1.pbr = uint8_t(pulled >> 16);
+    jumpInBank(kx1, uint8_t(pulled >> 16), uint16_t(pulled + 1));
     kx1.cycles += 2 * int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(6B)
