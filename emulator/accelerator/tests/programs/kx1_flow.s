@@ -56,17 +56,8 @@ reset:
         native_start $1FFF
         sep #$20
         .a8
-        lda #$FF
-        ldx #$0000
-@trail: sta $3600,x
-        inx
-        cpx #$0100
-        bne @trail
-        ldx #$0000
-@bwram: sta $6000,x             ; BW-RAM block 0 through the main CPU's window
-        inx
-        cpx #$0400
-        bne @bwram
+        fill_ff $3600, $0100    ; the trail (I-RAM $0600-$06FF)
+        fill_ff $6000, $0400    ; BW-RAM block 0 through the main CPU's window
 
         kx1_run_to_done kx1_entry
 
