@@ -2,7 +2,7 @@
 ; trail of markers in I-RAM; then it copies blocks into BW-RAM with MVN and MVP (32 KiB of BW-RAM, chip
 ; kind 6). The path runs in native mode with 8-bit A and index (row 2). Each marker goes to I-RAM
 ; $0600 + the trail position kept at $0051, and the position steps through a table of successors
-; (there is no increment yet), so the trail holds the markers in the order the path reached them. A
+; (loads and stores only, no increment), so the trail holds the markers in the order the path reached them. A
 ; call that returns into the wrong bank, a jump table read in the wrong bank or a branch that goes the
 ; wrong way runs into code that leaves $EE, or into no marker at all; the expected trail, marker by
 ; marker, is in the test (FlowProgramTest.cpp).
