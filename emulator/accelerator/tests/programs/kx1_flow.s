@@ -2,10 +2,10 @@
 ; trail of markers in I-RAM; then it copies blocks into BW-RAM with MVN and MVP (32 KiB of BW-RAM, chip
 ; kind 6). The path runs in native mode with 8-bit A and index (row 2). Each marker goes to I-RAM
 ; $0600 + the trail position kept at $0051, and the position steps through a table of successors
-; (loads and stores only, no increment), so the trail holds the markers in the order the path reached them. A
-; call that returns into the wrong bank, a jump table read in the wrong bank or a branch that goes the
-; wrong way runs into code that leaves $EE, or into no marker at all; the expected trail, marker by
-; marker, is in the test (FlowProgramTest.cpp).
+; (loads and stores only, no increment), so the trail holds the markers in the order the path
+; reached them. A call that returns into the wrong bank, a jump table read in the wrong bank or a
+; branch that goes the wrong way runs into code that leaves $EE, or into no marker at all; the
+; expected trail, marker by marker, is in the test (FlowProgramTest.cpp).
 ;
 ; Block copies (the main CPU first writes $FF over I-RAM $0600-$06FF and BW-RAM $0000-$03FF):
 ;   BW-RAM $0100-$010F  the ROM pattern in bank $00, by MVN in row 1 (16-bit A and index)
