@@ -1,7 +1,9 @@
-// The accelerator's step as the run loops call it, in each width-mode row, over two straight runs: mixed
+// The accelerator's step as the run loops call it, in each width-mode row, over straight runs: mixed
 // loads and stores that copy from ROM into I-RAM (immediate, absolute, indexed, long, direct-page and
-// pointer modes; goal: at most 8 ns per instruction), and pushes, pulls and transfers on a stack in
-// I-RAM (goal: at most 6 ns per instruction). Reports the average time per instruction.
+// pointer modes; goal: at most 8 ns per instruction), pushes, pulls and transfers on a stack in I-RAM
+// (goal: at most 6 ns per instruction), taken branches (goal: at most 5 ns each), JSR and RTS pairs
+// (goal: at most 14 ns a pair, 7 ns per instruction) and one MVN of 65,536 bytes from ROM into BW-RAM
+// (goal: at most 6 ns per byte, each byte one instruction). Reports the average time per instruction.
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +92,49 @@ Run makeStackRun(unsigned) {
     return run;
 }
 
+// Conditional branches and BRA, each taken to the next instruction (the flags are all clear).
+Run makeBranchRun(unsigned) {
+    Run run;
+    while (run.code.size() < 0xFF00)
+        for (uint8_t branch : {0x10, 0x50, 0x90, 0xD0, 0x80}) run.emit({branch, 0x00});  // BPL BVC BCC BNE BRA
+    return run;
+}
+
+// A subroutine of one RTS at the start of the run (jumped over), then JSR to it again and again.
+Run makeCallRun(unsigned) {
+    Run run;
+    run.emit({0x80, 0x01});  // BRA over the subroutine
+    run.code.push_back(0x60);  // RTS at $0002
+    while (run.code.size() < 0xFF00) {
+        run.emit({0x20, 0x02, 0x00});  // JSR $0002
+        ++run.instructions;            // and its RTS
+    }
+    return run;
+}
+
+// A = $FFFF, X = Y = 0 in the row's widths, then MVN from ROM bank $C0 into BW-RAM bank $40: one
+// execution per byte, X and Y wrapping in their banks (or their low bytes, with 8-bit index).
+Run makeBlockMoveRun(unsigned row) {
+    Run run;
+    if (KMRD::rowHasWideA(row)) {
+        run.emit({0xA9, 0xFF, 0xFF});  // LDA #$FFFF
+    } else {
+        run.emit({0xA9, 0xFF});  // LDA #$FF
+        run.emit({0xEB});        // XBA
+        run.emit({0xA9, 0xFF});
+    }
+    if (KMRD::rowHasNarrowIndex(row)) {
+        run.emit({0xA2, 0x00});  // LDX #0
+        run.emit({0xA0, 0x00});  // LDY #0
+    } else {
+        run.emit({0xA2, 0x00, 0x00});
+        run.emit({0xA0, 0x00, 0x00});
+    }
+    run.code.insert(run.code.end(), {0x54, 0x40, 0xC0});  // MVN $C0,$40
+    run.instructions += 0x10000;
+    return run;
+}
+
 // The run in ROM bank 1, the pointers in I-RAM, the accelerator released in the row's widths.
 struct Machine : AcceleratorMachine {
     uint32_t instructions;
@@ -144,8 +189,14 @@ void stepRun(benchmark::State& state, Run (*makeRun)(unsigned)) {
 
 void Kx1StepLoadsStores(benchmark::State& state) { stepRun(state, makeLoadStoreRun); }
 void Kx1StepStackTransfers(benchmark::State& state) { stepRun(state, makeStackRun); }
+void Kx1StepTakenBranches(benchmark::State& state) { stepRun(state, makeBranchRun); }
+void Kx1StepCallsReturns(benchmark::State& state) { stepRun(state, makeCallRun); }
+void Kx1StepBlockMove(benchmark::State& state) { stepRun(state, makeBlockMoveRun); }
 
 BENCHMARK(Kx1StepLoadsStores)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepStackTransfers)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepTakenBranches)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepCallsReturns)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepBlockMove)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -208,6 +208,13 @@ inline void advanceProgramWord(KX1& k, uint32_t count) {
     k.pbr = uint16_t(next >> 16);
 }
 
+// Sets pc and pbr from one 32-bit word, stored together: the next opcode fetch reads them as one word,
+// and a read that spans two separate stores waits for both to retire.
+inline void setProgramWord(KX1& k, uint32_t word) {
+    k.pc = uint16_t(word);
+    k.pbr = uint16_t(word >> 16);
+}
+
 // Emulation mode keeps S in page 1. The stack operations apply this once their bytes are accessed,
 // the single-byte pulls right after their pull8, and XCE on entering emulation mode.
 inline void keepStackInPageOne(KX1& k) {

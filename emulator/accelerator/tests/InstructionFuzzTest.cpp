@@ -3,9 +3,11 @@
 // inside the buffers behind the map (run under AddressSanitizer in the checked build; every buffer is
 // allocated to its exact size). S is random or one of the edges of bank 0 and of page 1; after each
 // instruction the width mode must agree with E, M and X. Opcodes not built yet run their placeholders.
+// Then runs of control-flow instructions only.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -93,6 +95,68 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             ASSERT_EQ(k.widthMode, widthModeOf(k.flagE, k.flagM, k.flagX)) << "row " << row << " instruction " << i;
             ASSERT_EQ(k.wideA, rowHasWideA(k.widthMode) ? 1 : 0) << "row " << row << " instruction " << i;
             ASSERT_EQ(k.narrowIndex, rowHasNarrowIndex(k.widthMode) ? 2 : 0) << "row " << row << " instruction " << i;
+        }
+    }
+}
+
+// Runs of branches, jumps, calls, returns and block moves, each instruction going on from where the
+// last one left the program word: a program bank with a carry byte ($01FF, $FFFF...) runs on, every
+// lookup taking the bank from the low byte. An instruction that sets the bank clears the carry byte.
+TEST_F(Kx1InstructionFuzz, RandomFlowRunsTakeTheBankFromItsLowByte) {
+    constexpr uint8_t kFlowOpcodes[] = {0x10, 0x30, 0x50, 0x70, 0x90, 0xB0, 0xD0, 0xF0, 0x80, 0x82, 0x4C, 0x6C,
+                                        0x7C, 0x5C, 0xDC, 0x20, 0xFC, 0x22, 0x60, 0x6B, 0x44, 0x54, 0xEA};
+    constexpr uint8_t kSettingTheBank[] = {0x80, 0x82, 0x5C, 0xDC, 0x22, 0x6B};
+    constexpr uint16_t kCarriedBanks[] = {0x01FF, 0xFFFF, 0x0100, 0x00FF, 0xFF00};
+    std::mt19937 random(20250612);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+
+    for (unsigned row = 0; row < 4; ++row) {
+        SetUp();
+        CPU::internalCycle = 0x800;
+        mapAccelerator(1u << 20, 5);
+        KX1& k = kx1();
+        blocks.clear();
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::make_unique<uint8_t[]>(0x1000));
+            for (int j = 0; j < 0x1000; ++j)
+                blocks.back()[j] = uint8_t(random());
+        }
+        k.flagE = row == 2 ? 1 : 0;
+        Cpu::setP(k, uint8_t((rowHasWideA(row) ? 0 : 0x20) | (rowHasNarrowIndex(row) ? 0x10 : 0)));
+        k.held = 0;
+        for (int i = 0; i < kInstructionsPerRow / 4; ++i) {
+            if (i % kRemapEvery == 0) {
+                k.pbr = kCarriedBanks[pick(std::size(kCarriedBanks))];
+                k.pc = uint16_t(0xFFF0 + pick(16));
+                for (int n = 0; n < kPagesPerRemap; ++n) {
+                    const uint32_t page = pick(kPageCount);
+                    k.pages.read[page] = pick(3) == 0 ? hostEntry(blocks[pick(kBlocks)].get()) : pick(16);
+                    k.pages.accessTime[page] = int16_t(pick(4097));
+                }
+            }
+            // A flow instruction and its operands at the program address, on blocks of our own.
+            const uint32_t at = uint32_t(uint8_t(k.pbr)) << 16 | k.pc;
+            for (uint32_t j = 0; j < 4; ++j) {
+                const uint32_t address = (at + j) & 0xFFFFFF;
+                uintptr_t& entry = k.pages.read[pageIndex(address)];
+                if (!isHostEntry(entry)) entry = hostEntry(blocks[pick(kBlocks)].get());
+                const uint8_t byte = j == 0 ? kFlowOpcodes[pick(std::size(kFlowOpcodes))] : uint8_t(random());
+                hostBlock(entry)[address & 0xFFF] = byte;
+            }
+            const uint8_t opcode = hostBlock(k.pages.read[pageIndex(at)])[at & 0xFFF];
+            k.x = uint16_t(random());
+            k.a = pick(8) == 0 ? 0xFFFF : uint16_t(random());
+            k.s = kStackEdges[pick(std::size(kStackEdges))];
+            k.branchSkip = uint8_t(pick(4) == 0);
+            k.cycles = 0;
+            Cpu::step(k);
+            ASSERT_GE(k.cycles, 0);
+            ASSERT_LT(k.cycles, 16 * 4096 + 8 * 0x800) << "row " << row << " instruction " << i;
+            if (std::find(std::begin(kSettingTheBank), std::end(kSettingTheBank), opcode) !=
+                std::end(kSettingTheBank)) {
+                ASSERT_EQ(k.pbr >> 8, 0) << "opcode " << int(opcode) << " row " << row << " instruction " << i;
+            }
+            ASSERT_EQ(k.widthMode, row) << "row " << row << " instruction " << i;
         }
     }
 }

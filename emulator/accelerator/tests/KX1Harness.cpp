@@ -10,7 +10,7 @@ std::string kx1RegistersText(const Kx1CaseRegisters& r) {
     return "A=" + hexText(r.a, 4) + " X=" + hexText(r.x, 4) + " Y=" + hexText(r.y, 4) + " D=" + hexText(r.d, 4) +
            " S=" + hexText(r.s, 4) + " DBR=" + hexText(r.dbr, 2) + " PBR=" + hexText(r.pbr, 4) +
            " PC=" + hexText(r.pc, 4) + " P=" + hexText(r.p, 2) + " E=" + hexText(r.e, 1) +
-           " openBus=" + hexText(r.openBus, 2);
+           " openBus=" + hexText(r.openBus, 2) + " branchSkip=" + hexText(r.branchSkip, 2);
 }
 
 constexpr uint32_t kHarnessBwramSize = 256 * 1024;
@@ -77,6 +77,7 @@ void Kx1Harness::setRegisters(KX1& k, unsigned row, const Kx1CaseRegisters& r) {
     k.flagE = r.e;
     Cpu::setP(k, uint8_t((r.p & ~(kFlagM | kFlagX)) | rowFlagBits(row, 0)));
     k.openBus = r.openBus;
+    k.branchSkip = r.branchSkip;
     k.dpPenalty = (r.d & 0xFF) ? uint32_t(CPU::internalCycle) : 0;
     k.dpIndexPenalty = k.dpPenalty + uint32_t(CPU::internalCycle);
 }
@@ -118,7 +119,8 @@ std::string Kx1Harness::describe(const Kx1Case& c) {
 
 std::string Kx1Harness::describeActual(KX1& k, int32_t cycles) {
     const Kx1CaseRegisters r{.a = k.a, .x = k.x, .y = k.y, .d = k.d, .s = k.s, .dbr = k.dbr, .pbr = k.pbr,
-                             .pc = k.pc, .p = Cpu::getP(k), .e = k.flagE, .openBus = k.openBus};
+                             .pc = k.pc, .p = Cpu::getP(k), .e = k.flagE, .openBus = k.openBus,
+                             .branchSkip = k.branchSkip};
     return "  actual: " + kx1RegistersText(r) + " row=" + std::to_string(k.widthMode) +
            " cycles=" + std::to_string(cycles);
 }
@@ -158,6 +160,7 @@ void Kx1Harness::runCase(const Kx1Case& c) {
     check("row", k.widthMode, rowAfter, 1);
     check("E", k.flagE, emulationAfter, 1);
     check("open bus", k.openBus, e.openBus.value_or(b.openBus), 2);
+    check("branch skip", k.branchSkip, e.branchSkip.value_or(b.branchSkip), 2);
     if (cycles != c.cycles)
         mismatches += "\n  cycles: expected " + std::to_string(c.cycles) + ", actual " + std::to_string(cycles);
     for (const MemoryByte& m : c.expectMemory) {

@@ -51,6 +51,7 @@ struct Kx1CaseRegisters {
     uint8_t p = 0;        // N, V, D, I, Z and C; M and X come from the row
     uint8_t e = 0;        // emulation mode (row 2 only)
     uint8_t openBus = 0xEE;
+    uint8_t branchSkip = 0;
 };
 
 // Expected registers; an empty field must equal its value before the step.
@@ -61,6 +62,7 @@ struct Kx1CaseExpected {
     std::optional<uint8_t> p{};           // N, V, D, I, Z and C as above
     std::optional<uint8_t> openBus{};
     std::optional<uint8_t> row{}, e{};    // empty: the case's row and emulation flag; M and X in P follow
+    std::optional<uint8_t> branchSkip{};  // left out: unchanged
 };
 
 struct PageKindAt {
