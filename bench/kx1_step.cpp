@@ -1,7 +1,9 @@
 // The accelerator's step as the run loops call it, in each width-mode row, over two straight runs: mixed
 // loads and stores that copy from ROM into I-RAM (immediate, absolute, indexed, long, direct-page and
-// pointer modes; goal: at most 8 ns per instruction), and pushes, pulls and transfers on a stack in
-// I-RAM (goal: at most 6 ns per instruction). Reports the average time per instruction.
+// pointer modes; goal: at most 8 ns per instruction), pushes, pulls and transfers on a stack in I-RAM
+// (goal: at most 6 ns per instruction), and ADC, SBC and CMP in their common modes with D clear (goal: at
+// most 5 ns per instruction) and with D set (goal: at most 10 ns). Reports the average time per
+// instruction.
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +92,38 @@ Run makeStackRun(unsigned) {
     return run;
 }
 
+// Groups of ADC, SBC and CMP on A: immediate, direct page, absolute, indexed and long operands from I-RAM
+// and ROM. The run starts with CLD or SED, so every add and subtract of it is binary or decimal.
+Run makeArithmeticRun(unsigned row, bool decimal) {
+    const bool wideA = KMRD::rowHasWideA(row);
+    Run run;
+    run.emit({uint8_t(decimal ? 0xF8 : 0xD8)});  // SED or CLD
+    auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
+    auto immediate = [&](uint8_t opcode, uint16_t value) {
+        if (wideA)
+            emit({opcode, uint8_t(value), uint8_t(value >> 8)});
+        else
+            emit({opcode, uint8_t(value)});
+    };
+    for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
+        const uint8_t k = uint8_t(group * 7);
+        immediate(0x69, uint16_t(0x1234 + group));                // ADC #
+        emit({0x65, uint8_t(0x40 + (group & 0x1F))});             // ADC dp
+        immediate(0xE9, uint16_t(0x0987 + group));                // SBC #
+        emit({0xED, k, 0x34});                                    // SBC $34kk (I-RAM)
+        immediate(0xC9, uint16_t(group * 5));                     // CMP #
+        emit({0x7D, k, uint8_t(0x80 + (group & 0x3F))});          // ADC $8kkk,X (ROM)
+        emit({0xF5, 0x60});                                       // SBC dp,X
+        emit({0xCD, k, 0x35});                                    // CMP $35kk
+        emit({0x6F, k, uint8_t(0x10 + (group & 0x0F)), 0xC0});    // ADC $C01kkk (long)
+        emit({0xD5, 0x20});                                       // CMP dp,X
+    }
+    return run;
+}
+
+Run makeBinaryArithmeticRun(unsigned row) { return makeArithmeticRun(row, false); }
+Run makeDecimalArithmeticRun(unsigned row) { return makeArithmeticRun(row, true); }
+
 // The run in ROM bank 1, the pointers in I-RAM, the accelerator released in the row's widths.
 struct Machine : AcceleratorMachine {
     uint32_t instructions;
@@ -144,8 +178,12 @@ void stepRun(benchmark::State& state, Run (*makeRun)(unsigned)) {
 
 void Kx1StepLoadsStores(benchmark::State& state) { stepRun(state, makeLoadStoreRun); }
 void Kx1StepStackTransfers(benchmark::State& state) { stepRun(state, makeStackRun); }
+void Kx1StepBinaryArithmetic(benchmark::State& state) { stepRun(state, makeBinaryArithmeticRun); }
+void Kx1StepDecimalArithmetic(benchmark::State& state) { stepRun(state, makeDecimalArithmeticRun); }
 
 BENCHMARK(Kx1StepLoadsStores)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepStackTransfers)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepBinaryArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepDecimalArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
