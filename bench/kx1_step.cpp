@@ -30,6 +30,13 @@ struct Run {
         code.insert(code.end(), bytes);
         ++instructions;
     }
+    // An instruction with an immediate of one byte or, when `wide`, two.
+    void immediate(uint8_t opcode, uint16_t value, bool wide) {
+        if (wide)
+            emit({opcode, uint8_t(value), uint8_t(value >> 8)});
+        else
+            emit({opcode, uint8_t(value)});
+    }
 };
 
 // Groups of a load from ROM (bank 0 $8000-$FFFF, or $C0 by long addresses) and a store into I-RAM
@@ -40,12 +47,7 @@ Run makeLoadStoreRun(unsigned row) {
     const bool wideIndex = !KMRD::rowHasNarrowIndex(row);
     Run run;
     auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
-    auto immediate = [&](uint8_t opcode, uint16_t value, bool wide) {
-        if (wide)
-            emit({opcode, uint8_t(value), uint8_t(value >> 8)});
-        else
-            emit({opcode, uint8_t(value)});
-    };
+    auto immediate = [&](uint8_t opcode, uint16_t value, bool wide) { run.immediate(opcode, value, wide); };
     for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
         const uint8_t k = uint8_t(group * 7);
         emit({0xAD, k, uint8_t(0x80 + (group & 0x3F))});         // LDA $8k00+k
@@ -99,12 +101,7 @@ Run makeArithmeticRun(unsigned row, bool decimal) {
     Run run;
     run.emit({uint8_t(decimal ? 0xF8 : 0xD8)});  // SED or CLD
     auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
-    auto immediate = [&](uint8_t opcode, uint16_t value) {
-        if (wideA)
-            emit({opcode, uint8_t(value), uint8_t(value >> 8)});
-        else
-            emit({opcode, uint8_t(value)});
-    };
+    auto immediate = [&](uint8_t opcode, uint16_t value) { run.immediate(opcode, value, wideA); };
     for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
         const uint8_t k = uint8_t(group * 7);
         immediate(0x69, uint16_t(0x1234 + group));                // ADC #

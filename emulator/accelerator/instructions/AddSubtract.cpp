@@ -90,11 +90,7 @@ template <AddSubtractOperation Op, int Bits>
 template <AddSubtractMember M, unsigned Row>
 [[gnu::always_inline]] inline void runAddSubtract(KX1& k) {
     constexpr bool wide = kx1operands::kWideA<Row>;
-    uint16_t m;
-    if constexpr (M.mode == Mode::Immediate)
-        m = kx1operands::immediate<wide>(k);
-    else
-        m = kx1operands::readData<wide>(k, kx1operands::effectiveAddress<M.mode, M.latch>(k));
+    const uint16_t m = kx1operands::readOperand<M.mode, M.latch, wide>(k);
     if constexpr (wide)
         addOrSubtract<M.operation, 16>(k, k.a, m);
     else

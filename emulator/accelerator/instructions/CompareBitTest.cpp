@@ -84,11 +84,7 @@ template <CompareMember M, unsigned Row>
 [[gnu::always_inline]] inline void runCompare(KX1& k) {
     constexpr bool onIndex = M.kind == CompareX || M.kind == CompareY;
     constexpr bool wide = onIndex ? kx1operands::kWideIndex<Row> : kx1operands::kWideA<Row>;
-    uint16_t m;
-    if constexpr (M.mode == Mode::Immediate)
-        m = kx1operands::immediate<wide>(k);
-    else
-        m = kx1operands::readData<wide>(k, kx1operands::effectiveAddress<M.mode, M.latch>(k));
+    const uint16_t m = kx1operands::readOperand<M.mode, M.latch, wide>(k);
     if constexpr (M.kind == BitTest)
         bitTest<wide, M.mode != Mode::Immediate>(k, m);
     else
