@@ -8,42 +8,35 @@
 namespace KMRD::addsubtract {
 
 // Decimal addition digit by digit: a digit sum above 9 gives (sum - 10) mod 16 and a carry,
-// which is also what digits above 9 give ($0F + $01 = $16).
+// which is also what digits above 9 give ($0F + $01 = $16). Free of branches: random digits would
+// mispredict them.
 template <int Digits>
 [[gnu::always_inline]] inline uint32_t decimalAdd(uint32_t a, uint32_t m, uint32_t& carry) {
     uint32_t result = 0;
     uint32_t k = carry;
     for (int shift = 0; shift < 4 * Digits; shift += 4) {
-        uint32_t t = ((a >> shift) & 0xF) + ((m >> shift) & 0xF) + k;
+        const uint32_t t = ((a >> shift) & 0xF) + ((m >> shift) & 0xF) + k;
         k = t > 9;
-        if (k) t = (t - 10) & 0xF;
-        result |= t << shift;
+        result |= ((t - 10 * k) & 0xF) << shift;
     }
     carry = k;
     return result;
 }
 
-// Decimal subtraction: 8-bit digit differences, the borrow-in on digit 0, then from the bottom
-// every digit above 9 (negative, or 10-15 from a digit of a above 9) gets 10 added and borrows
-// from the next. An adjusted digit keeps its full 8-bit value, so 10-15 become 20-25 and spill
-// into the next position when the digits are put together ($0F - $00 = $A9).
+// Decimal subtraction digit by digit, with 8-bit digit differences and a running borrow: a
+// difference above 9 (negative, or 10-15 from a digit of a above 9) gets 10 added and borrows from the
+// next digit. An adjusted digit keeps its full 8-bit value, so 10-15 become 20-25 and spill into the
+// next position when the digits are put together ($0F - $00 = $A9). Free of branches, as above.
 template <int Digits>
 [[gnu::always_inline]] inline uint32_t decimalSubtract(uint32_t a, uint32_t m, uint32_t& carry) {
-    uint8_t t[Digits];
-    for (int i = 0; i < Digits; ++i) t[i] = uint8_t(((a >> (4 * i)) & 0xF) - ((m >> (4 * i)) & 0xF));
-    if (!carry) t[0] = uint8_t(t[0] - 1);
-    carry = 1;
     uint32_t result = 0;
-    for (int i = 0; i < Digits; ++i) {
-        if (t[i] > 9) {
-            t[i] = uint8_t(t[i] + 10);
-            if (i + 1 < Digits)
-                t[i + 1] = uint8_t(t[i + 1] - 1);
-            else
-                carry = 0;
-        }
-        result += uint32_t(t[i]) << (4 * i);
+    uint32_t borrow = 1 - carry;
+    for (int shift = 0; shift < 4 * Digits; shift += 4) {
+        const uint8_t t = uint8_t(((a >> shift) & 0xF) - ((m >> shift) & 0xF) - borrow);
+        borrow = t > 9;
+        result += uint32_t(uint8_t(t + 10 * borrow)) << shift;
     }
+    carry = 1 - borrow;
     return result;
 }
 
