@@ -30,36 +30,36 @@ constexpr AddSubtractOperation kSubtraction = AddSubtractOperation::Subtract;
 
 // clang-format off
 constexpr AddSubtractMember kAddSubtractMembers[] = {
-    {0x61, kAddition,   Mode::DirectIndexedIndirect,  Latch::Yes},
-    {0x63, kAddition,   Mode::StackRelative,          Latch::Yes},
-    {0x65, kAddition,   Mode::Direct,                 Latch::Yes},
-    {0x67, kAddition,   Mode::DirectIndirectLong,     Latch::Yes},
-    {0x69, kAddition,   Mode::Immediate,              Latch::No},
-    {0x6D, kAddition,   Mode::Absolute,               Latch::Yes},
-    {0x6F, kAddition,   Mode::Long,                   Latch::Yes},
-    {0x71, kAddition,   Mode::DirectIndirectY,        Latch::Yes},
-    {0x72, kAddition,   Mode::DirectIndirect,         Latch::Yes},
-    {0x73, kAddition,   Mode::StackRelativeIndirectY, Latch::Yes},
-    {0x75, kAddition,   Mode::DirectX,                Latch::Yes},
-    {0x77, kAddition,   Mode::DirectIndirectLongY,    Latch::Yes},
-    {0x79, kAddition,   Mode::AbsoluteY,              Latch::Yes},
-    {0x7D, kAddition,   Mode::AbsoluteX,              Latch::Yes},
-    {0x7F, kAddition,   Mode::LongX,                  Latch::Yes},
-    {0xE1, kSubtraction,Mode::DirectIndexedIndirect,  Latch::Yes},
-    {0xE3, kSubtraction,Mode::StackRelative,          Latch::Yes},
-    {0xE5, kSubtraction,Mode::Direct,                 Latch::Yes},
-    {0xE7, kSubtraction,Mode::DirectIndirectLong,     Latch::Yes},
-    {0xE9, kSubtraction,Mode::Immediate,              Latch::No},
-    {0xED, kSubtraction,Mode::Absolute,               Latch::Yes},
-    {0xEF, kSubtraction,Mode::Long,                   Latch::Yes},
-    {0xF1, kSubtraction,Mode::DirectIndirectY,        Latch::Yes},
-    {0xF2, kSubtraction,Mode::DirectIndirect,         Latch::Yes},
-    {0xF3, kSubtraction,Mode::StackRelativeIndirectY, Latch::Yes},
-    {0xF5, kSubtraction,Mode::DirectX,                Latch::Yes},
-    {0xF7, kSubtraction,Mode::DirectIndirectLongY,    Latch::Yes},
-    {0xF9, kSubtraction,Mode::AbsoluteY,              Latch::Yes},
-    {0xFD, kSubtraction,Mode::AbsoluteX,              Latch::Yes},
-    {0xFF, kSubtraction,Mode::LongX,                  Latch::Yes},
+    {0x61, kAddition,    Mode::DirectIndexedIndirect,  Latch::Yes},
+    {0x63, kAddition,    Mode::StackRelative,          Latch::Yes},
+    {0x65, kAddition,    Mode::Direct,                 Latch::Yes},
+    {0x67, kAddition,    Mode::DirectIndirectLong,     Latch::Yes},
+    {0x69, kAddition,    Mode::Immediate,              Latch::No},
+    {0x6D, kAddition,    Mode::Absolute,               Latch::Yes},
+    {0x6F, kAddition,    Mode::Long,                   Latch::Yes},
+    {0x71, kAddition,    Mode::DirectIndirectY,        Latch::Yes},
+    {0x72, kAddition,    Mode::DirectIndirect,         Latch::Yes},
+    {0x73, kAddition,    Mode::StackRelativeIndirectY, Latch::Yes},
+    {0x75, kAddition,    Mode::DirectX,                Latch::Yes},
+    {0x77, kAddition,    Mode::DirectIndirectLongY,    Latch::Yes},
+    {0x79, kAddition,    Mode::AbsoluteY,              Latch::Yes},
+    {0x7D, kAddition,    Mode::AbsoluteX,              Latch::Yes},
+    {0x7F, kAddition,    Mode::LongX,                  Latch::Yes},
+    {0xE1, kSubtraction, Mode::DirectIndexedIndirect,  Latch::Yes},
+    {0xE3, kSubtraction, Mode::StackRelative,          Latch::Yes},
+    {0xE5, kSubtraction, Mode::Direct,                 Latch::Yes},
+    {0xE7, kSubtraction, Mode::DirectIndirectLong,     Latch::Yes},
+    {0xE9, kSubtraction, Mode::Immediate,              Latch::No},
+    {0xED, kSubtraction, Mode::Absolute,               Latch::Yes},
+    {0xEF, kSubtraction, Mode::Long,                   Latch::Yes},
+    {0xF1, kSubtraction, Mode::DirectIndirectY,        Latch::Yes},
+    {0xF2, kSubtraction, Mode::DirectIndirect,         Latch::Yes},
+    {0xF3, kSubtraction, Mode::StackRelativeIndirectY, Latch::Yes},
+    {0xF5, kSubtraction, Mode::DirectX,                Latch::Yes},
+    {0xF7, kSubtraction, Mode::DirectIndirectLongY,    Latch::Yes},
+    {0xF9, kSubtraction, Mode::AbsoluteY,              Latch::Yes},
+    {0xFD, kSubtraction, Mode::AbsoluteX,              Latch::Yes},
+    {0xFF, kSubtraction, Mode::LongX,                  Latch::Yes},
 };
 // clang-format on
 static_assert(std::size(kAddSubtractMembers) == 30);
@@ -101,8 +101,8 @@ template <AddSubtractMember M, unsigned Row>
 
 void KX1_CPU65816<KX1Core>::adc8(KX1& kx1, uint8_t a, uint8_t m) { addOrSubtract<kAddition, 8>(kx1, a, m); }
 void KX1_CPU65816<KX1Core>::adc16(KX1& kx1, uint16_t a, uint16_t m) { addOrSubtract<kAddition, 16>(kx1, a, m); }
-void KX1_CPU65816<KX1Core>::sbc8(KX1& kx1, uint8_t a, uint8_t m) { addOrSubtract<kSubtraction,8>(kx1, a, m); }
-void KX1_CPU65816<KX1Core>::sbc16(KX1& kx1, uint16_t a, uint16_t m) { addOrSubtract<kSubtraction,16>(kx1, a, m); }
+void KX1_CPU65816<KX1Core>::sbc8(KX1& kx1, uint8_t a, uint8_t m) { addOrSubtract<kSubtraction, 8>(kx1, a, m); }
+void KX1_CPU65816<KX1Core>::sbc16(KX1& kx1, uint16_t a, uint16_t m) { addOrSubtract<kSubtraction, 16>(kx1, a, m); }
 
 #define KMRD_KX1_ADD_SUBTRACT(op)                                            \
     template <unsigned Row>                                                  \

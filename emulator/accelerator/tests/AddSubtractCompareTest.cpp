@@ -38,12 +38,15 @@ std::vector<Kx1Case> immediateCases(const std::vector<ImmediateRow>& rows) {
     return cases;
 }
 
-constexpr uint8_t ADC = 0x69, SBC = 0xE9, CMP = 0xC9, CPX = 0xE0, BIT = 0x89;
-constexpr uint8_t C = kFlagC, Z = kFlagZ, D = kFlagD, V = kFlagV, N = kFlagN;
+// Short names for the tables, inside each test body (the test files share compile batches).
+#define KMRD_KX1_TABLE_NAMES                                                                       \
+    [[maybe_unused]] constexpr uint8_t ADC = 0x69, SBC = 0xE9, CMP = 0xC9, CPX = 0xE0, BIT = 0x89; \
+    [[maybe_unused]] constexpr uint8_t C = kFlagC, Z = kFlagZ, D = kFlagD, V = kFlagV, N = kFlagN;
 
 using Kx1AddSubtract = Kx1Harness;
 
 TEST_F(Kx1AddSubtract, WorkedCases) {
+    KMRD_KX1_TABLE_NAMES
     // clang-format off
     runCases(immediateCases({
         {"binary $7F + $01: the high byte stays",   ADC, false, 0x5A7F, 0x01, 0,     0x5A80, V | N},
@@ -133,6 +136,7 @@ TEST(Kx1AddSubtractDecimal, MembersDoDecimalArithmeticOnBcdOperands) {
 using Kx1CompareBitTest = Kx1Harness;
 
 TEST_F(Kx1CompareBitTest, WorkedCases) {
+    KMRD_KX1_TABLE_NAMES
     // clang-format off
     runCases(immediateCases({
         {"CMP 8-bit $1280 with $80: B takes no part", CMP, false, 0x1280, 0x80, 0,     0x1280, Z | C},
@@ -229,6 +233,7 @@ protected:
 
 // The flags N V Z C an operation gives at its width, binary, from the register value and the operand.
 uint8_t twinFlags(TwinKind kind, uint32_t r, uint32_t m, uint8_t p, bool wide, uint16_t& result) {
+    KMRD_KX1_TABLE_NAMES
     const int top = wide ? 15 : 7;
     const uint32_t mask = wide ? 0xFFFF : 0xFF;
     const uint32_t c = p & C;
@@ -257,6 +262,7 @@ uint8_t twinFlags(TwinKind kind, uint32_t r, uint32_t m, uint8_t p, bool wide, u
 }
 
 TEST_F(Kx1ArithmeticModes, EveryOpcodeMatchesTheLoadOfItsMode) {
+    KMRD_KX1_TABLE_NAMES
     using enum TwinKind;
     // The fifteen accumulator modes: the load's opcode and operand bytes.
     struct AccumulatorMode {
@@ -322,6 +328,8 @@ TEST_F(Kx1ArithmeticModes, EveryOpcodeMatchesTheLoadOfItsMode) {
                 EXPECT_EQ(actual.p, uint8_t(flags | widthBits)) << where;
             }
 }
+
+#undef KMRD_KX1_TABLE_NAMES
 
 }  // namespace
 }  // namespace KMRD::test
