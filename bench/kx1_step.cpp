@@ -2,8 +2,10 @@
 // loads and stores that copy from ROM into I-RAM (immediate, absolute, indexed, long, direct-page and
 // pointer modes; goal: at most 8 ns per instruction), pushes, pulls and transfers on a stack in I-RAM
 // (goal: at most 6 ns per instruction), taken branches (goal: at most 5 ns each), JSR and RTS pairs
-// (goal: at most 14 ns a pair, 7 ns per instruction) and one MVN of 65,536 bytes from ROM into BW-RAM
-// (goal: at most 6 ns per byte, each byte one instruction). Reports the average time per instruction.
+// (goal: at most 14 ns a pair, 7 ns per instruction), one MVN of 65,536 bytes from ROM into BW-RAM
+// (goal: at most 6 ns per byte, each byte one instruction), and ADC, SBC and CMP in their common modes
+// with D clear (goal: at most 5 ns per instruction) and with D set (goal: at most 10 ns). Reports the
+// average time per instruction.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,13 @@ struct Run {
         code.insert(code.end(), bytes);
         ++instructions;
     }
+    // An instruction with an immediate of one byte or, when `wide`, two.
+    void immediate(uint8_t opcode, uint16_t value, bool wide) {
+        if (wide)
+            emit({opcode, uint8_t(value), uint8_t(value >> 8)});
+        else
+            emit({opcode, uint8_t(value)});
+    }
 };
 
 // Groups of a load from ROM (bank 0 $8000-$FFFF, or $C0 by long addresses) and a store into I-RAM
@@ -40,12 +49,7 @@ Run makeLoadStoreRun(unsigned row) {
     const bool wideIndex = !KMRD::rowHasNarrowIndex(row);
     Run run;
     auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
-    auto immediate = [&](uint8_t opcode, uint16_t value, bool wide) {
-        if (wide)
-            emit({opcode, uint8_t(value), uint8_t(value >> 8)});
-        else
-            emit({opcode, uint8_t(value)});
-    };
+    auto immediate = [&](uint8_t opcode, uint16_t value, bool wide) { run.immediate(opcode, value, wide); };
     for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
         const uint8_t k = uint8_t(group * 7);
         emit({0xAD, k, uint8_t(0x80 + (group & 0x3F))});         // LDA $8k00+k
@@ -112,6 +116,30 @@ Run makeCallRun(unsigned) {
     return run;
 }
 
+// Groups of ADC, SBC and CMP on A: immediate, direct page, absolute, indexed and long operands from I-RAM
+// and ROM. The run starts with CLD or SED, so every add and subtract of it is binary or decimal.
+Run makeArithmeticRun(unsigned row, bool decimal) {
+    const bool wideA = KMRD::rowHasWideA(row);
+    Run run;
+    run.emit({uint8_t(decimal ? 0xF8 : 0xD8)});  // SED or CLD
+    auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
+    auto immediate = [&](uint8_t opcode, uint16_t value) { run.immediate(opcode, value, wideA); };
+    for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
+        const uint8_t k = uint8_t(group * 7);
+        immediate(0x69, uint16_t(0x1234 + group));                // ADC #
+        emit({0x65, uint8_t(0x40 + (group & 0x1F))});             // ADC dp
+        immediate(0xE9, uint16_t(0x0987 + group));                // SBC #
+        emit({0xED, k, 0x34});                                    // SBC $34kk (I-RAM)
+        immediate(0xC9, uint16_t(group * 5));                     // CMP #
+        emit({0x7D, k, uint8_t(0x80 + (group & 0x3F))});          // ADC $8kkk,X (ROM)
+        emit({0xF5, 0x60});                                       // SBC dp,X
+        emit({0xCD, k, 0x35});                                    // CMP $35kk
+        emit({0x6F, k, uint8_t(0x10 + (group & 0x0F)), 0xC0});    // ADC $C01kkk (long)
+        emit({0xD5, 0x20});                                       // CMP dp,X
+    }
+    return run;
+}
+
 // A = $FFFF, X = Y = 0 in the row's widths, then MVN from ROM bank $C0 into BW-RAM bank $40: one
 // execution per byte, X and Y wrapping in their banks (or their low bytes, with 8-bit index).
 Run makeBlockMoveRun(unsigned row) {
@@ -134,6 +162,9 @@ Run makeBlockMoveRun(unsigned row) {
     run.instructions += 0x10000;
     return run;
 }
+
+Run makeBinaryArithmeticRun(unsigned row) { return makeArithmeticRun(row, false); }
+Run makeDecimalArithmeticRun(unsigned row) { return makeArithmeticRun(row, true); }
 
 // The run in ROM bank 1, the pointers in I-RAM, the accelerator released in the row's widths.
 struct Machine : AcceleratorMachine {
@@ -192,11 +223,15 @@ void Kx1StepStackTransfers(benchmark::State& state) { stepRun(state, makeStackRu
 void Kx1StepTakenBranches(benchmark::State& state) { stepRun(state, makeBranchRun); }
 void Kx1StepCallsReturns(benchmark::State& state) { stepRun(state, makeCallRun); }
 void Kx1StepBlockMove(benchmark::State& state) { stepRun(state, makeBlockMoveRun); }
+void Kx1StepBinaryArithmetic(benchmark::State& state) { stepRun(state, makeBinaryArithmeticRun); }
+void Kx1StepDecimalArithmetic(benchmark::State& state) { stepRun(state, makeDecimalArithmeticRun); }
 
 BENCHMARK(Kx1StepLoadsStores)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepStackTransfers)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepTakenBranches)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepCallsReturns)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepBlockMove)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepBinaryArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepDecimalArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

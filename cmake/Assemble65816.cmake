@@ -1,4 +1,5 @@
-# assemble_65816(<target> SOURCE <file.s> [CONFIG <file.cfg>] [DEPENDS <generated files...>])
+# assemble_65816(<target> SOURCE <file.s> [CONFIG <file.cfg>] [DEPENDS <generated files...>]
+#                [DEFINES <symbol[=value]>...])
 # Assembles a 65816 test program with ca65/ld65 into <build>/<target>.bin and makes a target
 # of that name. The path of the binary is stored in the target property BINARY_PATH; tests read it
 # through a compile definition made by fixture_path_definition (below).
@@ -6,19 +7,24 @@
 # two 32 KiB banks ($00:8000 and $01:8000) in one file, with the internal header and the vectors.
 # ca65 writes the files the source includes (.include, .incbin) into a dependency file, so editing an
 # include file reassembles exactly the programs that use it. DEPENDS names generated files the source
-# reads, so they are made before the first assembly.
+# reads, so they are made before the first assembly. DEFINES are ca65 symbols (-D), so one source can
+# be assembled into more than one program.
 function(assemble_65816 target)
-  cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;CONFIG" "DEPENDS;DEFINES" ${ARGN})
   if(NOT ARG_CONFIG)
     set(ARG_CONFIG ${CMAKE_SOURCE_DIR}/emulator/cpu/tests/fixtures/kind20.cfg)
   endif()
   get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
   get_filename_component(config ${ARG_CONFIG} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  set(defines)
+  foreach(define ${ARG_DEFINES})
+    list(APPEND defines -D ${define})
+  endforeach()
   # Two steps: the dependency file names the object as its output. The object also depends on this
   # file, so a build folder made before the dependency file existed reassembles once and starts tracking.
   add_custom_command(OUTPUT ${out}.o
-    COMMAND ${CA65} --cpu 65816 --create-dep ${out}.d -l ${out}.lst -o ${out}.o ${source}
+    COMMAND ${CA65} --cpu 65816 ${defines} --create-dep ${out}.d -l ${out}.lst -o ${out}.o ${source}
     DEPENDS ${source} ${ARG_DEPENDS} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
     DEPFILE ${out}.d
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

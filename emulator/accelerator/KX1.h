@@ -82,6 +82,13 @@ struct KX1_CPU65816<KX1Core> {
     // The 16-bit value in bits 0-15, the bank byte in bits 16-23.
     static uint32_t pull24(KX1& kx1);
 
+    // ADC and SBC on the accumulator value `a` (its low byte at 8 bits) and the operand `m`: A (an 8-bit
+    // result keeps B), C, V, N and Z, binary or decimal by D (instructions/AddSubtract.cpp).
+    static void adc8(KX1& kx1, uint8_t a, uint8_t m);
+    static void adc16(KX1& kx1, uint16_t a, uint16_t m);
+    static void sbc8(KX1& kx1, uint8_t a, uint8_t m);
+    static void sbc16(KX1& kx1, uint16_t a, uint16_t m);
+
     // The opcode handlers: doXX<Row> runs opcode $XX in width-mode row Row and charges what the
     // instruction costs beyond its opcode fetch. Each instruction family defines its opcodes in a
     // file of instructions/ (KX1Instructions.h); KX1OpcodeTable.cpp lays them out.

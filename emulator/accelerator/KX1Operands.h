@@ -295,6 +295,16 @@ KMRD_KX1_OPERAND void writeData(KX1& k, uint32_t address24, uint16_t value) {
         Cpu::write8(k, uint8_t(address24 >> 16), uint16_t(address24), uint8_t(value));
 }
 
+// The operand of an instruction that reads one: the immediate, or the data at the mode's address in the
+// plain or latching form.
+template <Mode M, Latch L, bool Wide>
+KMRD_KX1_OPERAND uint16_t readOperand(KX1& k) {
+    if constexpr (M == Mode::Immediate)
+        return immediate<Wide>(k);
+    else
+        return readData<Wide>(k, effectiveAddress<M, L>(k));
+}
+
 // N and Z of a result at its width (bit 15 or bit 7; the whole word or the low byte zero), and the
 // packed P marked stale.
 template <bool Wide>

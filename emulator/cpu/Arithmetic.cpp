@@ -1,8 +1,9 @@
 // ADC and SBC: the 30 default handlers and adc8, adc16, sbc8, sbc16. The handlers carry the
 // arithmetic in line (the same inline functions the four members wrap), so every form gives the
 // members' results. The D flag is tested only after every charge is made: decimal mode costs
-// nothing extra.
+// nothing extra. The digit rules are AddSubtractRules.h, shared with the accelerator.
 
+#include "emulator/cpu/AddSubtractRules.h"
 #include "emulator/cpu/AluOperands.h"
 
 namespace KMRD {
@@ -12,51 +13,11 @@ namespace {
 using addressing::Latch;
 using addressing::PenaltyOrder;
 
-// Decimal addition digit by digit: a digit sum above 9 gives (sum - 10) mod 16 and a carry,
-// which is also what digits above 9 give ($0F + $01 = $16).
-template <int Digits>
-inline uint32_t decimalAdd(uint32_t a, uint32_t m, uint32_t& carry) {
-    uint32_t result = 0;
-    uint32_t k = carry;
-    for (int shift = 0; shift < 4 * Digits; shift += 4) {
-        uint32_t t = ((a >> shift) & 0xF) + ((m >> shift) & 0xF) + k;
-        k = t > 9;
-        if (k) t = (t - 10) & 0xF;
-        result |= t << shift;
-    }
-    carry = k;
-    return result;
-}
-
-// Decimal subtraction: 8-bit digit differences, the borrow-in on digit 0, then from the bottom
-// every digit above 9 (negative, or 10-15 from a digit of a above 9) gets 10 added and borrows
-// from the next. An adjusted digit keeps its full 8-bit value, so 10-15 become 20-25 and spill
-// into the next position when the digits are put together ($0F - $00 = $A9).
-template <int Digits>
-inline uint32_t decimalSubtract(uint32_t a, uint32_t m, uint32_t& carry) {
-    uint8_t t[Digits];
-    for (int i = 0; i < Digits; ++i) t[i] = uint8_t(((a >> (4 * i)) & 0xF) - ((m >> (4 * i)) & 0xF));
-    if (!carry) t[0] = uint8_t(t[0] - 1);
-    carry = 1;
-    uint32_t result = 0;
-    for (int i = 0; i < Digits; ++i) {
-        if (t[i] > 9) {
-            t[i] = uint8_t(t[i] + 10);
-            if (i + 1 < Digits)
-                t[i + 1] = uint8_t(t[i + 1] - 1);
-            else
-                carry = 0;
-        }
-        result += uint32_t(t[i]) << (4 * i);
-    }
-    return result;
-}
-
 inline void setAddFlags(CPU& cpu, uint32_t a, uint32_t m, uint32_t r, uint32_t carry, int topBit) {
     const uint32_t mask = (2u << topBit) - 1;
     r &= mask;
     cpu.flagC = uint8_t(carry);
-    cpu.flagV = uint8_t((~(a ^ m) & (m ^ r)) >> topBit & 1);
+    cpu.flagV = addsubtract::addOverflow(a, m, r, topBit);
     cpu.flagN = uint8_t(r >> topBit);
     cpu.flagZ = r == 0;
     cpu.pStale = 1;
@@ -66,57 +27,36 @@ inline void setSubtractFlags(CPU& cpu, uint32_t a, uint32_t m, uint32_t r, uint3
     const uint32_t mask = (2u << topBit) - 1;
     r &= mask;
     cpu.flagC = uint8_t(carry);
-    cpu.flagV = uint8_t(((a ^ m) & (a ^ r)) >> topBit & 1);
+    cpu.flagV = addsubtract::subtractOverflow(a, m, r, topBit);
     cpu.flagN = uint8_t(r >> topBit);
     cpu.flagZ = r == 0;
     cpu.pStale = 1;
 }
 
 inline void add8(CPU& cpu, uint32_t a, uint32_t m) {
-    uint32_t r, carry = cpu.flagC;
-    if (!cpu.flagD) [[likely]] {
-        r = a + m + carry;
-        carry = r >> 8;
-    } else {
-        r = decimalAdd<2>(a, m, carry);
-    }
+    uint32_t carry = cpu.flagC;
+    const uint32_t r = addsubtract::addWithCarry<8>(a, m, carry, cpu.flagD);
     cpu.a = uint16_t((cpu.a & 0xFF00) | (r & 0xFF));
     setAddFlags(cpu, a, m, r, carry, 7);
 }
 
 inline void add16(CPU& cpu, uint32_t a, uint32_t m) {
-    uint32_t r, carry = cpu.flagC;
-    if (!cpu.flagD) [[likely]] {
-        r = a + m + carry;
-        carry = r >> 16;
-    } else {
-        r = decimalAdd<4>(a, m, carry);
-    }
+    uint32_t carry = cpu.flagC;
+    const uint32_t r = addsubtract::addWithCarry<16>(a, m, carry, cpu.flagD);
     cpu.a = uint16_t(r);
     setAddFlags(cpu, a, m, r, carry, 15);
 }
 
-// Binary: a - m - (1 - c) as a + NOT m + c, so no signed arithmetic is needed.
 inline void subtract8(CPU& cpu, uint32_t a, uint32_t m) {
-    uint32_t r, carry = cpu.flagC;
-    if (!cpu.flagD) [[likely]] {
-        r = a + (~m & 0xFF) + carry;
-        carry = r >> 8;
-    } else {
-        r = decimalSubtract<2>(a, m, carry);
-    }
+    uint32_t carry = cpu.flagC;
+    const uint32_t r = addsubtract::subtractWithBorrow<8>(a, m, carry, cpu.flagD);
     cpu.a = uint16_t((cpu.a & 0xFF00) | (r & 0xFF));
     setSubtractFlags(cpu, a, m, r, carry, 7);
 }
 
 inline void subtract16(CPU& cpu, uint32_t a, uint32_t m) {
-    uint32_t r, carry = cpu.flagC;
-    if (!cpu.flagD) [[likely]] {
-        r = a + (~m & 0xFFFF) + carry;
-        carry = r >> 16;
-    } else {
-        r = decimalSubtract<4>(a, m, carry);
-    }
+    uint32_t carry = cpu.flagC;
+    const uint32_t r = addsubtract::subtractWithBorrow<16>(a, m, carry, cpu.flagD);
     cpu.a = uint16_t(r);
     setSubtractFlags(cpu, a, m, r, carry, 15);
 }

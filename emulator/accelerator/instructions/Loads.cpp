@@ -63,11 +63,7 @@ template <LoadMember M, unsigned Row>
 [[gnu::always_inline]] inline void runLoad(KX1& k) {
     constexpr bool wide =
         M.loaded == LoadedRegister::A ? kx1operands::kWideA<Row> : kx1operands::kWideIndex<Row>;
-    uint16_t value;
-    if constexpr (M.mode == Mode::Immediate)
-        value = kx1operands::immediate<wide>(k);
-    else
-        value = kx1operands::readData<wide>(k, kx1operands::effectiveAddress<M.mode, M.latch>(k));
+    const uint16_t value = kx1operands::readOperand<M.mode, M.latch, wide>(k);
     uint16_t& target = loadedRegister(k, M.loaded);
     target = wide ? value : uint16_t((target & 0xFF00) | value);
     kx1operands::setResultFlags<wide>(k, value);

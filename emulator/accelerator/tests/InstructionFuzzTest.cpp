@@ -72,7 +72,8 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             k.pc = uint16_t(random());
             k.openBus = uint8_t(random());
             k.flagE = row == 2 ? uint8_t(pick(2)) : 0;
-            Cpu::setP(k, uint8_t((random() & 0xCF) | (rowHasWideA(row) ? 0 : 0x20) |
+            // D on every other instruction, so the decimal paths of ADC and SBC run as often as the binary.
+            Cpu::setP(k, uint8_t((random() & 0xC7) | (i & 1 ? 0x08 : 0) | (rowHasWideA(row) ? 0 : 0x20) |
                                  (rowHasNarrowIndex(row) ? 0x10 : 0)));
             ASSERT_EQ(k.widthMode, row);
             k.dpPenalty = (k.d & 0xFF) ? 0x800 : 0;
