@@ -37,6 +37,9 @@ BENCHMARK(BM_TitleDispatch)->Arg(4248)->Unit(benchmark::kMicrosecond);
 // title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4273)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
+// Title 4301 tests its LDX # variant at every such load; its queued transfer is the DMA a $420B write
+// starts. Goal: at least 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4301)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {
     constexpr int kStepsPerBatch = 10000;
