@@ -33,7 +33,7 @@ uint16_t wordAt(const uint8_t* rom, uint32_t at) {
     return uint16_t(rom[at] | rom[at + 1] << 8);
 }
 
-// The Part's places of each title; 4257 has 4255's and lacks the 4255/4256-only rows.
+// The fixed places of each title; 4257 has 4255's and lacks the 4255/4256-only rows.
 struct TitleCase {
     uint16_t title;
     const char* image;
