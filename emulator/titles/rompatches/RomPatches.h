@@ -138,16 +138,25 @@ public:
     std::atomic<uint64_t> gateSample{0};
 };
 
+// The flash filters mend only the rows above rowLimit: 170 on the screen the game draws in mode 1 with
+// its last line range from line 54, the whole picture otherwise.
 class RomPatches_Plumbolo final : public RomPatches {
 public:
     using RomPatches::RomPatches;
-    int32_t defaultRowLimit = 0;
-    int32_t rowLimit = 0;
+    void OnFrameStart() override;
+    bool ConfigureFlashFilter(FlashFilterSet& set, const int32_t rect[4], uint32_t mode) override;
+    bool IsFlashFilterActive(FlashFilterSet& set) override;
+    // Written on the emulation thread, read by the presenting thread.
+    std::atomic<int32_t> defaultRowLimit{0};
+    std::atomic<int32_t> rowLimit{0};
 };
 
+// The flash filters run only on the flash screen (BG mode 0, BG1 scrolled to (0, 7)).
 class RomPatches_Quillomar final : public RomPatches {
 public:
     using RomPatches::RomPatches;
+    void OnFrameStart() override;
+    bool ConfigureFlashFilter(FlashFilterSet& set, const int32_t rect[4], uint32_t mode) override;
 };
 
 // The object of the loaded title, replaced by each load and never cleared.

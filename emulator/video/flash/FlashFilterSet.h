@@ -18,6 +18,12 @@ struct FlashFilterSet {
     bool Configure(int32_t gridWidth, int32_t height, int32_t rowStride, int32_t borderRows);
     void Reset();
     void ProcessFrame(uint8_t* picture);
+    // f on firstSmall, secondSmall and large: a parameter a title sets on all three.
+    template <typename F> void forEachFilter(F&& f) {
+        f(*firstSmall);
+        f(*secondSmall);
+        f(*large);
+    }
 };
 
 // The set with its three filters in their construction state; null, with nothing left allocated, when

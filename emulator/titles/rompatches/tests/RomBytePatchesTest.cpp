@@ -144,7 +144,8 @@ TEST(RomBytePatches, EveryCaseAppliesToItsImage) {
 }
 
 TEST(RomBytePatches, EveryComparedRegionRefusesAFlippedByte) {
-    for (const uint16_t title : kPatchedTitles) {
+    for (const TitlePatches& row : titlePatchTable()) {
+        const uint16_t title = row.title;
         const std::span<const PatchStep> steps = patchStepsOf(title);
         const std::vector<uint8_t> fixture = caseImage(steps);
         std::vector<uint8_t> rom = fixture;
@@ -188,7 +189,8 @@ TEST(RomBytePatches, GuardedWriteWithAWrongSignatureIsSkipped) {
 // An image that ends one byte before the furthest compared or written byte: 80, and nothing read or
 // written past the buffer (an allocation of exactly that size, for the address sanitizer).
 TEST(RomBytePatches, ImageEndingBeforeTheLastPlaceIsRefused) {
-    for (const uint16_t title : kPatchedTitles) {
+    for (const TitlePatches& row : titlePatchTable()) {
+        const uint16_t title = row.title;
         SCOPED_TRACE(title);
         const std::span<const PatchStep> steps = patchStepsOf(title);
         uint32_t end = 0;
