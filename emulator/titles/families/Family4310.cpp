@@ -130,7 +130,7 @@ void storeAddresses(uint16_t title) {
 
 }  // namespace family4310
 
-uint16_t n4310_LightenColour(CPU&, int index, double factor) {
+uint16_t n4310_LightenColour(const CPU&, int index, double factor) {
     const int32_t entry = kLightenColours4310[size_t(std::clamp(index, 0, int(kLightenColours4310.size()) - 1))];
     if (entry < 0) return 0;
     return blendColour(uint16_t(entry), family4310::kWhite, factor);

@@ -22,7 +22,7 @@ inline uint32_t addr4310_paletteBase;   // colour i of the game's palette buffer
 
 // Table colour `index` (clamped to 0-95) with each component c moved to c + (31 - c) x `factor`;
 // 0 for an entry that holds no colour.
-uint16_t n4310_LightenColour(CPU& cpu, int index, double factor);
+uint16_t n4310_LightenColour(const CPU& cpu, int index, double factor);
 // When the buffer holds the plain colours 65-79, colours 17-19, 65-79 and 81-95 lightened by 0.4
 // into the buffer and CGRAM; the restore the other way. Otherwise nothing. Always 0.
 int n4310_LightenPalette(CPU& cpu);
