@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "emulator/cpu/TitleTable.h"
 #include "emulator/ppu/ColourArithmetic.h"
 #include "emulator/titles/families/Family4354.h"
+#include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/tests/FamilyCases.h"
+#include "emulator/titles/tests/FlatPicture.h"
 
 namespace KMRD::testing {
 namespace family4354_tests {
@@ -80,7 +83,10 @@ TitleCase pointerStep(const char* name, void (*prepare)(System&), uint16_t after
 
 class Family4354 : public ::testing::Test {
 protected:
-    void TearDown() override { titles::clearTNB_Msg_30114_History(); }
+    void TearDown() override {
+        titles::clearTNB_Msg_30114_History();
+        titles::useTitleFamilies(titles::builtInTitleFamilies());
+    }
 };
 
 TEST_F(Family4354, Cases) {
@@ -121,6 +127,39 @@ TEST_F(Family4354, Cases) {
 
 TEST_F(Family4354, VariantsActAsTheDefaultAwayFromTheirTriggers) {
     expectVariantsDefaultEquivalent({4354, 4355, 4356, 4357, 4358});
+}
+
+// family4354.s DMAs the grey copy into colour RAM and shows the backdrop: colour 17 $55AC gives level
+// 11, so black shows (10, 10, 10) and white, colour 1, becomes (18, 18, 18). A stub LDX # writes no
+// copy: the zero-filled area comes in and the frame is black.
+TEST_F(Family4354, Cartridge) {
+    struct Run {
+        const char* name;
+        bool stub;
+        uint16_t backdrop, colour1;
+        uint64_t hash;
+    };
+    const Run runs[] = {
+        {"the title's copy: greys", false, colour::make(10, 10, 10), colour::make(18, 18, 18),
+         0x53706c2fac93a325ull},  // looked at: flat dark grey
+        {"a stub: black", true, 0, 0, 0xd9ee297ff4a52325ull},  // looked at: flat black
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        titles::prepareTitle(4354);
+        if (run.stub) {
+            ASSERT_TRUE(registerTitleVariant(4354, 0xA2, defaultHandler(0xA2)));
+        }
+        TitleImageMachine machine(readTitleImage(FAMILY4354_BIN), {.title = 4354, .map = TitleMap::Mapping20});
+        ASSERT_EQ(machine.status(), 0);
+        System& sys = machine.system();
+        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0) << "the set-up never ended";
+        int frames = 0;
+        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
+
+        EXPECT_EQ(sys.ppu.aCgram[1], run.colour1);
+        expectFlatPicture(sys, run.backdrop, std::string("titles_4354_") + (run.stub ? "stub" : "title"), run.hash);
+    }
 }
 
 }  // namespace family4354_tests
