@@ -42,6 +42,9 @@ BENCHMARK(BM_TitleDispatch)->Arg(4390)->Unit(benchmark::kMicrosecond);
 // Title 4310 (eight variants) runs its REP and LDX # variants at every such instruction, away from
 // their triggers; goal: at least 0.95x the frames per second of title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4310)->Unit(benchmark::kMicrosecond);
+// Title 4353 (sixteen variants, among them INY, PHY, PLY, RTS and the loads) tests its trigger at every
+// such instruction of the workload; goal: at least 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4353)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 // Title 4301 tests its LDX # variant at every such load; its queued transfer is the DMA a $420B write
 // starts. Goal: at least 0.95x the frames per second of title 4000.

@@ -4,6 +4,7 @@
 // own, so a blend here is unfused; a rule that needs the fused blend says so and uses
 // KMRD::colour::blendComponent.
 
+#include <array>
 #include <cstdint>
 
 #include "emulator/ppu/ColourArithmetic.h"
@@ -18,11 +19,16 @@ inline double luminance(uint16_t c) {
            0.11447799950838089 * colour::blue(c);
 }
 
+// The red, green and blue of the grey whose luminance is m, before rounding.
+inline std::array<double, 3> greyComponents(double m) {
+    return {m * 0.2989117014437207 / 0.298911988735199, m * 0.5866104090754481 / 0.5866109728813171,
+            m * 0.11447788948083115 / 0.11447799950838089};
+}
+
 // The grey whose luminance is m.
 inline uint16_t greyOfLevel(double m) {
-    return colour::make(componentValue(m * 0.2989117014437207 / 0.298911988735199),
-                        componentValue(m * 0.5866104090754481 / 0.5866109728813171),
-                        componentValue(m * 0.11447788948083115 / 0.11447799950838089));
+    const std::array<double, 3> grey = greyComponents(m);
+    return colour::make(componentValue(grey[0]), componentValue(grey[1]), componentValue(grey[2]));
 }
 
 // Each component c moved toward the target's t by the fraction w: the component value of
