@@ -6,6 +6,8 @@
 #include <string>
 
 #include "emulator/ppu/ColourArithmetic.h"
+#include "emulator/shell/Emulator.h"
+#include "emulator/shell/state/QuickSave.h"
 #include "emulator/titles/TitleHookAccess.h"
 #include "emulator/titles/families/Family4397.h"
 #include "emulator/titles/tests/FamilyCases.h"
@@ -367,6 +369,23 @@ TEST(Family4397, PointerMachineAndFill) {
     cases.push_back(fill("LDY # does not at P $FD:EB70, S $02", 0xFDEB70, 0x02, false));
     cases.push_back(fill("LDY # does not at P $FD:EB79, S $20", 0xFDEB79, 0x20, false));
     runTitleCases(cases);
+}
+
+// The colour step is not saved: a state load leaves the value it finds, while the scene comes back.
+TEST(Family4397, StateLoadKeepsTheColourStep) {
+    TitleImageMachine machine(readTitleImage(TRIGGERS_HIROM_BIN), {.title = 4397, .map = TitleMap::Mapping21});
+    ASSERT_EQ(machine.status(), 0);
+    System& s = machine.system();
+    s.titleHooks.t4397_scene = 4149;
+    s.titleHooks.t4397_colourStep = 7;
+    std::vector<uint8_t> save(quicksave::boundFor(s));
+    save.resize(g_kmrdEmu.SaveData(1, save.data(), uint32_t(save.size()), 0));
+    ASSERT_FALSE(save.empty());
+    s.titleHooks.t4397_scene = 0;
+    s.titleHooks.t4397_colourStep = 3;
+    ASSERT_EQ(g_kmrdEmu.LoadData(1, save.data(), uint32_t(save.size()), 0, nullptr), save.size());
+    EXPECT_EQ(s.titleHooks.t4397_scene, 4149);
+    EXPECT_EQ(s.titleHooks.t4397_colourStep, 3);
 }
 
 TEST(Family4397, VariantsActAsTheDefaultAwayFromTheirTriggers) { expectVariantsDefaultEquivalent({4397}); }
