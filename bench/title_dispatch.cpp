@@ -36,6 +36,9 @@ BENCHMARK(BM_TitleDispatch)->Arg(4248)->Unit(benchmark::kMicrosecond);
 // load, and its mode-flag step at every instruction; goal: at least 0.95x the frames per second of
 // title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4273)->Unit(benchmark::kMicrosecond);
+// Title 4397 (fifteen variants) runs its LDA #, LDX # and LDY # variants at every such load of the
+// workload, each comparing its address first; goal: at least 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4397)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {

@@ -1,13 +1,20 @@
 // Family 4397: the scenes and their timer, the colour replacements, the flash arming, the grey
-// palette, the pointer state machine, the work-RAM fill and the colour-RAM override pair.
+// palette, the pointer state machine, the work-RAM fill and the colour-RAM override pair, the last
+// also on a shown picture.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "emulator/cpu/TitleTable.h"
 #include "emulator/ppu/ColourArithmetic.h"
+#include "emulator/ppu/testing/PictureCheck.h"
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/TitleHookAccess.h"
 #include "emulator/titles/families/Family4397.h"
 #include "emulator/titles/tests/FamilyCases.h"
@@ -46,6 +53,11 @@ HookValue colourField(int64_t value) {
             value};
 }
 
+class Family4397 : public ::testing::Test {
+protected:
+    void TearDown() override { titles::useTitleFamilies(titles::builtInTitleFamilies()); }
+};
+
 // A 4397 row of one instruction at `at`.
 TitleCase at(const char* name, uint32_t address, std::vector<uint8_t> code, test::CpuRegisters before = {}) {
     before.pc = address;
@@ -70,7 +82,7 @@ TitleCase countedStore(const char* name, void (*prepare)(System&), uint16_t stor
     return c;
 }
 
-TEST(Family4397, Scene2454) {
+TEST_F(Family4397, Scene2454) {
     TitleCase start = at("the 75-colour signature starts scene 2454", 0xCD5A4C, {0x83, 0x03}, {.s = 0x01F0});
     start.cgram = signature(titles::family4397Scene2454Signature);
     start.expect = {.pc = 0xCD5A4E};
@@ -113,7 +125,7 @@ void counts(System& s) {
     s.titleHooks.t4397_flashCount = Flash;
 }
 
-TEST(Family4397, Counting) {
+TEST_F(Family4397, Counting) {
     struct Row {
         const char* name;
         void (*prepare)(System&);
@@ -148,7 +160,7 @@ TitleCase call(const char* name, uint32_t address) {
     return c;
 }
 
-TEST(Family4397, Scene4133) {
+TEST_F(Family4397, Scene4133) {
     TitleCase start = call("JSL at $C3:EA27 starts it with 20", 0xC3EA27);
     start.hooks = {KMRD_HOOK_FIELD(t4397_scene, 4133), KMRD_HOOK_FIELD(t4397_sceneTimer, 20)};
     TitleCase colour = call("JSL at $C3:EC79 while active: $1CE7 at $7FD4", 0xC3EC79);
@@ -184,7 +196,7 @@ void step4149(System& s) {
     s.titleHooks.t4397_colourStep = Step;
 }
 
-TEST(Family4397, Scene4149) {
+TEST_F(Family4397, Scene4149) {
     TitleCase start = at("PHA at $C4:A2F9 with A 0, X $A336 starts it", 0xC4A2F9, {0x48}, {.a = 0, .x = 0xA336});
     start.expect = {.s = 0x01FD, .pc = 0xC4A2FA};
     start.hooks = {KMRD_HOOK_FIELD(t4397_scene, 4149), KMRD_HOOK_FIELD(t4397_sceneTimer, 20)};
@@ -218,7 +230,7 @@ TEST(Family4397, Scene4149) {
     });
 }
 
-TEST(Family4397, Scene4166) {
+TEST_F(Family4397, Scene4166) {
     TitleCase start = call("JSL at $C4:9EDF with the 39-colour signature", 0xC49EDF);
     start.cgram = signature(titles::family4397Scene4166Signature);
     start.prepare = [](System& s) { t4397_cgramColour(s) = 0x1234; };
@@ -258,7 +270,7 @@ TEST(Family4397, Scene4166) {
     });
 }
 
-TEST(Family4397, FlashMarkAndReset) {
+TEST_F(Family4397, FlashMarkAndReset) {
     const auto load = [](const char* name, std::vector<CgramColours> cgram, int64_t flash, int64_t level) {
         TitleCase c = at(name, 0xC04919, {0xAD, 0x00, 0x10});
         c.cgram = std::move(cgram);
@@ -290,7 +302,7 @@ TEST(Family4397, FlashMarkAndReset) {
     });
 }
 
-TEST(Family4397, GreyPalette) {
+TEST_F(Family4397, GreyPalette) {
     // Component 0: 0 + 16 x 0.6 + 0.49999 = 10.09999, 10; 31: 31 - 9 + 0.49999, 22. Colour 0 black
     // becomes (10, 10, 10), colour 255 white with bit 15 becomes (22, 22, 22), bit 15 clear.
     const uint16_t dark = colour::make(10, 10, 10), light = colour::make(22, 22, 22);
@@ -331,7 +343,7 @@ TitleCase pointerRow(const std::string& name, uint32_t address, uint32_t p, uint
     return c;
 }
 
-TEST(Family4397, PointerMachineAndFill) {
+TEST_F(Family4397, PointerMachineAndFill) {
     struct Row {
         uint32_t p;
         uint8_t s;
@@ -372,7 +384,7 @@ TEST(Family4397, PointerMachineAndFill) {
 }
 
 // The colour step is not saved: a state load leaves the value it finds, while the scene comes back.
-TEST(Family4397, StateLoadKeepsTheColourStep) {
+TEST_F(Family4397, StateLoadKeepsTheColourStep) {
     TitleImageMachine machine(readTitleImage(TRIGGERS_HIROM_BIN), {.title = 4397, .map = TitleMap::Mapping21});
     ASSERT_EQ(machine.status(), 0);
     System& s = machine.system();
@@ -388,7 +400,80 @@ TEST(Family4397, StateLoadKeepsTheColourStep) {
     EXPECT_EQ(s.titleHooks.t4397_colourStep, 3);
 }
 
-TEST(Family4397, VariantsActAsTheDefaultAwayFromTheirTriggers) { expectVariantsDefaultEquivalent({4397}); }
+// The cartridge's palette, at $C0:1000 of the image (file offset $1000): black but for the colours of
+// scene 4166's signature.
+constexpr size_t kCartridgePalette = 0x1000;
+
+std::array<uint16_t, 256> cartridgePalette() {
+    std::array<uint16_t, 256> colours{};
+    for (const titles::SignatureColour& c : titles::family4397Scene4166Signature) colours[c.index] = c.value;
+    return colours;
+}
+
+TEST_F(Family4397, Cartridge) {
+    const std::array<uint16_t, 256> palette = cartridgePalette();
+    struct Run {
+        const char* name;
+        bool stub;
+        uint16_t shown;  // colour 113: the first override colour, or signature entry 32 ($5555 + 32 * $0843)
+        uint64_t hash;
+    };
+    const Run runs[] = {
+        // looked at: red left half, black right half
+        {"the title's JSL: the override colours", false, colour::make(31, 0, 0), 0x631fd04ed04c8325ull},
+        // looked at: violet left half, black right half
+        {"a stub JSL: the DMA'd colours", true, colour::make(21, 13, 23), 0xb3999b75d5a0a325ull},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        titles::prepareTitle(4397);
+        if (run.stub) {
+            ASSERT_TRUE(registerTitleVariant(4397, 0x22, defaultHandler(0x22)));
+        }
+        std::vector<uint8_t> image = readTitleImage(FAMILY4397_BIN);
+        ASSERT_GE(image.size(), kCartridgePalette + 512);
+        for (size_t n = 0; n < palette.size(); ++n) {
+            image[kCartridgePalette + 2 * n] = uint8_t(palette[n]);
+            image[kCartridgePalette + 2 * n + 1] = uint8_t(palette[n] >> 8);
+        }
+        TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
+        ASSERT_EQ(machine.status(), 0);
+        System& sys = machine.system();
+        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0)
+            << "the set-up never ended";
+        int frames = 0;
+        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
+        EXPECT_EQ(sys.ppu.bPatchEnableA, run.stub ? 0 : 1);
+        EXPECT_EQ(sys.ppu.bPatchEnableB, run.stub ? 0 : 0x0421);
+
+        std::array<uint16_t, 256> expected = palette;
+        if (!run.stub)
+            std::copy(titles::family4397OverrideColours.begin(), titles::family4397OverrideColours.end(),
+                      expected.begin() + 113);
+        for (int n = 0; n < 256; ++n) EXPECT_EQ(sys.ppu.aCgram[n], expected[n]) << "colour " << n;
+        EXPECT_EQ(sys.ppu.aCgram[113], run.shown);
+
+        // Columns 0-127 show colour 113 (BG1 palette 7, pixel 1); the rest the backdrop, colour 0.
+        const test::Picture picture = test::exportPicture(sys, 1);
+        ASSERT_GT(picture.width, 0);
+        int wrong = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t want = test::toRgb(x < 128 ? run.shown : uint16_t(0));
+                if (picture.at(x, y) != want && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << picture.at(x, y)
+                                  << ", expected " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+        const std::string png =
+            test::writePicturePng(picture, std::string("titles_4397_") + (run.stub ? "stub" : "title"));
+        EXPECT_FALSE(png.empty());
+        const uint64_t hash = test::pictureHash(picture);
+        EXPECT_EQ(hash, run.hash) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
+    }
+}
+
+TEST_F(Family4397, VariantsActAsTheDefaultAwayFromTheirTriggers) { expectVariantsDefaultEquivalent({4397}); }
 
 }  // namespace family4397_tests
 }  // namespace KMRD::testing
