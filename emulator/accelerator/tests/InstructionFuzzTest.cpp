@@ -223,6 +223,7 @@ TEST_F(Kx1InstructionFuzz, ReadModifyWriteOnEveryPageKind) {
             k.flagE = 0;
             Cpu::setP(k, uint8_t(random() & 0xC7) | (rowHasWideA(row) ? 0 : 0x20) | (rowHasNarrowIndex(row) ? 0x10 : 0));
             k.held = 0;
+            k.interruptPending = 0;  // a register write may have raised one
             k.cycles = 0;
             Cpu::step(k);
             ASSERT_EQ(k.pc, (opcode & 0x0F) >= 0x0C ? 0xE003 : 0xE002) << "row " << row << " instruction " << i;
