@@ -1,23 +1,26 @@
 // The accelerator's AND, ORA and EOR and its read-modify-write instructions through the real opcode
-// table: the worked cases of each family as a table, with their charges and the byte left latched.
+// table: the worked cases of each family as a table, with their charges and the byte left latched; and
+// every opcode in every width-mode row against the load of its addressing mode, which must form the same
+// address with the same charges (a read-modify-write adds its modify step and writes its result there).
 
+#include <optional>
 #include <string>
 
 #include "emulator/accelerator/tests/KX1Harness.h"
+#include "emulator/accelerator/tests/Kx1ModeTwins.h"
 
 namespace KMRD::test {
 namespace {
 
-using kx1harness::kIo;
-using kx1harness::kIoTime;
-using kx1harness::kPage;
-using kx1harness::kRegisterPage;
-
-constexpr uint8_t C = kFlagC, Z = kFlagZ, V = kFlagV, N = kFlagN;
+// Short names inside each test body (the test files share compile batches).
+#define KMRD_KX1_MODIFY_NAMES                                                                    \
+    using kx1harness::kIo, kx1harness::kIoTime, kx1harness::kPage, kx1harness::kRegisterPage; \
+    [[maybe_unused]] constexpr uint8_t C = kFlagC, Z = kFlagZ, V = kFlagV, N = kFlagN;
 
 using Kx1Logic = Kx1Harness;
 
 TEST_F(Kx1Logic, WorkedCases) {
+    KMRD_KX1_MODIFY_NAMES
     constexpr int32_t kSlowPage = 100, kOtherPage = 7;
     // clang-format off
     runCases({
@@ -70,6 +73,7 @@ TEST_F(Kx1Logic, WorkedCases) {
 using Kx1ReadModifyWrite = Kx1Harness;
 
 TEST_F(Kx1ReadModifyWrite, WorkedCases) {
+    KMRD_KX1_MODIFY_NAMES
     constexpr int32_t kSlowPage = 100, kOtherPage = 7;
     // dp with D = 0: the opcode, d, the modify step in the main CPU's time (or io for ROL), the data.
     constexpr int32_t kDirect8 = 3 * kPage + kIoTime, kRotateDirect8 = 3 * kPage + kIo;
@@ -157,6 +161,132 @@ TEST_F(Kx1ReadModifyWrite, WorkedCases) {
     });
     // clang-format on
 }
+
+// ---- every opcode against the load of its addressing mode
+
+using Kx1LogicModes = Kx1ModeTwins;
+
+TEST_F(Kx1LogicModes, EveryOpcodeMatchesTheLoadOfItsMode) {
+    KMRD_KX1_MODIFY_NAMES
+    // The operation's LDA is the opcode plus this; the result from A and the loaded operand.
+    struct Operation {
+        uint8_t toLoad;
+        uint16_t (*apply)(uint16_t a, uint16_t m);
+    };
+    const Operation operations[] = {
+        {0x80, [](uint16_t a, uint16_t m) { return uint16_t(a & m); }},   // AND
+        {0xA0, [](uint16_t a, uint16_t m) { return uint16_t(a | m); }},   // ORA
+        {0x60, [](uint16_t a, uint16_t m) { return uint16_t(a ^ m); }},   // EOR
+    };
+    int checked = 0;
+    for (const Operation& operation : operations)
+        for (const TwinAccumulatorMode& mode : twinAccumulatorModes())
+            for (unsigned row = 0; row < 4; ++row)
+                for (uint8_t p : {uint8_t(0), uint8_t(C | V | N | Z)}) {
+                    const uint8_t opcode = uint8_t(mode.load - operation.toLoad);
+                    const bool wide = rowHasWideA(row);
+                    std::vector<uint8_t> operand = mode.operand;
+                    if (operand.empty()) operand = wide ? std::vector<uint8_t>{0x81, 0x92} : std::vector<uint8_t>{0x81};
+                    std::vector<uint8_t> loadCode = {mode.load}, code = {opcode};
+                    loadCode.insert(loadCode.end(), operand.begin(), operand.end());
+                    code.insert(code.end(), operand.begin(), operand.end());
+                    const TwinOutcome load = run(loadCode, row, p);
+                    const TwinOutcome actual = run(code, row, p);
+
+                    const uint16_t mask = wide ? 0xFFFF : 0xFF;
+                    const uint16_t result = uint16_t(operation.apply(kA, load.a) & mask);
+                    const uint8_t flags = uint8_t((p & ~(N | Z)) | (result >> (wide ? 15 : 7) & 1 ? N : 0) |
+                                                  (result == 0 ? Z : 0));
+                    // AND dp,X fetches plainly; AND and EOR (dp) latch the pointer's high byte where LDA
+                    // and ORA (dp) keep d.
+                    std::optional<uint8_t> latch;
+                    if (opcode == 0x35) latch = 0xEE;
+                    if (opcode == 0x32 || opcode == 0x52) latch = 0x34;
+                    const uint8_t widthBits = uint8_t(actual.p & (kFlagM | kFlagX));
+                    const std::string where = "opcode " + hexText(opcode, 2) + " in row " + std::to_string(row) +
+                                              " with P " + hexText(p, 2);
+                    EXPECT_EQ(actual.cycles, load.cycles) << where;
+                    EXPECT_EQ(actual.pc, load.pc) << where;
+                    EXPECT_EQ(actual.openBus, latch.value_or(load.openBus)) << where;
+                    EXPECT_EQ(actual.a, uint16_t((kA & ~mask) | result)) << where;
+                    EXPECT_EQ(actual.p, uint8_t(flags | widthBits)) << where;
+                    ++checked;
+                }
+    EXPECT_EQ(checked, 45 * 4 * 2);
+}
+
+using Kx1ReadModifyWriteModes = Kx1ModeTwins;
+
+TEST_F(Kx1ReadModifyWriteModes, EveryMemoryFormMatchesTheLoadOfItsMode) {
+    KMRD_KX1_MODIFY_NAMES
+    enum Operation : uint8_t { Asl, Lsr, Rol, Ror, Inc, Dec, Tsb, Trb };
+    struct Form {
+        uint8_t opcode;
+        Operation operation;
+        uint8_t load;
+    };
+    // clang-format off
+    const Form forms[] = {
+        {0x06, Asl, 0xA5}, {0x16, Asl, 0xB5}, {0x0E, Asl, 0xAD}, {0x1E, Asl, 0xBD},
+        {0x46, Lsr, 0xA5}, {0x56, Lsr, 0xB5}, {0x4E, Lsr, 0xAD}, {0x5E, Lsr, 0xBD},
+        {0x26, Rol, 0xA5}, {0x36, Rol, 0xB5}, {0x2E, Rol, 0xAD}, {0x3E, Rol, 0xBD},
+        {0x66, Ror, 0xA5}, {0x76, Ror, 0xB5}, {0x6E, Ror, 0xAD}, {0x7E, Ror, 0xBD},
+        {0xE6, Inc, 0xA5}, {0xF6, Inc, 0xB5}, {0xEE, Inc, 0xAD}, {0xFE, Inc, 0xBD},
+        {0xC6, Dec, 0xA5}, {0xD6, Dec, 0xB5}, {0xCE, Dec, 0xAD}, {0xDE, Dec, 0xBD},
+        {0x04, Tsb, 0xA5}, {0x0C, Tsb, 0xAD}, {0x14, Trb, 0xA5}, {0x1C, Trb, 0xAD},
+    };
+    // clang-format on
+    for (const Form& f : forms)
+        for (unsigned row = 0; row < 4; ++row)
+            for (uint8_t p : {uint8_t(0), uint8_t(C | V | N | Z)}) {
+                const bool wide = rowHasWideA(row);
+                const int top = wide ? 15 : 7;
+                const uint16_t mask = wide ? 0xFFFF : 0xFF;
+                const std::vector<uint8_t> operand =
+                    f.load == 0xA5 || f.load == 0xB5 ? std::vector<uint8_t>{0x20} : std::vector<uint8_t>{0x56, 0x34};
+                std::vector<uint8_t> loadCode = {f.load}, code = {f.opcode};
+                loadCode.insert(loadCode.end(), operand.begin(), operand.end());
+                code.insert(code.end(), operand.begin(), operand.end());
+                restoreData();
+                const TwinOutcome load = run(loadCode, row, p);
+                const TwinOutcome actual = run(code, row, p);
+                const TwinOutcome written = run(loadCode, row, p);  // the same address read again
+
+                const uint16_t m = load.a & mask, a = kA & mask, c = p & C;
+                uint16_t r = 0;
+                uint8_t carry = uint8_t(c);
+                switch (f.operation) {
+                    case Asl: r = uint16_t(m << 1), carry = uint8_t(m >> top & 1); break;
+                    case Lsr: r = uint16_t(m >> 1), carry = uint8_t(m & 1); break;
+                    case Rol: r = uint16_t(m << 1 | c), carry = uint8_t(m >> top & 1); break;
+                    case Ror: r = uint16_t(m >> 1 | c << top), carry = uint8_t(m & 1); break;
+                    case Inc: r = uint16_t(m + 1); break;
+                    case Dec: r = uint16_t(m - 1); break;
+                    case Tsb: r = uint16_t(m | a); break;
+                    case Trb: r = uint16_t(m & ~a); break;
+                }
+                r &= mask;
+                uint8_t flags;
+                if (f.operation == Tsb || f.operation == Trb)
+                    flags = uint8_t((p & ~Z) | ((m & a) == 0 ? Z : 0));
+                else
+                    flags = uint8_t((p & ~(N | Z | C)) | (r >> top & 1 ? N : 0) | (r == 0 ? Z : 0) | (carry ? C : 0));
+                // Direct page pays its modify step in the main CPU's time, except ROL.
+                const bool direct = f.load == 0xA5;
+                const int32_t step = direct && f.operation != Rol ? kx1harness::kIoTime : kx1harness::kIo;
+                const uint8_t widthBits = uint8_t(actual.p & (kFlagM | kFlagX));
+                const std::string where = "opcode " + hexText(f.opcode, 2) + " in row " + std::to_string(row) +
+                                          " with P " + hexText(p, 2);
+                EXPECT_EQ(actual.cycles, load.cycles + step) << where;
+                EXPECT_EQ(actual.pc, load.pc) << where;
+                EXPECT_EQ(actual.openBus, load.openBus) << where;
+                EXPECT_EQ(actual.a, kA) << where;
+                EXPECT_EQ(actual.p, uint8_t(flags | widthBits)) << where;
+                EXPECT_EQ(written.a & mask, r) << where << ": the result written back";
+            }
+}
+
+#undef KMRD_KX1_MODIFY_NAMES
 
 }  // namespace
 }  // namespace KMRD::test
