@@ -27,8 +27,8 @@ enum class ModifyOperation : uint8_t {
     TestAndReset,
 };
 
-// Register: the accumulator, or X or Y for the index forms; the others are the memory modes.
-enum class ModifyForm : uint8_t { A, X, Y, Direct, DirectX, Absolute, AbsoluteX };
+// On A, X or Y: the register forms; the others are the memory modes.
+enum class ModifyForm : uint8_t { OnA, OnX, OnY, OnDirect, OnDirectX, OnAbsolute, OnAbsoluteX };
 
 struct ModifyMember {
     uint8_t opcode;
@@ -41,22 +41,22 @@ using enum ModifyForm;
 
 // clang-format off
 constexpr ModifyMember kModifyMembers[] = {
-    {0x0A, ShiftLeft,    A}, {0x06, ShiftLeft,    Direct}, {0x16, ShiftLeft,    DirectX},
-    {0x0E, ShiftLeft,    Absolute}, {0x1E, ShiftLeft,    AbsoluteX},
-    {0x4A, ShiftRight,   A}, {0x46, ShiftRight,   Direct}, {0x56, ShiftRight,   DirectX},
-    {0x4E, ShiftRight,   Absolute}, {0x5E, ShiftRight,   AbsoluteX},
-    {0x2A, RotateLeft,   A}, {0x26, RotateLeft,   Direct}, {0x36, RotateLeft,   DirectX},
-    {0x2E, RotateLeft,   Absolute}, {0x3E, RotateLeft,   AbsoluteX},
-    {0x6A, RotateRight,  A}, {0x66, RotateRight,  Direct}, {0x76, RotateRight,  DirectX},
-    {0x6E, RotateRight,  Absolute}, {0x7E, RotateRight,  AbsoluteX},
-    {0x1A, Increment,    A}, {0xE6, Increment,    Direct}, {0xF6, Increment,    DirectX},
-    {0xEE, Increment,    Absolute}, {0xFE, Increment,    AbsoluteX},
-    {0x3A, Decrement,    A}, {0xC6, Decrement,    Direct}, {0xD6, Decrement,    DirectX},
-    {0xCE, Decrement,    Absolute}, {0xDE, Decrement,    AbsoluteX},
-    {0x04, TestAndSet,   Direct}, {0x0C, TestAndSet,   Absolute},
-    {0x14, TestAndReset, Direct}, {0x1C, TestAndReset, Absolute},
-    {0xE8, Increment,    X}, {0xC8, Increment,    Y},
-    {0xCA, Decrement,    X}, {0x88, Decrement,    Y},
+    {0x0A, ShiftLeft,    OnA}, {0x06, ShiftLeft,    OnDirect}, {0x16, ShiftLeft,    OnDirectX},
+    {0x0E, ShiftLeft,    OnAbsolute}, {0x1E, ShiftLeft,    OnAbsoluteX},
+    {0x4A, ShiftRight,   OnA}, {0x46, ShiftRight,   OnDirect}, {0x56, ShiftRight,   OnDirectX},
+    {0x4E, ShiftRight,   OnAbsolute}, {0x5E, ShiftRight,   OnAbsoluteX},
+    {0x2A, RotateLeft,   OnA}, {0x26, RotateLeft,   OnDirect}, {0x36, RotateLeft,   OnDirectX},
+    {0x2E, RotateLeft,   OnAbsolute}, {0x3E, RotateLeft,   OnAbsoluteX},
+    {0x6A, RotateRight,  OnA}, {0x66, RotateRight,  OnDirect}, {0x76, RotateRight,  OnDirectX},
+    {0x6E, RotateRight,  OnAbsolute}, {0x7E, RotateRight,  OnAbsoluteX},
+    {0x1A, Increment,    OnA}, {0xE6, Increment,    OnDirect}, {0xF6, Increment,    OnDirectX},
+    {0xEE, Increment,    OnAbsolute}, {0xFE, Increment,    OnAbsoluteX},
+    {0x3A, Decrement,    OnA}, {0xC6, Decrement,    OnDirect}, {0xD6, Decrement,    OnDirectX},
+    {0xCE, Decrement,    OnAbsolute}, {0xDE, Decrement,    OnAbsoluteX},
+    {0x04, TestAndSet,   OnDirect}, {0x0C, TestAndSet,   OnAbsolute},
+    {0x14, TestAndReset, OnDirect}, {0x1C, TestAndReset, OnAbsolute},
+    {0xE8, Increment,    OnX}, {0xC8, Increment,    OnY},
+    {0xCA, Decrement,    OnX}, {0x88, Decrement,    OnY},
 };
 // clang-format on
 static_assert(std::size(kModifyMembers) == 38);
@@ -94,15 +94,15 @@ template <ModifyOperation Op, bool Wide>
 // in the main CPU's internal-operation time (the indexed penalty in place of the plain one), except ROL.
 template <ModifyMember M>
 [[gnu::always_inline]] inline uint32_t modifyAddress(KX1& k) {
-    if constexpr (M.form == Direct && M.operation != RotateLeft) {
+    if constexpr (M.form == OnDirect && M.operation != RotateLeft) {
         const uint8_t d = kx1operands::fetch8<Latch::Yes>(k);
         k.cycles += int32_t(k.dpIndexPenalty);
         return uint16_t(k.d + d);
     } else {
-        constexpr Mode mode = M.form == Direct    ? Mode::Direct
-                              : M.form == DirectX ? Mode::DirectX
-                              : M.form == Absolute ? Mode::Absolute
-                                                   : Mode::AbsoluteX;
+        constexpr Mode mode = M.form == OnDirect    ? Mode::Direct
+                              : M.form == OnDirectX ? Mode::DirectX
+                              : M.form == OnAbsolute ? Mode::Absolute
+                                                     : Mode::AbsoluteX;
         const uint32_t ea = kx1operands::effectiveAddress<mode, Latch::Yes>(k);
         k.cycles += int32_t(k.io);
         return ea;
@@ -111,9 +111,9 @@ template <ModifyMember M>
 
 template <ModifyMember M, unsigned Row>
 [[gnu::always_inline]] inline void runModify(KX1& k) {
-    if constexpr (M.form == A || M.form == X || M.form == Y) {
-        constexpr bool wide = M.form == A ? kx1operands::kWideA<Row> : kx1operands::kWideIndex<Row>;
-        uint16_t& reg = M.form == A ? k.a : M.form == X ? k.x : k.y;
+    if constexpr (M.form == OnA || M.form == OnX || M.form == OnY) {
+        constexpr bool wide = M.form == OnA ? kx1operands::kWideA<Row> : kx1operands::kWideIndex<Row>;
+        uint16_t& reg = M.form == OnA ? k.a : M.form == OnX ? k.x : k.y;
         const uint16_t r = modify<M.operation, wide>(k, reg);
         reg = wide ? r : uint16_t((reg & 0xFF00) | r);
         k.cycles += int32_t(k.io);
