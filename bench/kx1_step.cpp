@@ -4,8 +4,9 @@
 // (goal: at most 6 ns per instruction), taken branches (goal: at most 5 ns each), JSR and RTS pairs
 // (goal: at most 14 ns a pair, 7 ns per instruction), one MVN of 65,536 bytes from ROM into BW-RAM
 // (goal: at most 6 ns per byte, each byte one instruction), and ADC, SBC and CMP in their common modes
-// with D clear (goal: at most 5 ns per instruction) and with D set (goal: at most 10 ns). Reports the
-// average time per instruction.
+// with D clear (goal: at most 5 ns per instruction) and with D set (goal: at most 10 ns), AND, ORA and EOR
+// in their common modes (goal: at most 5 ns per instruction), and INC dp and ASL abs on I-RAM (goal: at
+// most 7 ns per instruction). Reports the average time per instruction.
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +164,39 @@ Run makeBlockMoveRun(unsigned row) {
     return run;
 }
 
+// Groups of AND, ORA and EOR on A: immediate, direct page, absolute, indexed and long operands from I-RAM
+// and ROM.
+Run makeLogicRun(unsigned row) {
+    const bool wideA = KMRD::rowHasWideA(row);
+    Run run;
+    auto emit = [&](std::initializer_list<uint8_t> bytes) { run.emit(bytes); };
+    auto immediate = [&](uint8_t opcode, uint16_t value) { run.immediate(opcode, value, wideA); };
+    for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
+        const uint8_t k = uint8_t(group * 7);
+        immediate(0x09, uint16_t(0x1234 + group));                // ORA #
+        emit({0x25, uint8_t(0x40 + (group & 0x1F))});             // AND dp
+        immediate(0x49, uint16_t(0x0987 + group));                // EOR #
+        emit({0x0D, k, 0x34});                                    // ORA $34kk (I-RAM)
+        immediate(0x29, uint16_t(0xF0F0 ^ group));                // AND #
+        emit({0x5D, k, uint8_t(0x80 + (group & 0x3F))});          // EOR $8kkk,X (ROM)
+        emit({0x15, 0x60});                                       // ORA dp,X
+        emit({0x2D, k, 0x35});                                    // AND $35kk
+        emit({0x4F, k, uint8_t(0x10 + (group & 0x0F)), 0xC0});    // EOR $C01kkk (long)
+        emit({0x05, 0x20});                                       // ORA dp
+    }
+    return run;
+}
+
+// INC dp and ASL abs in turn, on I-RAM bytes that move with the group.
+Run makeModifyRun(unsigned) {
+    Run run;
+    for (uint32_t group = 0; run.code.size() < 0xFF00; ++group) {
+        run.emit({0xE6, uint8_t(0x40 + (group & 0x3F))});           // INC dp
+        run.emit({0x0E, uint8_t(group * 7), uint8_t(0x34 + (group & 1))});  // ASL $34kk
+    }
+    return run;
+}
+
 Run makeBinaryArithmeticRun(unsigned row) { return makeArithmeticRun(row, false); }
 Run makeDecimalArithmeticRun(unsigned row) { return makeArithmeticRun(row, true); }
 
@@ -225,6 +259,8 @@ void Kx1StepCallsReturns(benchmark::State& state) { stepRun(state, makeCallRun);
 void Kx1StepBlockMove(benchmark::State& state) { stepRun(state, makeBlockMoveRun); }
 void Kx1StepBinaryArithmetic(benchmark::State& state) { stepRun(state, makeBinaryArithmeticRun); }
 void Kx1StepDecimalArithmetic(benchmark::State& state) { stepRun(state, makeDecimalArithmeticRun); }
+void Kx1StepLogic(benchmark::State& state) { stepRun(state, makeLogicRun); }
+void Kx1StepModify(benchmark::State& state) { stepRun(state, makeModifyRun); }
 
 BENCHMARK(Kx1StepLoadsStores)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepStackTransfers)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
@@ -233,5 +269,7 @@ BENCHMARK(Kx1StepCallsReturns)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark
 BENCHMARK(Kx1StepBlockMove)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepBinaryArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepDecimalArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepLogic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepModify)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

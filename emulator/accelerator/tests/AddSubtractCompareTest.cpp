@@ -7,6 +7,7 @@
 #include <random>
 
 #include "emulator/accelerator/tests/KX1Harness.h"
+#include "emulator/accelerator/tests/Kx1ModeTwins.h"
 
 namespace KMRD::test {
 namespace {
@@ -175,14 +176,6 @@ TEST_F(Kx1CompareBitTest, WorkedCases) {
 
 // ---- every opcode against the load of its addressing mode
 
-// The layout of the load and store tests: D = $0104, X = $0106, Y = $020A, S = $01F0, DBR = $7E; code at
-// $00:8000 costing 100 a byte, bank-0 page 0 30 and the data page $7E:3000 7, so a charge shows which
-// page paid. Pointers $00:0114 -> $7E:3456 (24-bit), $00:021A and $00:0200 -> $3456.
-constexpr int32_t kTwinCode = 100, kTwinDirectPage = 30, kTwinDataPage = 7;
-constexpr uint32_t kTwinData[] = {0x000124, 0x00022A, 0x000210, 0x7E3456, 0x7E355C, 0x7E3660};
-
-uint8_t twinByte(uint32_t address) { return uint8_t((address * 0x9D) >> 3 ^ address ^ 0xA5); }
-
 enum class TwinKind : uint8_t { Add, Subtract, CompareA, CompareX, CompareY, BitTest };
 
 struct TwinRow {
@@ -193,43 +186,7 @@ struct TwinRow {
     std::optional<uint8_t> latch{}; // set where the latch differs from the load's
 };
 
-struct TwinOutcome {
-    uint16_t a, x, y, pc;
-    uint8_t p, openBus;
-    int32_t cycles;
-};
-
-class Kx1ArithmeticModes : public Kx1Harness {
-protected:
-    static constexpr uint16_t kA = 0x93C5, kX = 0x0106, kY = 0x020A;
-
-    // The layout once: no instruction of these families writes memory.
-    void SetUp() override {
-        Kx1Harness::SetUp();
-        KX1& k = kx1();
-        const uint8_t pointers[][2] = {{0x14, 0x56}, {0x15, 0x34}, {0x16, 0x7E}};
-        for (const auto& [low, value] : pointers) poke(0x000100 + low, value);
-        for (uint32_t at : {0x00021Au, 0x000200u}) {
-            poke(at, 0x56);
-            poke(at + 1, 0x34);
-        }
-        for (uint32_t at : kTwinData)
-            for (uint32_t i = 0; i < 2; ++i) poke(at + i, twinByte(at + i));
-        k.pages.accessTime[pageIndex(0x008000)] = kTwinCode;
-        k.pages.accessTime[pageIndex(0x000000)] = kTwinDirectPage;
-        k.pages.accessTime[pageIndex(0x7E3000)] = kTwinDataPage;
-    }
-
-    TwinOutcome run(const std::vector<uint8_t>& code, unsigned row, uint8_t p) {
-        KX1& k = kx1();
-        for (size_t i = 0; i < code.size(); ++i) poke(0x008000 + uint32_t(i), code[i]);
-        setRegisters(k, row, {.a = kA, .x = kX, .y = kY, .d = 0x0104, .s = 0x01F0, .dbr = 0x7E, .p = p});
-        k.held = 0;
-        k.cycles = 0;
-        Cpu::step(k);
-        return {k.a, k.x, k.y, k.pc, Cpu::getP(k), k.openBus, k.cycles};
-    }
-};
+using Kx1ArithmeticModes = Kx1ModeTwins;
 
 // The flags N V Z C an operation gives at its width, binary, from the register value and the operand.
 uint8_t twinFlags(TwinKind kind, uint32_t r, uint32_t m, uint8_t p, bool wide, uint16_t& result) {
@@ -264,17 +221,8 @@ uint8_t twinFlags(TwinKind kind, uint32_t r, uint32_t m, uint8_t p, bool wide, u
 TEST_F(Kx1ArithmeticModes, EveryOpcodeMatchesTheLoadOfItsMode) {
     KMRD_KX1_TABLE_NAMES
     using enum TwinKind;
-    // The fifteen accumulator modes: the load's opcode and operand bytes.
-    struct AccumulatorMode {
-        uint8_t load;
-        std::vector<uint8_t> operand;
-    };
-    const std::vector<AccumulatorMode> modes = {
-        {0xA1, {0x10}}, {0xA3, {0x20}}, {0xA5, {0x20}}, {0xA7, {0x10}}, {0xA9, {}},
-        {0xAD, {0x56, 0x34}}, {0xAF, {0x56, 0x34, 0x7E}}, {0xB1, {0x10}}, {0xB2, {0x10}}, {0xB3, {0x10}},
-        {0xB5, {0x20}}, {0xB7, {0x10}}, {0xB9, {0x56, 0x34}}, {0xBD, {0x56, 0x34}}, {0xBF, {0x56, 0x34, 0x7E}}};
     std::vector<TwinRow> rows;
-    for (const AccumulatorMode& mode : modes) {
+    for (const TwinAccumulatorMode& mode : twinAccumulatorModes()) {
         // LDA (dp) keeps d latched; the others of (dp) latch the pointer's high byte.
         const std::optional<uint8_t> pointerLatch =
             mode.load == 0xB2 ? std::optional<uint8_t>(0x34) : std::nullopt;

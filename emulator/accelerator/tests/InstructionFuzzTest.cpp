@@ -3,7 +3,8 @@
 // inside the buffers behind the map (run under AddressSanitizer in the checked build; every buffer is
 // allocated to its exact size). S is random or one of the edges of bank 0 and of page 1; after each
 // instruction the width mode must agree with E, M and X. Opcodes not built yet run their placeholders.
-// Then runs of control-flow instructions only.
+// Then runs of control-flow instructions only, and read-modify-write instructions aimed at every page
+// kind the accelerator's bus serves.
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,75 @@ TEST_F(Kx1InstructionFuzz, RandomFlowRunsTakeTheBankFromItsLowByte) {
                 ASSERT_EQ(k.pbr >> 8, 0) << "opcode " << int(opcode) << " row " << row << " instruction " << i;
             }
             ASSERT_EQ(k.widthMode, row) << "row " << row << " instruction " << i;
+        }
+    }
+}
+
+// Read-modify-write at addresses on register, I-RAM, BW-RAM window, bitmap and unmapped pages, at the
+// page's edges and around the end of I-RAM, in both widths: every read and write stays inside the
+// buffers (the register writes may start transfers and conversions, which must stay inside too).
+TEST_F(Kx1InstructionFuzz, ReadModifyWriteOnEveryPageKind) {
+    constexpr uint8_t kModifyOpcodes[] = {0x06, 0x16, 0x0E, 0x1E, 0x46, 0x56, 0x4E, 0x5E, 0x26, 0x36, 0x2E, 0x3E,
+                                          0x66, 0x76, 0x6E, 0x7E, 0xE6, 0xF6, 0xEE, 0xFE, 0xC6, 0xD6, 0xCE, 0xDE,
+                                          0x04, 0x0C, 0x14, 0x1C};
+    // Page kinds and the bank-0 page each is tried on ($2000 and $3000 the register and I-RAM pages).
+    struct Target {
+        uintptr_t kind;
+        uint16_t page;
+    };
+    constexpr Target kTargets[] = {{kPagePictureIo, 0x2000},
+                                   {kPageAcceleratorIram, 0x3000},
+                                   {kPageAcceleratorRamWindow, 0x6000},
+                                   {kPageAcceleratorBitmap, 0x5000},
+                                   {kPageUnmapped, 0x4000}};
+    constexpr uint16_t kOffsets[] = {0x000, 0x001, 0x7FE, 0x7FF, 0x800, 0xFFE, 0xFFF, 0x200, 0x300};
+    std::mt19937 random(20250813);
+    auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+
+    for (unsigned row = 0; row < 4; ++row) {
+        SetUp();
+        CPU::internalCycle = 0x800;
+        mapAccelerator(1u << 20, uint8_t(1 + row * 2));
+        KX1& k = kx1();
+        blocks.clear();
+        blocks.push_back(std::make_unique<uint8_t[]>(0x1000));
+        uint8_t* code = blocks.back().get();
+        for (int i = 0; i < kInstructionsPerRow / 4; ++i) {
+            const Target& t = kTargets[pick(std::size(kTargets))];
+            // The target page and the one after it (a word at $xFFF reaches it) take the kind.
+            for (uint32_t page : {uint32_t(t.page), uint32_t(t.page) + 0x1000u}) {
+                k.pages.read[pageIndex(0, uint16_t(page))] = t.kind;
+                k.pages.write[pageIndex(0, uint16_t(page))] = t.kind;
+            }
+            const uint16_t target = uint16_t(t.page | kOffsets[pick(std::size(kOffsets))]);
+            const uint8_t opcode = kModifyOpcodes[pick(std::size(kModifyOpcodes))];
+            // Indexed forms reach the target with X; direct-page forms through D.
+            k.x = uint16_t(pick(2) ? 0 : pick(3));
+            if (rowHasNarrowIndex(row)) k.x &= 0xFF;
+            k.d = uint16_t(target - (k.x & 0xFF) - 0x10);
+            k.dpPenalty = (k.d & 0xFF) ? 0x800 : 0;
+            k.dpIndexPenalty = k.dpPenalty + 0x800;
+            k.dbr = 0;
+            k.a = uint16_t(random());
+            k.openBus = uint8_t(random());
+            k.pages.read[pageIndex(0x00E000)] = hostEntry(code);
+            code[0] = opcode;
+            code[1] = 0x10;
+            const uint16_t absolute = uint16_t(target - (k.x & 0xFF));
+            if ((opcode & 0x0F) == 0x0E || (opcode & 0x0F) == 0x0C) {
+                code[1] = uint8_t(absolute);
+                code[2] = uint8_t(absolute >> 8);
+            }
+            k.pbr = 0;
+            k.pc = 0xE000;
+            k.flagE = 0;
+            Cpu::setP(k, uint8_t(random() & 0xC7) | (rowHasWideA(row) ? 0 : 0x20) | (rowHasNarrowIndex(row) ? 0x10 : 0));
+            k.held = 0;
+            k.interruptPending = 0;  // a register write may have raised one
+            k.cycles = 0;
+            Cpu::step(k);
+            ASSERT_EQ(k.pc, (opcode & 0x0F) >= 0x0C ? 0xE003 : 0xE002) << "row " << row << " instruction " << i;
+            ASSERT_LT(k.cycles, 16 * 4096 + 8 * 0x800) << "row " << row << " instruction " << i;
         }
     }
 }
