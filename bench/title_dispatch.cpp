@@ -36,6 +36,9 @@ BENCHMARK(BM_TitleDispatch)->Arg(4248)->Unit(benchmark::kMicrosecond);
 // load, and its mode-flag step at every instruction; goal: at least 0.95x the frames per second of
 // title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4273)->Unit(benchmark::kMicrosecond);
+// Title 4316 (twelve variants) runs its JSR, RTS, STA d, LDA d and REP variants at every such
+// instruction of the workload; goal: at least 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4316)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {
