@@ -140,7 +140,7 @@ carry:  clc
         bvs overflow
         mark $EE
 overflow:
-        clv
+        rep #$40                ; V clear
         bvs wrong_flag
         mark $11
 
