@@ -68,15 +68,25 @@ public:
     }
 
 private:
+    // Memory contents are copied from a random offset of one pool drawn at the start: drawing 128 KiB
+    // from the generator for every state was most of the checker's time under the sanitizers.
     void fill(std::vector<uint8_t>& bytes, size_t size) {
-        bytes.resize(size);
+        if (pool_.size() < size + kPoolSpread) drawPool(size + kPoolSpread);
+        const size_t offset = size_t(random_() % (pool_.size() - size + 1));
+        bytes.assign(pool_.begin() + std::ptrdiff_t(offset), pool_.begin() + std::ptrdiff_t(offset + size));
+    }
+
+    void drawPool(size_t size) {
+        pool_.resize(size);
         for (size_t i = 0; i < size; i += 8) {
             const uint64_t word = random_();
-            std::memcpy(&bytes[i], &word, std::min<size_t>(8, size - i));
+            std::memcpy(&pool_[i], &word, std::min<size_t>(8, size - i));
         }
     }
 
+    static constexpr size_t kPoolSpread = 256 * 1024;
     std::mt19937_64 random_;
+    std::vector<uint8_t> pool_;
 };
 
 void applyState(System& sys, const RandomState& state) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -47,6 +48,13 @@ const char* mapName(TitleMap map) {
         case TitleMap::Accelerator: return "accelerator";
     }
     return "?";
+}
+
+// The buffer every machine runs on in place. One console is loaded at a time, and a buffer kept warm
+// spares each row a fresh 8 MiB allocation, most of a row's time under the sanitizers.
+std::vector<uint8_t>& imageStorage() {
+    static std::vector<uint8_t> image(8 * 1024 * 1024);
+    return image;
 }
 
 const std::vector<uint8_t>& blankImage(TitleMap map) {
@@ -295,16 +303,16 @@ TitleImageMachine::TitleImageMachine(const std::vector<uint8_t>& rom, const Titl
     layout.mappingKind = setup.map == TitleMap::Mapping21 ? 21 : 20;
     layout.chipKind = setup.chipKind;
     layout.dmaField = usesDmaDataBlock(setup.title);  // the field points at the image's ROM
-    fixturemachine::FixtureImage image;
-    image.bytes = buildVxrom(rom, layout);
-    image.length = uint32_t(image.bytes.size());
-    image.bytes.resize(8 * 1024 * 1024, 0);
-    image_ = std::move(image.bytes);
+    const std::vector<uint8_t> built = buildVxrom(rom, layout);
+    std::vector<uint8_t>& image = imageStorage();
+    if (built.size() > image.size()) image.resize(built.size());
+    std::copy(built.begin(), built.end(), image.begin());
+    std::fill(image.begin() + std::ptrdiff_t(built.size()), image.end(), uint8_t(0));
     loadhooks::setRomPatchApplication(setup.patches == RomPatchesOnLoad::Apply ? loadhooks::RomPatchApplication::Apply
                                                                          : loadhooks::RomPatchApplication::CreateOnly);
     AudioOutput::s_noAudio = 1;
     g_settings.sramFile.reset();
-    status_ = g_kmrdEmu.Load(image_.data(), image.length, nullptr);
+    status_ = g_kmrdEmu.Load(image.data(), uint32_t(built.size()), nullptr);
     loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::Apply);
 }
 

@@ -178,7 +178,6 @@ public:
     int runFramesUntil(const std::function<bool()>& done, int limit);
 
 private:
-    std::vector<uint8_t> image_;  // the loaded machine runs on the image in place
     int32_t status_ = -1;
 };
 
