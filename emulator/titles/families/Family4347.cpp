@@ -30,25 +30,26 @@ void timerSite(TitleHookState& hooks, int32_t& timer, int32_t other) {
     if (old != 0 || other != 0) startFlash(hooks, kOverlapFrames, kOverlapStrength);
 }
 
+// The timer sites of one instruction kind: the LDA # pair or the JSR abs pair.
+[[gnu::always_inline]] inline void timerSites(CPU& cpu, uint32_t siteA, uint32_t siteB) {
+    TitleHookState& hooks = cpu.system().titleHooks;
+    if (at23(cpu, siteA))
+        timerSite(hooks, hooks.t4347_timerA, hooks.t4347_timerB);
+    else if (at23(cpu, siteB))
+        timerSite(hooks, hooks.t4347_timerB, hooks.t4347_timerA);
+}
+
 template <unsigned Title>
 KMRD_VARIANT_BODY loadImmediate(CPU& cpu) {
-    TitleHookState& hooks = cpu.system().titleHooks;
-    if (at23(cpu, addr4347_timerASite))
-        timerSite(hooks, hooks.t4347_timerA, hooks.t4347_timerB);
-    else if (at23(cpu, addr4347_timerBSite))
-        timerSite(hooks, hooks.t4347_timerB, hooks.t4347_timerA);
+    timerSites(cpu, addr4347_timerASite, addr4347_timerBSite);
     defaultBody<0xA9>(cpu);
 }
 
 // The tick comes before the site tests.
 template <unsigned Title>
 KMRD_VARIANT_BODY jumpToSubroutine(CPU& cpu) {
-    TitleHookState& hooks = cpu.system().titleHooks;
     if (at23(cpu, addr4347_timerTick)) n4347_TickTimers(cpu);
-    if (at23(cpu, addr4347_timerASiteCall))
-        timerSite(hooks, hooks.t4347_timerA, hooks.t4347_timerB);
-    else if (at23(cpu, addr4347_timerBSiteCall))
-        timerSite(hooks, hooks.t4347_timerB, hooks.t4347_timerA);
+    timerSites(cpu, addr4347_timerASiteCall, addr4347_timerBSiteCall);
     defaultBody<0x20>(cpu);
 }
 
