@@ -6,7 +6,6 @@
 #include <span>
 
 #include "emulator/ppu/ColourArithmetic.h"
-#include "emulator/titles/HostBytes.h"
 #include "emulator/titles/PictureUnitAccess.h"
 #include "emulator/titles/TitleFamily.h"
 
