@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tests/ProgramFolder.h"
+#include "emulator/cpu/TitleTable.h"
 #include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/tests/TitleRig.h"
 
