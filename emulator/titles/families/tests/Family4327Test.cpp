@@ -9,10 +9,10 @@
 
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/ppu/ColourArithmetic.h"
-#include "emulator/ppu/testing/PictureCheck.h"
 #include "emulator/titles/PrepareTitle.h"
 #include "emulator/titles/families/Family4327.h"
 #include "emulator/titles/tests/FamilyCases.h"
+#include "emulator/titles/tests/FlatPicture.h"
 
 namespace KMRD::testing {
 namespace family4327_tests {
@@ -187,20 +187,9 @@ TEST_F(Family4327, Cartridge) {
         System& sys = machine.system();
         ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0) << "the store never ended";
 
-        const test::Picture picture = test::exportPicture(sys, 1);
-        ASSERT_GT(picture.width, 0);
-        int wrong = 0;
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const uint32_t expected = test::toRgb(y < run.firstAddedLine ? plain : added);
-                if (picture.at(x, y) != expected && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << picture.at(x, y);
-            }
-        EXPECT_EQ(wrong, 0);
-        const std::string png = test::writePicturePng(picture, std::string("titles_4327_") + (run.stub ? "stub" : "title"));
-        EXPECT_FALSE(png.empty());
-        EXPECT_EQ(test::pictureHash(picture), run.hash)
-            << "actual hash 0x" << std::hex << test::pictureHash(picture) << " (picture in " << png << ")";
+        expectPicture(
+            sys, [&](int, int y) { return y < run.firstAddedLine ? plain : added; },
+            std::string("titles_4327_") + (run.stub ? "stub" : "title"), run.hash);
     }
 }
 
