@@ -51,6 +51,10 @@ BENCHMARK(BM_TitleDispatch)->Arg(4397)->Unit(benchmark::kMicrosecond);
 // Title 4316 (twelve variants) runs its JSR, RTS, STA d, LDA d and REP variants at every such
 // instruction of the workload; goal: at least 0.95x the frames per second of title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4316)->Unit(benchmark::kMicrosecond);
+// Title 4335 (nine variants) runs its STA a, STA d, LDA d and LDA # variants at every such
+// instruction of the workload, away from their sites; goal: at least 0.95x the frames per second of
+// title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4335)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kMicrosecond);
 // Title 4301 tests its LDX # variant at every such load; its queued transfer is the DMA a $420B write
 // starts. Goal: at least 0.95x the frames per second of title 4000.
