@@ -19,7 +19,6 @@ struct FamilyRow {
 };
 
 const FamilyRow kFamiliesNotYetBuilt[] = {
-    {4255, {4255, 4256}},
     {4319, {4319, 4320, 4405}},
     {4327, {4327, 4328, 4388, 4391, 4392, 4393}},
     {4329, {4329}},
@@ -38,8 +37,6 @@ const FamilyRow kFamiliesNotYetBuilt[] = {
     {4368, {4368}},
     {4370, {4370, 4375, 4376}},
     {4371, {4371}},
-    {4667, {4667, 4674}},
-    {4668, {4668, 4677}},
 };
 
 bool hasPerTitleCode(const TitleRow& row) { return row.variantCount != 0 || row.ownStep; }
