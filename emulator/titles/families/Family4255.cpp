@@ -31,13 +31,13 @@ constexpr ReplacedInstruction kReplaced[] = {
 
 template <unsigned Title>
 KMRD_VARIANT_BODY breakpoint(CPU& cpu) {
-    for (const ReplacedInstruction& replaced : kReplaced) {
-        if (!at24(cpu, replaced.address)) continue;
-        replaced.run(cpu);
-        if (g_romPatches != nullptr) g_romPatches->SetFlashFilterCountdown(replaced.countdown);
+    const ReplacedInstruction* replaced = rowAt24(cpu, kReplaced);
+    if (replaced == nullptr) {
+        defaultBody<0x00>(cpu);
         return;
     }
-    defaultBody<0x00>(cpu);
+    replaced->run(cpu);
+    if (g_romPatches != nullptr) g_romPatches->SetFlashFilterCountdown(replaced->countdown);
 }
 
 }  // namespace family4255

@@ -62,12 +62,10 @@ constexpr ReplacedInstruction kReplaced[] = {
 
 template <unsigned Title>
 KMRD_VARIANT_BODY breakpoint(CPU& cpu) {
-    for (const ReplacedInstruction& replaced : kReplaced) {
-        if (!at24(cpu, replaced.address)) continue;
-        replaced.run(cpu);
-        return;
-    }
-    defaultBody<0x00>(cpu);
+    if (const ReplacedInstruction* replaced = rowAt24(cpu, kReplaced))
+        replaced->run(cpu);
+    else
+        defaultBody<0x00>(cpu);
 }
 
 }  // namespace family4667
