@@ -307,6 +307,27 @@ TEST_F(FamilyBrk, Family4667And4668Instructions) {
     }));
 }
 
+// The console's BRK in native mode: PBR, the address after the signature byte and P pushed, I set,
+// D cleared, on at the vector ($00:FFE6, here $00:9234).
+TitleCase consoleBrk(const char* name, uint16_t title, TitleMap map, uint32_t at) {
+    const uint16_t next = uint16_t(at + 2);
+    return {.name = name,
+            .title = title,
+            .map = map,
+            .code = {{at, {0x00, 0x40}}, {0x00FFE6, {0x34, 0x92}}},
+            .before = {.s = 0x1FF0, .pc = at, .p = test::kFlagD},
+            .expect = {.s = 0x1FEC, .pc = 0x009234, .p = test::kFlagI},
+            .memory = {{0x7E1FED, {test::kFlagD, uint8_t(next), uint8_t(next >> 8), uint8_t(at >> 16)}}}};
+}
+
+TEST_F(FamilyBrk, ConsoleBrkInAMirrorOrAnotherBank) {
+    runTitleCases({
+        consoleBrk("BRK at $87:D226, the mirror of $07:D226", 4667, TitleMap::Mapping20, 0x87D226),
+        consoleBrk("BRK at $83:D713, the mirror of $03:D713", 4677, TitleMap::Mapping20, 0x83D713),
+        consoleBrk("BRK at $CB:F3A5, PBR $CB", 4255, TitleMap::Accelerator, 0xCBF3A5),
+    });
+}
+
 // A BRK anywhere else, and at the addresses in another bank, is the console's.
 TEST_F(FamilyBrk, VariantsActAsTheDefaultElsewhere) {
     expectVariantsDefaultEquivalent({4255, 4256, 4667, 4674, 4668, 4677});
