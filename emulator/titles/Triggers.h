@@ -10,6 +10,7 @@
 // Both sides are masked to the form's bits: the step adds to the whole word, so PC can carry past
 // bit 23, and such a word still compares right.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "emulator/cpu/System.h"
@@ -24,5 +25,14 @@ template <uint32_t Mask>
 [[gnu::always_inline]] inline bool at24(const CPU& cpu, uint32_t address) { return triggerAt<0xFFFFFF>(cpu, address); }
 [[gnu::always_inline]] inline bool at23(const CPU& cpu, uint32_t address) { return triggerAt<0x7FFFFF>(cpu, address); }
 [[gnu::always_inline]] inline bool at22(const CPU& cpu, uint32_t address) { return triggerAt<0x3FFFFF>(cpu, address); }
+
+// The row of a table of triggers (rows with a 24-bit `address`) that the instruction being executed
+// is at, in the 24-bit form; null when none is.
+template <class Row, std::size_t N>
+[[gnu::always_inline]] inline const Row* rowAt24(const CPU& cpu, const Row (&rows)[N]) {
+    for (const Row& row : rows)
+        if (at24(cpu, row.address)) return &row;
+    return nullptr;
+}
 
 }  // namespace KMRD::titles
