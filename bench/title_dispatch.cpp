@@ -55,6 +55,9 @@ BENCHMARK(BM_TitleDispatch)->Arg(4000)->Arg(4363)->Arg(4196)->Unit(benchmark::kM
 // Title 4301 tests its LDX # variant at every such load; its queued transfer is the DMA a $420B write
 // starts. Goal: at least 0.95x the frames per second of title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4301)->Unit(benchmark::kMicrosecond);
+// Title 4368 (ten variants) tests its sites at every JSR, RTS, BRA, STA a, LDA # and LDY # of the
+// workload; goal: at least 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4368)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {
     constexpr int kStepsPerBatch = 10000;

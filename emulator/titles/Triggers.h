@@ -25,4 +25,9 @@ template <uint32_t Mask>
 [[gnu::always_inline]] inline bool at23(const CPU& cpu, uint32_t address) { return triggerAt<0x7FFFFF>(cpu, address); }
 [[gnu::always_inline]] inline bool at22(const CPU& cpu, uint32_t address) { return triggerAt<0x3FFFFF>(cpu, address); }
 
+// PC set to `pc` in the bank the instruction runs in (PBR unchanged).
+[[gnu::always_inline]] inline void jumpInBank(CPU& cpu, uint16_t pc) {
+    cpu.programCounter = (cpu.programCounter & 0xFFFF0000u) | pc;
+}
+
 }  // namespace KMRD::titles
