@@ -124,11 +124,7 @@ void n4371_DrawImage(CPU& cpu) {
         for (int c = 0; c < kImageWidth4371; ++c) {
             const uint8_t p = family4371Image[size_t(r * kImageWidth4371 + c)];
             const uint16_t at = uint16_t(kImageTiles + (r / 8) * kTileRowWords + (r & 7) + (c & ~7));
-            const int bit = 7 - (c & 7);
-            const uint16_t mask = uint16_t(0x0101u << bit);
-            const uint16_t set = uint16_t((p & 1u) << bit | (p >> 1 & 1u) << (bit + 8));
-            setVramAddress(k, at);
-            writeVramWordThroughPort(k, uint16_t((vramWord(k, at) & ~mask) | set));
+            writeTileRowPixel(k, at, 7 - (c & 7), p, 0);
         }
 }
 

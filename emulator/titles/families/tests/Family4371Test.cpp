@@ -45,16 +45,18 @@ void portMode80(System& sys) { titles::setVramPortMode(sys.ppu, 0x80); }
 TitleCase drawSite(const char* name, uint32_t at, uint16_t x, uint16_t y, std::vector<uint16_t> block,
                    std::vector<uint16_t> blockAfter, std::vector<uint16_t> screen, bool drawn) {
     const std::vector<uint16_t> filled(512, 0xFFFF);
+    // Words just below the tiles and past their end (video RAM wraps to word 0): never written.
+    const std::vector<uint16_t> guard(8, 0x5A5A);
     return {.name = name,
             .title = 4371,
             .code = {{at, {0xA9, 0x00}}},
             .before = {.a = 0x1234, .x = x, .y = y, .pc = at, .p = kM8},
             .workRam = {{0xBBD9, bytesOf(block)}},
-            .vram = {{0x6AC0, std::move(screen)}, {0x7E00, filled}},
+            .vram = {{0x6AC0, std::move(screen)}, {0x7DF8, guard}, {0x7E00, filled}, {0x0000, guard}},
             .prepare = portMode80,
             .expect = {.a = 0x1200, .pc = at + 2, .p = kM8 | kFlagZ},
             .memory = {{0x7EBBD9, bytesOf(blockAfter)}},
-            .expectVram = {{0x7E00, drawn ? imageTiles() : filled}}};
+            .expectVram = {{0x7DF8, guard}, {0x7E00, drawn ? imageTiles() : filled}, {0x0000, guard}}};
 }
 
 // The colour-math screen set, all but register `off` (0: none), whose value is one off.
