@@ -62,6 +62,9 @@ BENCHMARK(BM_TitleDispatch)->Arg(4301)->Unit(benchmark::kMicrosecond);
 // Title 4342 (eight variants) runs its JSR variant, away from its trigger, at every call of the
 // workload; goal: at least 0.95x the frames per second of title 4000.
 BENCHMARK(BM_TitleDispatch)->Arg(4342)->Unit(benchmark::kMicrosecond);
+// Title 4368 (ten variants) tests its sites at every JSR, RTS, BRA, STA a, LDA # and LDY # of the
+// workload; goal: at least 0.95x the frames per second of title 4000.
+BENCHMARK(BM_TitleDispatch)->Arg(4368)->Unit(benchmark::kMicrosecond);
 
 void BM_TitleStep(benchmark::State& state) {
     constexpr int kStepsPerBatch = 10000;

@@ -65,6 +65,21 @@ inline void writeVramWordThroughPort(KPPU& k, uint16_t word) {
     KPPU::writeVramDataHigh(k, word >> 8);
 }
 
+// One word at `wordAddress` through the ports, the address set first; the port mode stays as it is.
+inline void writeVramWordAt(KPPU& k, uint16_t wordAddress, uint16_t word) {
+    setVramAddress(k, wordAddress & 0x7FFF);
+    writeVramWordThroughPort(k, word);
+}
+
+// One pixel of a tile row word (bit planes `low` and `low` + 1, `bit` = 7 - the pixel's column in the
+// tile) takes colour bits `low` and `low` + 1: the word read from video RAM and written back through
+// the ports.
+inline void writeTileRowPixel(KPPU& k, uint16_t wordAddress, int bit, uint8_t colour, int low) {
+    const uint16_t mask = static_cast<uint16_t>(0x0101u << bit);
+    const uint16_t set = static_cast<uint16_t>(((colour >> low) & 1u) << bit | ((colour >> (low + 1)) & 1u) << (bit + 8));
+    writeVramWordAt(k, wordAddress, static_cast<uint16_t>((vramWord(k, wordAddress) & ~mask) | set));
+}
+
 // ---- Tilemap screens
 
 // Screen `quadrant` (0 top left, 1 top right, 2 bottom left, 3 bottom right) of BG1-BG4 (`bg` 0-3),

@@ -48,19 +48,6 @@ void replaceScreen(System& sys, uint32_t offset, const Screen4390& reference, co
     }
 }
 
-// One word through the ports, its address set first; the game's increment setting stays as it is.
-void writeNoticeWord(KPPU& k, uint16_t wordAddress, uint16_t word) {
-    setVramAddress(k, wordAddress & 0x7FFF);
-    writeVramWordThroughPort(k, word);
-}
-
-// Bit `bit` of the word's low byte takes colour bit `low`, that of its high byte colour bit `low` + 1.
-void drawPixelPair(KPPU& k, uint16_t wordAddress, int bit, uint8_t colour, int low) {
-    const uint16_t mask = uint16_t(0x0101u << bit);
-    const uint16_t set = uint16_t(((colour >> low) & 1u) << bit | ((colour >> (low + 1)) & 1u) << (bit + 8));
-    writeNoticeWord(k, wordAddress, uint16_t((vramWord(k, wordAddress) & ~mask) | set));
-}
-
 template <unsigned Title>
 KMRD_VARIANT_BODY pullDataBank(CPU& cpu) {
     if (at23(cpu, kScreenPull)) {
@@ -123,11 +110,11 @@ int nTMV_CharWrite(CPU& cpu, int mode) {
     int bitsPerPixel = 2;
     uint8_t colour = kTextColour2;
     if (mode == 0) {
-        for (uint16_t address = kNoticeBase2; address < kNoticeEnd2; ++address) writeNoticeWord(k, address, 0);
+        for (uint16_t address = kNoticeBase2; address < kNoticeEnd2; ++address) writeVramWordAt(k, address, 0);
     } else {
         for (uint16_t tile = kNoticeBase4; tile < kNoticeEnd4; tile += kTileWords4)
             for (int word = 0; word < kTileWords4; ++word)
-                writeNoticeWord(k, uint16_t(tile + word), word < 8 ? kPlanes01Filled : kPlanes23Filled);
+                writeVramWordAt(k, uint16_t(tile + word), word < 8 ? kPlanes01Filled : kPlanes23Filled);
         base = kNoticeBase4;
         bitsPerPixel = 4;
         colour = kTextColour4;
@@ -157,8 +144,8 @@ void n4390_WriteCharRows(CPU& cpu, uint16_t base, int bitsPerPixel, int firstRow
             if ((table[2 + r * width + x] & 3) == 0) continue;
             const int bit = 7 - int(x % 8);
             const uint16_t word = uint16_t(base + (y / 8) * tileRowWords + y % 8 + int(x / 8) * tileWords);
-            drawPixelPair(k, word, bit, colour, 0);
-            if (bitsPerPixel == 4) drawPixelPair(k, uint16_t(word + 8), bit, colour, 2);
+            writeTileRowPixel(k, word, bit, colour, 0);
+            if (bitsPerPixel == 4) writeTileRowPixel(k, uint16_t(word + 8), bit, colour, 2);
         }
     }
 }

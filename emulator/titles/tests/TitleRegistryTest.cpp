@@ -19,12 +19,6 @@ struct FamilyRow {
 };
 
 const FamilyRow kFamiliesNotYetBuilt[] = {
-    {4361, {4361, 4362, 4373}},
-    {4363, {4363, 4364, 4365}},
-    {4367, {4367}},
-    {4368, {4368}},
-    {4370, {4370, 4375, 4376}},
-    {4371, {4371}},
 };
 
 bool hasPerTitleCode(const TitleRow& row) { return row.variantCount != 0 || row.ownStep; }
