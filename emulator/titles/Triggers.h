@@ -26,7 +26,6 @@ template <uint32_t Mask>
 [[gnu::always_inline]] inline bool at23(const CPU& cpu, uint32_t address) { return triggerAt<0x7FFFFF>(cpu, address); }
 [[gnu::always_inline]] inline bool at22(const CPU& cpu, uint32_t address) { return triggerAt<0x3FFFFF>(cpu, address); }
 
-<<<<<<< HEAD
 // The row of a table of triggers (rows with a 24-bit `address`) that the instruction being executed
 // is at, in the 24-bit form; null when none is.
 template <class Row, std::size_t N>
@@ -34,11 +33,11 @@ template <class Row, std::size_t N>
     for (const Row& row : rows)
         if (at24(cpu, row.address)) return &row;
     return nullptr;
-=======
+}
+
 // PC set to `pc` in the bank the instruction runs in (PBR unchanged).
 [[gnu::always_inline]] inline void jumpInBank(CPU& cpu, uint16_t pc) {
     cpu.programCounter = (cpu.programCounter & 0xFFFF0000u) | pc;
->>>>>>> i136
 }
 
 }  // namespace KMRD::titles

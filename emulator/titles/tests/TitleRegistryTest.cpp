@@ -19,6 +19,7 @@ struct FamilyRow {
 };
 
 const FamilyRow kFamiliesNotYetBuilt[] = {
+    {4363, {4363, 4364, 4365}},
 };
 
 bool hasPerTitleCode(const TitleRow& row) { return row.variantCount != 0 || row.ownStep; }
