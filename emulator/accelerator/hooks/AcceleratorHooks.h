@@ -136,6 +136,12 @@ inline uint16_t I16(System& s, uint32_t o) { return read16<I>(s, o); }
 inline uint16_t W16(System& s, uint32_t o) { return read16<W>(s, o); }
 inline uint16_t BW16(System& s, uint32_t o) { return read16<BW>(s, o); }
 inline uint16_t WRAM16(System& s, uint32_t o) { return read16<WRAM>(s, o); }
+// The registers a routine leaves.
+inline void leaveRegisters(KX1& k, uint16_t a, uint16_t x, uint16_t y) {
+    k.a = a;
+    k.x = x;
+    k.y = y;
+}
 // A ROM byte written only inside the loaded image.
 inline void writeRom(System& s, uint32_t offset, uint8_t value) {
     if (s.romImage && offset < s.romSize) s.romImage[offset] = value;

@@ -29,21 +29,15 @@ bool syncFlagClear(System& s) { return I(s, 0x4B) == 0; }
 bool answerFlagSet(System& s) { return I(s, 0x4D) != 0; }
 
 bool clearSprites(System& s) {
-    KX1& k = s.kx1;
     I(s, 0x48) &= 0x7F;
     for (uint32_t n = 0; n < 128; ++n) I(s, 0x4E1 + 4 * n) = 0xE0;
-    k.a = 0x36E0;
-    k.x = 0x00FC;
-    k.y = 0;
+    leaveRegisters(s.kx1, 0x36E0, 0x00FC, 0);
     return false;
 }
 
 bool clearWindowTail(System& s) {
-    KX1& k = s.kx1;
     std::fill(&W(s, 0x1DF0), &W(s, 0x1EFF) + 1, uint8_t(0));
-    k.a = 0xFFFF;
-    k.x = 0x7E78;
-    k.y = 0x7F00;
+    leaveRegisters(s.kx1, 0xFFFF, 0x7E78, 0x7F00);
     return false;
 }
 

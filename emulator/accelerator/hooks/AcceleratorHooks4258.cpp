@@ -81,11 +81,8 @@ bool findClearWord(System& s) {
 bool nothing(System&) { return false; }
 
 bool clearSlots(System& s) {
-    KX1& k = s.kx1;
     for (uint32_t o = 0x53EB; o <= 0x541C; ++o) BW(s, o) = 0;
-    k.x = 0x541A;
-    k.y = 0x541B;
-    k.a = 0;
+    leaveRegisters(s.kx1, 0, 0x541A, 0x541B);
     return false;
 }
 
