@@ -1,14 +1,24 @@
-// Entry points of the three title groups' accelerator loops. Until their accelerator hooks are
-// built they run as the plain accelerator loop.
+// The three title groups' accelerator loops: the plain accelerator loop with the group's hook table
+// looked up before each accelerator instruction (emulator/accelerator/hooks).
 
-#include "emulator/cpu/System.h"
+#include "emulator/accelerator/hooks/AcceleratorHooks.h"
+#include "emulator/cpu/RunLoops.h"
 
 namespace KMRD {
 
-void System::runLoopTitles4252() { runLoopKX1(); }
+namespace {
 
-void System::runLoopTitles4255() { runLoopKX1(); }
+void runHookedLoop(System& system, const HookTable& table) {
+    const int32_t limit = System::s_load.acceleratorStepLimit;
+    runloop::runPasses(system, [limit, &table](System& sys) { runloop::interleaveWithHooks(sys, limit, table); });
+}
 
-void System::runLoopTitles4258() { runLoopKX1(); }
+}  // namespace
+
+void System::runLoopTitles4252() { runHookedLoop(*this, g_hooks4252); }
+
+void System::runLoopTitles4255() { runHookedLoop(*this, g_hooks4255); }
+
+void System::runLoopTitles4258() { runHookedLoop(*this, g_hooks4258); }
 
 }  // namespace KMRD

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "emulator/accelerator/hooks/AcceleratorHooks.h"
 #include "emulator/apu/SoundCPU.h"
 #include "emulator/apu/SoundDSP.h"
 #include "emulator/cpu/System.h"
@@ -141,6 +142,7 @@ void applyTitleSettings(uint16_t title, uint8_t chipKind) {
     s.mathHoldCount = valueFor(title, {{{{4242, 4242}, {4265, 4267}}, 6}, {{{4363, 4365}}, 17}}, 0);  // C4
     nNmiHoldOff = uint32_t(valueFor(title, {{{{4242, 4242}}, 6}, {{{4363, 4365}}, 17}}, 0));           // C5
     s.lineHistoryOption = uint8_t(listed(title, {{4150, 4153}}));                                     // P3
+    setTitleHookAddresses(title, s.hookAddresses);
 
     CPU::internalCycle = s.acceleratorFitted ? 0x800 : 0x600;
     defaultLineTiming(title);
