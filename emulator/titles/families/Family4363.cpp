@@ -81,18 +81,18 @@ bool paletteHooksAct(CPU& cpu) { return paletteKeyEnables(cpu.system()) && n4363
 void setA8(CPU& cpu, int value) { cpu.a = uint16_t((cpu.a & 0xFF00) | uint8_t(value)); }
 
 // Scenes end (0) only from the listed ones.
-void endScene(System& sys, std::initializer_list<int32_t> from) {
+[[gnu::noinline]] void endScene(System& sys, std::initializer_list<int32_t> from) {
     if (sceneIs(sys.titleHooks.t4363_scene, from)) sys.titleHooks.t4363_scene = kNoScene;
 }
 
-void clearState(TitleHookState& hooks, bool countdownToo) {
+[[gnu::noinline]] void clearState(TitleHookState& hooks, bool countdownToo) {
     hooks.t4363_scene = hooks.t4363_fadeWeight = hooks.t4363_passCount = 0;
     hooks.t4363_flashCountdown = hooks.t4363_flashRise = hooks.t4363_paletteKey = 0;
     if (countdownToo) hooks.t4363_countdown = 0;
 }
 
 // Step 4: the scene from the work-RAM byte $987C.
-void setSceneFromByte(System& sys) {
+[[gnu::noinline]] void setSceneFromByte(System& sys) {
     int32_t& scene = sys.titleHooks.t4363_scene;
     switch (sys.workRam[kSceneByte]) {
     case 0x66: scene = k2384; break;
@@ -106,7 +106,7 @@ void setSceneFromByte(System& sys) {
 
 // The byte count of DMA channel 0 is large and the screen in forced blank away from line 50: the store
 // is held (PC back onto the instruction two bytes before it).
-bool holdStore(System& sys) {
+[[gnu::noinline]] bool holdStore(System& sys) {
     return sys.dmaChannels[0].byteCount >= kLargeTransfer && sys.ppu.bForcedBlank && sys.currentLine != kWaitLine;
 }
 
@@ -133,15 +133,58 @@ void setScene2375Bytes(uint8_t* ram, uint8_t a, uint8_t b, uint8_t c) {
     setPaletteByte(ram, 31, true, 0), setPaletteByte(ram, 28, true, 0);
 }
 
+// The rare work of the variants, out of line so that the bodies stay a few compares before the
+// default: most instructions they run are at no trigger.
+[[gnu::noinline]] void setPaletteKey(System& sys) {
+    const uint8_t* ram = sys.workRam;
+    sys.titleHooks.t4363_paletteKey =
+        int32_t(ram[kKeyBytes + 2]) << 16 | int32_t(ram[kKeyBytes + 1]) << 8 | (ram[kKeyBytes] >= 3 ? 3 : 0);
+}
+
+// A restored countdown above the cap is cut to it; otherwise it counts down to 0.
+[[gnu::noinline]] void countDown(int32_t& countdown) {
+    if (countdown > kCountdownCap)
+        countdown = kCountdownCap;
+    else if (countdown != 0)
+        --countdown;
+}
+
+[[gnu::noinline]] void setFadeWeight(CPU& cpu) {
+    System& sys = cpu.system();
+    sys.titleHooks.t4363_fadeWeight = cpu.a & 0xFF;
+    if (sys.workRam[kFadeEndBytes + cpu.y] == 0xF8) endScene(sys, {k2384});
+}
+
+[[gnu::noinline]] void checkFadeWeight(CPU& cpu) {
+    TitleHookState& hooks = cpu.system().titleHooks;
+    if ((cpu.a & 0xFF) == 0 && hooks.t4363_scene == k2374) hooks.t4363_scene = k6470;
+}
+
+[[gnu::noinline]] void setScene2377(System& sys) {
+    if (ramLong(sys.workRam, kScriptPointer) == 0xD17352) sys.titleHooks.t4363_scene = k2377;
+}
+
+[[gnu::noinline]] void countPass(System& sys) {
+    const uint32_t pointer = ramLong(sys.workRam, kScriptPointer);
+    if (pointer == 0xD17664) sys.titleHooks.t4363_passCount = 0;
+    if (pointer == 0xD176D3) ++sys.titleHooks.t4363_passCount;
+}
+
+[[gnu::noinline]] void fixBytes(uint8_t* ram) {
+    uint8_t* fix = ram + kFixBytes;
+    if (fix[0] == 0xC8 && fix[1] == 0x85 && fix[2] == 0xF7) fix[0] = 0x89, fix[1] = 0xC8, fix[2] = 0xF9;
+}
+
+[[gnu::noinline]] void patchPalettes(CPU& cpu) {
+    n4363_PatchPaletteBytes(cpu);
+    n4363_SetSixColours(cpu);
+}
+
 // ---------------------------------------------------------------- variant bodies
 
 template <unsigned Title>
 KMRD_VARIANT_BODY jumpToSubroutine(CPU& cpu) {
-    if (at24(cpu, addr4363_paletteKeySite)) {
-        const uint8_t* ram = cpu.system().workRam;
-        cpu.system().titleHooks.t4363_paletteKey =
-            int32_t(ram[kKeyBytes + 2]) << 16 | int32_t(ram[kKeyBytes + 1]) << 8 | (ram[kKeyBytes] >= 3 ? 3 : 0);
-    }
+    if (at24(cpu, addr4363_paletteKeySite)) setPaletteKey(cpu.system());
     defaultBody<0x20>(cpu);
 }
 
@@ -166,13 +209,7 @@ KMRD_VARIANT_BODY blockMoveNext(CPU& cpu) {
 
 template <unsigned Title>
 KMRD_VARIANT_BODY jumpLong(CPU& cpu) {
-    if (at24(cpu, kCountdownJml)) {
-        int32_t& countdown = cpu.system().titleHooks.t4363_countdown;
-        if (countdown > kCountdownCap)
-            countdown = kCountdownCap;
-        else if (countdown != 0)
-            --countdown;
-    }
+    if (at24(cpu, kCountdownJml)) countDown(cpu.system().titleHooks.t4363_countdown);
     defaultBody<0x5C>(cpu);
 }
 
@@ -184,8 +221,7 @@ KMRD_VARIANT_BODY returnFromSubroutine(CPU& cpu) {
     } else if (at24(cpu, addr4363_sceneEndSite)) {
         endScene(sys, {k2390, k4193});
     } else if (at24(cpu, kPaletteReturn)) {
-        n4363_PatchPaletteBytes(cpu);
-        n4363_SetSixColours(cpu);
+        patchPalettes(cpu);
     }
     defaultBody<0x60>(cpu);
 }
@@ -212,12 +248,10 @@ KMRD_VARIANT_BODY storeAbsolute(CPU& cpu) {
         return;
     }
     if (at24(cpu, kBrightnessStore)) n4363_AdjustBrightnessByScene(cpu);
-    if (at24(cpu, kFadeWeightStore)) {
-        sys.titleHooks.t4363_fadeWeight = cpu.a & 0xFF;
-        if (sys.workRam[kFadeEndBytes + cpu.y] == 0xF8) endScene(sys, {k2384});
-    } else if (at24(cpu, kSceneAdjustedStore)) {
+    if (at24(cpu, kFadeWeightStore))
+        setFadeWeight(cpu);
+    else if (at24(cpu, kSceneAdjustedStore))
         n4363_AdjustStoreByScene(cpu);
-    }
     if (at24(cpu, addr4363_intensitySite)) n4363_DimIntensity(cpu);
     defaultBody<0x8D>(cpu);
 }
@@ -231,37 +265,28 @@ KMRD_VARIANT_BODY storeAbsoluteY(CPU& cpu) {
 template <unsigned Title>
 KMRD_VARIANT_BODY loadIndirectLong(CPU& cpu) {
     if constexpr (Title == 4365) {
-        if (at24(cpu, kByteFixLoad4365)) {
-            uint8_t* fix = cpu.system().workRam + kFixBytes;
-            if (fix[0] == 0xC8 && fix[1] == 0x85 && fix[2] == 0xF7) fix[0] = 0x89, fix[1] = 0xC8, fix[2] = 0xF9;
-        }
+        if (at24(cpu, kByteFixLoad4365)) fixBytes(cpu.system().workRam);
     } else {
-        System& sys = cpu.system();
-        if (at24(cpu, kPointerLoadScene2377)) {
-            if (ramLong(sys.workRam, kScriptPointer) == 0xD17352) sys.titleHooks.t4363_scene = k2377;
-        } else if (at24(cpu, kPointerLoadScript)) {
+        if (at24(cpu, kPointerLoadScene2377))
+            setScene2377(cpu.system());
+        else if (at24(cpu, kPointerLoadScript))
             n4363_SetSceneOnScript(cpu);
-        } else if (at24(cpu, kPointerLoadScene)) {
+        else if (at24(cpu, kPointerLoadScene))
             n4363_SetSceneFromPointer(cpu);
-        } else if (at24(cpu, addr4363_counterSite)) {
-            const uint32_t pointer = ramLong(sys.workRam, kScriptPointer);
-            if (pointer == 0xD17664) sys.titleHooks.t4363_passCount = 0;
-            if (pointer == 0xD176D3) ++sys.titleHooks.t4363_passCount;
-        }
+        else if (at24(cpu, addr4363_counterSite))
+            countPass(cpu.system());
     }
     defaultBody<0xA7>(cpu);
 }
 
 template <unsigned Title>
 KMRD_VARIANT_BODY loadImmediate(CPU& cpu) {
-    System& sys = cpu.system();
-    if (at24(cpu, kFadeWeightCheck)) {
-        if ((cpu.a & 0xFF) == 0 && sys.titleHooks.t4363_scene == k2374) sys.titleHooks.t4363_scene = k6470;
-    } else if (at24(cpu, kSceneEndLoad)) {
-        endScene(sys, {k2373, k2376, k2386});
-    } else if (at24(cpu, addr4363_whitenSite)) {
+    if (at24(cpu, kFadeWeightCheck))
+        checkFadeWeight(cpu);
+    else if (at24(cpu, kSceneEndLoad))
+        endScene(cpu.system(), {k2373, k2376, k2386});
+    else if (at24(cpu, addr4363_whitenSite))
         n4363_WhitenPalette(cpu);
-    }
     defaultBody<0xA9>(cpu);
 }
 
@@ -341,8 +366,9 @@ void setTitleHookAddresses4363(uint16_t) {
 }
 
 // ---------------------------------------------------------------- palette hooks
+// The hooks are out of line like the variants' other rare work.
 
-int n4363_ClassifyPalette(CPU& cpu) {
+[[gnu::noinline]] int n4363_ClassifyPalette(CPU& cpu) {
     constexpr uint32_t kSignatureBase = 0x20C2;
     const uint8_t* ram = cpu.system().workRam + kSignatureBase;
     for (size_t i = 0; i < family4363PaletteSignatures.size(); ++i) {
@@ -352,7 +378,7 @@ int n4363_ClassifyPalette(CPU& cpu) {
     return 0;
 }
 
-int n4363_WhitenPalette(CPU& cpu) {
+[[gnu::noinline]] int n4363_WhitenPalette(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     if (paletteHooksAct(cpu))
@@ -361,7 +387,7 @@ int n4363_WhitenPalette(CPU& cpu) {
     return 0;
 }
 
-int n4363_BrightenPaletteAndJump(CPU& cpu) {
+[[gnu::noinline]] int n4363_BrightenPaletteAndJump(CPU& cpu) {
     using namespace family4363;
     if (cpu.y != 0 || cpu.x > 23 || !paletteHooksAct(cpu)) return 0;
     uint8_t* ram = cpu.system().workRam;
@@ -371,7 +397,7 @@ int n4363_BrightenPaletteAndJump(CPU& cpu) {
     return 1;
 }
 
-int n4363_BrightenWhites(CPU& cpu) {
+[[gnu::noinline]] int n4363_BrightenWhites(CPU& cpu) {
     using namespace family4363;
     if (!paletteHooksAct(cpu)) return 0;
     uint8_t* ram = cpu.system().workRam;
@@ -396,14 +422,14 @@ int n4363_BrightenWhites(CPU& cpu) {
     return 0;
 }
 
-int n4363_DimIntensity(CPU& cpu) {
+[[gnu::noinline]] int n4363_DimIntensity(CPU& cpu) {
     using namespace family4363;
     if (!paletteKeyEnables(cpu.system())) return 0;
     setA8(cpu, (cpu.a & 0xE0) | dimIntensityTable[cpu.a & 0x1F]);
     return 0;
 }
 
-int n4363_FadeTowardRamp(CPU& cpu) {
+[[gnu::noinline]] int n4363_FadeTowardRamp(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     if (sys.titleHooks.t4363_scene != k2384) return 0;
@@ -414,7 +440,7 @@ int n4363_FadeTowardRamp(CPU& cpu) {
     return 0;
 }
 
-int n4363_FadeTowardDarkRed(CPU& cpu) {
+[[gnu::noinline]] int n4363_FadeTowardDarkRed(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     if (!sceneIs(sys.titleHooks.t4363_scene, {k2374, k6470})) return 0;
@@ -426,7 +452,7 @@ int n4363_FadeTowardDarkRed(CPU& cpu) {
 
 // ---------------------------------------------------------------- scenes
 
-int n4363_SetSceneFromWord(CPU& cpu) {
+[[gnu::noinline]] int n4363_SetSceneFromWord(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     const uint8_t first = sys.workRam[kSceneByte], second = sys.workRam[kSceneByte2];
@@ -441,7 +467,7 @@ int n4363_SetSceneFromWord(CPU& cpu) {
     return 0;
 }
 
-int n4363_SetSceneOnStore(CPU& cpu) {
+[[gnu::noinline]] int n4363_SetSceneOnStore(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     const uint8_t* b = sys.workRam + kStoreBytes + (cpu.y & 0xFF);  // b[0] = $0521 + y
@@ -465,7 +491,7 @@ int n4363_SetSceneOnStore(CPU& cpu) {
     return 0;
 }
 
-int n4363_SetSceneOnScript(CPU& cpu) {
+[[gnu::noinline]] int n4363_SetSceneOnScript(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     const uint32_t pointer = ramLong(sys.workRam, kScriptPointer);
@@ -475,7 +501,7 @@ int n4363_SetSceneOnScript(CPU& cpu) {
     return 0;
 }
 
-int n4363_SetSceneFromPointer(CPU& cpu) {
+[[gnu::noinline]] int n4363_SetSceneFromPointer(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     int32_t& scene = sys.titleHooks.t4363_scene;
@@ -491,7 +517,7 @@ int n4363_SetSceneFromPointer(CPU& cpu) {
 
 // ---------------------------------------------------------------- stored values
 
-int n4363_AdjustBrightnessByScene(CPU& cpu) {
+[[gnu::noinline]] int n4363_AdjustBrightnessByScene(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     const int v = cpu.a & 0xFF;
@@ -524,7 +550,7 @@ int n4363_AdjustBrightnessByScene(CPU& cpu) {
     return 0;
 }
 
-int n4363_AdjustStoreByScene(CPU& cpu) {
+[[gnu::noinline]] int n4363_AdjustStoreByScene(CPU& cpu) {
     using namespace family4363;
     TitleHookState& hooks = cpu.system().titleHooks;
     switch (hooks.t4363_scene) {
@@ -561,7 +587,7 @@ int n4363_AdjustStoreByScene(CPU& cpu) {
     return 0;
 }
 
-int n4363_PatchPaletteBytes(CPU& cpu) {
+[[gnu::noinline]] int n4363_PatchPaletteBytes(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     uint8_t* ram = sys.workRam;
@@ -593,7 +619,7 @@ int n4363_PatchPaletteBytes(CPU& cpu) {
     return 0;
 }
 
-int n4363_SetSixColours(CPU& cpu) {
+[[gnu::noinline]] int n4363_SetSixColours(CPU& cpu) {
     using namespace family4363;
     System& sys = cpu.system();
     if (sys.titleHooks.t4363_scene != k2377) return 0;
@@ -604,7 +630,7 @@ int n4363_SetSixColours(CPU& cpu) {
 
 // ---------------------------------------------------------------- the block move
 
-int n4363_BlockMoveAll(CPU& cpu) {
+[[gnu::noinline]] int n4363_BlockMoveAll(CPU& cpu) {
     System& sys = cpu.system();
     const uint32_t word = cpu.programCounter;
     const uint8_t destinationBank = cpu.programByte(word);
