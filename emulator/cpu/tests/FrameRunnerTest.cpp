@@ -304,10 +304,8 @@ TEST_F(FrameRunner, LoopChoice) {
         const std::pair<uint16_t, uint8_t> start[] = {{0x7F49, 0x00}, {0x7F4A, 0x80}, {0x7F4B, 0x01}, {0x7F4F, 0x00}};
         for (auto [address, value] : start) coprocessor.write8(address, value);
         // The accelerator starts far behind: only the full catch-up closes the gap within a frame.
-        // It runs from bank $02, where no title group has a Wait hook (a Wait catches it up too).
+        // Its I-RAM program meets no title group's Wait hook (a Wait catches it up too).
         sys.kx1.cycles = sys.cycles - 1'000'000'000;
-        sys.kx1.pbr = 0x02;
-        sys.kx1.pc = 0x0000;
         sys.runFrame();
         EXPECT_EQ(sys.frameDone, 0);
         const uint16_t title = c.setup.titleNumber;
