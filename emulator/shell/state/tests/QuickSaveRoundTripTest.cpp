@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, QuickSaveFixture,
                                            Fixture{"sramspam", SRAMSPAM_IMAGE}, Fixture{"tally", TALLY_IMAGE},
                                            Fixture{"ppuports", PPUPORTS_IMAGE}, Fixture{"cmdcalc", CMDCALC_IMAGE},
                                            Fixture{"c7f40calc", C7F40CALC_IMAGE},
-                                           Fixture{"rzpcompute", RZPCOMPUTE_IMAGE}),
+                                           Fixture{"rzpcompute", RZPCOMPUTE_IMAGE},
+                                           Fixture{"kx1_tally", KX1_TALLY_IMAGE}),
                          [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
 
 // The picture-unit fixture writes through the data ports every frame: the hashes move each frame,
