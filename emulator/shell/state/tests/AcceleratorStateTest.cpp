@@ -8,6 +8,7 @@
 #include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamImage.h"
+#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
@@ -101,6 +102,67 @@ TEST_F(AcceleratorState, HostileStreams) {
         EXPECT_EQ(s.kx1.wideA, 0);
         EXPECT_EQ(s.kx1.narrowIndex, 2);
         for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // runs on in the recomputed row
+    }
+}
+
+// The same streams as StateSaver block 14: the five vector addresses are set to a pattern found
+// again in the stream; the two windows follow them, E, M, X and the width mode 28-44 bytes on.
+TEST_F(AcceleratorState, HostileStateSaverStreams) {
+    KMRD::System& s = kx1Machine();
+    uint16_t* vectors[] = {&s.kx1.resetVectorAddress, &s.kx1.nmiVectorAddress, &s.kx1.irqVectorAddress,
+                           &s.kx1.nmiVectorAddressEmulation, &s.kx1.irqVectorAddressEmulation};
+    uint16_t kept[5];
+    const std::vector<uint8_t> pattern = {0x51, 0xA7, 0x52, 0xA7, 0x53, 0xA7, 0x54, 0xA7, 0x55, 0xA7};
+    for (int i = 0; i < 5; ++i) {
+        kept[i] = *vectors[i];
+        *vectors[i] = uint16_t(0xA751 + i);
+    }
+    std::vector<uint8_t> stream(statesaver::capacityFor(s));
+    stream.resize(statesaver::WriteState(s, stream.data(), uint32_t(stream.size())));
+    for (int i = 0; i < 5; ++i) *vectors[i] = kept[i];
+    const auto found = std::search(stream.begin(), stream.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(found, stream.end());
+    const size_t windows = size_t(found - stream.begin()) + pattern.size();
+    const size_t flags = windows + 8 + 8 + 2;  // the windows, BW-RAM mask and size, the CPU state bytes
+    const auto patched = [&](std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> changes) {
+        std::vector<uint8_t> out = stream;
+        for (const auto& [at, bytes] : changes) std::copy(bytes.begin(), bytes.end(), out.begin() + at);
+        uint8_t digest[20];
+        sha1Kernel(digest, out.data() + statesaver::kDigestedFrom, out.size() - statesaver::kDigestedFrom);
+        std::memcpy(out.data() + statesaver::kDigestOffset, digest, 20);
+        return out;
+    };
+    const auto le = [](uint32_t value) {
+        return std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        bool loads;
+    } cases[] = {
+        {"main-CPU window within 8 KiB of the buffer's end",
+         patched({{windows, le(KMRD::System::kCartridgeRamCapacity - 4096)}}), false},
+        {"accelerator window at the buffer's end", patched({{windows + 4, le(KMRD::System::kCartridgeRamCapacity)}}), false},
+        {"another BW-RAM mask", patched({{windows + 8, le(0xFFFFFFFF)}}), false},
+        {"width mode 7 with E = 0 and M = X = 1",
+         patched({{flags + 4, {1, 1}}, {flags + 8, {0}}, {flags + 13, {7}}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> before(statesaver::capacityFor(s));
+        before.resize(statesaver::WriteState(s, before.data(), uint32_t(before.size())));
+        const bool loaded = statesaver::Load(s, c.stream.data(), uint32_t(c.stream.size()), 0);
+        EXPECT_EQ(loaded, c.loads);
+        if (!c.loads) {
+            std::vector<uint8_t> after(statesaver::capacityFor(s));
+            after.resize(statesaver::WriteState(s, after.data(), uint32_t(after.size())));
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(s.kx1.flagE, 0);
+        EXPECT_EQ(s.kx1.widthMode, 2);
+        EXPECT_EQ(s.kx1.wideA, 0);
+        EXPECT_EQ(s.kx1.narrowIndex, 2);
     }
 }
 
