@@ -132,7 +132,9 @@ void endOfLine(System& sys) {
     if (linesToSkip < 0) linesToSkip = 0;
 
     sys.currentLine = int16_t(sys.currentLine + 1);
-    if (System::s_load.acceleratorFitted) sys.kx1.cycles -= lineLength;
+    // A held accelerator's counter stays put (its release resets it): counted down line after line it
+    // would leave the range of int32_t within half a second.
+    if (System::s_load.acceleratorFitted && !sys.kx1.held) sys.kx1.cycles -= lineLength;
     const int32_t visible = sys.ppu.nVisibleLines;
     const int32_t line = sys.currentLine;
     if (line <= visible) {
