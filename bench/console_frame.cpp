@@ -4,7 +4,8 @@
 // per frame. Goals: demo-mode1 at most 1 ms a frame, demo-mode7 at most 1.2 ms, no allocation.
 // The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too.
 // rzpplot keeps the graphics coprocessor plotting in every slice of every frame: at most 1.5 ms a
-// frame more than demo-mode1.
+// frame more than demo-mode1. kx1-selftest runs the main CPU and the accelerator together (the
+// accelerator's work in its first frames, then both resting): at most 3 ms a frame.
 //
 // `bench_console_frame --profile IMAGE` runs the 600 frames once, outside the benchmark library,
 // inside profiledFrames() (tools/frame-profile counts only that function under callgrind).
@@ -76,6 +77,7 @@ void consoleFrames(benchmark::State& state, const char* path) {
 BENCHMARK_CAPTURE(consoleFrames, demo_mode1, DEMO_MODE1_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(consoleFrames, demo_mode7, DEMO_MODE7_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(consoleFrames, rzpplot, RZPPLOT_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(consoleFrames, kx1_selftest, KX1_SELFTEST_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(consoleFrames, stall_stop, DEMO_STALL_STOP_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(consoleFrames, stall_wait, DEMO_STALL_WAIT_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(1);
 

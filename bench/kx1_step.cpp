@@ -7,15 +7,25 @@
 // with D clear (goal: at most 5 ns per instruction) and with D set (goal: at most 10 ns), AND, ORA and EOR
 // in their common modes (goal: at most 5 ns per instruction), and INC dp and ASL abs on I-RAM (goal: at
 // most 7 ns per instruction). Reports the average time per instruction.
+//
+// Then the self-test cartridge's accelerator code (the native part of the calls fixture as
+// kx1_selftest.s builds it: calls and returns of both lengths, stack-relative and direct-page frames,
+// BRK and COP; goal: at least 80 M instructions a second, 12.5 ns each), and the worst case of the run
+// loops: an accelerator resting on a WAI in I-RAM behind a main CPU whose instructions each let it
+// catch up within the step limit of 6 (about 178,800 steps a frame; goal: at most 2 ms a frame).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
+#include "base/tests/ProgramFolder.h"
 #include "bench/AcceleratorMachine.h"
+#include "emulator/cpu/RunLoops.h"
 
 namespace {
 
@@ -262,6 +272,82 @@ void Kx1StepDecimalArithmetic(benchmark::State& state) { stepRun(state, makeDeci
 void Kx1StepLogic(benchmark::State& state) { stepRun(state, makeLogicRun); }
 void Kx1StepModify(benchmark::State& state) { stepRun(state, makeModifyRun); }
 
+// ---- the self-test's code: its image at the start of the ROM; the accelerator starts at $00:8000
+// (the calls fixture's reset) in emulation mode as the main CPU's release starts it.
+struct SelfTestMachine : AcceleratorMachine {
+    explicit SelfTestMachine(const std::vector<uint8_t>& image)
+        : AcceleratorMachine([&](std::vector<uint8_t>& rom, std::vector<uint8_t>&) {
+              std::copy(image.begin(), image.begin() + std::min(image.size(), rom.size()), rom.begin());
+          }) {}
+    void start() {
+        KMRD::KX1& k = sys->kx1;
+        Cpu::reset(k);
+        k.pc = 0x8000;
+        k.held = 0;
+    }
+};
+
+void Kx1StepSelfTestCode(benchmark::State& state) {
+    std::ifstream file(zund::besideProgram(KX1_SELFTEST_BIN), std::ios::binary);
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (image.size() < 0x10000) {
+        state.SkipWithError("the self-test image is missing");
+        return;
+    }
+    SelfTestMachine machine(image);
+    KMRD::KX1& k = machine.sys->kx1;
+    // The native part: from the XCE that leaves emulation mode to the one that enters it again.
+    machine.start();
+    uint32_t instructions = 0;
+    while (k.flagE && instructions < 100) {
+        Cpu::step(k);
+        ++instructions;
+    }
+    while (!k.flagE && instructions < 10'000'000) {
+        Cpu::step(k);
+        ++instructions;
+    }
+    if (!k.flagE || k.iram[0x600] != 0x6D || k.iram[0x601] != 0x1A) {  // fib(20) = 6765 = $1A6D
+        state.SkipWithError("the calls code did not run through");
+        return;
+    }
+    for (auto _ : state) {
+        machine.start();
+        for (uint32_t i = 0; i < instructions; ++i) Cpu::step(k);
+        benchmark::DoNotOptimize(k.a);
+    }
+    const double total = double(state.iterations()) * instructions;
+    state.SetItemsProcessed(int64_t(total));
+    state.counters["ns_per_instruction"] =
+        benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// ---- a WAI in I-RAM at step limit 6, for one frame: 262 lines of 349,440 cycle units, the main CPU
+// advancing 3,072 units an instruction (six of the accelerator's 512-unit steps), so the limit never
+// cuts a catch-up short and the accelerator steps as often as it ever can.
+void Kx1WaitLoopFrame(benchmark::State& state) {
+    constexpr int32_t kLineLength = 349440, kLines = 262, kMainInstruction = 3072, kStepLimit = 6;
+    AcceleratorMachine machine([](std::vector<uint8_t>&, std::vector<uint8_t>&) {});
+    KMRD::System& sys = *machine.sys;
+    KMRD::KX1& k = sys.kx1;
+    machine.iram[0] = 0xCB;  // WAI at $00:0000
+    Cpu::reset(k);
+    k.pc = 0x0000;
+    k.held = 0;
+    k.cycles = 0;
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        for (int line = 0; line < kLines; ++line) {
+            for (sys.cycles = 0; sys.cycles < kLineLength; sys.cycles += kMainInstruction)
+                KMRD::runloop::interleaveAccelerator(sys, kStepLimit);
+            k.cycles -= kLineLength;
+        }
+        steps += uint64_t(kLineLength / 512) * kLines;
+    }
+    if (k.pc != 0x0000 || k.waiting != 1) state.SkipWithError("the accelerator left its WAI");
+    state.counters["steps_per_frame"] = double(steps) / double(state.iterations());  // the time is a frame's
+}
+
 BENCHMARK(Kx1StepLoadsStores)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepStackTransfers)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepTakenBranches)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
@@ -271,5 +357,7 @@ BENCHMARK(Kx1StepBinaryArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(bench
 BENCHMARK(Kx1StepDecimalArithmetic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepLogic)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Kx1StepModify)->DenseRange(0, 3)->ArgName("row")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Kx1StepSelfTestCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(Kx1WaitLoopFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,9 @@
 // One workload (emulator/titles/tests/cartridges/dispatch.s: loads, stores, branches, JSR/RTS, REP/SEP
 // and MVN, never waiting, screen blanked) under titles with per-title code and under title 4000, which
 // has none.
-// - Frames per second: title 4363, whose handler set is the largest (17 opcode variants and its step
-//   function), and title 4196 against title 4000; goal at least 0.95x. Registry slots of families not
-//   built yet are empty, and the figure measures the title's settings and step alone.
+// - Frames per second: title 4363, whose handler set is the largest (17 opcode variants, which the
+//   workload's JSR, RTS, REP, LDA #, STA a,y, INX and MVN reach away from their triggers, and its step
+//   function), and title 4196 against title 4000; goal at least 0.95x.
 // - Instructions per second of the step slot alone (no line events): step<4363> with the sound wait at
 //   0 and step<4196>, none of whose addresses the workload reaches, against the default step; goal at
 //   least 0.95x.

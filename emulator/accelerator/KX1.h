@@ -44,6 +44,10 @@ struct KX1_CPU65816<KX1Core> {
     // Interrupt entry: PC (and PBR in native mode) and P pushed, I set, D cleared, the vector loaded.
     static void enterNmi(KX1& kx1);
     static void enterIrq(KX1& kx1);
+    // The entry itself, also that of BRK and COP: `returnAddress` pushed (after PBR in native mode),
+    // then P, which the open-bus latch takes; I set, D cleared; PC from the bank-0 vector at
+    // `vectorAddress` (its page's time twice), PBR 0; one io in emulation mode, two in native mode.
+    static void enterVector(KX1& kx1, uint16_t returnAddress, uint16_t vectorAddress);
     // Catch-up at the end of a general DMA: the events that fell due during the transfer (sound CPU,
     // lines, HDMA), then the accelerator up to the main CPU's counter.
     static void exec(System& sys);
@@ -172,6 +176,14 @@ struct KX1 {
     uint8_t mathOverflow;
     uint8_t bitReadControl;           // $2258-$225B, stored only
     uint32_t bitReadAddress;
+    // The colour swap of titles 4255 and 4256: the title's six built-in colours (null while none is
+    // installed) and whether the last apply matched work RAM.
+    const uint16_t* titleColours;
+    uint8_t titlePaletteSwapped;
+
+    // Holds the display's flash filters off for a number of frames; set by the ROM-patch object of
+    // the loaded title, null while none exists.
+    static inline void (*s_flashFilterCountdownHook)(int32_t frames) = nullptr;
 
     // The register block: reads of $2300-$23FF and writes of $2200-$22FF from the main CPU, the whole
     // block both ways from the accelerator.
@@ -203,6 +215,10 @@ struct KX1 {
     // window access is one masked index.
     void setCpuWindowMap(uint8_t value);
     void setKx1WindowMap(uint8_t value);
+    // Mode 0 compares the six colour words at work RAM $000542 with titleColours and, when their sums
+    // agree, writes them dimmed to a fifth; mode 1 writes the built-in colours back after a matching
+    // apply. The writes leave the main CPU's clock alone.
+    void swapTitlePalette(uint8_t mode);
     // The 8 KiB block `block` of BW-RAM, wrapped to its size.
     uint8_t* windowBlock(uint32_t block) const { return bwram + ((block << 13) & bwramMask); }
 };
@@ -343,6 +359,15 @@ inline uint8_t* iramPointer(KX1& kx1, uintptr_t entry, uint32_t address, uint32_
     const uint8_t high = pullStackByte(k);
     keepStackInPageOne(k);
     return uint16_t(low | high << 8);
+}
+
+// PLP and RTI: P pulled, S back in page 1 right after, then the widths (M and X from the pulled byte,
+// also in emulation mode) and the index high bytes they imply.
+inline void pullStatus(KX1& k) {
+    const uint8_t p = KX1_CPU65816<KX1Core>::pull8(k);
+    keepStackInPageOne(k);
+    KX1_CPU65816<KX1Core>::setP(k, p);
+    clearNarrowIndexHighBytes(k);
 }
 
 }  // namespace KMRD

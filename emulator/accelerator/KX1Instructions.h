@@ -7,8 +7,7 @@
 //     void KX1_CPU65816<KX1Core>::doA9(KX1& kx1) { ... rowHasWideA(Row) ... }
 //     KMRD_KX1_ROWS(A9)
 //
-// A slot not built yet holds KMRD_KX1_PLACEHOLDER(op) in its family's file. A family held as a
-// member table (one row per opcode, with its opcode in `opcode`) finds a handler's row with
+// A family held as a member table (one row per opcode, with its opcode in `opcode`) finds a handler's row with
 // familyMember at compile time.
 
 #include <cstddef>
@@ -22,14 +21,6 @@
     template void KX1_CPU65816<KX1Core>::do##op<1>(KX1& kx1);      \
     template void KX1_CPU65816<KX1Core>::do##op<2>(KX1& kx1);      \
     template void KX1_CPU65816<KX1Core>::do##op<3>(KX1& kx1);
-
-// An instruction not built yet: it charges one internal operation and changes nothing else.
-#define KMRD_KX1_PLACEHOLDER(op)                                   \
-    template <unsigned Row>                                        \
-    void KX1_CPU65816<KX1Core>::do##op(KX1& kx1) {                 \
-        kx1.cycles += int32_t(kx1.io);                             \
-    }                                                              \
-    KMRD_KX1_ROWS(op)
 
 namespace KMRD {
 

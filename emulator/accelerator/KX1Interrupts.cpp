@@ -39,24 +39,6 @@ constexpr RequestRow kRequests[] = {
 
 constexpr uint32_t kPageZeroBank = 0;
 
-// NMI and IRQ differ only in the vector address.
-void enterInterrupt(KX1& k, uint16_t vectorAddress) {
-    if (k.flagE)
-        Cpu::push16(k, k.pc);
-    else
-        Cpu::push24(k, uint8_t(k.pbr), k.pc);
-    const uint8_t p = Cpu::getP(k);
-    k.openBus = p;
-    Cpu::push8(k, p);
-    k.flagI = 1;
-    k.flagD = 0;
-    k.pDirty = 1;
-    k.cycles += 2 * k.pages.accessTime[pageIndex(kPageZeroBank, vectorAddress)];
-    k.pc = Cpu::read16(k, vectorAddress);
-    k.pbr = 0;
-    k.cycles += int32_t(k.flagE ? k.io : 2 * k.io);
-}
-
 }  // namespace
 
 void KX1::requestInterrupt(Kx1Request request) {
@@ -73,8 +55,26 @@ void KX1::requestInterrupt(Kx1Request request) {
     }
 }
 
-void Cpu::enterNmi(KX1& k) { enterInterrupt(k, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress); }
+void Cpu::enterVector(KX1& k, uint16_t returnAddress, uint16_t vectorAddress) {
+    if (k.flagE)
+        push16(k, returnAddress);
+    else
+        push24(k, uint8_t(k.pbr), returnAddress);
+    const uint8_t p = getP(k);
+    k.openBus = p;
+    push8(k, p);
+    k.flagI = 1;
+    k.flagD = 0;
+    k.pDirty = 1;
+    k.cycles += 2 * k.pages.accessTime[pageIndex(kPageZeroBank, vectorAddress)];
+    k.pc = read16(k, vectorAddress);
+    k.pbr = 0;
+    k.cycles += int32_t(k.flagE ? k.io : 2 * k.io);
+}
 
-void Cpu::enterIrq(KX1& k) { enterInterrupt(k, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress); }
+// NMI and IRQ differ only in the vector address.
+void Cpu::enterNmi(KX1& k) { enterVector(k, k.pc, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress); }
+
+void Cpu::enterIrq(KX1& k) { enterVector(k, k.pc, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress); }
 
 }  // namespace KMRD

@@ -1,7 +1,6 @@
 // The accelerator's opcode table: four rows of 256 handlers, one per width mode (row 0: 8-bit A,
 // 16-bit index; 1: both 16-bit; 2: both 8-bit; 3: 16-bit A, 8-bit index). The handlers live in
-// instructions/, one file per instruction family. This file holds the table alone, so a test that
-// links a table of its own never pulls this one in.
+// instructions/, one file per instruction family; every slot holds its instruction.
 
 #include "emulator/accelerator/KX1Step.h"
 

@@ -184,10 +184,7 @@ KMRD_KX1_ROWS(E2)
 // PLP: M and X take bits 5 and 4 of the pulled byte (in emulation mode too, where the row stays 2).
 template <unsigned Row>
 void KX1_CPU65816<KX1Core>::do28(KX1& kx1) {
-    const uint8_t p = pull8(kx1);
-    keepStackInPageOne(kx1);
-    setP(kx1, p);
-    clearNarrowIndexHighBytes(kx1);
+    pullStatus(kx1);
     kx1.cycles += 2 * int32_t(kx1.io);
 }
 KMRD_KX1_ROWS(28)

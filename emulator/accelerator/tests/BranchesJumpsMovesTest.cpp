@@ -268,8 +268,8 @@ TEST_F(Kx1BlockMoves, OneByteAnExecution) {
     });
 }
 
-// The interrupt entry between two executions pushes the move's own address; the return (the pushed
-// bank and address, as the return from interrupt restores them) resumes the move where it stood.
+// The interrupt entry between two executions pushes the move's own address; the routine's RTI
+// resumes the move where it stood.
 TEST_F(Kx1BlockMoves, AnInterruptBetweenTwoBytesResumesTheMove) {
     KX1& k = kx1();
     const uint8_t code[] = {0x54, 0x7F, 0x7E};
@@ -277,6 +277,7 @@ TEST_F(Kx1BlockMoves, AnInterruptBetweenTwoBytesResumesTheMove) {
     for (uint32_t i = 0; i < 3; ++i) poke(0x7E1000 + i, uint8_t(0xA0 + i));
     hostByte(0x7F2000);
     hostByte(0x0001FF);  // the stack
+    poke(0x000000, 0x40);  // the routine at the IRQ vector ($2207 = $0000): RTI
     setRegisters(k, 0, {.a = 0x0002, .x = 0x1000, .y = 0x2000, .s = 0x01FF, .pbr = 0x05, .pc = 0x8000});
     k.held = 0;
     Cpu::step(k);
@@ -286,8 +287,11 @@ TEST_F(Kx1BlockMoves, AnInterruptBetweenTwoBytesResumesTheMove) {
     EXPECT_EQ(Cpu::read8(k, 0, 0x01FE), 0x80) << "the move's own address, high byte";
     EXPECT_EQ(Cpu::read8(k, 0, 0x01FD), 0x00) << "and low byte";
 
-    k.pbr = Cpu::read8(k, 0, 0x01FF);
-    k.pc = uint16_t(Cpu::read8(k, 0, 0x01FD) | Cpu::read8(k, 0, 0x01FE) << 8);
+    Cpu::step(k);
+    EXPECT_EQ(k.pbr, 0x05);
+    EXPECT_EQ(k.pc, 0x8000);
+    EXPECT_EQ(k.s, 0x01FF);
+    EXPECT_EQ(k.widthMode, 0) << "P restored";
     for (int i = 0; i < 2; ++i) Cpu::step(k);
     EXPECT_EQ(k.pc, 0x8003);
     EXPECT_EQ(k.a, 0xFFFF);

@@ -88,11 +88,14 @@ TEST_F(Kx1Bus, EdgeCases) {
          [](KX1& k) {
              k.pages.accessTime[pageIndex(0x01, 0x8000)] = 999;  // bank $01 would show in the charge
              k.held = 0;
+             const uintptr_t rom = k.pages.read[pageIndex(0x00, 0x8000)];
+             if (!isHostEntry(rom)) return 0u;
+             hostBlock(rom)[0] = 0xEA;  // NOP, which charges io
              k.pbr = 0x0100;
              k.pc = 0x8000;
              k.cycles = 0;
              runloop::stepAccelerator(k);
-             return uint32_t(k.cycles - int32_t(k.io));  // an instruction not built yet charges io
+             return uint32_t(k.cycles - int32_t(k.io));
          },
          512},
     };

@@ -65,7 +65,8 @@ TEST_F(Kx1Execution, ResetAndHold) {
     const std::vector<uint32_t> expected = {0x3000, 0, 1, 0x01FF, 0x34, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0x800, 0, 0};
     for (size_t i = 0; i < state.size(); ++i) EXPECT_EQ(state[i].second, expected[i]) << state[i].first;
 
-    // Released, it runs from the vector: the fetch from I-RAM and the instruction's own charge.
+    // Released, it runs from the vector: the fetch from I-RAM and the NOP's own charge.
+    iram[0] = 0xEA;
     runloop::stepAccelerator(k);
     EXPECT_EQ(k.pc, 0x3001);
     EXPECT_EQ(k.cycles, kAccessAcceleratorIram + int32_t(k.io));

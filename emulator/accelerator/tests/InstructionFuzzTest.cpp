@@ -1,8 +1,10 @@
-// Random instructions in every width-mode row, on random registers (a program bank with a carry byte
-// included) over a memory map with random page kinds, times and host blocks: every instruction stays
-// inside the buffers behind the map (run under AddressSanitizer in the checked build; every buffer is
-// allocated to its exact size). S is random or one of the edges of bank 0 and of page 1; after each
-// instruction the width mode must agree with E, M and X. Opcodes not built yet run their placeholders.
+// Random instructions of the complete table in every width-mode row, on random registers (a program
+// bank with a carry byte included) and random pending interrupts, over a memory map with random page
+// kinds, times and host blocks: every instruction and interrupt entry stays inside the buffers behind
+// the map (run under AddressSanitizer in the checked build; every buffer is allocated to its exact
+// size). S is random or one of the edges of bank 0 and of page 1; a title with BRK traps runs now and
+// then a BRK at one of its trap addresses; after each instruction the width mode must agree with E, M
+// and X.
 // Then runs of control-flow instructions only, and read-modify-write instructions aimed at every page
 // kind the accelerator's bus serves.
 
@@ -25,6 +27,9 @@ constexpr int kPagesPerRemap = 64;
 constexpr int kBlocks = 8;
 // Stack pointers where a push or pull wraps around bank 0 or leaves page 1 in emulation mode.
 constexpr uint16_t kStackEdges[] = {0x0000, 0x0001, 0xFFFE, 0xFFFF, 0x00FF, 0x0100, 0x0101, 0x01FE, 0x01FF, 0x0200};
+// The BRK trap addresses of titles 4255 and 4256.
+constexpr uint32_t kTrapAddresses[] = {0xD5101C, 0xD510C5, 0x00A901, 0xD19F7A, 0xCF6378};
+constexpr uint16_t kFuzzTitles[] = {4000, 4255, 4256};
 
 class Kx1InstructionFuzz : public Kx1Test {
 protected:
@@ -36,11 +41,16 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
     auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
     const uint8_t ramSizes[4] = {1, 3, 5, 8};
 
+    const auto savedHook = KX1::s_flashFilterCountdownHook;
+    KX1::s_flashFilterCountdownHook = [](int32_t) {};
+    static const uint16_t kTestColours[6] = {1, 2, 3, 4, 5, 6};
     for (unsigned row = 0; row < 4; ++row) {
         SetUp();  // a fresh console for each row
         CPU::internalCycle = 0x800;
         mapAccelerator(1u << 20, ramSizes[row]);
+        System::s_load.titleNumber = kFuzzTitles[row % std::size(kFuzzTitles)];
         KX1& k = kx1();
+        k.titleColours = kTestColours;
         for (uint8_t& b : iram)
             b = uint8_t(random());
         for (uint8_t& b : cartridgeRam)
@@ -79,8 +89,24 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             ASSERT_EQ(k.widthMode, row);
             k.dpPenalty = (k.d & 0xFF) ? 0x800 : 0;
             k.dpIndexPenalty = k.dpPenalty + 0x800;
-            // Half the time the instruction runs from one of our blocks, so every opcode comes up.
-            if (pick(2)) {
+            // Interrupts pending with random delays and sources, WAI's state random.
+            k.interruptPending = uint8_t(random() & 0xC0);
+            k.irqSource = uint8_t(random() & 0xC0);
+            k.nmiDelay = int32_t(pick(3));
+            k.irqDelay = int32_t(pick(3));
+            k.waiting = uint8_t(pick(2));
+            if (pick(16) == 0) {
+                // A BRK at a trap address, with its operands random.
+                const uint32_t at = kTrapAddresses[pick(std::size(kTrapAddresses))];
+                k.pbr = uint16_t(at >> 16);
+                k.pc = uint16_t(at);
+                const uint32_t page = pageIndex(at);
+                k.pages.read[page] = hostEntry(blocks[pick(kBlocks)].get());
+                uint8_t* code = hostBlock(k.pages.read[page]);
+                code[at & 0xFFF] = 0x00;
+                for (uint32_t j = 1; j < 4 && (at & 0xFFF) + j < 0x1000; ++j) code[(at & 0xFFF) + j] = uint8_t(random());
+            } else if (pick(2)) {
+                // Half the time the instruction runs from one of our blocks, so every opcode comes up.
                 const uint32_t page = pageIndex(uint8_t(k.pbr), k.pc);
                 k.pages.read[page] = hostEntry(blocks[pick(kBlocks)].get());
                 uint8_t* code = hostBlock(k.pages.read[page]);
@@ -90,8 +116,9 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             k.held = 0;
             k.cycles = 0;
             Cpu::step(k);
-            // Nothing an instruction charges comes near this: four reads at the longest page time, an
-            // operand, both penalties and a few internal operations.
+            sys->tickKX1Interrupts();
+            // Nothing an instruction and an interrupt entry charge comes near this: four reads at the
+            // longest page time, an operand, both penalties and a few internal operations.
             ASSERT_GE(k.cycles, 0);
             ASSERT_LT(k.cycles, 16 * 4096 + 8 * 0x800) << "row " << row << " instruction " << i;
             ASSERT_EQ(k.widthMode, widthModeOf(k.flagE, k.flagM, k.flagX)) << "row " << row << " instruction " << i;
@@ -99,6 +126,7 @@ TEST_F(Kx1InstructionFuzz, RandomInstructionsStayInsideTheBuffers) {
             ASSERT_EQ(k.narrowIndex, rowHasNarrowIndex(k.widthMode) ? 2 : 0) << "row " << row << " instruction " << i;
         }
     }
+    KX1::s_flashFilterCountdownHook = savedHook;
 }
 
 // Runs of branches, jumps, calls, returns and block moves, each instruction going on from where the

@@ -131,6 +131,7 @@ void Kx1Harness::runCase(const Kx1Case& c) {
         ADD_FAILURE() << describe(c) << "\n  emulation mode runs in row 2 only";
         return;
     }
+    System::s_load.titleNumber = c.title;
     prepareCase(c);
     if (::testing::Test::HasFatalFailure()) return;
     KX1& k = kx1();

@@ -85,6 +85,7 @@ struct Kx1Case {
     int steps = 1;       // instructions run from `code`, each in the row the one before left
     // Checks of state outside the registers and memory (the register block); returns the mismatches.
     std::string (*check)(const KX1&) = nullptr;
+    uint16_t title = 0;  // the loaded title's number
 };
 
 class Kx1Harness : public Kx1Test {

@@ -290,8 +290,14 @@ TEST_F(FrameRunner, LoopChoice) {
     for (const Case& c : cases) {
         System& sys = load(c.setup);
         standins::resetCounters();
-        // Released as the main CPU's $2200 write would (it is built held).
+        // Released as the main CPU's $2200 write would (it is built held), at NOPs in its I-RAM
+        // ended by STP: it moves off $3000 only when a loop runs it.
         sys.kx1.held = 0;
+        ASSERT_NE(sys.kx1.iram, nullptr);
+        std::fill(sys.kx1.iram, sys.kx1.iram + 16, uint8_t(0xEA));
+        sys.kx1.iram[16] = 0xDB;
+        sys.kx1.pbr = 0;
+        sys.kx1.pc = 0x3000;
         // A program started at bank $01's first word, a halt (the fixture fills the bank with $FF):
         // it stops only when the loop drives the coprocessor.
         auto& coprocessor = sys.coprocessor7F40;
@@ -305,7 +311,7 @@ TEST_F(FrameRunner, LoopChoice) {
         sys.runFrame();
         EXPECT_EQ(sys.frameDone, 0);
         const uint16_t title = c.setup.titleNumber;
-        const bool accelerator = standins::g_acceleratorInstructions > 0;
+        const bool accelerator = sys.kx1.pc != 0x3000;
         const bool caughtUp = sys.kx1.cycles > sys.cycles - 100000;
         EXPECT_EQ(accelerator, c.loop == AcceleratorLimited || c.loop == AcceleratorFull) << "title " << title;
         EXPECT_EQ(coprocessor.busy == 0, c.loop == Coprocessor7F40) << "title " << title;

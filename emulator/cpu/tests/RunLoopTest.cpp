@@ -1,5 +1,4 @@
-// The run-loop pass and its parts with the recording fakes, the fixed-cost accelerator table and the
-// real sound CPU: sound catch-up, events one per pass, the accelerator's interleaving, requests and
+// The run-loop pass and its parts with the recording fakes, the real accelerator and the real sound CPU: sound catch-up, events one per pass, the accelerator's interleaving, requests and
 // interrupt countdowns with the real entries, the accelerator step and the catch-up after a DMA,
 // the $7F40 loop, a halted main CPU, and the sound-CPU step.
 
@@ -36,8 +35,11 @@ struct CostlyOp : CPU {
     static inline std::vector<int32_t> soundAtStep, mainAtStep;
 };
 
-// Accelerator instruction: opcode fetch at the unmapped page's access time plus the stand-in cost.
-constexpr int32_t kAcceleratorInstruction = kAccessSlow + standins::kAcceleratorInstructionCost;
+// The accelerator runs NOPs from I-RAM: each step the opcode fetch there plus one internal operation.
+constexpr uint32_t kAcceleratorIo = 1024;
+constexpr int32_t kAcceleratorInstruction = kAccessAcceleratorIram + int32_t(kAcceleratorIo);
+constexpr uint16_t kProgramStart = 0x3000;
+constexpr uint8_t kNop = 0xEA, kWdm = 0x42, kStaAbsolute = 0x8D, kLdaImmediate = 0xA9;
 
 class RunLoop : public SystemTest {
 protected:
@@ -57,7 +59,28 @@ protected:
         CostlyOp::mainAtStep.clear();
         standins::resetCounters();
         fakes::FakeLog::reset();
+        loadAcceleratorProgram({});
     }
+    // The accelerator in emulation mode at $00:3000 of its I-RAM, which holds `program` followed by
+    // NOPs; its registers at $00:2000.
+    void loadAcceleratorProgram(std::vector<uint8_t> program) {
+        std::fill(std::begin(kx1Iram), std::end(kx1Iram), kNop);
+        std::copy(program.begin(), program.end(), kx1Iram);
+        KX1& k = sys->kx1;
+        k.iram = kx1Iram;
+        k.io = kAcceleratorIo;
+        const uint32_t iramPage = pageIndex(0, kProgramStart), registerPage = pageIndex(0, 0x2000);
+        k.pages.read[iramPage] = k.pages.write[iramPage] = kPageAcceleratorIram;
+        k.pages.accessTime[iramPage] = kAccessAcceleratorIram;
+        k.pages.read[registerPage] = k.pages.write[registerPage] = kPagePictureIo;
+        k.pages.accessTime[registerPage] = kAccessFast;
+        k.pbr = 0;
+        k.pc = kProgramStart;
+        k.flagE = 1;
+        KX1_CPU65816<KX1Core>::setP(k, 0x34);
+        k.a = 0x20;  // what STA $2200 writes to hold the accelerator
+    }
+    alignas(16) uint8_t kx1Iram[2048] = {};
     void TearDown() override {
         KMRDEmuCore::s_system = nullptr;
         SystemTest::TearDown();
@@ -108,9 +131,9 @@ TEST_F(RunLoop, AcceleratorStepLimitAndFullCatchUp) {
         sys->kx1.cycles = sys->cycles - 10 * kAcceleratorInstruction;
         sys->kx1.held = 0;
         for (size_t i = 0; i < c.perCall.size(); ++i) {
-            standins::resetCounters();
+            const uint16_t pcBefore = sys->kx1.pc;
             runloop::interleaveAccelerator(*sys, c.limit);
-            EXPECT_EQ(standins::g_acceleratorInstructions, c.perCall[i]) << "limit " << c.limit << " call " << i;
+            EXPECT_EQ(uint64_t(sys->kx1.pc - pcBefore), c.perCall[i]) << "limit " << c.limit << " call " << i;
         }
         if (c.limit != 1) {
             EXPECT_GT(sys->kx1.cycles, sys->cycles) << "limit " << c.limit;
@@ -124,7 +147,7 @@ TEST_F(RunLoop, HaltedAcceleratorDoesNotMove) {
     sys->kx1.held = 1;
     runloop::interleaveAccelerator(*sys, -1);
     runloop::stepAccelerator(sys->kx1);
-    EXPECT_EQ(standins::g_acceleratorInstructions, 0u);
+    EXPECT_EQ(sys->kx1.pc, kProgramStart);
     EXPECT_EQ(sys->kx1.cycles, 1000);
 }
 
@@ -141,26 +164,27 @@ TEST_F(RunLoop, AcceleratorHoldingItselfEndsItsRun) {
         int32_t cyclesAfter;         // relative to the main CPU's counter
     };
     constexpr int32_t kStep = kAcceleratorInstruction;
+    // STA $2200 (A = $20): the fetch, two operand bytes in I-RAM, the register write free.
+    constexpr int32_t kHold = 3 * kAccessAcceleratorIram;
     const Case cases[] = {
-        {"unlimited loop, holds itself", 4382, 1, 0, 3, 10, 3, 3 * kStep - 10 * kStep},
+        {"unlimited loop, holds itself", 4382, 1, 0, 3, 10, 3, 2 * kStep + kHold - 10 * kStep},
         {"DMA catch-up, title 4256", 4256, 1, 0, 0, 10, 11, kStep},
-        {"DMA catch-up, title 4256, holds itself", 4256, 1, 0, 4, 10, 4, 4 * kStep - 10 * kStep},
+        {"DMA catch-up, title 4256, holds itself", 4256, 1, 0, 4, 10, 4, 3 * kStep + kHold - 10 * kStep},
         {"DMA catch-up, title 4200 moves the clock only", 4200, 1, 0, 0, 10, 0, 0},
         {"DMA catch-up, title 4200, already ahead", 4200, 1, 0, 0, -2, 0, 2 * kStep},
         {"DMA catch-up, held", 4256, 1, 1, 0, 10, 0, -10 * kStep},
         {"DMA catch-up, no accelerator", 4256, 0, 0, 0, 10, 0, -10 * kStep},
     };
-    static int holdsAfter;
     for (const Case& c : cases) {
-        standins::resetCounters();
         System::s_load.titleNumber = c.title;
         System::s_load.acceleratorFitted = c.fitted;
-        holdsAfter = c.holdsAfter;
-        standins::g_acceleratorInstructionHook = [](KX1& k) {
-            if (standins::g_acceleratorInstructions == uint64_t(holdsAfter)) k.writeRegister(0x2200, 0x20);
-            // A loop that ignored the hold would spin: end it so the row fails instead of hanging.
-            if (standins::g_acceleratorInstructions > 1000) k.cycles = INT32_MAX / 2;
-        };
+        // NOPs, the last of them replaced by the store that holds the accelerator.
+        std::vector<uint8_t> program;
+        if (c.holdsAfter > 0) {
+            program.assign(size_t(c.holdsAfter - 1), kNop);
+            program.insert(program.end(), {kStaAbsolute, 0x00, 0x22});
+        }
+        loadAcceleratorProgram(program);
         sys->cycles = 500000;
         sys->eventTarget = sys->cycles + 1;  // no event falls due in the catch-up
         sys->kx1.held = c.heldBefore;
@@ -169,7 +193,8 @@ TEST_F(RunLoop, AcceleratorHoldingItselfEndsItsRun) {
             runloop::interleaveAccelerator(*sys, -1);
         else
             KX1_CPU65816<KX1Core>::exec(*sys);
-        EXPECT_EQ(standins::g_acceleratorInstructions, c.instructions) << c.name;
+        const uint32_t moved = sys->kx1.pc - kProgramStart;
+        EXPECT_EQ(c.holdsAfter && moved ? moved - 2 : moved, c.instructions) << c.name;
         EXPECT_EQ(sys->kx1.cycles - sys->cycles, c.cyclesAfter) << c.name;
         EXPECT_EQ(sys->kx1.held, c.heldBefore || c.holdsAfter ? 1 : 0) << c.name;
     }
@@ -272,17 +297,19 @@ TEST_F(RunLoop, AcceleratorInterruptCountdowns) {
 TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
     KX1& k = sys->kx1;
     alignas(16) static uint8_t block[4096];
-    block[0x123] = 0xA9;
+    const uint8_t loadImmediate[] = {kLdaImmediate, 0x34, 0x12};  // LDA #: one operand byte or two by the row
+    std::copy(std::begin(loadImmediate), std::end(loadImmediate), block + 0x123);
     uint8_t iram[2048] = {};
     k.iram = iram;
     k.pages.read[pageIndex(0x12, 0x8000)] = hostEntry(block);
     k.pages.accessTime[pageIndex(0x12, 0x8000)] = 1234;
     k.pages.read[pageIndex(0x00, 0x2000)] = kPagePictureIo;
     k.pages.accessTime[pageIndex(0x00, 0x2000)] = kAccessFast;
-    k.cpuStatus = 0x5C;  // what $2300 reads
-    k.openBus = 0x77;
+    k.cpuStatus = kNop;  // what $2300 reads
+    k.openBus = kWdm;
     k.held = 0;
 
+    constexpr int32_t io = int32_t(kAcceleratorIo);
     struct Case {
         uint16_t bank;
         uint16_t pc;
@@ -290,30 +317,29 @@ TEST_F(RunLoop, AcceleratorStepFetchesThroughItsPageTable) {
         int32_t cost;
         uint16_t bankAfter;
         uint16_t pcAfter;
-        uint8_t opcode;
+        uint16_t aAfter;
     };
     const Case cases[] = {
-        {0x12, 0x8123, 2, 1234, 0x12, 0x8124, 0xA9},
-        {0x12, 0x8123, 1, 1234, 0x12, 0x8124, 0xA9},         // the row of the width mode
-        {0x00, 0x2300, 0, kAccessFast, 0x00, 0x2301, 0x5C},  // accelerator register
-        {0x00, 0x2100, 3, kAccessFast, 0x00, 0x2101, 0x77},  // below $2200: open bus
-        {0x12, 0xFFFF, 2, kAccessSlow, 0x13, 0x0000, 0x77},  // the program address carries into the bank
-        {0xFF, 0xFFFF, 2, kAccessSlow, 0x100, 0x0000, 0x77},  // ... and past bank $FF into the high byte
-        {0x112, 0x8123, 2, 1234, 0x112, 0x8124, 0xA9},        // the lookup takes the bank byte alone
+        {0x12, 0x8123, 2, 2 * 1234, 0x12, 0x8125, 0x0034},
+        {0x12, 0x8123, 1, 3 * 1234, 0x12, 0x8126, 0x1234},    // the row of the width mode
+        {0x00, 0x2300, 0, kAccessFast + io, 0x00, 0x2301, 0},  // accelerator register: NOP
+        {0x00, 0x2100, 3, kAccessFast + io, 0x00, 0x2101, 0},  // below $2200: open bus, WDM
+        {0x12, 0xFFFF, 2, kAccessSlow + io, 0x13, 0x0000, 0},  // the program address carries into the bank
+        {0xFF, 0xFFFF, 2, kAccessSlow + io, 0x100, 0x0000, 0},  // ... and past bank $FF into the high byte
+        {0x112, 0x8123, 2, 2 * 1234, 0x112, 0x8125, 0x0034},    // the lookup takes the bank byte alone
     };
     for (const Case& c : cases) {
-        standins::resetCounters();
         k.pbr = c.bank;
         k.pc = c.pc;
         k.widthMode = c.widthMode;
+        k.a = 0;
         k.cycles = 0;
         runloop::stepAccelerator(k);
-        EXPECT_EQ(k.cycles, c.cost + standins::kAcceleratorInstructionCost) << std::hex << c.pc;
+        EXPECT_EQ(k.cycles, c.cost) << std::hex << c.pc;
         EXPECT_EQ(k.pbr, c.bankAfter) << std::hex << c.pc;
         EXPECT_EQ(k.pc, c.pcAfter) << std::hex << c.pc;
-        EXPECT_EQ(standins::g_acceleratorInstructions, 1u);
-        EXPECT_EQ(standins::g_lastAcceleratorSlot, c.widthMode * 256u + c.opcode) << std::hex << c.pc;
-        EXPECT_EQ(k.openBus, 0x77) << "the opcode fetch leaves the latch";
+        EXPECT_EQ(k.a, c.aAfter) << std::hex << c.pc;
+        EXPECT_EQ(k.openBus, kWdm) << "the opcode fetch leaves the latch";
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "emulator/cpu/tests/CallsFixtureResults.h"
 #include "emulator/cpu/tests/CpuHarness.h"
 #include "emulator/cpu/tests/StackFlowDefaultHandlers.h"
 
@@ -27,8 +28,6 @@ protected:
         sys->tickInterrupts();
         ASSERT_EQ(sys->interruptFlags & 0x80, 0) << "the tick did not take the NMI";
     }
-
-    uint16_t workRamWord(uint32_t offset) { return uint16_t(sys->workRam[offset] | sys->workRam[offset + 1] << 8); }
 };
 
 TEST_F(StackFlowPrograms, NmiDuringWaiReturnsPastTheWai) {
@@ -94,44 +93,13 @@ TEST_F(StackFlowPrograms, NmiBetweenBlockMoveBytesResumesTheMove) {
 }
 
 // The calls fixture against the same computations done here.
-uint32_t fibonacci(uint32_t n, uint32_t& calls) {
-    ++calls;
-    return n < 2 ? n : fibonacci(n - 1, calls) + fibonacci(n - 2, calls);
-}
-
-uint8_t patternByte(uint32_t i) { return uint8_t(i * 37 + 11 + (i >> 3)); }
-
 TEST_F(StackFlowPrograms, CallsFixture) {
     ASSERT_TRUE(loadFixture(FIXTURE_CALLS_BIN));
     const StopResult result = runUntilStop(2'000'000);
     ASSERT_TRUE(result.stopped) << "no STP reached; stopped at $" << std::hex << result.pc << " " << result.error;
     ASSERT_EQ(sys->read8(uint8_t(result.pc >> 16), uint16_t(result.pc)), 0xDB) << "stopped off the STP";
 
-    uint32_t calls = 0;
-    const uint32_t fib20 = fibonacci(20, calls);
-    uint32_t unused = 0;
-    EXPECT_EQ(workRamWord(0x100), fib20) << "fib(20) through JSR/RTS";
-    EXPECT_EQ(workRamWord(0x102), calls) << "calls made";
-    EXPECT_EQ(workRamWord(0x104), fib20) << "fib(20) through JSL/RTL";
-    EXPECT_EQ(workRamWord(0x106), fibonacci(15, unused)) << "fib(15) through PER";
-    EXPECT_EQ(workRamWord(0x108), 0x4B1D) << "JSR (a,x)";
-    EXPECT_EQ(workRamWord(0x10A), 3) << "native BRK entries";
-    EXPECT_EQ(workRamWord(0x10C), 0x11 + 0x22 + 0x33) << "BRK signatures";
-    EXPECT_EQ(workRamWord(0x10E), 2) << "native COP entries";
-    EXPECT_EQ(workRamWord(0x110), 0x05 + 0x07) << "COP signatures";
-    EXPECT_EQ(sys->workRam[0x112], 2) << "emulation BRK entries";
-    EXPECT_EQ(sys->workRam[0x113], 1) << "emulation COP entries";
-    EXPECT_EQ(workRamWord(0x114), 0x1FFF) << "S after the native part";
-    int wrong = 0;
-    for (uint32_t i = 0; i < 0x500 && wrong < 8; ++i) {
-        // MVN put the 1 KiB pattern at $2000; MVP moved it up by $100 over itself.
-        const uint8_t expected = patternByte(i < 0x100 ? i : i - 0x100);
-        if (sys->workRam[0x2000 + i] != expected) {
-            ++wrong;
-            ADD_FAILURE() << "$7E:" << std::hex << 0x2000 + i << " = " << int(sys->workRam[0x2000 + i]) << ", expected "
-                          << int(expected);
-        }
-    }
+    expectCallsResults(sys->workRam + 0x100, sys->workRam + 0x2000, 0x1FFF);
     EXPECT_EQ(sys->flagE, 1);
     EXPECT_EQ(sys->s, 0x01FF);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "emulator/accelerator/KX1.h"
 #include "emulator/titles/rompatches/TitlePatchTable.h"
 
 namespace KMRD {
@@ -96,6 +97,10 @@ RomPatches& createRomPatches(uint32_t title, int32_t flashFilterOption) {
     g_romPatches = object.get();
     // The display leaves the old object before it is destroyed.
     setFlashFilterPatches(g_romPatches);
+    // The accelerator's BRK traps of titles 4255 and 4256 pause the filters through it.
+    KX1::s_flashFilterCountdownHook = [](int32_t frames) {
+        if (g_romPatches != nullptr) g_romPatches->SetFlashFilterCountdown(frames);
+    };
     owned = std::move(object);
     return *g_romPatches;
 }

@@ -27,6 +27,7 @@
 .p816
 .smart -
 .include "../../../cpu/tests/fixtures/kind20.inc"
+.include "kx1.inc"
 
 MATH_RESULTS = $1000            ; bank 0 $0000-$1FFF is work RAM
 DMA_RESULTS  = $1100
@@ -99,19 +100,7 @@ reset:
         bne @row
 
 ; ---------------------------------------------------------------- DMA from ROM into I-RAM
-        lda #$80                ; source: any address; destination: I-RAM
-        sta $2230
-        lda #<dma_data
-        sta $2232
-        lda #>dma_data
-        sta $2233
-        stz $2234
-        lda #16
-        sta $2238
-        stz $2239
-        stz $2235
-        lda #$01                ; destination $0100: the transfer runs on this write
-        sta $2236
+        kx1_dma_into_iram dma_data, $0100, 16
         ldx #0
 @dma:   lda $3100,x
         sta DMA_RESULTS,x
