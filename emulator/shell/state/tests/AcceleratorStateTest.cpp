@@ -178,6 +178,19 @@ TEST_F(AcceleratorState, PageSlotsOfTheAcceleratorMap) {
     EXPECT_EQ(slot, KMRD::hostEntry(s.kx1.pages.scratchRam + 4096));
 }
 
+// A held accelerator's counter stays where it was: counted down at every line it would leave the range
+// of int32_t within 24 frames.
+TEST_F(AcceleratorState, HeldAcceleratorCounterStays) {
+    KMRD::System& s = kx1Machine();
+    s.kx1.writeRegister(0x2201, 0x00);  // no more IRQs, so the main CPU never writes $2200 again
+    s.kx1.writeRegister(0x2200, 0x20);
+    ASSERT_TRUE(s.kx1.held);
+    const int32_t cycles = s.kx1.cycles;
+    for (int frame = 0; frame < 60; ++frame) emu.RunFrame();
+    EXPECT_TRUE(s.kx1.held);
+    EXPECT_EQ(s.kx1.cycles, cycles);
+}
+
 // A battery save covers the whole BW-RAM the header names (32 KiB), with or without its header.
 TEST_F(AcceleratorState, BatterySaveIsTheWholeBwram) {
     KMRD::System& s = kx1Machine();
@@ -237,9 +250,8 @@ TEST_F(AcceleratorState, FixtureProcessorsInterruptEachOther) {
     const uint32_t irqs = uint32_t(s.workRam[0x100] | s.workRam[0x101] << 8);
     const uint32_t frames = uint32_t(s.workRam[0x104] | s.workRam[0x105] << 8);
     const uint32_t nmis = uint32_t(s.kx1.iram[0x102] | s.kx1.iram[0x103] << 8);
-    std::printf("irqs %u frames %u nmis %u pc %02X:%04X held %u flags E%u M%u X%u\n", irqs, frames, nmis, s.kx1.pbr, s.kx1.pc,
-                s.kx1.held, s.kx1.flagE, s.kx1.flagM, s.kx1.flagX);
     EXPECT_GT(frames, 25u);
+    EXPECT_FALSE(s.kx1.held);
     EXPECT_GT(irqs, 16u * 30);
     EXPECT_GE(nmis, irqs / 16 - 1);
     EXPECT_LE(nmis, irqs / 16);
