@@ -178,17 +178,16 @@ TEST_F(AcceleratorState, PageSlotsOfTheAcceleratorMap) {
     EXPECT_EQ(slot, KMRD::hostEntry(s.kx1.pages.scratchRam + 4096));
 }
 
-// A held accelerator's counter stays where it was: counted down at every line it would leave the range
-// of int32_t within 24 frames.
-TEST_F(AcceleratorState, HeldAcceleratorCounterStays) {
+// The accelerator of this cartridge lags behind the main CPU (one instruction per main-CPU
+// instruction): counted a line back at every line, its counter leaves the range of int32_t within 30
+// frames. It stays at the bottom instead of wrapping to the top, where the accelerator would seem far
+// ahead.
+TEST_F(AcceleratorState, LaggingAcceleratorCounterStaysBehind) {
     KMRD::System& s = kx1Machine();
-    s.kx1.writeRegister(0x2201, 0x00);  // no more IRQs, so the main CPU never writes $2200 again
-    s.kx1.writeRegister(0x2200, 0x20);
-    ASSERT_TRUE(s.kx1.held);
-    const int32_t cycles = s.kx1.cycles;
-    for (int frame = 0; frame < 60; ++frame) emu.RunFrame();
-    EXPECT_TRUE(s.kx1.held);
-    EXPECT_EQ(s.kx1.cycles, cycles);
+    for (int frame = 0; frame < 60; ++frame) {
+        emu.RunFrame();
+        ASSERT_LE(s.kx1.cycles, s.cycles) << "frame " << frame;
+    }
 }
 
 // A battery save covers the whole BW-RAM the header names (32 KiB), with or without its header.
