@@ -1,5 +1,6 @@
 add_executable(bench_quicksave ${CMAKE_CURRENT_LIST_DIR}/quicksave.cpp)
 target_link_libraries(bench_quicksave PRIVATE kmrd_shell benchmark::benchmark_main)
-add_dependencies(bench_quicksave kmrd_shell_sramwriter_image)
+add_dependencies(bench_quicksave kmrd_shell_sramwriter_image kmrd_shell_kx1_tally_image)
 build_path_definitions(bench_quicksave
-  SRAMWRITER_IMAGE ${CMAKE_BINARY_DIR}/emulator/shell/sramwriter.vxrom)
+  SRAMWRITER_IMAGE ${CMAKE_BINARY_DIR}/emulator/shell/sramwriter.vxrom
+  KX1_TALLY_IMAGE ${CMAKE_BINARY_DIR}/emulator/shell/kx1_tally.vxrom)

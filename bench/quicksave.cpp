@@ -1,5 +1,6 @@
-// QuickSave of the sramwriter fixture machine. Goals: a write at most 3 ms, a load (with the
-// picture unit's and the DSP's rebuild) at most 5 ms.
+// QuickSave of the sramwriter fixture machine and of the accelerator cartridge kx1_tally. Goals: a write
+// at most 3 ms, a load (with the picture unit's and the DSP's rebuild) at most 5 ms; the accelerator adds
+// at most 0.2 ms to either.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,10 +12,10 @@ namespace {
 
 fixturemachine::FixtureImage s_image;
 
-bool load() { return loadFixtureMachine(s_image, SRAMWRITER_IMAGE, 40); }
+bool load(const char* image) { return loadFixtureMachine(s_image, image, 40); }
 
-void BM_Write(benchmark::State& state) {
-    if (!load()) {
+void BM_Write(benchmark::State& state, const char* image) {
+    if (!load(image)) {
         state.SkipWithError("the fixture did not load");
         return;
     }
@@ -24,8 +25,8 @@ void BM_Write(benchmark::State& state) {
     g_kmrdEmu.Unload();
 }
 
-void BM_Load(benchmark::State& state) {
-    if (!load()) {
+void BM_Load(benchmark::State& state, const char* image) {
+    if (!load(image)) {
         state.SkipWithError("the fixture did not load");
         return;
     }
@@ -37,7 +38,9 @@ void BM_Load(benchmark::State& state) {
     g_kmrdEmu.Unload();
 }
 
-BENCHMARK(BM_Write)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Write, sramwriter, SRAMWRITER_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Write, kx1_tally, KX1_TALLY_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Load, sramwriter, SRAMWRITER_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Load, kx1_tally, KX1_TALLY_IMAGE)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,6 @@
-// StateSaver of the sramwriter fixture machine. Goals: a capture at most 0.3 ms, a snapshot written
-// with its SHA-1 at most 5 ms, a load (checked, applied and rebuilt) at most 5 ms.
+// StateSaver of the sramwriter fixture machine and of the accelerator cartridge kx1_tally. Goals: a
+// capture at most 0.3 ms, a snapshot written with its SHA-1 at most 5 ms, a load (checked, applied and
+// rebuilt) at most 5 ms; the accelerator adds at most 0.2 ms to a write and to a load.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,10 +13,10 @@ namespace {
 
 fixturemachine::FixtureImage s_image;
 
-bool load() { return loadFixtureMachine(s_image, SRAMWRITER_IMAGE, 40); }
+bool load(const char* image) { return loadFixtureMachine(s_image, image, 40); }
 
-void BM_Capture(benchmark::State& state) {
-    if (!load()) {
+void BM_Capture(benchmark::State& state, const char* image) {
+    if (!load(image)) {
         state.SkipWithError("the fixture did not load");
         return;
     }
@@ -26,8 +27,8 @@ void BM_Capture(benchmark::State& state) {
     g_kmrdEmu.Unload();
 }
 
-void BM_WriteSnapshot(benchmark::State& state) {
-    if (!load()) {
+void BM_WriteSnapshot(benchmark::State& state, const char* image) {
+    if (!load(image)) {
         state.SkipWithError("the fixture did not load");
         return;
     }
@@ -41,8 +42,8 @@ void BM_WriteSnapshot(benchmark::State& state) {
     g_kmrdEmu.Unload();
 }
 
-void BM_Load(benchmark::State& state) {
-    if (!load()) {
+void BM_Load(benchmark::State& state, const char* image) {
+    if (!load(image)) {
         state.SkipWithError("the fixture did not load");
         return;
     }
@@ -54,8 +55,11 @@ void BM_Load(benchmark::State& state) {
     g_kmrdEmu.Unload();
 }
 
-BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteSnapshot)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Capture, sramwriter, SRAMWRITER_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Capture, kx1_tally, KX1_TALLY_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteSnapshot, sramwriter, SRAMWRITER_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteSnapshot, kx1_tally, KX1_TALLY_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Load, sramwriter, SRAMWRITER_IMAGE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Load, kx1_tally, KX1_TALLY_IMAGE)->Unit(benchmark::kMicrosecond);
 
 } // namespace

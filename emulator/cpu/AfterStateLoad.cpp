@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/coprocessors/CommandCoprocessor.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
@@ -36,9 +37,17 @@ void System::afterStateLoad(int quickSave, int padDirect) {
     audio.dsp.storeRingRead(uint16_t((audio.dsp.loadRingRead() + 1) & 0x7FFE));
     std::atomic_thread_fence(std::memory_order_seq_cst);
 
-    // A restored main-CPU window may name any byte of the cartridge-RAM buffer, its end included: back
-    // onto the block of BW-RAM it lies in, where the window map would have put it.
-    if (kx1.bwram != nullptr) kx1.cpuWindow = kx1.windowBlock(uint32_t(kx1.cpuWindow - kx1.bwram) >> 13);
+    // A restored window may start at any byte of the cartridge-RAM buffer where 8 KiB fit: back onto
+    // the block of BW-RAM it lies in, where the window map would have put it. The accelerator's width
+    // mode follows its restored flags.
+    if (kx1.bwram != nullptr) {
+        const auto blockOf = [&](const uint8_t* window) {
+            return kx1.windowBlock(uint32_t(reinterpret_cast<uintptr_t>(window) - reinterpret_cast<uintptr_t>(kx1.bwram)) >> 13);
+        };
+        kx1.cpuWindow = blockOf(kx1.cpuWindow);
+        kx1.kx1Window = blockOf(kx1.kx1Window);
+    }
+    recomputeAcceleratorModes(kx1);
 
     restorePadRegisters(padDirect);
     // The DSP decodes each voice's sample block when it reaches it and keeps no cached block

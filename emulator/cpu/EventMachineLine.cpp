@@ -2,6 +2,8 @@
 // with the H-timer IRQ and the sound timer spliced in), the end-of-line work that counts lines,
 // opens vblank and starts frames, and the re-plan after a timer or enable write.
 
+#include <limits>
+
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/FixedColourSmoothing.h"
@@ -132,7 +134,13 @@ void endOfLine(System& sys) {
     if (linesToSkip < 0) linesToSkip = 0;
 
     sys.currentLine = int16_t(sys.currentLine + 1);
-    if (System::s_load.acceleratorFitted) sys.kx1.cycles -= lineLength;
+    // A held accelerator, or one that lags behind (a few instructions per main-CPU instruction), falls
+    // a line further back at every line: its counter stops at the bottom of int32_t instead of wrapping
+    // to the top, where the accelerator would seem far ahead.
+    if (System::s_load.acceleratorFitted) {
+        int32_t& lag = sys.kx1.cycles;
+        lag = lag < std::numeric_limits<int32_t>::min() + lineLength ? std::numeric_limits<int32_t>::min() : lag - lineLength;
+    }
     const int32_t visible = sys.ppu.nVisibleLines;
     const int32_t line = sys.currentLine;
     if (line <= visible) {

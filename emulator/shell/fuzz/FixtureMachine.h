@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,13 @@ inline bool loadFixtureMachine(FixtureImage& image) {
     return image.length != 0 && g_kmrdEmu.Load(image.bytes.data(), image.length, nullptr) == 0;
 }
 
-// The same for the fuzz targets: the image (a path from the program's folder) is read once per process,
-// the machine loaded for every input.
+// The same for the fuzz targets: each image (a path from the program's folder) is read once per
+// process, the machine loaded for every input.
 inline bool loadFixtureMachine(const char* path) {
-    static FixtureImage image(zund::besideProgram(path));
-    return loadFixtureMachine(image);
+    static std::map<std::string, FixtureImage> images;
+    auto found = images.find(path);
+    if (found == images.end()) found = images.emplace(path, FixtureImage(zund::besideProgram(path))).first;
+    return loadFixtureMachine(found->second);
 }
 
 } // namespace fixturemachine

@@ -1,5 +1,5 @@
-// mkstatecorpus FORMAT IMAGE DIRECTORY: seeds of the state-format fuzz targets, states of the fixture
-// machine after 0 and 40 frames. FORMAT quicksave: bare QuickSaves (.qs) and save files with the
+// mkstatecorpus FORMAT IMAGE DIRECTORY [PREFIX]: seeds of the state-format fuzz targets, states of the
+// fixture machine after 0 and 40 frames, their names starting with PREFIX. FORMAT quicksave: bare QuickSaves (.qs) and save files with the
 // 16-byte header in front (.break); statesaver: StateSaver streams (.ss).
 #include <cstdio>
 #include <cstring>
@@ -37,9 +37,9 @@ bool writeSeeds(bool quickSave, const std::string& stem) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool known = argc == 4 && (std::strcmp(argv[1], "quicksave") == 0 || std::strcmp(argv[1], "statesaver") == 0);
+    const bool known = (argc == 4 || argc == 5) && (std::strcmp(argv[1], "quicksave") == 0 || std::strcmp(argv[1], "statesaver") == 0);
     if (!known) {
-        std::fprintf(stderr, "usage: mkstatecorpus quicksave|statesaver IMAGE DIRECTORY\n");
+        std::fprintf(stderr, "usage: mkstatecorpus quicksave|statesaver IMAGE DIRECTORY [PREFIX]\n");
         return 2;
     }
     fixturemachine::FixtureImage image(argv[2]);
@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool quickSave = std::strcmp(argv[1], "quicksave") == 0;
+    const std::string prefix = argc == 5 ? argv[4] : "";
     int status = 0;
     for (int frames : {0, 40}) {
         for (int frame = 0; frame < frames; ++frame) emulateOneFrame();
-        if (!writeSeeds(quickSave, std::string(argv[3]) + "/frames" + std::to_string(frames))) status = 1;
+        if (!writeSeeds(quickSave, std::string(argv[3]) + "/" + prefix + "frames" + std::to_string(frames))) status = 1;
     }
     g_kmrdEmu.Unload();
     return status;

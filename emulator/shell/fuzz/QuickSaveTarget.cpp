@@ -1,5 +1,5 @@
-// Fuzz target quicksave: bytes as a QuickSave through KMRDEmu::LoadData kind 1 into a loaded fixture
-// machine, then one frame and Unload. An input with the complete magic gets its length and checksum recomputed,
+// Fuzz target quicksave: bytes as a QuickSave through KMRDEmu::LoadData kind 1 into each loaded fixture
+// machine (a plain cartridge and the accelerator's), then one frame and Unload. An input with the complete magic gets its length and checksum recomputed,
 // so the mutations reach the chunk reader. An input whose QuickSave magic follows a 16-byte save-file
 // header goes through the save-file loader instead (header, title check, then the QuickSave).
 #include <vector>
@@ -17,12 +17,10 @@ void putLE32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!fixturemachine::loadFixtureMachine(QUICKSAVE_FUZZ_IMAGE)) {
+void loadInto(const char* image, const uint8_t* data, size_t size) {
+    if (!fixturemachine::loadFixtureMachine(image)) {
         g_kmrdEmu.Unload();
-        return 0;
+        return;
     }
     std::vector<uint8_t> bytes(data, data + size);
     const bool saveFile = size >= savefile::kHeaderBytes + quicksave::kHeaderBytes &&
@@ -41,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_kmrdEmu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
     emulateOneFrame();
     g_kmrdEmu.Unload();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (const char* image : {QUICKSAVE_FUZZ_IMAGE, QUICKSAVE_FUZZ_KX1_IMAGE}) loadInto(image, data, size);
     return 0;
 }
 

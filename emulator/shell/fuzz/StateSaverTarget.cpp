@@ -1,5 +1,5 @@
-// Fuzz target statesaver: bytes as a StateSaver stream through KMRDEmu::LoadStateSaverData into a
-// loaded fixture machine, then one frame and Unload. An input with the magic gets its digest
+// Fuzz target statesaver: bytes as a StateSaver stream through KMRDEmu::LoadStateSaverData into each
+// loaded fixture machine (a plain cartridge and the accelerator's), then one frame and Unload. An input with the magic gets its digest
 // recomputed, so the mutations reach the body's checks.
 #include <algorithm>
 #include <vector>
@@ -9,10 +9,12 @@
 #include "emulator/shell/fuzz/FuzzTarget.h"
 #include "emulator/shell/state/StateSaver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!fixturemachine::loadFixtureMachine(STATESAVER_FUZZ_IMAGE)) {
+namespace {
+
+void loadInto(const char* image, const uint8_t* data, size_t size) {
+    if (!fixturemachine::loadFixtureMachine(image)) {
         g_kmrdEmu.Unload();
-        return 0;
+        return;
     }
     std::vector<uint8_t> bytes(data, data + size);
     if (size >= statesaver::kDigestedFrom && statesaver::IsStateSaverData(data, uint32_t(size))) {
@@ -23,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_kmrdEmu.LoadStateSaverData(bytes.data(), uint32_t(bytes.size()), 0);
     emulateOneFrame();
     g_kmrdEmu.Unload();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (const char* image : {STATESAVER_FUZZ_IMAGE, STATESAVER_FUZZ_KX1_IMAGE}) loadInto(image, data, size);
     return 0;
 }
 

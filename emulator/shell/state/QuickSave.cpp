@@ -19,6 +19,7 @@ namespace {
 constexpr uint16_t kPadShadowTag = 0x4B3;  // the $4200 shadow row
 constexpr uint32_t kShortPayloadMax = 15;
 constexpr uint32_t kHostPageBytes = 4096;
+constexpr uint32_t kWindowBytes = 8192;  // a BW-RAM window of the accelerator
 constexpr uint32_t kQuickSaveRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
 
 uint32_t readQuickSaveLE32(const uint8_t* bytes) {
@@ -111,6 +112,10 @@ bool relativeBase(KMRD::System& system, uint16_t kind, uint8_t*& base, size_t& s
             base = ppu.pVram;
             size = 4 * KMRD::KPPU::kVramSize;
             alignment = 2;
+            return true;
+        case kKindCartridgeRamPointer:  // an 8 KiB window: the whole window inside the buffer
+            base = system.cartridgeRam;
+            size = system.cartridgeRam != nullptr ? KMRD::System::kCartridgeRamCapacity - kWindowBytes + 1 : 0;
             return true;
         case 43:  // the ROM image
             base = system.romImage;
@@ -226,6 +231,11 @@ void decodeRenderer(const QuickSaveField& field, uint16_t key, uint8_t* element)
     }
 }
 
+// The page area a page-slot field's map owns.
+uint8_t* pageAreaOf(const QuickSaveField& field, KMRD::System& system) {
+    return field.pageArea != nullptr ? field.pageArea(system) : system.pages.scratchRam;
+}
+
 uint32_t rowLength(KMRD::System& system, size_t index) {
     const QuickSaveRow& row = kQuickSaveRows[index];
     const RowBinding& binding = rowBindings()[index];
@@ -260,7 +270,7 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
         std::memset(out, 0, length);
         return true;
     }
-    uint8_t* base = field->locate(system);
+    uint8_t* base = locateField(*field, system);
     if (base == nullptr) {
         std::memset(out, 0, length);
         return true;
@@ -288,7 +298,7 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
             uintptr_t slot;
             std::memcpy(&slot, element, sizeof slot);
             uint32_t value;
-            const bool encoded = row.kind == kKindPageSlot ? encodePageSlot(system, slot, value)
+            const bool encoded = row.kind == kKindPageSlot ? encodePageSlot(system, pageAreaOf(*field, system), slot, value)
                                  : field->derive != nullptr ? encodeDerived(system, row.kind, slot, value)
                                                             : encodePointer(system, row.kind, slot, value);
             if (!encoded) {
@@ -329,7 +339,7 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
     }
     const QuickSaveField* field = binding.field;
     if (field == nullptr) return true;  // a unit not built yet: skipped
-    uint8_t* base = field->locate(system);
+    uint8_t* base = locateField(*field, system);
     if (base == nullptr) return true;
     if (row.kind == kKindThroughPointer) {
         if (apply) std::memcpy(base, in, length);
@@ -354,7 +364,7 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
             uint32_t value;
             ReadBE32(value, cursor);
             uintptr_t slot;
-            const bool decoded = row.kind == kKindPageSlot ? decodePageSlot(system, value, slot)
+            const bool decoded = row.kind == kKindPageSlot ? decodePageSlot(system, pageAreaOf(*field, system), value, slot)
                                                            : decodePointer(system, row.kind, value, slot);
             if (!decoded) return false;
             if (apply) std::memcpy(element, &slot, sizeof slot);
@@ -421,7 +431,7 @@ uint8_t* decodeRegionPointer(const RegionTable& table, uint32_t value) {
     return nullptr;
 }
 
-bool encodePageSlot(KMRD::System& system, uintptr_t slot, uint32_t& value) {
+bool encodePageSlot(KMRD::System& system, const uint8_t* pageArea, uintptr_t slot, uint32_t& value) {
     if (slot < KMRD::kFirstHostEntry) {
         value = uint32_t(slot);
         return true;
@@ -433,7 +443,7 @@ bool encodePageSlot(KMRD::System& system, uintptr_t slot, uint32_t& value) {
         return true;
     };
     uint32_t offset = 0;
-    if (within(system.pages.scratchRam, KMRD::kScratchRamSize, offset)) {
+    if (within(pageArea, KMRD::kScratchRamSize, offset)) {
         value = kSlotPageArea + offset;
         return true;
     }
@@ -452,7 +462,7 @@ bool encodePageSlot(KMRD::System& system, uintptr_t slot, uint32_t& value) {
     return false;
 }
 
-bool decodePageSlot(KMRD::System& system, uint32_t value, uintptr_t& slot) {
+bool decodePageSlot(KMRD::System& system, uint8_t* pageArea, uint32_t value, uintptr_t& slot) {
     if (value < kSlotPageArea) {
         slot = value;
         return true;
@@ -462,7 +472,7 @@ bool decodePageSlot(KMRD::System& system, uint32_t value, uintptr_t& slot) {
         slot = KMRD::hostEntry(base + offset);
         return true;
     };
-    if (value < kSlotWorkRam) return block(system.pages.scratchRam, value - kSlotPageArea, KMRD::kScratchRamSize);
+    if (value < kSlotWorkRam) return block(pageArea, value - kSlotPageArea, KMRD::kScratchRamSize);
     if (value < kSlotRom) return block(system.workRam, value - kSlotWorkRam, KMRD::System::kWorkRamSize);
     const uint64_t offset = value - kSlotRom;
     if (system.romImage != nullptr && system.romSize >= kQuickSaveRomTailPageStart &&

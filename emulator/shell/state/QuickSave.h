@@ -42,14 +42,15 @@ uint32_t encodeRegionPointer(const RegionTable& table, const uint8_t* pointer);
 uint8_t* decodeRegionPointer(const RegionTable& table, uint32_t value);
 
 // A memory-map page slot: page kinds 0-99 as they are; host pointers into the map's 8 KiB page
-// area (100 + offset), work RAM (8,292 + offset) or the ROM (139,364 + offset).
+// area (100 + offset), work RAM (8,292 + offset) or the ROM (139,364 + offset). `pageArea` is the page
+// area of the map the slot belongs to (the main CPU's or the accelerator's).
 inline constexpr uint32_t kSlotPageArea = 100;
 inline constexpr uint32_t kSlotWorkRam = 8292;
 inline constexpr uint32_t kSlotRom = 139364;
 // False for a pointer that lies in none of these.
-bool encodePageSlot(KMRD::System& system, uintptr_t slot, uint32_t& value);
+bool encodePageSlot(KMRD::System& system, const uint8_t* pageArea, uintptr_t slot, uint32_t& value);
 // False for a value whose 4 KiB page would reach past its base.
-bool decodePageSlot(KMRD::System& system, uint32_t value, uintptr_t& slot);
+bool decodePageSlot(KMRD::System& system, uint8_t* pageArea, uint32_t value, uintptr_t& slot);
 
 // A chunk header: 2 bytes (length in the high 4 bits) for payloads of 1 to 15 bytes, else 6 (a zero
 // length nibble, then the length as a big-endian u32). Returns the bytes written.

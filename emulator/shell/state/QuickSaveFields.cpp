@@ -33,13 +33,6 @@ uint8_t* programBank(KMRD::System& s) {
 }
 
 const QuickSaveField kSystemFields[] = {
-    // The accelerator's registers that its rows name; the rest of its rows wait for their fields.
-    FIELD(0x130, uint8_t, 1, s.kx1.pbr),
-    FIELD(0x131, uint16_t, 1, s.kx1.pc),
-    FIELD(0x150, uint8_t, 1, s.kx1.openBus),
-    FIELD(0x151, int32_t, 1, s.kx1.cycles),
-    QuickSaveField{0x162, 2, KMRD::kPageCount, 2, [](KMRD::System& s) { return bytesOf(s.kx1.pages.accessTime); }},
-    FIELD(0x163, uint8_t, 1, s.kx1.pages.fastRom),
     FIELD(0x180, uint8_t, 1, s.halted),
     FIELD(0x181, uint16_t, 1, s.interruptVectors[KMRD::kVectorReset]),
     FIELD(0x182, uint16_t, 1, s.interruptVectors[KMRD::kVectorNativeNmi]),
@@ -49,7 +42,6 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x190, uint8_t, 1, s.accumulator16),
     FIELD(0x191, uint8_t, 1, s.index8),
     FIELD(0x192, uint8_t, 1, s.widthMode),
-    QuickSaveField{0x200, 2048, 1, 2048, [](KMRD::System& s) { return s.acceleratorIram; }},
     QuickSaveField{0x400, 1, 1, 1, programBank},
     FIELD(0x401, uint16_t, 1, s.programCounter),  // the low half-word
     FIELD(0x402, uint8_t, 1, s.irqSources),
@@ -163,8 +155,9 @@ const QuickSaveBlock kUnitBlocks[] = {
 };
 
 // The field tables of the console record's units, bound to their rows in this order.
-std::array<std::span<const QuickSaveField>, 4> recordTables() {
-    return {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields(), titleHookSaveFields()};
+std::array<std::span<const QuickSaveField>, 5> recordTables() {
+    return {systemSaveFields(), pictureUnitSaveFields(), coprocessor7F40SaveFields(), acceleratorRecordFields(),
+            titleHookSaveFields()};
 }
 
 // The stream width of a field's element: page slots and pointers are stored in 4 bytes.

@@ -4,6 +4,7 @@
 // length (the power-on state of a unit not built yet) and skipped on reading.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,10 +32,27 @@ struct QuickSaveField {
     // Pointer rows: a pointer the record derives from its own members. It is written as its fixed
     // offset from the kind's base and derived again on reading, whatever the stream holds.
     void (*derive)(KMRD::System& system) = nullptr;
+    // Fields of a unit's own table: the element lies this far into what locate returns, or, when
+    // throughPointer, at the pointer stored there.
+    uint32_t recordOffset = 0;
+    bool throughPointer = false;
+    // Page-slot rows: the 8 KiB page area of the map they hold (null: the main map's).
+    uint8_t* (*pageArea)(KMRD::System& system) = nullptr;
 };
 
 inline constexpr uint8_t kLayerRenderers = 1;
 inline constexpr uint8_t kLineRangeRenderer = 2;
+
+// The first element of a field in the console record (null: nothing to save or load).
+inline uint8_t* locateField(const QuickSaveField& field, KMRD::System& system) {
+    uint8_t* base = field.locate(system);
+    if (base == nullptr) return nullptr;
+    base += field.recordOffset;
+    if (!field.throughPointer) return base;
+    uint8_t* target;
+    std::memcpy(&target, base, sizeof target);
+    return target;
+}
 
 // The record address of element i of a field.
 inline uint8_t* elementAddress(const QuickSaveField& field, uint8_t* base, uint32_t i) {
@@ -49,6 +67,8 @@ std::span<const QuickSaveField> systemSaveFields();
 std::span<const QuickSaveField> pictureUnitSaveFields();
 // The $7F40 coprocessor's fields (rows 0x100-0x12C).
 std::span<const QuickSaveField> coprocessor7F40SaveFields();
+// The accelerator's fields (KMRD::acceleratorSaveFields() bound to the console's accelerator).
+std::span<const QuickSaveField> acceleratorRecordFields();
 // The per-title hook state's fields (the hook record and the per-title words other units keep).
 std::span<const QuickSaveField> titleHookSaveFields();
 

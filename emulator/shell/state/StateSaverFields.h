@@ -39,6 +39,7 @@ enum FieldBase : uint8_t {
     kBaseFrame,           // the pixels of the frame being drawn
     kBaseCartridgeRam,    // the static cartridge RAM buffer
     kBaseRom,             // the ROM image
+    kBaseBwramWindow,     // the cartridge RAM buffer, at offsets where a whole 8 KiB window fits
     kBaseCount,
     kMapMain = 0,         // PageTable: the main CPU's map
     kMapAccelerator = 1,  // PageTable: the accelerator's map

@@ -351,54 +351,105 @@ const Field kBlock12[] = {
 };
 
 // ---------------------------------------------------------------- blocks 14-17: coprocessors
+// The bank byte of a 24-bit register held in a 32-bit member (little-endian host).
+uint8_t& bankByte(uint32_t& value) {
+    return reinterpret_cast<uint8_t*>(&value)[2];
+}
+
+// `n` values of `W` bytes over the bytes of one member (host order).
+#define WORDS(W, n, member)                                                                                   \
+    Field{.kind = FieldKind::Value, .width = W, .count = n, .hostSize = W, .stride = W,                        \
+          .locate = SAVER_LOCATE(member)}
+
+// The accelerator: its fields in the block's order, with the bytes of no field of ours as zeros.
 const Field kBlock14[] = {
     ONE(2, s.kx1.pc),
     LOW(1, s.kx1.pbr),  // the bank; the high byte only catches a carry
     ONE(1, s.kx1.openBus),
     ONE(4, s.kx1.cycles),
-    ONE(1, s.kx1.irqSource),
+    ONE(1, s.kx1.waiting),  // the state byte
     Field{.kind = FieldKind::Value, .width = 1, .count = 2048, .hostSize = 1, .stride = 1,
-          .locate = [](System& s) { return s.acceleratorIram; }},
+          .locate = [](System& s) { return s.kx1.iram; }},
     ONE(1, s.kx1.interruptPending),
-    ONE(1, s.kx1.charConvPending),
+    ONE(1, s.kx1.irqSource),
     ONE(4, s.kx1.nmiDelay),
     ONE(4, s.kx1.irqDelay),
-    NONE(1, 2),
+    ONE(1, s.kx1.branchSkip),
+    NONE(1, 1),
     ONE(1, s.kx1.held),
-    NONE(2, 5),
-    RELATIVE(kBaseCartridgeRam, s.kx1.cpuWindow),
-    NONE(4, 1),
-    ONE(4, s.kx1.dmaSource),
-    ONE(4, s.kx1.dmaDest),
-    ONE(1, s.kx1.cpuIrqEnable),
-    ONE(1, s.kx1.cpuStatus),
-    NONE(1, 3),  // D, Z, N
+    ONE(2, s.kx1.resetVectorAddress),
+    ONE(2, s.kx1.nmiVectorAddress),
+    ONE(2, s.kx1.irqVectorAddress),
+    ONE(2, s.kx1.nmiVectorAddressEmulation),
+    ONE(2, s.kx1.irqVectorAddressEmulation),
+    RELATIVE(kBaseBwramWindow, s.kx1.cpuWindow),
+    RELATIVE(kBaseBwramWindow, s.kx1.kx1Window),
+    FLAGGED(ONE(4, s.kx1.bwramMask), kMustMatch),
+    FLAGGED(ONE(4, s.kx1.bwramSize), kMustMatch),
+    NONE(1, 2),  // the CPU state bytes
+    ONE(1, s.kx1.flagD),
+    ONE(1, s.kx1.flagZ),
+    ONE(1, s.kx1.flagN),
     ONE(1, s.kx1.flagC),
-    NONE(1, 3),  // M, X, V
+    ONE(1, s.kx1.flagM),
+    ONE(1, s.kx1.flagX),
+    ONE(1, s.kx1.flagV),
     ONE(1, s.kx1.flagI),
-    NONE(1, 3),  // E and the packed status pair
+    ONE(1, s.kx1.flagE),
+    ONE(1, s.kx1.pCache),
+    ONE(1, s.kx1.pDirty),
+    ONE(1, s.kx1.wideA),
+    ONE(1, s.kx1.narrowIndex),
     ONE(1, s.kx1.widthMode),
-    NONE(1, 2),
     ONE(2, s.kx1.x),
     ONE(2, s.kx1.y),
-    NONE(2, 1),
-    NONE(1, 1),
+    ONE(2, s.kx1.d),
+    ONE(1, s.kx1.dbr),
     ONE(2, s.kx1.s),
     ONE(2, s.kx1.a),
-    NONE(4, 2),
-    NONE(1, 1),
-    NONE(2, 1),
-    NONE(2, 5),
-    NONE(1, 11),
-    NONE(2, 2),
-    NONE(1, 1),
-    ONE(1, s.kx1.charConvControl),  // $2231
-    NONE(1, 33),                    // $2232-$2239 and the state after them
+    ONE(4, s.kx1.dpPenalty),
+    ONE(4, s.kx1.dpIndexPenalty),
+    NONE(1, 1),  // state byte 5
+    NONE(2, 1),  // the state half-word
+    WORDS(2, 2, s.kx1.cpuVectors),  // $220C-$220F as two words
+    WORDS(2, 3, s.kx1.kx1Vectors),  // $2203-$2208 as three words
+    ONE(1, s.kx1.cpuIrqEnable),        // $2201
+    ONE(1, s.kx1.kx1IrqEnable),        // $220A
+    ONE(1, s.kx1.cpuStatus),           // $2202/$2209
+    ONE(1, s.kx1.kx1Status),           // $2200/$220B
+    ONE(1, s.kx1.cpuWindowMap),
+    ONE(1, s.kx1.kx1WindowMap),
+    ONE(1, s.kx1.cpuBwramWriteEnable),
+    ONE(1, s.kx1.kx1BwramWriteEnable),
+    ONE(1, s.kx1.bwramProtectArea),
+    ONE(1, s.kx1.bitmapFormat),
+    ONE(1, s.kx1.timerControl),
+    ONE(2, s.kx1.hCount),
+    ONE(2, s.kx1.vCount),
+    ONE(1, s.kx1.dmaControl),
+    ONE(1, s.kx1.charConvControl),
+    LOW(2, s.kx1.dmaSource),              // $2232/$2233
+    LOW(1, bankByte(s.kx1.dmaSource)),    // $2234
+    LOW(2, s.kx1.dmaDest),                // $2235/$2236
+    LOW(1, bankByte(s.kx1.dmaDest)),      // $2237
+    ONE(2, s.kx1.dmaCount),
+    ONE(1, s.kx1.charConvPending),
+    ONE(1, s.kx1.mathControl),
+    ONE(2, s.kx1.mathA),
+    ONE(2, s.kx1.mathB),
+    WORDS(4, 2, s.kx1.mathResult),  // the low word first
+    ONE(1, s.kx1.mathOverflow),
+    ONE(1, s.kx1.bitReadControl),
+    LOW(2, s.kx1.bitReadAddress),
+    LOW(1, bankByte(s.kx1.bitReadAddress)),
+    NONE(2, 1),  // state half-word 5
     PAGES(kMapAccelerator, s.kx1.pages.read[0]),
     PAGES(kMapAccelerator, s.kx1.pages.write[0]),
     ARRAY(2, KMRD::kPageCount, s.kx1.pages.accessTime[0]),
     FLAGGED(ONE(1, s.kx1.pages.fastRom), kBoolean),
 };
+
+#undef WORDS
 
 // The $7F40 coprocessor: its record in order (the back pointer and the window pointer excepted), the
 // page tags as one word, the return stack as raw bytes; the three words after the register cache

@@ -49,6 +49,8 @@ Bases basesOf(KMRD::System& system) {
     }
     set(kBaseCartridgeRam, system.cartridgeRam, KMRD::System::kCartridgeRamCapacity);
     set(kBaseRom, system.romImage, system.romSize);
+    constexpr uint32_t kWindowBytes = 8192;
+    set(kBaseBwramWindow, system.cartridgeRam, KMRD::System::kCartridgeRamCapacity - kWindowBytes);
     quicksave::BeginStream(system, b.regions);
     b.workRam = system.workRam;
     b.workRamSize = KMRD::System::kWorkRamSize;

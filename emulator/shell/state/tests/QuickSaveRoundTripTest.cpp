@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, QuickSaveFixture,
                                            Fixture{"sramspam", SRAMSPAM_IMAGE}, Fixture{"tally", TALLY_IMAGE},
                                            Fixture{"ppuports", PPUPORTS_IMAGE}, Fixture{"cmdcalc", CMDCALC_IMAGE},
                                            Fixture{"c7f40calc", C7F40CALC_IMAGE},
-                                           Fixture{"rzpcompute", RZPCOMPUTE_IMAGE}),
+                                           Fixture{"rzpcompute", RZPCOMPUTE_IMAGE},
+                                           Fixture{"kx1_tally", KX1_TALLY_IMAGE}),
                          [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
 
 // The picture-unit fixture writes through the data ports every frame: the hashes move each frame,
@@ -123,6 +124,32 @@ TEST_F(QuickSaveRoundTrip, DroppedRowsShow) {
         {"colour memory", {0xA81}},
         {"sprite memory", {0xE00}},
         {"sprite-memory address and latch", {0xE01, 0xE02, 0xE03, 0xE05}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(anyFrameDiffers(file, withoutChunks(trip.save, c.tags), trip));
+    }
+}
+
+// The accelerator cartridge: both processors run and interrupt each other, so a stream without any
+// of the accelerator's running state below runs on differently from the one that has them. (The rows
+// the program sets once, the hold and the vectors, a fresh console has set alike in its first frame;
+// the flags and the maths registers it happens to hold alike at that point of the loop.)
+TEST_F(QuickSaveRoundTrip, DroppedAcceleratorRowsShow) {
+    const std::vector<uint8_t> file = readBinary(KX1_TALLY_IMAGE);
+    RoundTrip trip;
+    ASSERT_NO_FATAL_FAILURE(runAndSave(file, trip));
+    EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
+    struct Case {
+        const char* what;
+        std::set<uint16_t> tags;
+    } cases[] = {
+        {"program position", {0x130, 0x131}},
+        {"index registers", {0x132, 0x133}},
+        {"stack and accumulator", {0x136, 0x137}},
+        {"cycle counter", {0x151}},
+        {"I-RAM", {0x200}},
+        {"interrupt enables and status", {0x310, 0x311, 0x312, 0x313}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

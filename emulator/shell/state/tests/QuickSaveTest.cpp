@@ -100,16 +100,16 @@ TEST_F(QuickSaveMachine, PointerEncodings) {
     ASSERT_EQ(load(readBinary(SRAMWRITER_IMAGE)), 0) << output;
     KMRD::System& s = sys();
     uint32_t value = 0;
-    EXPECT_TRUE(encodePageSlot(s, 42, value));
+    EXPECT_TRUE(encodePageSlot(s, s.pages.scratchRam, 42, value));
     EXPECT_EQ(value, 42u);
-    EXPECT_TRUE(encodePageSlot(s, KMRD::hostEntry(s.workRam + 16), value));
+    EXPECT_TRUE(encodePageSlot(s, s.pages.scratchRam, KMRD::hostEntry(s.workRam + 16), value));
     EXPECT_EQ(value, 8308u);
-    EXPECT_TRUE(encodePageSlot(s, KMRD::hostEntry(s.pages.scratchRam + 4096), value));
+    EXPECT_TRUE(encodePageSlot(s, s.pages.scratchRam, KMRD::hostEntry(s.pages.scratchRam + 4096), value));
     EXPECT_EQ(value, 100u + 4096);
-    EXPECT_TRUE(encodePageSlot(s, KMRD::hostEntry(s.romImage + 0x8000), value));
+    EXPECT_TRUE(encodePageSlot(s, s.pages.scratchRam, KMRD::hostEntry(s.romImage + 0x8000), value));
     EXPECT_EQ(value, 139364u + 0x8000);
     uint8_t outside[16];
-    EXPECT_FALSE(encodePageSlot(s, KMRD::hostEntry(outside), value));
+    EXPECT_FALSE(encodePageSlot(s, s.pages.scratchRam, KMRD::hostEntry(outside), value));
 
     struct SlotCase {
         uint32_t value;
@@ -127,7 +127,7 @@ TEST_F(QuickSaveMachine, PointerEncodings) {
     };
     for (const SlotCase& c : slots) {
         uintptr_t slot = 0;
-        EXPECT_EQ(decodePageSlot(s, c.value, slot), c.valid) << c.value;
+        EXPECT_EQ(decodePageSlot(s, s.pages.scratchRam, c.value, slot), c.valid) << c.value;
         if (c.valid) {
             EXPECT_EQ(slot, c.slot) << c.value;
         }

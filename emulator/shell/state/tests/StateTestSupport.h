@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSave.h"
 
@@ -19,7 +20,8 @@ inline uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 // One digest over work RAM, VRAM, colour memory, sprite memory, sound RAM and cartridge RAM: the
-// memories the fixtures change.
+// memories the fixtures change. With the accelerator fitted also its I-RAM and every saved value of
+// its record (registers, the register block, cycles), the pointers excepted.
 inline std::vector<uint8_t> frameHash(KMRD::System& s) {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
@@ -29,6 +31,14 @@ inline std::vector<uint8_t> frameHash(KMRD::System& s) {
     EVP_DigestUpdate(context, s.ppu.sprites.aOam, sizeof s.ppu.sprites.aOam);
     EVP_DigestUpdate(context, s.audio.cpu.ram, sizeof s.audio.cpu.ram);
     if (s.cartridgeRam != nullptr) EVP_DigestUpdate(context, s.cartridgeRam, s.cartridgeRamSize);
+    if (KMRD::System::s_load.acceleratorFitted) {
+        EVP_DigestUpdate(context, s.kx1.iram, 2048);
+        const uint8_t* record = reinterpret_cast<const uint8_t*>(&s.kx1);
+        for (const KMRD::AcceleratorSaveField& field : KMRD::acceleratorSaveFields())
+            if (!field.throughPointer && field.tag != 0x160 && field.tag != 0x161 && field.tag != 0x220 &&
+                field.tag != 0x221)
+                EVP_DigestUpdate(context, record + field.offset, size_t(field.elementSize) * field.count);
+    }
     std::vector<uint8_t> digest(20);
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, digest.data(), &length);

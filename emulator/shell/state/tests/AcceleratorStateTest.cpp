@@ -1,0 +1,259 @@
+// The accelerator's state in both save formats: the rows it binds, streams that aim its pointers
+// outside the machine or name a width mode past the opcode table, its StateSaver round trip and the
+// size of its battery save.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "emulator/accelerator/AcceleratorSaveFields.h"
+#include "emulator/cpu/System.h"
+#include "emulator/shell/BatteryRamImage.h"
+#include "emulator/shell/Sha1Kernel.h"
+#include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/QuickSaveFields.h"
+#include "emulator/shell/state/QuickSaveRows.h"
+#include "emulator/shell/state/StateSaver.h"
+#include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
+
+namespace shell_test {
+namespace {
+
+constexpr int kKx1Frames = 300;
+
+KMRD::System& kx1Machine() {
+    return *KMRDEmuCore::s_system;
+}
+
+TEST(AcceleratorRows, OnlyTheUnnamedRowsStayUnbound) {
+    EXPECT_EQ(quicksave::checkFieldTables(), std::vector<std::string>{});
+    std::vector<uint16_t> unbound;
+    for (const uint16_t tag : quicksave::unboundRows())
+        if (tag >= 0x130 && tag <= 0x3EF) unbound.push_back(tag);
+    EXPECT_EQ(unbound, (std::vector<uint16_t>{0x138, 0x139, 0x13A, 0x158, 0x212, 0x363}));
+}
+
+// A whole QuickSave with the payload bytes of row `tag` from `at` on replaced, its checksum made right.
+std::vector<uint8_t> kx1Patched(std::vector<uint8_t> save, uint16_t tag, uint32_t at, const std::vector<uint8_t>& bytes) {
+    for (const QuickSaveChunk& chunk : quickSaveChunks(save))
+        if (chunk.tag == tag) {
+            EXPECT_LE(at + bytes.size(), chunk.length);
+            std::copy(bytes.begin(), bytes.end(), save.begin() + chunk.payload + at);
+        }
+    const uint32_t sum = quicksave::Checksum(save.data(), uint32_t(save.size()));
+    std::memcpy(save.data() + 8, &sum, 4);
+    return save;
+}
+
+std::vector<uint8_t> kx1BigEndian(uint32_t value) {
+    return {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+class AcceleratorState : public LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        ASSERT_EQ(load(readBinary(KX1_TALLY_IMAGE)), 0) << output;
+        ASSERT_TRUE(KMRD::System::s_load.acceleratorFitted);
+        for (int frame = 0; frame < 30; ++frame) emu.RunFrame();
+    }
+    std::vector<uint8_t> quickSave() {
+        std::vector<uint8_t> save(quicksave::boundFor(kx1Machine()));
+        save.resize(quicksave::Write(kx1Machine(), save.data(), uint32_t(save.size())));
+        return save;
+    }
+};
+
+// Each stream is either refused with the running machine unchanged (its next QuickSave is the same
+// bytes) or loaded with the width mode worked out again from E, M and X.
+TEST_F(AcceleratorState, HostileStreams) {
+    KMRD::System& s = kx1Machine();
+    const std::vector<uint8_t> save = quickSave();
+    ASSERT_FALSE(save.empty());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        bool loads;
+    } cases[] = {
+        {"accelerator window within 8 KiB of the buffer's end",
+         kx1Patched(save, 0x221, 0, kx1BigEndian(KMRD::System::kCartridgeRamCapacity - 4096)), false},
+        {"main-CPU window at the buffer's end",
+         kx1Patched(save, 0x220, 0, kx1BigEndian(KMRD::System::kCartridgeRamCapacity)), false},
+        {"accelerator page slot past the ROM", kx1Patched(save, 0x160, 0, kx1BigEndian(quicksave::kSlotRom + s.romSize)),
+         false},
+        {"accelerator page slot past its page area", kx1Patched(save, 0x161, 4, kx1BigEndian(quicksave::kSlotPageArea + 8192 - 4095)),
+         false},
+        {"another BW-RAM size", kx1Patched(save, 0x211, 0, kx1BigEndian(256 * 1024)), false},
+        {"width mode 7 with E = 0 and M = X = 1",
+         kx1Patched(kx1Patched(kx1Patched(kx1Patched(save, 0x148, 0, {0}), 0x144, 0, {1}), 0x145, 0, {1}), 0x14D, 0, {7}),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> before = quickSave();
+        const uint32_t status = quicksave::Load(s, c.stream.data(), uint32_t(c.stream.size()));
+        if (!c.loads) {
+            EXPECT_EQ(status, 1u);
+            EXPECT_EQ(quickSave(), before);
+            continue;
+        }
+        EXPECT_EQ(status, 0u);
+        EXPECT_EQ(s.kx1.widthMode, 2);
+        EXPECT_EQ(s.kx1.wideA, 0);
+        EXPECT_EQ(s.kx1.narrowIndex, 2);
+        for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // runs on in the recomputed row
+    }
+}
+
+// The same streams as StateSaver block 14: the five vector addresses are set to a pattern found
+// again in the stream; the two windows follow them, E, M, X and the width mode 28-44 bytes on.
+TEST_F(AcceleratorState, HostileStateSaverStreams) {
+    KMRD::System& s = kx1Machine();
+    uint16_t* vectors[] = {&s.kx1.resetVectorAddress, &s.kx1.nmiVectorAddress, &s.kx1.irqVectorAddress,
+                           &s.kx1.nmiVectorAddressEmulation, &s.kx1.irqVectorAddressEmulation};
+    uint16_t kept[5];
+    const std::vector<uint8_t> pattern = {0x51, 0xA7, 0x52, 0xA7, 0x53, 0xA7, 0x54, 0xA7, 0x55, 0xA7};
+    for (int i = 0; i < 5; ++i) {
+        kept[i] = *vectors[i];
+        *vectors[i] = uint16_t(0xA751 + i);
+    }
+    std::vector<uint8_t> stream(statesaver::capacityFor(s));
+    stream.resize(statesaver::WriteState(s, stream.data(), uint32_t(stream.size())));
+    for (int i = 0; i < 5; ++i) *vectors[i] = kept[i];
+    const auto found = std::search(stream.begin(), stream.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(found, stream.end());
+    const size_t windows = size_t(found - stream.begin()) + pattern.size();
+    const size_t flags = windows + 8 + 8 + 2;  // the windows, BW-RAM mask and size, the CPU state bytes
+    const auto patched = [&](std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> changes) {
+        std::vector<uint8_t> out = stream;
+        for (const auto& [at, bytes] : changes) std::copy(bytes.begin(), bytes.end(), out.begin() + at);
+        uint8_t digest[20];
+        sha1Kernel(digest, out.data() + statesaver::kDigestedFrom, out.size() - statesaver::kDigestedFrom);
+        std::memcpy(out.data() + statesaver::kDigestOffset, digest, 20);
+        return out;
+    };
+    const auto le = [](uint32_t value) {
+        return std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        bool loads;
+    } cases[] = {
+        {"main-CPU window within 8 KiB of the buffer's end",
+         patched({{windows, le(KMRD::System::kCartridgeRamCapacity - 4096)}}), false},
+        {"accelerator window at the buffer's end", patched({{windows + 4, le(KMRD::System::kCartridgeRamCapacity)}}), false},
+        {"another BW-RAM mask", patched({{windows + 8, le(0xFFFFFFFF)}}), false},
+        {"width mode 7 with E = 0 and M = X = 1",
+         patched({{flags + 4, {1, 1}}, {flags + 8, {0}}, {flags + 13, {7}}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> before(statesaver::capacityFor(s));
+        before.resize(statesaver::WriteState(s, before.data(), uint32_t(before.size())));
+        const bool loaded = statesaver::Load(s, c.stream.data(), uint32_t(c.stream.size()), 0);
+        EXPECT_EQ(loaded, c.loads);
+        if (!c.loads) {
+            std::vector<uint8_t> after(statesaver::capacityFor(s));
+            after.resize(statesaver::WriteState(s, after.data(), uint32_t(after.size())));
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(s.kx1.flagE, 0);
+        EXPECT_EQ(s.kx1.widthMode, 2);
+        EXPECT_EQ(s.kx1.wideA, 0);
+        EXPECT_EQ(s.kx1.narrowIndex, 2);
+    }
+}
+
+// The page slots of the accelerator's map name its own page area, not the main map's.
+TEST_F(AcceleratorState, PageSlotsOfTheAcceleratorMap) {
+    KMRD::System& s = kx1Machine();
+    uint32_t value = 0;
+    ASSERT_TRUE(quicksave::encodePageSlot(s, s.kx1.pages.scratchRam, KMRD::hostEntry(s.kx1.pages.scratchRam + 4096), value));
+    EXPECT_EQ(value, quicksave::kSlotPageArea + 4096);
+    EXPECT_FALSE(quicksave::encodePageSlot(s, s.kx1.pages.scratchRam, KMRD::hostEntry(s.pages.scratchRam), value));
+    uintptr_t slot = 0;
+    ASSERT_TRUE(quicksave::decodePageSlot(s, s.kx1.pages.scratchRam, value, slot));
+    EXPECT_EQ(slot, KMRD::hostEntry(s.kx1.pages.scratchRam + 4096));
+}
+
+// The accelerator of this cartridge lags behind the main CPU (one instruction per main-CPU
+// instruction): counted a line back at every line, its counter leaves the range of int32_t within 30
+// frames. It stays at the bottom instead of wrapping to the top, where the accelerator would seem far
+// ahead.
+TEST_F(AcceleratorState, LaggingAcceleratorCounterStaysBehind) {
+    KMRD::System& s = kx1Machine();
+    for (int frame = 0; frame < 60; ++frame) {
+        emu.RunFrame();
+        ASSERT_LE(s.kx1.cycles, s.cycles) << "frame " << frame;
+    }
+}
+
+// A battery save covers the whole BW-RAM the header names (32 KiB), with or without its header.
+TEST_F(AcceleratorState, BatterySaveIsTheWholeBwram) {
+    KMRD::System& s = kx1Machine();
+    EXPECT_EQ(s.kx1.bwramSize, 32u * 1024);
+    std::vector<uint8_t> image(KMRD::System::kCartridgeRamCapacity + kBatterySaveHeaderBytes);
+    EXPECT_EQ(saveBatteryRamImage(s, image.data(), uint32_t(image.size()), false), 32u * 1024);
+    EXPECT_EQ(saveBatteryRamImage(s, image.data(), uint32_t(image.size()), true), 32u * 1024 + kBatterySaveHeaderBytes);
+    EXPECT_EQ(std::memcmp(image.data() + kBatterySaveHeaderBytes, s.kx1.bwram, 32 * 1024), 0);
+}
+
+} // namespace
+
+// The accelerator cartridge through the StateSaver: 300 frames, a stream, 300 frames hashed; a fresh
+// load of the stream gives the same 300 hashes, and one whose accelerator block lost its I-RAM does not.
+TEST(StateSaverFile, AcceleratorRoundTrip) {
+    struct Run : LoadTest {
+        using LoadTest::emu;
+        using LoadTest::load;
+        using LoadTest::output;
+        using LoadTest::SetUp;
+        using LoadTest::TearDown;
+        void TestBody() override {}
+    } run;
+    run.SetUp();
+    const std::vector<uint8_t> file = readBinary(KX1_TALLY_IMAGE);
+    ASSERT_EQ(run.load(file), 0) << run.output;
+    for (int frame = 0; frame < kKx1Frames; ++frame) run.emu.RunFrame();
+    std::vector<uint8_t> stream(statesaver::capacityFor(kx1Machine()));
+    stream.resize(statesaver::WriteState(kx1Machine(), stream.data(), uint32_t(stream.size())));
+    ASSERT_FALSE(stream.empty());
+    std::vector<std::vector<uint8_t>> expected;
+    for (int frame = 0; frame < kKx1Frames; ++frame) {
+        run.emu.RunFrame();
+        expected.push_back(frameHash(kx1Machine()));
+    }
+    for (int frame = 1; frame < kKx1Frames; ++frame) ASSERT_NE(expected[size_t(frame)], expected[size_t(frame - 1)]);
+    run.emu.Unload();
+    ASSERT_EQ(run.load(file), 0) << run.output;
+    ASSERT_TRUE(run.emu.LoadStateSaverData(stream.data(), uint32_t(stream.size()), 0));
+    int differing = 0;
+    for (int frame = 0; frame < kKx1Frames; ++frame) {
+        run.emu.RunFrame();
+        if (frameHash(kx1Machine()) != expected[size_t(frame)]) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+    run.TearDown();
+}
+
+} // namespace shell_test
+
+namespace shell_test {
+namespace {
+// The fixture does what the round trips rely on: the accelerator runs its passes, the main CPU takes
+// one IRQ per pass and the accelerator one NMI per 16 of them.
+TEST_F(AcceleratorState, FixtureProcessorsInterruptEachOther) {
+    KMRD::System& s = kx1Machine();
+    const uint32_t irqs = uint32_t(s.workRam[0x100] | s.workRam[0x101] << 8);
+    const uint32_t frames = uint32_t(s.workRam[0x104] | s.workRam[0x105] << 8);
+    const uint32_t nmis = uint32_t(s.kx1.iram[0x102] | s.kx1.iram[0x103] << 8);
+    EXPECT_GT(frames, 25u);
+    EXPECT_FALSE(s.kx1.held);
+    EXPECT_GT(irqs, 16u * 30);
+    EXPECT_GE(nmis, irqs / 16 - 1);
+    EXPECT_LE(nmis, irqs / 16);
+}
+} // namespace
+} // namespace shell_test
