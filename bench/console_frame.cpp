@@ -1,7 +1,8 @@
 // Whole emulated frames of the demo cartridges through the emulator object (CPU, events, DMA/HDMA,
 // sound CPU, DSP, picture unit, frame export; no window), 600 frames from power-on. Reports the
 // mean and worst time per frame, the speed against real time (16.64 ms a frame) and allocations
-// per frame. Goals: demo-mode1 at most 1 ms a frame, demo-mode7 at most 1.2 ms, no allocation.
+// per frame. Goals: demo-mode1 and demo-mode7 each at most 0.25 ms a frame on average and 1 ms at
+// worst on one quiet core, at most 2.0 M host instructions a frame (callgrind), no allocation.
 // The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too.
 // rzpplot keeps the graphics coprocessor plotting in every slice of every frame: at most 1.5 ms a
 // frame more than demo-mode1.
@@ -10,7 +11,11 @@
 // inside profiledFrames() (tools/frame-profile counts only that function under callgrind).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <algorithm>
+#include <string_view>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -71,6 +76,14 @@ void consoleFrames(benchmark::State& state, const char* path) {
     state.counters["worst_ms"] = worstMs;
     state.counters["x_real_time"] = kRealFrameMs / meanMs;
     state.counters["allocations_per_frame"] = double(allocations) / double(frames);
+    benchgoal::atMost(state, "allocations_per_frame", 0);
+    const std::string_view imagePath(path);
+    if (imagePath == DEMO_MODE1_IMAGE || imagePath == DEMO_MODE7_IMAGE) {
+        benchgoal::atMost(state, "mean_ms", 0.25);
+        benchgoal::atMost(state, "worst_ms", 1.0);
+        benchgoal::atMost(state, "instructions_per_frame", 2.0e6);
+    }
+
 }
 
 BENCHMARK_CAPTURE(consoleFrames, demo_mode1, DEMO_MODE1_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);

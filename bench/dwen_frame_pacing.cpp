@@ -7,6 +7,8 @@
 #include "base/concurrency/SpinWait.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 #include <SDL.h>
 
 #include <algorithm>
@@ -73,6 +75,10 @@ void FramePacing(benchmark::State& state) {
         state.counters["mean_error_us"] = sum / static_cast<double>(errors.size()) / 1000.0;
         state.counters["p99_error_us"] = errors[errors.size() * 99 / 100] / 1000.0;
         state.counters["spin_per_frame_us"] = static_cast<double>(clock.spun) / kFrames / 1000.0;
+        benchgoal::atMost(state, "mean_error_us", 50);
+        benchgoal::atMost(state, "p99_error_us", 300);
+        benchgoal::atMost(state, "spin_per_frame_us", 250);
+
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

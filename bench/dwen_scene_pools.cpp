@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <vector>
 
 namespace {
@@ -35,6 +37,7 @@ void BM_CreateDestroyNewestFirst(benchmark::State& state) {
     Engine engine;
     std::vector<dwen::WorldNode*> nodes;
     nodes.reserve(kNodes);
+    benchgoal::atMost(state, "ms", 2);
     for (auto _ : state) {
         createAll(&nodes);
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
@@ -80,6 +83,7 @@ void BM_WorldPositionsAfterTopMove(benchmark::State& state) {
         }
     }
     float offset = 0.0f;
+    benchgoal::atMost(state, "ms", 1);
     for (auto _ : state) {
         offset += 1.0f;
         root.setLocalPosition(offset, -offset);

@@ -19,6 +19,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -106,6 +108,7 @@ void runBuild(benchmark::State& state, int textures, int cameras) {
         state.SkipWithError("no GL context or batcher");
         return;
     }
+    if (textures == 1 && cameras == 1) benchgoal::atMost(state, "us", 1000);
     for (auto _ : state) {
         dwen::gfx::g_spriteBatcher->build(*dwen::gfx::g_cameraList);
         dwen::gfx::g_cameraList->flipBuffers();
@@ -139,6 +142,7 @@ void BM_BuildLabel100Glyphs(benchmark::State& state) {
     dwen::WorldNode* node = dwen::WorldNode::createOrNull();
     dwen::g_world->root.addChild(node);
     node->addComponent(label);
+    benchgoal::atMost(state, "us", 10);
     for (auto _ : state) {
         dwen::gfx::g_spriteBatcher->build(*dwen::gfx::g_cameraList);
         dwen::gfx::g_cameraList->flipBuffers();

@@ -1,6 +1,8 @@
 // One GL present (upload, mesh, swap) of a 256 x 224 picture with scanlines, on the offscreen driver.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -28,7 +30,9 @@ static void PresentGlScanlines(benchmark::State& state) {
     display.InitGraphics();
     // The present asks for one swap per refresh; measured here is the work, not the pacing.
     SDL_GL_SetSwapInterval(0);
+    benchgoal::atMost(state, "ms", 5);
     for (auto _ : state) display.PresentFrame();
+
     display.ShutdownGraphics();
     display.destroyWindowAndSemaphores();
 }

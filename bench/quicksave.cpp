@@ -2,6 +2,8 @@
 // picture unit's and the DSP's rebuild) at most 5 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <vector>
 
 #include "bench/FixtureMachine.h"
@@ -19,6 +21,7 @@ void BM_Write(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> buffer(quicksave::boundFor(*KMRDEmuCore::s_system));
+    benchgoal::atMost(state, "ms", 3);
     for (auto _ : state) benchmark::DoNotOptimize(g_kmrdEmu.SaveData(1, buffer.data(), uint32_t(buffer.size()), 0));
     state.counters["bytes"] = double(buffer.size());
     g_kmrdEmu.Unload();
@@ -31,6 +34,7 @@ void BM_Load(benchmark::State& state) {
     }
     std::vector<uint8_t> buffer(quicksave::boundFor(*KMRDEmuCore::s_system));
     buffer.resize(g_kmrdEmu.SaveData(1, buffer.data(), uint32_t(buffer.size()), 0));
+    benchgoal::atMost(state, "ms", 5);
     for (auto _ : state)
         if (g_kmrdEmu.LoadData(1, buffer.data(), uint32_t(buffer.size()), 0, nullptr) == 0)
             state.SkipWithError("the QuickSave did not load");
