@@ -85,7 +85,7 @@ template <void (Coprocessor7F40::*routine)()> void bitmapWalk64(benchmark::State
     Bench bench;
     bench.inputs();
     bench.registers({77, 16, 16, 64, 0x80, 32, 32, 64 << 8});
-    if constexpr (routine == &Coprocessor7F40::builtin300) benchgoal::atMost(state, "us", 100);
+    if (routine == &Coprocessor7F40::builtin300) benchgoal::atMost(state, "us", 100);
 
     run<routine>(state, bench);
 }

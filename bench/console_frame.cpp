@@ -3,7 +3,9 @@
 // mean and worst time per frame, the speed against real time (16.64 ms a frame) and allocations
 // per frame. Goals: demo-mode1 and demo-mode7 each at most 0.25 ms a frame on average and 1 ms at
 // worst on one quiet core, at most 2.0 M host instructions a frame (callgrind), no allocation.
-// The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too.
+// The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too (probes
+// without a time goal).
+
 // rzpplot keeps the graphics coprocessor plotting in every slice of every frame: at most 1.5 ms a
 // frame more than demo-mode1.
 //
@@ -83,6 +85,10 @@ void consoleFrames(benchmark::State& state, const char* path) {
         benchgoal::atMost(state, "worst_ms", 1.0);
         benchgoal::atMost(state, "instructions_per_frame", 2.0e6);
     }
+    // rzpplot: at most 1.5 ms a frame more than demo-mode1 (the times are of kFrames frames each).
+    if (imagePath == DEMO_MODE1_IMAGE) benchgoal::base(state, 1);
+    if (imagePath == RZPPLOT_IMAGE) benchgoal::timeOverBase(state, 1, 1500.0 * kFrames);
+
 
 }
 

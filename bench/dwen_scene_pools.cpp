@@ -1,5 +1,6 @@
 // World nodes from their pool: create and destroy 10,000 nodes newest first (goal: at most 2 ms), the
-// same freed oldest first (reported: each free walks the live list), and world-position queries over a
+// same freed oldest first (a probe: each free walks the live list), and world-position queries over a
+
 // 10,000-node tree after its top moved (goal: at most 1 ms for all).
 #include "engine/scene/Identifier.h"
 #include "engine/scene/World.h"

@@ -1,6 +1,8 @@
 // The batcher's frame build with its upload: 3,000 visible textured quads and one camera (goal: at most
 // 1 ms of CPU), the same with two textures alternating in draw order, and with three cameras; and one
-// label of 100 glyphs alone (its text emission, goal 10 us).
+// label of 100 glyphs alone (its text emission, goal 10 us). The two-texture and three-camera builds
+// are probes without a goal.
+
 // Runs headless like the tests (SDL offscreen, Mesa software GL): source scripts/env.sh first.
 #include "base/tests/ProgramFolder.h"
 #include "engine/app/ScreenSizes.h"
