@@ -1,6 +1,8 @@
 // The audio callback on a 512-frame buffer (goal: at most 50 us), for each resampling path.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,6 +26,8 @@ void runCallback(benchmark::State& state, float rate, int32_t fill) {
     out->started = 1;
     std::vector<int16_t> stream(1024);
     KMRD::SoundDSP& dsp = unit->dsp;
+    benchgoal::atMost(state, "us", 50);
+
     for (auto _ : state) {
         // Hold the fill and the factor so every call takes the same path.
         out->rate = rate;

@@ -3,6 +3,8 @@
 // as without it, since all file work runs on the writer thread.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +50,7 @@ void notify(benchmark::State& state, int changeEvery) {
         return;
     }
     KMRD::System& sys = *KMRDEmuCore::s_system;
+    benchgoal::atMost(state, "us", 10);
     int frame = 0;
     for (auto _ : state) {
         sys.sramWritten = changeEvery > 0 && ++frame % changeEvery == 0 ? 1 : 0;
@@ -78,6 +81,12 @@ void frames(benchmark::State& state, bool delayFsync) {
     }
     state.counters["slowest_frame_us"] = slowest;
     state.counters["writes"] = double(sramWriteAttempts());
+    // The frames with fsync held stay as without it: compared with the plain run (ratio 1.1 for noise).
+    if (delayFsync)
+        benchgoal::timeVsBase(state, 1, 1.1);
+    else
+        benchgoal::base(state, 1);
+
     g_kmrdEmu.Unload();
     setSramWriteFaultHook(nullptr);
 }

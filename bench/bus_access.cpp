@@ -1,7 +1,10 @@
 // Mixed read8/write8 on host pages (work RAM and ROM): the bus fast path, one table lookup per
-// access with no call. Reports the average time per access.
+// access with no call. Reports the average time per access. A probe without a goal.
+
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <cstdint>
 #include <memory>

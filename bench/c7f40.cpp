@@ -6,6 +6,8 @@
 // goal: at least 50 M instructions per second (the console runs about 5 M a second).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <ctime>
 
 #include "base/tests/ProgramFolder.h"
@@ -56,6 +58,7 @@ void idleCoprocessorFrames(benchmark::State& state) {
     state.counters["plain_frames_per_s"] = frames / plain;
     state.counters["c7f40_frames_per_s"] = frames / carrying;
     state.counters["ratio"] = plain / carrying;
+    benchgoal::atLeast(state, "ratio", 0.97);
 }
 
 void interpretedInstructions(benchmark::State& state) {
@@ -74,6 +77,9 @@ void interpretedInstructions(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSteps);
+    state.counters["instructions_per_s"] = benchmark::Counter(double(state.iterations()) * kSteps, benchmark::Counter::kIsRate);
+    benchgoal::atLeast(state, "instructions_per_s", 50e6);
+
 }
 
 BENCHMARK(idleCoprocessorFrames)->Unit(benchmark::kMillisecond)->Iterations(10);

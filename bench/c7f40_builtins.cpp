@@ -1,8 +1,10 @@
 // The $7F40 coprocessor's native routines, one call each on a console with a title of group B and
 // inputs in data RAM, work RAM and registers. Each stands for thousands of program instructions and
 // runs about once a frame. Goals: 0x000 with 128 parts <= 20 us, 0x300 on a 64 x 64 destination
-// <= 100 us, 0x210 <= 0.2 us.
+// <= 100 us, 0x210 <= 0.2 us. The other routines are probes without a goal.
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -66,12 +68,14 @@ void run(benchmark::State& state, Bench& bench, void (*restore)(Bench&) = nullpt
 void spriteTable128(benchmark::State& state) {
     Bench bench;
     bench.inputs();
+    benchgoal::atMost(state, "us", 20);
     run<&Coprocessor7F40::builtin000>(state, bench);
 }
 
 void polar(benchmark::State& state) {
     Bench bench;
     bench.registers({300, 0x7000});
+    benchgoal::atMost(state, "us", 0.2);
     run<&Coprocessor7F40::builtin210>(state, bench);
 }
 
@@ -81,6 +85,8 @@ template <void (Coprocessor7F40::*routine)()> void bitmapWalk64(benchmark::State
     Bench bench;
     bench.inputs();
     bench.registers({77, 16, 16, 64, 0x80, 32, 32, 64 << 8});
+    if (routine == &Coprocessor7F40::builtin300) benchgoal::atMost(state, "us", 100);
+
     run<routine>(state, bench);
 }
 

@@ -3,6 +3,8 @@
 // that the two fsyncs cost next to nothing. Goal: at most 5 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,6 +44,8 @@ void BM_SaveRecordingCheckpoint(benchmark::State& state) {
         std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     const std::filesystem::path directory = base / ("bench_checkpoint." + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
+    benchgoal::atMost(state, "ms", 5);
+
     for (auto _ : state) {
         state.PauseTiming();
         splitNumberedPath((directory / "004.inputs").string(), NumberFormat::Replace);

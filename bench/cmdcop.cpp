@@ -1,7 +1,8 @@
 // The command coprocessor's port. PortByte: the time of one port byte over a stream of matrix
 // products (a command byte, six parameter bytes and six result reads each), reported per byte.
 // RotateAttitude: command 0x14, the heaviest of the arithmetic commands, from its command byte to
-// its last result byte.
+// its last result byte. Probes without a goal.
+
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,8 @@
 // The command coprocessor's projection family through its port, each from the command byte to the
 // last result byte. Setup: command 0x02 with a turning view. Project: command 0x06 over a spread of
-// points. RasterLine: the eight reads of one line of a stream (a frame takes 224 lines).
+// points. RasterLine: the eight reads of one line of a stream (a frame takes 224 lines). Probes
+// without a goal.
+
 
 #include <benchmark/benchmark.h>
 

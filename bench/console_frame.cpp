@@ -1,8 +1,11 @@
 // Whole emulated frames of the demo cartridges through the emulator object (CPU, events, DMA/HDMA,
 // sound CPU, DSP, picture unit, frame export; no window), 600 frames from power-on. Reports the
 // mean and worst time per frame, the speed against real time (16.64 ms a frame) and allocations
-// per frame. Goals: demo-mode1 at most 1 ms a frame, demo-mode7 at most 1.2 ms, no allocation.
-// The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too.
+// per frame. Goals: demo-mode1 and demo-mode7 each at most 0.25 ms a frame on average and 1 ms at
+// worst on one quiet core, at most 2.0 M host instructions a frame (callgrind), no allocation.
+// The stall cartridges (STP; a wait on the sound CPU without NMI) must finish their frames too (probes
+// without a time goal).
+
 // rzpplot keeps the graphics coprocessor plotting in every slice of every frame: at most 1.5 ms a
 // frame more than demo-mode1. kx1-selftest runs the main CPU and the accelerator together (the
 // accelerator's work in its first frames, then both resting): at most 3 ms a frame.
@@ -11,7 +14,11 @@
 // inside profiledFrames() (tools/frame-profile counts only that function under callgrind).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <algorithm>
+#include <string_view>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +79,18 @@ void consoleFrames(benchmark::State& state, const char* path) {
     state.counters["worst_ms"] = worstMs;
     state.counters["x_real_time"] = kRealFrameMs / meanMs;
     state.counters["allocations_per_frame"] = double(allocations) / double(frames);
+    benchgoal::atMost(state, "allocations_per_frame", 0);
+    const std::string_view imagePath(path);
+    if (imagePath == DEMO_MODE1_IMAGE || imagePath == DEMO_MODE7_IMAGE) {
+        benchgoal::atMost(state, "mean_ms", 0.25);
+        benchgoal::atMost(state, "worst_ms", 1.0);
+        benchgoal::atMost(state, "instructions_per_frame", 2.0e6);
+    }
+    // rzpplot: at most 1.5 ms a frame more than demo-mode1 (the times are of kFrames frames each).
+    if (imagePath == DEMO_MODE1_IMAGE) benchgoal::base(state, 1);
+    if (imagePath == RZPPLOT_IMAGE) benchgoal::timeOverBase(state, 1, 1500.0 * kFrames);
+
+
 }
 
 BENCHMARK_CAPTURE(consoleFrames, demo_mode1, DEMO_MODE1_IMAGE)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,6 +8,8 @@
 // which clears the fitted flag after the load, so both run the same instructions at the same times).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -65,6 +67,19 @@ void runFrames(benchmark::State& state, uint16_t title, Accelerator accelerator 
     const double frames = double(state.iterations());
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["allocations_per_frame"] = double(frameAllocations) / frames;
+    benchgoal::atMost(state, "allocations_per_frame", 0);
+    if (accelerator == Accelerator::None) {
+        benchgoal::atLeast(state, "frames_per_second", 2000);
+        if (title == 4265)
+            benchgoal::timeVsBase(state, 1, 1.15);
+        else
+            benchgoal::base(state, 1);
+    } else if (accelerator == Accelerator::Held) {
+        benchgoal::timeVsBase(state, 2, 1.05);
+    } else {
+        benchgoal::base(state, 2);
+    }
+
     if (frameAllocations != 0) state.SkipWithError("a frame allocated");
     titles::useTitleFamilies(titles::builtInTitleFamilies());  // the families' own handlers again
 }

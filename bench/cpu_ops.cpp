@@ -1,7 +1,8 @@
 // The in-line load and store forms (LDA #, LDA d, LDA a, STA d, STA a, STA a,x) through the default
 // step, on work-RAM host pages: a run of 1024 copies of one instruction is stepped again and again.
 // The "per_instruction" counter is the time of one instruction, opcode fetch and dispatch included.
-// Argument: 0 for an 8-bit accumulator, 1 for a 16-bit one.
+// Argument: 0 for an 8-bit accumulator, 1 for a 16-bit one. Probes without a goal.
+
 
 #include <benchmark/benchmark.h>
 

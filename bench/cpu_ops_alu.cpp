@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/cpu/System.h"
 
 namespace {
@@ -42,6 +44,9 @@ void runBlock(benchmark::State& state, std::initializer_list<uint8_t> instructio
     benchmark::DoNotOptimize(sys->a);
     if (sys->programCounter != 0x7E1000 + kInstructions * instruction.size()) state.SkipWithError("the run did not finish");
     state.SetItemsProcessed(int64_t(state.iterations()) * kInstructions);
+    state.counters["ns_per_instruction"] = benchgoal::nanosecondsEach(double(state.iterations()) * kInstructions);
+    benchgoal::atMost(state, "ns_per_instruction", 6);
+
 }
 
 void adcImmediate(benchmark::State& state) { runBlock(state, {0x69, 0x34, 0x12}); }

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/cpu/System.h"
 
 namespace {
@@ -37,6 +39,7 @@ void jsrRtsPair(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sys->cycles);
     if (sys->programCounter != 0x7E1003) state.SkipWithError("the pair did not return");
+    benchgoal::atMost(state, "ns", 15);
 }
 BENCHMARK(jsrRtsPair);
 
@@ -49,6 +52,7 @@ void takenBne(benchmark::State& state) {
     for (auto _ : state) sys->step();
     benchmark::DoNotOptimize(sys->cycles);
     if (sys->programCounter != 0x7E1000) state.SkipWithError("the branch was not taken");
+    benchgoal::atMost(state, "ns", 5);
 }
 BENCHMARK(takenBne);
 
@@ -68,6 +72,9 @@ void mvnPerByte(benchmark::State& state) {
     benchmark::DoNotOptimize(sys->workRam[0x4000]);
     if (sys->a != 0xFFFF || sys->programCounter != 0x7E1003) state.SkipWithError("the move did not finish");
     state.SetItemsProcessed(int64_t(state.iterations()) * kBytes);
+    state.counters["ns_per_byte"] = benchgoal::nanosecondsEach(double(state.iterations()) * kBytes);
+    benchgoal::atMost(state, "ns_per_byte", 8);
+
 }
 BENCHMARK(mvnPerByte);
 

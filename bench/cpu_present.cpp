@@ -1,5 +1,6 @@
 // A full CPU-renderer present (frame task and game area, 3 workers and the caller) on the fake
-// framebuffer without vsync pacing.
+// framebuffer without vsync pacing. A probe without a goal.
+
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -1,5 +1,6 @@
 // The decorative frame's tint measure of one present (every tenth line and pixel of the picture), and
-// one step of the exit animation.
+// one step of the exit animation. Probes without a goal.
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,5 +1,7 @@
 // A test program's screen of text, 30 lines of 54 glyphs: TextWriter::print alone (into a blitter that
 // only counts), and with each blitter queueing and drawing it (the offscreen driver's software GL).
+// Probes without a goal.
+
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>

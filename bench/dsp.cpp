@@ -5,6 +5,8 @@
 // cost at most 10 % more than the same writes on a title without options (argument 0).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +76,7 @@ void runSecond(benchmark::State& state, bool echo) {
         benchmark::DoNotOptimize(dsp.ring[0]);
     }
     state.counters["active"] = dsp.activeVoices;
+    benchgoal::atMost(state, "ms", 15);
 }
 
 // Options of the title in the argument, a volume write every 8th line.
@@ -91,7 +94,12 @@ void OneEmulatedSecondForTitle(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(dsp.ring[0]);
     }
+    if (title == 0)
+        benchgoal::base(state, 1);
+    else
+        benchgoal::timeVsBase(state, 1, 1.10);
     KMRD::SoundCPU::s_titleNumber = 0;
+
     SoundDSP::applyTitleOptions(0);
 }
 

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cmath>
 #include <memory>
 
@@ -51,6 +53,8 @@ void MixThirtyTwoVoices(benchmark::State& state) {
         benchmark::DoNotOptimize(mixed.data());
     }
     state.counters["voices"] = engine.getActiveVoiceCount();
+    benchgoal::atMost(state, "ms", 1);
+
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdlib>
 #include <random>
 
@@ -72,6 +74,7 @@ void BM_ClickDispatchPressEdge(benchmark::State& state) {
         g_world->root.addChild(node);
     }
     const std::int32_t slot = zund::malvisto::TOUCH_VIEW_DEVICE.Resolve(driver);
+    benchgoal::atMost(state, "us", 20);
     for (auto _ : state) {
         driver.SetPreviousValue(slot, zund::malvisto::TOUCH_VIEW_TOUCHED, 0.0f);
         driver.SetValue(slot, zund::malvisto::TOUCH_VIEW_TOUCHED, 1.0f);

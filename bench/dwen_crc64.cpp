@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +13,7 @@ static void BM_Crc64(benchmark::State& state) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<std::uint8_t>(i * 131 + 7);
     }
+    benchgoal::atLeast(state, "bytes_per_second", 300e6);
     for (auto _ : state) {
         benchmark::DoNotOptimize(dwen::crc64(data.data(), data.size()));
     }

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ void BM_ResortDrawable(benchmark::State& state) {
         list.insert(component);
         components.push_back(component);
     }
+    benchgoal::atMost(state, "us", 10);
     for (auto _ : state) {
         dwen::TextureComponent* component = components[random() % components.size()];
         component->setLayer(static_cast<std::int32_t>(random() % 50));
@@ -66,6 +69,7 @@ void BM_AnimationAdvance(benchmark::State& state) {
         dwen::SpriteAnimationState animationState;
         animationState.animation = &animation;
         animationState.looped = true;
+        benchgoal::atMost(state, "ns", 50);
         for (auto _ : state) {
             animationState.advance(1.0f / 60.0f);
             benchmark::DoNotOptimize(animationState.time);

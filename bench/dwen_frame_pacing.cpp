@@ -7,6 +7,8 @@
 #include "base/concurrency/SpinWait.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,11 +20,16 @@ namespace {
 constexpr int kFrames = 600;
 constexpr std::uint64_t kWork = 5000000;
 
-// The real clock, counting the time spent busy-waiting.
+// The real clock, counting the time spent busy-waiting and how late each sleep returns.
 class MeasuredClock : public dwen::FrameClock {
 public:
     std::uint64_t now() override { return real.now(); }
-    void sleep(std::uint64_t nanoseconds) override { real.sleep(nanoseconds); }
+    void sleep(std::uint64_t nanoseconds) override {
+        const std::uint64_t start = real.now();
+        real.sleep(nanoseconds);
+        const std::uint64_t slept = real.now() - start;
+        sleepOvershoots.push_back(slept > nanoseconds ? static_cast<double>(slept - nanoseconds) : 0.0);
+    }
     void spin(std::uint64_t nanoseconds) override {
         const std::uint64_t start = real.now();
         real.spin(nanoseconds);
@@ -32,6 +39,7 @@ public:
 
     dwen::FrameClock& real = dwen::monotonicFrameClock();
     std::uint64_t spun = 0;
+    std::vector<double> sleepOvershoots;
 };
 
 class WorkingApplication : public dwen::Application {
@@ -73,6 +81,24 @@ void FramePacing(benchmark::State& state) {
         state.counters["mean_error_us"] = sum / static_cast<double>(errors.size()) / 1000.0;
         state.counters["p99_error_us"] = errors[errors.size() * 99 / 100] / 1000.0;
         state.counters["spin_per_frame_us"] = static_cast<double>(clock.spun) / kFrames / 1000.0;
+        // Where the error comes from: sleeps that return later than the spin margin make late frames.
+        std::vector<double>& late = clock.sleepOvershoots;
+        std::sort(late.begin(), late.end());
+        if (!late.empty()) {
+            state.counters["sleep_overshoot_p99_us"] = late[late.size() * 99 / 100] / 1000.0;
+            state.counters["sleeps_past_margin"] = static_cast<double>(
+                late.end() - std::upper_bound(late.begin(), late.end(), static_cast<double>(dwenplayer::kSpinMargin)));
+        }
+        std::size_t lateFrames = 0;
+        for (double error : errors) {
+            lateFrames += error > 300000.0 ? 1 : 0;
+        }
+        state.counters["frames_off_300us"] = static_cast<double>(lateFrames);
+
+        benchgoal::atMost(state, "mean_error_us", 50);
+        benchgoal::atMost(state, "p99_error_us", 300);
+        benchgoal::atMost(state, "spin_per_frame_us", 250);
+
     }
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <string>
 
 namespace {
@@ -56,6 +58,7 @@ void BM_FrameworkUpdate(benchmark::State& state) {
             animator->setSceneAnimation(&animation);
             animator->resolveBindings();
         }
+        benchgoal::atMost(state, "ms", 1);
         for (auto _ : state) {
             application.updateFramework(1.0f / 60.0f);
         }

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ std::string makeSceneDocument(std::size_t targetBytes) {
 void BM_ParseSceneDocument(benchmark::State& state) {
     zund::g_globalAllocator = zund::g_defaultAllocator;
     const std::string text = makeSceneDocument(4u << 20);
+    benchgoal::atLeast(state, "bytes_per_second", 50e6);
     for (auto _ : state) {
         dwen::json::Document document;
         const bool parsed = document.parse(text.data(), text.size(), nullptr);
@@ -54,6 +57,7 @@ void BM_InternExisting(benchmark::State& state) {
         dwen::g_identifierTable->intern(texts.back());
     }
     std::size_t next = 0;
+    benchgoal::atLeast(state, "items_per_second", 2e6);
     for (auto _ : state) {
         benchmark::DoNotOptimize(dwen::g_identifierTable->intern(texts[next]));
         next = next + 1 == texts.size() ? 0 : next + 1;

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 namespace {
 
 constexpr int kCallsPerIteration = 1000000;
@@ -18,6 +20,7 @@ void BM_ObjectIsInstanceOf(benchmark::State& benchmarkState) {
         luaL_loadstring(state, "local o, C = node, Object for i = 1, 1000000 do o:isInstanceOf(C) end");
         const dwen::LuaValue loop = dwen::LuaValue::fromStack(state, -1);
         lua_pop(state, 1);
+        benchgoal::atMost(benchmarkState, "ms", 200);  // 200 ns a call
         for (auto _ : benchmarkState) {
             loop.push(state);
             if (lua_pcall(state, 0, 0, 0) != 0) {

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ void BM_UpdateDispatch(benchmark::State& benchmarkState) {
             objects.back()->createScriptObject();
             objects.back()->bindScriptClass("Idle");
         }
+        benchgoal::atMost(benchmarkState, "ms", 0.5);
         for (auto _ : benchmarkState) {
             dwen::g_scriptObjectRegistry->runScriptUpdates(1.0 / 60.0);
         }

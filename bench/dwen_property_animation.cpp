@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -64,6 +66,7 @@ void BM_EvaluateFloatTracks(benchmark::State& state) {
         CountingAllocator counter(zund::g_globalAllocator);
         zund::g_globalAllocator = &counter;
         float time = 0.0f;
+        benchgoal::atMost(state, "us", 50);
         for (auto _ : state) {
             time += 1.0f / 60.0f;
             if (time > 2.0f) {
@@ -74,6 +77,7 @@ void BM_EvaluateFloatTracks(benchmark::State& state) {
             }
         }
         zund::g_globalAllocator = zund::g_defaultAllocator;
+        benchgoal::atMost(state, "allocations", 0);
         state.counters["allocations"] = static_cast<double>(counter.allocations.load());
         for (dwen::PropertyAnimationInstanceBase* instance : instances) {
             dwen::destroyPropertyAnimationInstance(instance);

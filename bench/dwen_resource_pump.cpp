@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 namespace {
 
 // A load held on a worker until the benchmark ends.
@@ -46,6 +48,7 @@ void BM_PumpStepPollingARunningJob(benchmark::State& state) {
         while (entry->job == nullptr) {
             manager.update();
         }
+        benchgoal::atMost(state, "us", 2);
         for (auto _ : state) {
             manager.update();
         }

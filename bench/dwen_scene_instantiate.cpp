@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdio>
 #include <string>
 
@@ -65,6 +67,7 @@ void BM_InstantiateScene(benchmark::State& state) {
         state.SkipWithError("scene load");
         return;
     }
+    benchgoal::atMost(state, "ms", 20);
     for (auto _ : state) {
         dwen::WorldNode* root = nullptr;
         if (scene.instantiate(&root) != 0) {

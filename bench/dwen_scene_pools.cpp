@@ -1,10 +1,13 @@
 // World nodes from their pool: create and destroy 10,000 nodes newest first (goal: at most 2 ms), the
-// same freed oldest first (reported: each free walks the live list), and world-position queries over a
+// same freed oldest first (a probe: each free walks the live list), and world-position queries over a
+
 // 10,000-node tree after its top moved (goal: at most 1 ms for all).
 #include "engine/scene/Identifier.h"
 #include "engine/scene/World.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <vector>
 
@@ -35,6 +38,7 @@ void BM_CreateDestroyNewestFirst(benchmark::State& state) {
     Engine engine;
     std::vector<dwen::WorldNode*> nodes;
     nodes.reserve(kNodes);
+    benchgoal::atMost(state, "ms", 2);
     for (auto _ : state) {
         createAll(&nodes);
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
@@ -80,6 +84,7 @@ void BM_WorldPositionsAfterTopMove(benchmark::State& state) {
         }
     }
     float offset = 0.0f;
+    benchgoal::atMost(state, "ms", 1);
     for (auto _ : state) {
         offset += 1.0f;
         root.setLocalPosition(offset, -offset);

@@ -1,6 +1,8 @@
 // The batcher's frame build with its upload: 3,000 visible textured quads and one camera (goal: at most
 // 1 ms of CPU), the same with two textures alternating in draw order, and with three cameras; and one
-// label of 100 glyphs alone (its text emission, goal 10 us).
+// label of 100 glyphs alone (its text emission, goal 10 us). The two-texture and three-camera builds
+// are probes without a goal.
+
 // Runs headless like the tests (SDL offscreen, Mesa software GL): source scripts/env.sh first.
 #include "base/tests/ProgramFolder.h"
 #include "engine/app/ScreenSizes.h"
@@ -18,6 +20,8 @@
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +110,7 @@ void runBuild(benchmark::State& state, int textures, int cameras) {
         state.SkipWithError("no GL context or batcher");
         return;
     }
+    if (textures == 1 && cameras == 1) benchgoal::atMost(state, "us", 1000);
     for (auto _ : state) {
         dwen::gfx::g_spriteBatcher->build(*dwen::gfx::g_cameraList);
         dwen::gfx::g_cameraList->flipBuffers();
@@ -139,6 +144,7 @@ void BM_BuildLabel100Glyphs(benchmark::State& state) {
     dwen::WorldNode* node = dwen::WorldNode::createOrNull();
     dwen::g_world->root.addChild(node);
     node->addComponent(label);
+    benchgoal::atMost(state, "us", 10);
     for (auto _ : state) {
         dwen::gfx::g_spriteBatcher->build(*dwen::gfx::g_cameraList);
         dwen::gfx::g_cameraList->flipBuffers();

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <string>
 
 static void BM_TextLayoutParagraph(benchmark::State& state) {
@@ -33,6 +35,7 @@ static void BM_TextLayoutParagraph(benchmark::State& state) {
         layout.text = text.c_str();
         layout.wrapWidth = 300;
         layout.flags = dwen::TEXTLAYOUT_HCENTER | dwen::TEXTLAYOUT_ALIGNJUSTIFY;
+        benchgoal::atMost(state, "us", 100);
         for (auto _ : state) {
             layout.dirty = true;
             benchmark::DoNotOptimize(layout.build());

@@ -2,6 +2,8 @@
 // 5 us per frame over System::runFrame and must not allocate.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <iterator>
@@ -34,6 +36,11 @@ void runFrames(benchmark::State& state, bool throughEmulator) {
             sys.runFrame();
         frameAllocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
+    benchgoal::atMost(state, "allocations_per_frame", 0);
+    if (throughEmulator)
+        benchgoal::timeOverBase(state, 1, 5);
+    else
+        benchgoal::base(state, 1);
     state.counters["allocations_per_frame"] = double(frameAllocations) / double(state.iterations());
     if (frameAllocations != 0) state.SkipWithError("a frame allocated");
     g_kmrdEmu.Unload();

@@ -1,5 +1,6 @@
 // The accelerator's read8 on its three common paths: a host page (ROM), the BW-RAM window in its
-// byte view and a bitmap pixel. Reports the average time per access.
+// byte view and a bitmap pixel. Reports the average time per access. Probes without a goal.
+
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -13,7 +15,7 @@ namespace {
 
 void reportPerWrite(benchmark::State& state, double writesPerIteration) {
     const double total = double(state.iterations()) * writesPerIteration;
-    state.counters["ns_per_write"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_write"] = benchgoal::nanosecondsEach(total);
 }
 
 // ROM $00:8000-$87FF into I-RAM $0000-$07FF.
@@ -29,6 +31,7 @@ void Kx1DmaRomToIram2KiB(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     reportPerWrite(state, 1);
+    benchgoal::atMost(state, "ns_per_write", 8000);
 }
 
 // 1,024 multiply-accumulates a pass, the operand changing with each.
@@ -44,6 +47,8 @@ void Kx1MultiplyAccumulate(benchmark::State& state) {
         benchmark::DoNotOptimize(kx1.mathResult);
     }
     reportPerWrite(state, 1024);
+    benchgoal::atMost(state, "ns_per_write", 20);
+
 }
 
 BENCHMARK(Kx1DmaRomToIram2KiB)->Iterations(100'000)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,8 @@
 // variant runs the same instructions at the same times.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "base/tests/ProgramFolder.h"
 #include "emulator/cpu/testing/TestLoader.h"
 
@@ -31,6 +33,11 @@ void runLoopFrames(benchmark::State& state, Loop loop) {
         sys.frameDone = 0;
     }
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    if (loop == &KMRD::System::runLoopKX1)
+        benchgoal::base(state, 1);
+    else
+        benchgoal::timeVsBase(state, 1, 1.1);
+
 }
 
 void BM_LoopKX1(benchmark::State& state) { runLoopFrames(state, &KMRD::System::runLoopKX1); }

@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -241,7 +243,7 @@ struct Machine : AcceleratorMachine {
     }
 };
 
-void stepRun(benchmark::State& state, Run (*makeRun)(unsigned)) {
+void stepRun(benchmark::State& state, Run (*makeRun)(unsigned), double goalNs) {
     const unsigned row = unsigned(state.range(0));
     Machine machine(makeRun(row), row);
     KMRD::KX1& k = machine.sys->kx1;
@@ -258,19 +260,20 @@ void stepRun(benchmark::State& state, Run (*makeRun)(unsigned)) {
     }
     const double total = double(state.iterations()) * machine.instructions;
     state.SetItemsProcessed(int64_t(total));
-    state.counters["ns_per_instruction"] =
-        benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_instruction"] = benchgoal::nanosecondsEach(total);
+    benchgoal::atMost(state, "ns_per_instruction", goalNs);
 }
 
-void Kx1StepLoadsStores(benchmark::State& state) { stepRun(state, makeLoadStoreRun); }
-void Kx1StepStackTransfers(benchmark::State& state) { stepRun(state, makeStackRun); }
-void Kx1StepTakenBranches(benchmark::State& state) { stepRun(state, makeBranchRun); }
-void Kx1StepCallsReturns(benchmark::State& state) { stepRun(state, makeCallRun); }
-void Kx1StepBlockMove(benchmark::State& state) { stepRun(state, makeBlockMoveRun); }
-void Kx1StepBinaryArithmetic(benchmark::State& state) { stepRun(state, makeBinaryArithmeticRun); }
-void Kx1StepDecimalArithmetic(benchmark::State& state) { stepRun(state, makeDecimalArithmeticRun); }
-void Kx1StepLogic(benchmark::State& state) { stepRun(state, makeLogicRun); }
-void Kx1StepModify(benchmark::State& state) { stepRun(state, makeModifyRun); }
+void Kx1StepLoadsStores(benchmark::State& state) { stepRun(state, makeLoadStoreRun, 8); }
+void Kx1StepStackTransfers(benchmark::State& state) { stepRun(state, makeStackRun, 6); }
+void Kx1StepTakenBranches(benchmark::State& state) { stepRun(state, makeBranchRun, 5); }
+void Kx1StepCallsReturns(benchmark::State& state) { stepRun(state, makeCallRun, 7); }
+void Kx1StepBlockMove(benchmark::State& state) { stepRun(state, makeBlockMoveRun, 6); }
+void Kx1StepBinaryArithmetic(benchmark::State& state) { stepRun(state, makeBinaryArithmeticRun, 5); }
+void Kx1StepDecimalArithmetic(benchmark::State& state) { stepRun(state, makeDecimalArithmeticRun, 10); }
+void Kx1StepLogic(benchmark::State& state) { stepRun(state, makeLogicRun, 5); }
+void Kx1StepModify(benchmark::State& state) { stepRun(state, makeModifyRun, 7); }
+
 
 // ---- the self-test's code: its image at the start of the ROM; the accelerator starts at $00:8000
 // (the calls fixture's reset) in emulation mode as the main CPU's release starts it.

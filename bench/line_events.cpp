@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <memory>
 
 #include "emulator/cpu/System.h"
@@ -47,6 +49,9 @@ std::unique_ptr<System> makeIdleSystem() {
 void reportPerLine(benchmark::State& state) {
     state.counters["per_line"] = benchmark::Counter(double(state.iterations()) * System::s_linesPerFrame,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_line"] = benchgoal::nanosecondsEach(double(state.iterations()) * System::s_linesPerFrame);
+    benchgoal::atMost(state, "ns_per_line", 1000);
+
 }
 
 void endFrame(System& sys) {

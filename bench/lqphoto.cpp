@@ -2,6 +2,8 @@
 // no allocation per frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -47,6 +49,9 @@ void effectFrames(benchmark::State& state) {
         frameAllocations += g_allocations.load() - before;
     }
     state.counters["allocations"] = double(frameAllocations);
+    benchgoal::atMost(state, "allocations", 0);
+    benchgoal::atMost(state, "ms", 1);
+
     if (frameAllocations != 0) state.SkipWithError("a frame allocated");
 }
 

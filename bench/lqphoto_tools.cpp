@@ -2,6 +2,8 @@
 // the flicker analysis at most 1.5 ms; no allocation per frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -25,7 +27,8 @@ std::vector<std::vector<uint32_t>> workingPictures() {
     return frames;
 }
 
-template <class Run> void frames(benchmark::State& state, Run run) {
+template <class Run> void frames(benchmark::State& state, Run run, double goalMs = 1.0) {
+    benchgoal::atMost(state, "ms", goalMs);
     auto pictures = workingPictures();
     std::vector<uint32_t> output(512 * 512);
     lqphoto::resetRgb565Frames();
@@ -56,7 +59,8 @@ void BM_MotionBlurFilter(benchmark::State& state) {
 void BM_FlickerAnalysis(benchmark::State& state) {
     lqphoto::resetFlickerAnalysis();
     lqphoto::flickerAnalysis().configureForTitle(4278);
-    frames(state, [](const uint32_t* in, uint32_t*) { lqphoto::flickerAnalysis().Run(in); });
+    frames(state, [](const uint32_t* in, uint32_t*) { lqphoto::flickerAnalysis().Run(in); }, 1.5);
+
 }
 
 BENCHMARK(BM_RiseFilter)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 // 20 ms) and the CPU share of polling an idle child (goal: below 1% of one core).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <chrono>
 #include <random>
 #include <sys/eventfd.h>
@@ -52,6 +54,7 @@ void BM_StartWriteDetection(benchmark::State& state) {
         state.SetIterationTime(latency);
     }
     state.counters["worst_ms"] = worst * 1e3;
+    benchgoal::atMost(state, "worst_ms", 20);
     child.killGroup();
 }
 BENCHMARK(BM_StartWriteDetection)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
@@ -70,6 +73,8 @@ void BM_IdleChildPolling(benchmark::State& state) {
         }
         state.counters["cpu_percent"] = (processCpuSeconds() - cpuBefore) * 100.0;
         state.counters["polls"] = polls;
+        benchgoal::atMost(state, "cpu_percent", 1);
+
     }
     child.killGroup();
 }

@@ -2,6 +2,8 @@
 // time from a child's start write to its detection (goal: at most 20 ms).
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <SDL.h>
 #include <chrono>
 #include <ctime>
@@ -84,6 +86,8 @@ void BM_MenuSupervisionIdle(benchmark::State& state) {
         machine.join();
         state.SetIterationTime(wall);
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        benchgoal::atMost(state, "cpu_percent_of_one_core", 2);
+
     }
 }
 BENCHMARK(BM_MenuSupervisionIdle)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -118,6 +122,7 @@ void BM_HandOverDetection(benchmark::State& state) {
         state.SetIterationTime(latency);
     }
     state.counters["worst_ms"] = worst * 1e3;
+    benchgoal::atMost(state, "worst_ms", 20);
 }
 BENCHMARK(BM_HandOverDetection)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,6 @@
-// The rollback overlay's sprite list for one present, and reading a 100-frame atlas list.
+// The rollback overlay's sprite list for one present, and reading a 100-frame atlas list. Probes
+// without a goal.
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // One frame of input: pollInput with four virtual pads attached while a log plays, the console's
-// reads of the four pads, and the log's frame end.
+// reads of the four pads, and the log's frame end. A probe without a goal.
+
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/CgramTitleData.h"
 #include "emulator/ppu/KPPU.h"
@@ -81,6 +83,7 @@ void blockWrite(benchmark::State& state) {
     const int32_t saved = KMRD::nTitleNumber;
     KMRD::nTitleNumber = int32_t(state.range(0));
     installNearMisses(block, k);
+    if (state.range(0) != 0) benchgoal::atMost(state, "us", 2);
     for (auto _ : state) {
         k.nCgramAddr = 0;
         KPPU::writeCGRAMBlock(k, block, 512);

@@ -5,6 +5,8 @@
 // catch-up and rendering are not measured.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <climits>
 
 #include "base/tests/ProgramFolder.h"
@@ -54,6 +56,7 @@ void runVram(benchmark::State& state, bool changing) {
     KPPU::writeIO(sys.ppu, 0x2115, 0x80);
     uint8_t bank = 0x7E;
     vramTransfer(sys, bank);
+    benchgoal::atMost(state, "us", changing ? 300 : 50);
     for (auto _ : state) {
         if (changing) bank ^= 0x01;  // alternate between the two sources: every byte changes
         vramTransfer(sys, bank);
@@ -74,6 +77,11 @@ void runCgram(benchmark::State& state, uint16_t title, bool generalLoop) {
     System& sys = console.system();
     for (uint32_t i = 0; i < 512; ++i) sys.workRam[i] = uint8_t(i * 37 + 5);
     dma::g_forceGeneralLoop = generalLoop;
+    // Titles 4351/4352's palette stored byte by byte is no slower than the general byte loop.
+    if (title == 4351 && generalLoop)
+        benchgoal::base(state, 1);
+    else if (title == 4351)
+        benchgoal::timeVsBase(state, 1, 1.0);
     for (auto _ : state) {
         sys.ppu.nCgramAddr = 0;
         transfer(sys, 0, 0x22, 0x7E, 512);
@@ -107,6 +115,7 @@ void BM_HdmaOneChannelLine(benchmark::State& state) {
     ch.aAddress = 0x2000;
     int line = 224;
     int64_t lines = 0;
+    benchgoal::atMost(state, "ns", 50);
     for (auto _ : state) {
         if (line == 224) {
             ch.lineCounter = 0;

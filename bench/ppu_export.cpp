@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/ppu/ArgbConversion.h"
 #include "emulator/ppu/FrameExport.h"
 #include "emulator/ppu/KPPU.h"
@@ -29,6 +31,8 @@ std::unique_ptr<KPPU> frameOf224Lines() {
 void exportScale2(benchmark::State& state) {
     auto k = frameOf224Lines();
     std::vector<uint32_t> out(224 * 512);
+    benchgoal::atMost(state, "us", 150);
+    benchgoal::timeVsBase(state, 1, 0.25);  // at least 4x the scalar path
     for (auto _ : state) {
         KMRD::exportFrame(*k, out.data(), 2);
         benchmark::DoNotOptimize(out[1000]);
@@ -39,6 +43,7 @@ BENCHMARK(exportScale2)->Unit(benchmark::kMicrosecond);
 void scalarScale2(benchmark::State& state) {
     auto k = frameOf224Lines();
     std::vector<uint32_t> out(224 * 512);
+    benchgoal::base(state, 1);
     for (auto _ : state) {
         KMRD::ConvertLineToArgbScalar(out.data(), k->aFrames[0].pPixels, 256, 256, 224, 15, true);
         benchmark::DoNotOptimize(out[1000]);

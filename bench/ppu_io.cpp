@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/KPPU.h"
 
@@ -21,6 +23,7 @@ std::unique_ptr<System> console() {
 void shadowOnlyWrite(benchmark::State& state) {
     auto sys = console();
     uint32_t value = 0;
+    benchgoal::atMost(state, "ns", 5);
     for (auto _ : state) KPPU::writeIO(sys->ppu, 0x2134, value++);
     benchmark::DoNotOptimize(sys->ioShadow[0x2134]);
 }
@@ -29,6 +32,7 @@ BENCHMARK(shadowOnlyWrite);
 void cgramDataWrite(benchmark::State& state) {
     auto sys = console();
     uint32_t value = 0;
+    benchgoal::atMost(state, "ns", 10);
     for (auto _ : state) KPPU::writeIO(sys->ppu, 0x2122, value++);
     benchmark::DoNotOptimize(sys->ppu.aCgram[3]);
 }

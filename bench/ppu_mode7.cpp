@@ -1,6 +1,8 @@
 // One mode 7 line of 256 pixels (rotated and scaled plane). Goal: at most 1.5 us per line.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -29,6 +31,7 @@ void mode7Line(benchmark::State& state) {
     std::vector<uint16_t> colour(256);
     std::vector<uint8_t> depth(256);
     int line = 0;
+    benchgoal::atMost(state, "us", 1.5);
     for (auto _ : state) {
         k->mainScreen.pOut = colour.data();
         k->mainScreen.pAux = depth.data();

@@ -1,8 +1,12 @@
 // Register decoding costs, drawing excluded. Goals: a write that changes nothing returns early;
-// one BG1HOFS write per line adds at most 10 us of decoding per frame.
+// one BG1HOFS write per line adds at most 10 us of decoding per frame. The unchanged writes and the
+// window edges are probes without a figure goal.
+
 #include <memory>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include "emulator/ppu/KPPU.h"
 
@@ -24,6 +28,7 @@ std::unique_ptr<KPPU> poweredOn() {
 void hofsEveryLine(benchmark::State& state) {
     auto k = poweredOn();
     uint32_t scroll = 0;
+    benchgoal::atMost(state, "us", 10);
     for (auto _ : state) {
         for (int line = 1; line <= 224; ++line) {
             k->nTargetLine = static_cast<int16_t>(line);

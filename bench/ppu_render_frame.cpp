@@ -4,8 +4,11 @@
 // BG1 and BG2) and offset-per-tile (mode 2, offsets from BG3) frames show what those members add.
 // Band renderer 4 on mode 1 with three layers and 64 sprites on the main screen: at most 0.5 ms per
 // frame (callgrind: at most 3 M instructions) and at least twice as fast as renderer 1 on the same
-// state (renderer1ThreeLayersSprites).
+// state (renderer1ThreeLayersSprites). The callgrind counts are taken by hand; the mosaic and
+// offset-per-tile frames are probes without a goal.
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <memory>
 #include <random>
@@ -47,6 +50,7 @@ std::unique_ptr<KPPU> mode1Scene() {
 
 void renderer1Mode1(benchmark::State& state) {
     auto k = mode1Scene();
+    benchgoal::atMost(state, "ms", 1.2);
     for (auto _ : state) {
         KPPU::beginFrame(*k);
         k->nTargetLine = 224;
@@ -81,6 +85,12 @@ std::unique_ptr<KPPU> mode1SpriteScene() {
 
 void renderFrameWith(benchmark::State& state, KPPU::RenderLinesFn renderer) {
     auto k = mode1SpriteScene();
+    if (renderer == KPPU::renderLines4) {
+        benchgoal::atMost(state, "ms", 0.5);
+        benchgoal::timeVsBase(state, 1, 0.5);  // at least twice as fast as renderer 1
+    } else {
+        benchgoal::base(state, 1);
+    }
     for (auto _ : state) {
         KPPU::beginFrame(*k);
         k->nTargetLine = 224;
@@ -98,6 +108,7 @@ BENCHMARK(renderer1ThreeLayersSprites)->Unit(benchmark::kMillisecond);
 
 void compositing(benchmark::State& state) {
     auto k = mode1Scene();
+    benchgoal::atMost(state, "ms", 0.15);
     for (auto _ : state) {
         k->mainScreen.pOut = k->aFrames[0].pPixels;
         for (int line = 0; line < 224; ++line) {

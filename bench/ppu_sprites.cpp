@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/ppu/KPPU.h"
 
 namespace {
@@ -25,6 +27,7 @@ void spriteLines128(benchmark::State& state) {
     }
     for (int i = 0; i < 32; ++i) oam[512 + i] = 0xAA; // every sprite large
     KPPU::writeOAMBlock(*k, oam.data(), 544);
+    benchgoal::atMost(state, "us", 20);
     for (auto _ : state) {
         KPPU::buildSpriteLines(*k, 239);
         benchmark::DoNotOptimize(k->sprites.aLineSpriteCount[100]);
@@ -59,6 +62,7 @@ void spriteLayerFrame(benchmark::State& state) {
     std::vector<uint16_t> colour(256);
     std::vector<uint8_t> depth(256);
     KPPU::ScreenState& screen = k->mainScreen;
+    benchgoal::atMost(state, "ms", 0.2);
     for (auto _ : state) {
         for (int line = 0; line < 224; ++line) {
             screen.pOut = colour.data();

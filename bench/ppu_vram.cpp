@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/ppu/KPPU.h"
 
 namespace {
@@ -21,6 +23,7 @@ void changingPortByte(benchmark::State& state) {
     auto k = poweredOn();
     k->nVramRemap = static_cast<uint8_t>(state.range(0));
     uint32_t value = 1;
+    benchgoal::atMost(state, "ns", 15);
     for (auto _ : state) {
         KPPU::writeVramDataLow(*k, value);
         value = (value * 5 + 1) | 1; // never equal to what the slot held one wrap ago
@@ -37,6 +40,7 @@ void block64K(benchmark::State& state, bool changing) {
         b[i] = static_cast<uint8_t>(~a[i]);
     }
     bool useB = false;
+    benchgoal::atMost(state, "us", changing ? 1000 : 200);
     for (auto _ : state) {
         uint8_t pending = 0;
         k->nVramAddr = 0;

@@ -1,13 +1,26 @@
 // One GL present (upload, mesh, swap) of a 256 x 224 picture with scanlines, on the offscreen driver.
+// Goal: at most 5 ms a present. With Mesa's software GL most of that is the rasterizer's own threads
+// (llvmpipe), which share the pinned core; the counters split the CPU time between the presenting
+// thread (our code and the GL calls it makes; goal: at most 1 ms) and the process's other threads.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "emulator/video/ScanlineMesh.h"
 #include "emulator/video/SdlDisplay.h"
 
+static double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 static void PresentGlScanlines(benchmark::State& state) {
+
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     SdlDisplay display;
     std::vector<uint32_t> picture(256 * 256);
@@ -28,7 +41,17 @@ static void PresentGlScanlines(benchmark::State& state) {
     display.InitGraphics();
     // The present asks for one swap per refresh; measured here is the work, not the pacing.
     SDL_GL_SetSwapInterval(0);
+    benchgoal::atMost(state, "ms", 5);
+    const double threadBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) display.PresentFrame();
+    const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    const double presents = double(state.iterations());
+    state.counters["presenting_thread_cpu_ms"] = thread * 1e3 / presents;
+    state.counters["other_threads_cpu_ms"] = (process - thread) * 1e3 / presents;
+    benchgoal::atMost(state, "presenting_thread_cpu_ms", 1);
+
     display.ShutdownGraphics();
     display.destroyWindowAndSemaphores();
 }

@@ -3,6 +3,8 @@
 // at most 0.2 ms to either.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <vector>
 
 #include "bench/FixtureMachine.h"
@@ -20,6 +22,7 @@ void BM_Write(benchmark::State& state, const char* image) {
         return;
     }
     std::vector<uint8_t> buffer(quicksave::boundFor(*KMRDEmuCore::s_system));
+    benchgoal::atMost(state, "ms", 3);
     for (auto _ : state) benchmark::DoNotOptimize(g_kmrdEmu.SaveData(1, buffer.data(), uint32_t(buffer.size()), 0));
     state.counters["bytes"] = double(buffer.size());
     g_kmrdEmu.Unload();
@@ -32,6 +35,7 @@ void BM_Load(benchmark::State& state, const char* image) {
     }
     std::vector<uint8_t> buffer(quicksave::boundFor(*KMRDEmuCore::s_system));
     buffer.resize(g_kmrdEmu.SaveData(1, buffer.data(), uint32_t(buffer.size()), 0));
+    benchgoal::atMost(state, "ms", 5);
     for (auto _ : state)
         if (g_kmrdEmu.LoadData(1, buffer.data(), uint32_t(buffer.size()), 0, nullptr) == 0)
             state.SkipWithError("the QuickSave did not load");

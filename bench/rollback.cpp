@@ -3,6 +3,8 @@
 // next entry. Goal: at most 1 ms inside the boundary frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 
 #include "base/tests/ProgramFolder.h"
 #include "bench/FixtureMachine.h"
@@ -24,6 +26,7 @@ void recordAMinute(RollbackRecorder& recorder) {
 void BM_CloseEntryOfAMinuteSegment(benchmark::State& state) {
     RollbackRecorder recorder;
     recorder.NextEntry();
+    benchgoal::atMost(state, "ms", 1);
     for (auto _ : state) {
         state.PauseTiming();
         recordAMinute(recorder);
@@ -45,6 +48,7 @@ void BM_CloseEntryWithTheMachineCapture(benchmark::State& state) {
     rollbackseams::captureSnapshot(recorder->NextEntry());
     for (uint32_t i = 0; i < RollbackRecorder::kRingSize; ++i)
         recorder->CloseEntry();
+    benchgoal::atMost(state, "ms", 1);
     for (auto _ : state) {
         state.PauseTiming();
         recordAMinute(*recorder);

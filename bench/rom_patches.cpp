@@ -2,8 +2,11 @@
 // - ApplyGuarded of the largest cases on their fixture images: 4323 (768 bytes verified, 180 colours
 //   computed) and 4342 (549 bytes in 16 runs over 3 MB, some scattered): at most 10 ms each.
 // - The gate: one atomic operation a presented frame (a load while the filters run, a load and a
-//   compare-and-swap while they are held off).
+//   compare-and-swap while they are held off); probes without a goal.
+
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <cstring>
 #include <vector>
@@ -32,6 +35,7 @@ void applyToFixture(benchmark::State& state, uint32_t title, std::span<const Pat
     }
     std::vector<uint8_t> rom(fixture.size());
     RomPatches& patches = createRomPatches(title, 2);
+    benchgoal::atMost(state, "ms", 10);
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(rom.data(), fixture.data(), fixture.size());

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/coprocessors/rzp/tests/RzpEmitter.h"
 #include "emulator/coprocessors/rzp/tests/RzpMachine.h"
 
@@ -49,6 +51,7 @@ void BM_ArithmeticBranchMix(benchmark::State& state) {
     RzpMachine m;
     placeMix(m);
     constexpr int32_t kSteps = 1 << 20;
+    benchgoal::atLeast(state, "steps_per_s", 100e6);
     for (auto _ : state) {
         g_rzp.run(kSteps);
         benchmark::DoNotOptimize(g_rzp.regs[0]);
@@ -63,6 +66,7 @@ void BM_FrameAtDoubledDefaultBudget(benchmark::State& state) {
     placeMix(m);
     g_rzp.budget = 289;
     g_rzp.regs[0x39] = 1;
+    benchgoal::atMost(state, "ms", 1.6);
     for (auto _ : state) {
         for (int line = 0; line < kLines; ++line) g_rzp.runSlice();
         benchmark::DoNotOptimize(g_rzp.regs[0]);

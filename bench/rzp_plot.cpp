@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdint>
 
 #include "emulator/coprocessors/rzp/tests/RzpEmitter.h"
@@ -50,6 +52,7 @@ void BM_PlotHorizontalRuns4bpp(benchmark::State& state) {
     RzpMachine m;
     placeRows(m);
     constexpr int32_t kRows = 1024;
+    benchgoal::atLeast(state, "pixels_per_s", 30e6);
     for (auto _ : state) {
         g_rzp.run(kRows * kRowSteps);
         benchmark::DoNotOptimize(m.ram()[0]);
@@ -72,6 +75,7 @@ void BM_FlushSpan256(benchmark::State& state) {
     const RZP::PixelWriter writer = g_rzp.pixelWriter;
     g_rzp.spanStart = 5 << 16 | 0;
     g_rzp.spanEnd = 5 << 16 | 255;
+    benchgoal::atMost(state, "ns", 150);
     for (auto _ : state) {
         (g_rzp.*writer)();
         benchmark::ClobberMemory();
@@ -95,6 +99,7 @@ void BM_TableRebuildsPerFrame(benchmark::State& state) {
     g_rzp.budget = 289;
     uint64_t frames = 0;
     const uint32_t before = g_rzp.pixelTableBuilds;
+    benchgoal::atMost(state, "table_rebuilds_per_frame", 0);
     for (auto _ : state) {
         for (int line = 0; line < kLines; ++line) g_rzp.runSlice();
         ++frames;

@@ -4,6 +4,8 @@
 // a title with sites at another program counter; goal: at most 20 ns a read.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,6 +35,10 @@ std::unique_ptr<KMRD::testing::TestConsole> loadWait(uint16_t title) {
 void BM_WaitFrames(benchmark::State& state) {
     System::s_waitLoopFastPath = state.range(0) != 0;
     int64_t frames = 0;
+    if (state.range(0) == 0)
+        benchgoal::base(state, 1);
+    else
+        benchgoal::timeVsBase(state, 1, 0.5);
     for (auto _ : state) {
         state.PauseTiming();
         auto console = loadWait(4667);
@@ -63,6 +69,7 @@ void BM_StatusReadWithoutSite(benchmark::State& state) {
         return;
     }
     console->system().programCounter = 0x7E1234;
+    benchgoal::atMost(state, "ns", 20);
     for (auto _ : state) benchmark::DoNotOptimize(KMRD::g_rzp.readRegister(0x3030));
     if (console->system().waitLoopDescriptor != 0) state.SkipWithError("a site matched");
 }

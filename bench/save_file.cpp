@@ -1,6 +1,9 @@
 // Save files of the tally fixture machine. Goal: buildSaveBlob at most 3 ms. The file write with its
-// fsync is reported, not bounded (it is the disk's time).
+// fsync is reported, not bounded (it is the disk's time): a probe without a goal.
+
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@ void BM_BuildSaveBlob(benchmark::State& state) {
         state.SkipWithError("the fixture did not load");
         return;
     }
+    benchgoal::atMost(state, "ms", 3);
     for (auto _ : state) benchmark::DoNotOptimize(savefile::buildSaveBlob());
     g_kmrdEmu.Unload();
 }

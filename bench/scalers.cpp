@@ -1,4 +1,6 @@
-// Each line scaler over a 672-row game area on one core (items = output pixels).
+// Each line scaler over a 672-row game area on one core (items = output pixels). Probes without a
+// goal.
+
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -3,6 +3,8 @@
 // The time runs from the first to the last RunFrame of a run, so start-up and teardown are not in it.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -89,6 +91,8 @@ void runLoop(benchmark::State& state, bool lowLatency) {
         frames += uint64_t(emu.frames - 1);
         allocations += emu.lastAllocations - emu.firstAllocations;
     }
+    benchgoal::atMost(state, "us_per_frame", 50);
+    benchgoal::atMost(state, "allocations_per_frame", 0);
     state.counters["us_per_frame"] = frames ? seconds * 1e6 / double(frames) : 0.0;
     state.counters["frames"] = double(frames);
     state.counters["allocations_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;

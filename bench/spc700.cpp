@@ -3,6 +3,8 @@
 // driver does: table reads, ALU work, word operations, MUL, timer polling and DSP register writes.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "emulator/apu/tests/spc700_machine.h"
 
 namespace {
@@ -54,6 +56,7 @@ void OneEmulatedSecond(benchmark::State& state) {
     cpu.writeIO(0xFA, 0x10); // timer 0 every 16 steps of 8 kHz
     cpu.writeIO(0xF1, 0x01);
     const int64_t unitsPerSecond = kCyclesPerSecond * SoundCPU::s_cycleCost;
+    benchgoal::atMost(state, "ms", 10);
     for (auto _ : state) {
         for (int64_t elapsed = 0; elapsed < unitsPerSecond; elapsed += KMRD::g_lineLength) {
             while (cpu.cycles < KMRD::g_lineLength) {

@@ -3,6 +3,8 @@
 // rebuilt) at most 5 ms; the accelerator adds at most 0.2 ms to a write and to a load.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <vector>
 
 #include "bench/FixtureMachine.h"
@@ -22,6 +24,7 @@ void BM_Capture(benchmark::State& state, const char* image) {
     }
     MachineSnapshot snapshot;
     g_kmrdEmu.CaptureSnapshot(&snapshot);  // the first capture sizes the storage
+    benchgoal::atMost(state, "ms", 0.3);
     for (auto _ : state) g_kmrdEmu.CaptureSnapshot(&snapshot);
     state.counters["bytes"] = double(snapshot.used);
     g_kmrdEmu.Unload();
@@ -36,6 +39,7 @@ void BM_WriteSnapshot(benchmark::State& state, const char* image) {
     g_kmrdEmu.CaptureSnapshot(&snapshot);
     std::vector<uint8_t> buffer(statesaver::capacityFor(*KMRDEmuCore::s_system));
     uint32_t length = 0;
+    benchgoal::atMost(state, "ms", 5);
     for (auto _ : state)
         benchmark::DoNotOptimize(length = g_kmrdEmu.WriteSnapshotState(&snapshot, buffer.data(), uint32_t(buffer.size())));
     state.counters["bytes"] = double(length);
@@ -49,6 +53,7 @@ void BM_Load(benchmark::State& state, const char* image) {
     }
     std::vector<uint8_t> buffer(statesaver::capacityFor(*KMRDEmuCore::s_system));
     buffer.resize(g_kmrdEmu.WriteState(buffer.data(), uint32_t(buffer.size())));
+    benchgoal::atMost(state, "ms", 5);
     for (auto _ : state)
         if (!g_kmrdEmu.LoadStateSaverData(buffer.data(), uint32_t(buffer.size()), 0))
             state.SkipWithError("the stream did not load");

@@ -2,13 +2,15 @@
 // on one core in each mode, the set with selector 2 at most 2 ms; no allocation per frame.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "TarzicBenchCommon.h"
 #include "emulator/video/flash/FlashFilterSet.h"
 #include "emulator/video/flash/Tarzic.h"
 
 namespace {
 
-template <class Filter> void processFrames(benchmark::State& state, Filter* filter) {
+template <class Filter> void processFrames(benchmark::State& state, Filter* filter, double goalMs) {
     tarzicbench::CountingAllocator allocator;
     zund::g_globalAllocator = &allocator;
     if (!filter->Configure(256, 224, 256, 0)) state.SkipWithError("configure");
@@ -18,6 +20,7 @@ template <class Filter> void processFrames(benchmark::State& state, Filter* filt
     const uint64_t before = allocator.count.load();
     size_t i = 0;
     int64_t decisions = 0;
+    benchgoal::atMost(state, "ms", goalMs);
     for (auto _ : state) {
         state.PauseTiming();
         picture = frames[i++ % frames.size()];
@@ -32,10 +35,11 @@ template <class Filter> void processFrames(benchmark::State& state, Filter* filt
 }
 
 void BM_ProcessFrameSmall(benchmark::State& state) {
-    processFrames(state, zund::createTarzic33());
+    processFrames(state, zund::createTarzic33(), 1.0);
 }
 void BM_ProcessFrameLarge(benchmark::State& state) {
-    processFrames(state, zund::createTarzic55());
+    processFrames(state, zund::createTarzic55(), 1.5);
+
 }
 
 void BM_SetSelectorTwo(benchmark::State& state) {
@@ -46,6 +50,7 @@ void BM_SetSelectorTwo(benchmark::State& state) {
     auto frames = tarzicbench::clip();
     std::vector<uint8_t> picture(frames[0].size());
     size_t i = 0;
+    benchgoal::atMost(state, "ms", 2);
     for (auto _ : state) {
         state.PauseTiming();
         picture = frames[i++ % frames.size()];

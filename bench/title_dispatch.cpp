@@ -9,6 +9,8 @@
 //   least 0.95x.
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include "base/tests/ProgramFolder.h"
 #include "emulator/titles/tests/TitleRig.h"
 
@@ -22,6 +24,10 @@ void BM_TitleDispatch(benchmark::State& state) {
         return;
     }
     rig.runFrames(1);  // warm up
+    if (title == 4000)
+        benchgoal::base(state, 1);
+    else
+        benchgoal::timeVsBase(state, 1, 1 / 0.95);  // at least 0.95x the speed of title 4000
     for (auto _ : state) rig.system().runFrame();
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -77,6 +83,10 @@ void BM_TitleStep(benchmark::State& state) {
     KMRD::System& sys = rig.system();
     sys.audio.portClearCountdown = 0;
     const KMRD::CPU::Handler step = sys.stepFunction;
+    if (title == 4000)
+        benchgoal::base(state, 2);
+    else
+        benchgoal::timeVsBase(state, 2, 1 / 0.95);
     for (auto _ : state) {
         for (int i = 0; i < kStepsPerBatch; ++i) KMRD::runHandler(sys, step);
         sys.cycles = 0;  // no line event runs to wrap the counter

@@ -1,12 +1,15 @@
 // Allocator costs. The entry point on the malloc allocator calls posix_memalign directly; compare it with
 // the same allocation through the virtual slot. A FreeListAllocator Allocate+Free pair should stay within
-// about 5 ns.
+// about 5 ns. The malloc and dynamic free-list rows are probes without a goal.
+
 #include "base/Allocator.h"
 #include "base/DynamicFreeListAllocator.h"
 #include "base/FreeListAllocator.h"
 #include "base/MallocAllocator.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/Goal.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ void BM_FreeListPairThroughEntryPoints(benchmark::State& state) {
     zund::FreeListAllocator pool;
     pool.Initialize(nullptr, 32, 1024);
     zund::Allocator* allocator = &pool;
+    benchgoal::atMost(state, "ns", 5);
     for (auto _ : state) {
         benchmark::DoNotOptimize(allocator);
         void* element = zund::Allocator::Allocate(allocator, 32, 0, 0);
@@ -45,6 +49,7 @@ void BM_FreeListPairThroughEntryPoints(benchmark::State& state) {
 void BM_FreeListPairDirect(benchmark::State& state) {
     zund::FreeListAllocator pool;
     pool.Initialize(nullptr, 32, 1024);
+    benchgoal::atMost(state, "ns", 5);
     for (auto _ : state) {
         void* element = pool.Allocate(32, 0, 0);
         benchmark::DoNotOptimize(element);

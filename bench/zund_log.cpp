@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <cstdio>
 #include <string>
 
@@ -41,6 +43,8 @@ void LogToNull(benchmark::State& state, bool holdLock) {
     zund::DisableLogLock();
     std::fclose(sink);
     state.counters["mallocs"] = zund::testing::MallocCounterAvailable() ? static_cast<double>(mallocs) : -1;
+    benchgoal::atMost(state, "mallocs", 0);
+
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
     if (zund::testing::MallocCounterAvailable() && mallocs != 0) {
         state.SkipWithError("a log message allocated");

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -29,8 +31,13 @@ void BM_SpinWaitOneMillisecond(benchmark::State& state) {
     state.counters["p99_overshoot_us"] = static_cast<double>(overshoots[(count * 99) / 100 - 1]) / 1000.0;
     state.counters["max_overshoot_us"] = static_cast<double>(overshoots.back()) / 1000.0;
     state.counters["within_20us_pct"] = 100.0 * static_cast<double>(within) / static_cast<double>(count);
+    benchgoal::atLeast(state, "within_20us_pct", 99);
+
 }
 BENCHMARK(BM_SpinWaitOneMillisecond)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// A probe without a goal.
+
 
 void BM_SpinWaitZero(benchmark::State& state) {
     for (auto _ : state) {

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Goal.h"
+
 #include <chrono>
 #include <cstdint>
 #include <dirent.h>
@@ -70,6 +72,9 @@ void BM_TimerQueueIdleSecond(benchmark::State& state) {
     const double seconds = static_cast<double>(state.iterations());
     state.counters["cpu_us_per_s"] = static_cast<double>(CpuNanoseconds(task) - cpuBefore) / 1000.0 / seconds;
     state.counters["wakeups_per_s"] = static_cast<double>(ContextSwitches(task) - switchesBefore) / seconds;
+    benchgoal::atMost(state, "cpu_us_per_s", 0);
+    benchgoal::atMost(state, "wakeups_per_s", 0);
+
     zund::FrameworkStop();
 }
 BENCHMARK(BM_TimerQueueIdleSecond)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -20,7 +20,10 @@ class InputLog {
 public:
     static constexpr const char* kDefaultNumberFormat = "%03d";
     static constexpr const char* kHeaderLine = "# Inputs version 2.2.0426.0 (Ravik L.ARM)\n";
-    static constexpr uint32_t kInitialCapacity = 216000;  // an hour of unchanged frames
+    // An hour of unchanged frames at 60 a second, so that recording never grows the text: "_" a
+    // frame, a line feed every 60 frames, a timestamp line (at most 32 bytes) every 600, and room for
+    // the header and the channels' first values.
+    static constexpr uint32_t kInitialCapacity = 216000 + 216000 / 60 + 216000 / 600 * 32 + 4096;
     static constexpr int32_t kChannelCapacity = 32;
     static constexpr int32_t kSha1LineLength = 48;
     static constexpr int32_t kIdle = 0, kRecord = 1, kPlay = 2;

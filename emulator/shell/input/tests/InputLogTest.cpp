@@ -196,6 +196,21 @@ TEST(InputLogText, GrowthKeepsTheText) {
     EXPECT_EQ(size_t(length), expected.size());
 }
 
+// An hour of frames whose ten channels never change fits the first buffer: recording never reallocates.
+TEST(InputLogText, AnHourOfUnchangedFramesKeepsTheFirstBuffer) {
+    const char* names[] = {"TrellA", "TrellB", "TrellC", "TrellD", "Reset", "Shot", "Resume", "Save", "V", "W"};
+    InputLog log;
+    log.Begin();
+    const char* buffer = log.text.get();
+    for (int frame = 0; frame < 216000; ++frame) {
+        for (const char* name : names) log.WriteChannel(log.FindChannel(name), frame == 0 ? 1.0f : 0.0f);
+        log.EndFrame();
+    }
+    EXPECT_EQ(log.text.get(), buffer);
+    EXPECT_EQ(log.capacity, InputLog::kInitialCapacity);
+    EXPECT_NE(log.Text().find("# 60m00s (frame 216000)\n"), std::string_view::npos);
+}
+
 TEST(InputLogText, OneFramePerUnchangedCharacter) {
     InputLog log;
     log.Begin();
