@@ -2,6 +2,7 @@
 // and an end-to-end run on SDL's disk driver with a producer thread feeding the ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -198,8 +199,7 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         SDL_UnlockAudioDevice(AudioOutput::s_device);
         return started;
     };
-    int64_t fillSum = 0;
-    int samples = 0;
+    std::vector<uint32_t> fills;
     std::optional<uint64_t> startedAt;
     const auto giveUp = begin + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < giveUp) {
@@ -212,17 +212,18 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         if (recorded >= *startedAt + 2 * kDeviceSecond) break;
         if (recorded < *startedAt + kDeviceSecond) continue;
         const uint32_t waiting = (dsp.loadRingWrite() - dsp.loadRingRead()) & SoundDSP::kRingMask;
-        fillSum += waiting * 2;
-        ++samples;
+        fills.push_back(waiting * 2);
     }
     stop = true;
     producer.join();
     AudioOutput::close();
     unsetenv("SDL_DISKAUDIOFILE");
 
-    ASSERT_GT(samples, 0);
-    const double averageFill = static_cast<double>(fillSum) / samples;
-    EXPECT_NEAR(averageFill, 6144.0, 4096.0);
+    // The median: on a busy machine a stalled audio thread leaves a few samples far off the steady fill.
+    ASSERT_FALSE(fills.empty());
+    std::nth_element(fills.begin(), fills.begin() + std::ptrdiff_t(fills.size() / 2), fills.end());
+    const double medianFill = fills[fills.size() / 2];
+    EXPECT_NEAR(medianFill, 6144.0, 4096.0);
 
     // The recording holds the sine (after the silent start).
     std::vector<int16_t> pcm;
