@@ -298,21 +298,28 @@ void SoundDSP::renderVoice() {
 void SoundDSP::echoAndOutput(int16_t out[2]) {
     const uint32_t h = echoHistoryIndex;
     for (uint32_t c = 0; c < 2; ++c) {
-        uint8_t* const at = echoPos + 2 * c;
-        const int16_t x = static_cast<int16_t>(at[0] | (at[1] << 8));
-        echoHistory[h + c] = echoHistory[h + c + 16] = x;
-        // C0 weighs the newest sample, C7 the one seven frames old.
-        int32_t fir = 0;
-        for (uint32_t k = 0; k < 8; ++k) {
-            fir += static_cast<int8_t>(regs[0x0F + 16 * k]) * echoHistory[h + c + 16 - 2 * k];
-        }
+        const uint8_t* const at = echoPos + 2 * c;
+        echoHistory[h + c] = echoHistory[h + c + 16] = static_cast<int16_t>(at[0] | (at[1] << 8));
+    }
+    // Both channels' filter in one pass over the taps (each coefficient read once); C0 weighs the
+    // newest sample, C7 the one seven frames old.
+    const int16_t* const newest = echoHistory + h + 16;
+    int32_t fir[2] = {0, 0};
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) {
+        const int32_t coefficient = static_cast<int8_t>(regs[0x0F + 16 * k]);
+        fir[0] += coefficient * newest[-2 * static_cast<int32_t>(k)];
+        fir[1] += coefficient * newest[1 - 2 * static_cast<int32_t>(k)];
+    }
+    for (uint32_t c = 0; c < 2; ++c) {
         if (echoWriteEnabled) {
-            const int16_t e = clamp16(echoMix[c] + ((static_cast<int64_t>(static_cast<int8_t>(regs[0x0D])) * fir + 0x2000) >> 14));
+            uint8_t* const at = echoPos + 2 * c;
+            const int16_t e = clamp16(echoMix[c] + ((static_cast<int64_t>(static_cast<int8_t>(regs[0x0D])) * fir[c] + 0x2000) >> 14));
             at[0] = static_cast<uint8_t>(e);
             at[1] = static_cast<uint8_t>(static_cast<uint16_t>(e) >> 8);
         }
         out[c] = clamp16((static_cast<int64_t>(mainVolume[c]) * (mainMix[c] + echoMix[c]) +
-                          static_cast<int64_t>(echoVolume[c]) * fir + 0x2000) >> 14);
+                          static_cast<int64_t>(echoVolume[c]) * fir[c] + 0x2000) >> 14);
     }
     echoPos += 4;
     if (echoPos >= echoEnd) echoPos = echoStart;
