@@ -169,20 +169,23 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         uint16_t* out = layer.pBandColour + left;
         uint8_t* aux = layer.pBandDepth + left;
         std::optional<PaletteBytes<Bpp == 8 ? 4 : Bpp>> bytes;
-        for (int m = 0; m < n; ++m, out += 256, aux += 256) {
-            const uint32_t row = flipV ? 7 - r - m : r + m;
+        const simde_uint8x8_t depths = simde_vdup_n_u8(depth);
+        // Tile rows from the band's first, upward when flipped.
+        const int rowStep = flipV ? -int(kRowBytes) : int(kRowBytes);
+        int rowOffset = int(flipV ? 7 - r : r) * int(kRowBytes);
+        for (int m = 0; m < n; ++m, out += 256, aux += 256, rowOffset += rowStep) {
             for (int p = 0; p < kParts; ++p) {
                 const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
                 const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
                 if (from > to) continue;
-                const uint8_t* rowBytes = cache + tiles[p] * kTileBytes + row * kRowBytes;
+                const uint8_t* rowBytes = cache + tiles[p] * kTileBytes + rowOffset;
                 if constexpr (Bpp != 8) {
                     // Whole rows lie inside the line; the edges' part rows take the pixel path.
                     if (Whole || (from == 0 && to == 7)) {
                         const Bytes values = rowValues<Bpp>(rowBytes, flipH);
                         if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
                         if (!bytes) bytes.emplace(colours);
-                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, simde_vdup_n_u8(depth));
+                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, depths);
                         continue;
                     }
                 }
