@@ -38,7 +38,8 @@ struct Walk8 {
     // byte's 1), and for over 3 the tile mask (0: tile 0 outside the plane).
     alignas(16) uint32_t entries[kMax], offsets[kMax], tileMask[kMax];
     alignas(16) uint16_t colours[kMax];
-    alignas(16) uint8_t valueMask[kMax], values[kMax];
+    // (values has room for a whole vector read at its last group of eight.)
+    alignas(16) uint8_t valueMask[kMax], values[kMax + 8];
 
     // Pixels 0..count-1 (a multiple of 8) from plane position (px, py), moving by (dx, dy) a pixel.
     void draw(const uint8_t* vram, const uint16_t* table, uint16_t* out, uint8_t* aux, int count, int32_t px,
@@ -106,7 +107,7 @@ struct Walk8 {
     void plot(uint16_t* out, uint8_t* aux, int count, uint8_t low, uint8_t high) const {
         const simde_uint8x16_t depthLow = simde_vdupq_n_u8(low), depthHigh = simde_vdupq_n_u8(high);
         for (int i = 0; i < count; i += 8) {
-            const simde_uint8x16_t v = load8(values + i);
+            const simde_uint8x16_t v = simde_vld1q_u8(values + i);
             const simde_uint8x16_t clear =
                 simde_vceqq_u8(Layer == Plane::External ? simde_vandq_u8(v, simde_vdupq_n_u8(0x7F)) : v, simde_vdupq_n_u8(0));
             const simde_uint8x16_t depth =
@@ -123,8 +124,9 @@ struct Walk8 {
     }
 };
 
+// Inlined into its one caller each, so that profiles show the renderer's own name.
 template <Plane Layer, bool Mosaic>
-void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
+__attribute__((always_inline)) inline void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     const int segments = tile::segmentCount(screen, layerIndex);
     // Screen over 1 draws nothing at all.
     if (segments == 0 || k.nM7Over == 1) return;
