@@ -25,27 +25,36 @@ uint16_t readRamWord(const uint8_t* ram, uint16_t address) {
     return static_cast<uint16_t>(ram[address] | (ram[static_cast<uint16_t>(address + 1)] << 8));
 }
 
-// Sixteen samples of one compressed block into out, from the two samples before it (a newest).
-void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
-    const unsigned filter = (block[0] >> 2) & 3;
+// Sixteen samples of one compressed block into out, from the two samples before it (a newest);
+// one loop per filter, so that the filter is chosen once a block.
+template <unsigned Filter>
+void decodeBrrWith(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
     const unsigned shift = block[0] >> 4;
+#pragma GCC unroll 16
     for (unsigned k = 0; k < 16; ++k) {
         const uint8_t byte = block[1 + k / 2];
         const int32_t nibble = static_cast<int8_t>((k & 1) ? (byte << 4) : byte) >> 4;
         // Shifts 13-15 are out of range: they keep only the sign of the nibble.
         const int32_t d = shift <= 12 ? (nibble * (1 << shift)) >> 1 : (nibble < 0 ? -2048 : 0);
         int32_t s;
-        switch (filter) {
-        case 0: s = d; break;
-        case 1: s = d + (a >> 1) + ((-a) >> 5); break;
-        case 2: s = d + a + ((-(a + (a >> 1))) >> 5) - (b >> 1) + (b >> 5); break;
-        default: s = d + a + ((-(13 * a)) >> 7) - (b >> 1) + ((b + (b >> 1)) >> 4); break;
-        }
+        if constexpr (Filter == 0) s = d;
+        else if constexpr (Filter == 1) s = d + (a >> 1) + ((-a) >> 5);
+        else if constexpr (Filter == 2) s = d + a + ((-(a + (a >> 1))) >> 5) - (b >> 1) + (b >> 5);
+        else s = d + a + ((-(13 * a)) >> 7) - (b >> 1) + ((b + (b >> 1)) >> 4);
         s = std::clamp(s, -32768, 32767);
         const int16_t stored = static_cast<int16_t>(static_cast<uint16_t>(s) << 1);
         out[k] = stored;
         b = a;
         a = stored;
+    }
+}
+
+void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
+    switch ((block[0] >> 2) & 3) {
+    case 0: decodeBrrWith<0>(block, out, a, b); break;
+    case 1: decodeBrrWith<1>(block, out, a, b); break;
+    case 2: decodeBrrWith<2>(block, out, a, b); break;
+    default: decodeBrrWith<3>(block, out, a, b); break;
     }
 }
 
