@@ -173,12 +173,17 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         // Tile rows from the band's first, upward when flipped.
         const int rowStep = flipV ? -int(kRowBytes) : int(kRowBytes);
         int rowOffset = int(flipV ? 7 - r : r) * int(kRowBytes);
-        for (int m = 0; m < n; ++m, out += 256, aux += 256, rowOffset += rowStep) {
+        // The rows' own copies of the tile data's starts and the band height: reached through the
+        // capture they would be read again after every store of a depth byte.
+        const uint8_t* partRows[kParts];
+        for (int p = 0; p < kParts; ++p) partRows[p] = cache + tiles[p] * kTileBytes;
+        const int rows = n;
+        for (int m = 0; m < rows; ++m, out += 256, aux += 256, rowOffset += rowStep) {
             for (int p = 0; p < kParts; ++p) {
                 const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
                 const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
                 if (from > to) continue;
-                const uint8_t* rowBytes = cache + tiles[p] * kTileBytes + rowOffset;
+                const uint8_t* rowBytes = partRows[p] + rowOffset;
                 if constexpr (Bpp != 8) {
                     // Whole rows lie inside the line; the edges' part rows take the pixel path.
                     if (Whole || (from == 0 && to == 7)) {
