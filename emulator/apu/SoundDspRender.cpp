@@ -25,27 +25,36 @@ uint16_t readRamWord(const uint8_t* ram, uint16_t address) {
     return static_cast<uint16_t>(ram[address] | (ram[static_cast<uint16_t>(address + 1)] << 8));
 }
 
-// Sixteen samples of one compressed block into out, from the two samples before it (a newest).
-void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
-    const unsigned filter = (block[0] >> 2) & 3;
+// Sixteen samples of one compressed block into out, from the two samples before it (a newest);
+// one loop per filter, so that the filter is chosen once a block.
+template <unsigned Filter>
+void decodeBrrWith(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
     const unsigned shift = block[0] >> 4;
+#pragma GCC unroll 16
     for (unsigned k = 0; k < 16; ++k) {
         const uint8_t byte = block[1 + k / 2];
         const int32_t nibble = static_cast<int8_t>((k & 1) ? (byte << 4) : byte) >> 4;
         // Shifts 13-15 are out of range: they keep only the sign of the nibble.
         const int32_t d = shift <= 12 ? (nibble * (1 << shift)) >> 1 : (nibble < 0 ? -2048 : 0);
         int32_t s;
-        switch (filter) {
-        case 0: s = d; break;
-        case 1: s = d + (a >> 1) + ((-a) >> 5); break;
-        case 2: s = d + a + ((-(a + (a >> 1))) >> 5) - (b >> 1) + (b >> 5); break;
-        default: s = d + a + ((-(13 * a)) >> 7) - (b >> 1) + ((b + (b >> 1)) >> 4); break;
-        }
+        if constexpr (Filter == 0) s = d;
+        else if constexpr (Filter == 1) s = d + (a >> 1) + ((-a) >> 5);
+        else if constexpr (Filter == 2) s = d + a + ((-(a + (a >> 1))) >> 5) - (b >> 1) + (b >> 5);
+        else s = d + a + ((-(13 * a)) >> 7) - (b >> 1) + ((b + (b >> 1)) >> 4);
         s = std::clamp(s, -32768, 32767);
         const int16_t stored = static_cast<int16_t>(static_cast<uint16_t>(s) << 1);
         out[k] = stored;
         b = a;
         a = stored;
+    }
+}
+
+void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
+    switch ((block[0] >> 2) & 3) {
+    case 0: decodeBrrWith<0>(block, out, a, b); break;
+    case 1: decodeBrrWith<1>(block, out, a, b); break;
+    case 2: decodeBrrWith<2>(block, out, a, b); break;
+    default: decodeBrrWith<3>(block, out, a, b); break;
     }
 }
 
@@ -298,21 +307,28 @@ void SoundDSP::renderVoice() {
 void SoundDSP::echoAndOutput(int16_t out[2]) {
     const uint32_t h = echoHistoryIndex;
     for (uint32_t c = 0; c < 2; ++c) {
-        uint8_t* const at = echoPos + 2 * c;
-        const int16_t x = static_cast<int16_t>(at[0] | (at[1] << 8));
-        echoHistory[h + c] = echoHistory[h + c + 16] = x;
-        // C0 weighs the newest sample, C7 the one seven frames old.
-        int32_t fir = 0;
-        for (uint32_t k = 0; k < 8; ++k) {
-            fir += static_cast<int8_t>(regs[0x0F + 16 * k]) * echoHistory[h + c + 16 - 2 * k];
-        }
+        const uint8_t* const at = echoPos + 2 * c;
+        echoHistory[h + c] = echoHistory[h + c + 16] = static_cast<int16_t>(at[0] | (at[1] << 8));
+    }
+    // Both channels' filter in one pass over the taps (each coefficient read once); C0 weighs the
+    // newest sample, C7 the one seven frames old.
+    const int16_t* const newest = echoHistory + h + 16;
+    int32_t fir[2] = {0, 0};
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) {
+        const int32_t coefficient = static_cast<int8_t>(regs[0x0F + 16 * k]);
+        fir[0] += coefficient * newest[-2 * static_cast<int32_t>(k)];
+        fir[1] += coefficient * newest[1 - 2 * static_cast<int32_t>(k)];
+    }
+    for (uint32_t c = 0; c < 2; ++c) {
         if (echoWriteEnabled) {
-            const int16_t e = clamp16(echoMix[c] + ((static_cast<int64_t>(static_cast<int8_t>(regs[0x0D])) * fir + 0x2000) >> 14));
+            uint8_t* const at = echoPos + 2 * c;
+            const int16_t e = clamp16(echoMix[c] + ((static_cast<int64_t>(static_cast<int8_t>(regs[0x0D])) * fir[c] + 0x2000) >> 14));
             at[0] = static_cast<uint8_t>(e);
             at[1] = static_cast<uint8_t>(static_cast<uint16_t>(e) >> 8);
         }
         out[c] = clamp16((static_cast<int64_t>(mainVolume[c]) * (mainMix[c] + echoMix[c]) +
-                          static_cast<int64_t>(echoVolume[c]) * fir + 0x2000) >> 14);
+                          static_cast<int64_t>(echoVolume[c]) * fir[c] + 0x2000) >> 14);
     }
     echoPos += 4;
     if (echoPos >= echoEnd) echoPos = echoStart;

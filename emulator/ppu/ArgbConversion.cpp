@@ -1,6 +1,7 @@
-// 16 pixels a step: the channels are split with shifts and masks, narrowed to bytes, looked up in
-// one 32-byte brightness row and stored interleaved with alpha. SIMDe maps the NEON intrinsics to
-// SSE2 on the build machine and to NEON itself on the console.
+// 16 pixels a step: the pixels are split into their low and high bytes, the channels taken out of
+// those with byte shifts and masks, looked up in one 32-byte brightness row and stored interleaved
+// with alpha. SIMDe maps the NEON intrinsics to SSSE3 on the build machine and to NEON itself on the
+// console.
 #include "emulator/ppu/ArgbConversion.h"
 
 #include <simde/arm/neon.h>
@@ -46,21 +47,22 @@ void ConvertLineToArgb(uint32_t* out, const uint16_t* source, int sourceStride, 
     const simde_uint8x16_t tableLow = simde_vld1q_u8(row.data());
     const simde_uint8x16_t tableHigh = simde_vld1q_u8(row.data() + 16);
     const simde_uint8x16_t sixteen = simde_vdupq_n_u8(16);
-    const simde_uint16x8_t mask = simde_vdupq_n_u16(0x1F);
+    const simde_uint8x16_t mask = simde_vdupq_n_u8(0x1F);
     const simde_uint8x16_t alpha = simde_vdupq_n_u8(0xFF);
     for (int line = 0; line < lines; ++line) {
         for (int x = 0; x < width; x += 16) {
-            const simde_uint16x8_t lo = simde_vld1q_u16(source + x);
-            const simde_uint16x8_t hi = simde_vld1q_u16(source + x + 8);
-            const auto lookup = [&](simde_uint16x8_t a, simde_uint16x8_t b) {
-                const simde_uint8x16_t index = simde_vcombine_u8(simde_vmovn_u16(simde_vandq_u16(a, mask)),
-                                                                 simde_vmovn_u16(simde_vandq_u16(b, mask)));
+            // The low and high bytes of 16 pixels: red in the low byte, green across both, blue
+            // in the high byte (above the marker bit).
+            const simde_uint8x16_t lo = simde_vreinterpretq_u8_u16(simde_vld1q_u16(source + x));
+            const simde_uint8x16_t hi = simde_vreinterpretq_u8_u16(simde_vld1q_u16(source + x + 8));
+            const simde_uint8x16_t low = simde_vuzp1q_u8(lo, hi), high = simde_vuzp2q_u8(lo, hi);
+            const auto lookup = [&](simde_uint8x16_t index) {
                 return simde_vorrq_u8(simde_vqtbl1q_u8(tableLow, index),
                                       simde_vqtbl1q_u8(tableHigh, simde_vsubq_u8(index, sixteen)));
             };
-            const simde_uint8x16_t r = lookup(lo, hi);
-            const simde_uint8x16_t g = lookup(simde_vshrq_n_u16(lo, 5), simde_vshrq_n_u16(hi, 5));
-            const simde_uint8x16_t b = lookup(simde_vshrq_n_u16(lo, 10), simde_vshrq_n_u16(hi, 10));
+            const simde_uint8x16_t r = lookup(simde_vandq_u8(low, mask));
+            const simde_uint8x16_t g = lookup(simde_vorrq_u8(simde_vshrq_n_u8(low, 5), simde_vandq_u8(simde_vshlq_n_u8(high, 3), simde_vdupq_n_u8(0x18))));
+            const simde_uint8x16_t b = lookup(simde_vandq_u8(simde_vshrq_n_u8(high, 2), mask));
             // Interleave with byte and halfword zips: R G B A per pixel, pixels in order.
             const simde_uint16x8_t rgLow = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(r, g));
             const simde_uint16x8_t rgHigh = simde_vreinterpretq_u16_u8(simde_vzip2q_u8(r, g));
@@ -73,8 +75,10 @@ void ConvertLineToArgb(uint32_t* out, const uint16_t* source, int sourceStride, 
                 simde_vreinterpretq_u32_u16(simde_vzip2q_u16(rgHigh, baHigh)),
             };
             if (!doubled) {
+#pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q) simde_vst1q_u32(out + x + 4 * q, quads[q]);
             } else {
+#pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q) {
                     simde_vst1q_u32(out + 2 * x + 8 * q, simde_vzip1q_u32(quads[q], quads[q]));
                     simde_vst1q_u32(out + 2 * x + 8 * q + 4, simde_vzip2q_u32(quads[q], quads[q]));

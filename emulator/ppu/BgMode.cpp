@@ -243,8 +243,8 @@ void KPPU::setMode7Select(KPPU& k, uint32_t value) {
 void KPPU::writeMode7Matrix(KPPU& k, int index, uint32_t value) {
     index &= 3;
     if (index >= 2 || k.nBgMode == 7) renderPending(k);
-    int16_t* const parameters[4] = {&k.nM7A, &k.nM7B, &k.nM7C, &k.nM7D};
-    int16_t& p = *parameters[index];
+    static constexpr int16_t KPPU::*kParameters[4] = {&KPPU::nM7A, &KPPU::nM7B, &KPPU::nM7C, &KPPU::nM7D};
+    int16_t& p = k.*kParameters[index];
     p = static_cast<int16_t>(((value & 0xFF) << 8) | (static_cast<uint16_t>(p) >> 8));
     if (index < 2) k.nMulResult = int32_t(k.nM7A) * int32_t(int8_t(static_cast<uint16_t>(k.nM7B) >> 8));
     k.bMode7Changed = 1;

@@ -52,7 +52,8 @@ inline Vec subtractHalveV(Vec a, Vec b) {
 }
 // Lanes of b where the marker bit of `select` is set, of a elsewhere.
 inline Vec byMarker(Vec select, Vec a, Vec b) {
-    const Vec marked = simde_vtstq_u16(select, splat(kCompositeMarker));
+    // The marker is the top bit: an arithmetic shift spreads it over the lane.
+    const Vec marked = simde_vreinterpretq_u16_s16(simde_vshrq_n_s16(simde_vreinterpretq_s16_u16(select), 15));
     return simde_vbslq_u16(marked, b, a);
 }
 

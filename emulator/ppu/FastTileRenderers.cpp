@@ -82,16 +82,16 @@ using tilerow::Entries;
 using tilerow::PaletteBytes;
 using tilerow::rowValues;
 
-// One whole tile row at out[0..7]: the pixel rule of put<O> for all eight lanes.
+// One whole tile row at out[0..7]: the pixel rule of put<O> for all eight lanes (lanes 8-15 of
+// the vectors are unused).
 template <int Bpp, Order O>
-inline void drawRow8(uint16_t* out, uint8_t* aux, Bytes values, const PaletteBytes<Bpp>& palette, simde_uint8x8_t depth) {
-    const Bytes clear = simde_vceqq_u8(values, simde_vdupq_n_u8(0));
-    simde_uint8x8_t keep = simde_vget_low_u8(clear);
-    const simde_uint8x8_t oldDepth = simde_vld1_u8(aux);
-    if constexpr (O != Order::FirstDrawn) keep = simde_vorr_u8(keep, simde_vcge_u8(oldDepth, depth));
-    const Entries keep16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(simde_vcombine_u8(keep, keep), simde_vcombine_u8(keep, keep)));
+inline void drawRow8(uint16_t* out, uint8_t* aux, Bytes values, const PaletteBytes<Bpp>& palette, Bytes depth) {
+    Bytes keep = simde_vceqq_u8(values, simde_vdupq_n_u8(0));
+    const Bytes oldDepth = simde_vcombine_u8(simde_vld1_u8(aux), simde_vdup_n_u8(0));
+    if constexpr (O != Order::FirstDrawn) keep = simde_vorrq_u8(keep, simde_vcgeq_u8(oldDepth, depth));
+    const Entries keep16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(keep, keep));
     simde_vst1q_u16(out, simde_vbslq_u16(keep16, simde_vld1q_u16(out), palette.lookup(values)));
-    if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vbsl_u8(keep, oldDepth, depth));
+    if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vget_low_u8(simde_vbslq_u8(keep, oldDepth, depth)));
 }
 
 // The tilemap entry of column c of the band's row: the left quadrant's row, or the right one
@@ -169,20 +169,28 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         uint16_t* out = layer.pBandColour + left;
         uint8_t* aux = layer.pBandDepth + left;
         std::optional<PaletteBytes<Bpp == 8 ? 4 : Bpp>> bytes;
-        for (int m = 0; m < n; ++m, out += 256, aux += 256) {
-            const uint32_t row = flipV ? 7 - r - m : r + m;
+        const Bytes depths = simde_vdupq_n_u8(depth);
+        // Tile rows from the band's first, upward when flipped.
+        const int rowStep = flipV ? -int(kRowBytes) : int(kRowBytes);
+        int rowOffset = int(flipV ? 7 - r : r) * int(kRowBytes);
+        // The rows' own copies of the tile data's starts and the band height: reached through the
+        // capture they would be read again after every store of a depth byte.
+        const uint8_t* partRows[kParts];
+        for (int p = 0; p < kParts; ++p) partRows[p] = cache + tiles[p] * kTileBytes;
+        const int rows = n;
+        for (int m = 0; m < rows; ++m, out += 256, aux += 256, rowOffset += rowStep) {
             for (int p = 0; p < kParts; ++p) {
                 const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
                 const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
                 if (from > to) continue;
-                const uint8_t* rowBytes = cache + tiles[p] * kTileBytes + row * kRowBytes;
+                const uint8_t* rowBytes = partRows[p] + rowOffset;
                 if constexpr (Bpp != 8) {
                     // Whole rows lie inside the line; the edges' part rows take the pixel path.
                     if (Whole || (from == 0 && to == 7)) {
                         const Bytes values = rowValues<Bpp>(rowBytes, flipH);
                         if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
                         if (!bytes) bytes.emplace(colours);
-                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, simde_vdup_n_u8(depth));
+                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, depths);
                         continue;
                     }
                 }

@@ -1,6 +1,8 @@
 // Mode 7 layer renderers: one line of the rotated and scaled 1024x1024 plane, as BG1 (8-bit
 // pixels, direct colour) and as the external background on BG2 (7-bit colour and a priority bit),
 // each also in mosaic blocks.
+#include <simde/arm/neon.h>
+
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TileFetch.h"
 #include "emulator/ppu/TitleSettings.h"
@@ -25,8 +27,106 @@ inline uint8_t tileZeroPixel(const uint8_t* vram, int32_t x, int32_t y) {
     return vram[((y >> 8) & 7) * 16 + ((x >> 8) & 7) * 2 + 1];
 }
 
+// A walk of whole groups of eight pixels, in three passes over the run so that each stays a flat
+// loop: the plane addresses and the wrap and clip decisions of four 32-bit positions at once, then
+// the two dependent VRAM reads (map entry, then the tile's pixel) and the colour fetch pixel by
+// pixel, then the pixel rule on eight pixels at once. Each pixel equals the scalar walk's.
+template <Plane Layer, int Over>
+struct Walk8 {
+    static constexpr int kMax = 256;
+    // Per pixel: the byte of its map entry, the byte of its pixel within the tile (less the odd
+    // byte's 1), and for over 3 the tile mask (0: tile 0 outside the plane).
+    alignas(16) uint32_t entries[kMax], offsets[kMax], tileMask[kMax];
+    alignas(16) uint16_t colours[kMax];
+    // (values has room for a whole vector read at its last group of eight.)
+    alignas(16) uint8_t valueMask[kMax], values[kMax + 8];
+
+    // Pixels 0..count-1 (a multiple of 8) from plane position (px, py), moving by (dx, dy) a pixel.
+    void draw(const uint8_t* vram, const uint16_t* table, uint16_t* out, uint8_t* aux, int count, int32_t px,
+              int32_t py, int32_t dx, int32_t dy, uint8_t low, uint8_t high) {
+        addresses(count, px, py, dx, dy);
+        fetch(vram, table, count);
+        plot(out, aux, count, low, high);
+    }
+
+    void addresses(int count, int32_t px, int32_t py, int32_t dx, int32_t dy) {
+        const uint32_t ux = static_cast<uint32_t>(dx), uy = static_cast<uint32_t>(dy);
+        const uint32_t laneX[4] = {0, ux, 2 * ux, 3 * ux}, laneY[4] = {0, uy, 2 * uy, 3 * uy};
+        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), simde_vld1q_u32(laneX));
+        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), simde_vld1q_u32(laneY));
+        const simde_uint32x4_t stepX = simde_vdupq_n_u32(4 * ux), stepY = simde_vdupq_n_u32(4 * uy);
+        const simde_uint32x4_t rows = simde_vdupq_n_u32(0x7F00), columns = simde_vdupq_n_u32(0xFE);
+        const simde_uint32x4_t fineRows = simde_vdupq_n_u32(0x70), fineColumns = simde_vdupq_n_u32(0x0E);
+        const simde_uint32x4_t zero = simde_vdupq_n_u32(0);
+#pragma GCC unroll 2
+        for (int i = 0; i < count; i += 4) {
+            // Positions are 8.8: map row (y >> 11) * 256 bytes, column (x >> 11) * 2; the row in
+            // the tile ((y >> 8) & 7) * 16, the column ((x >> 8) & 7) * 2. The masks wrap at 1024.
+            simde_vst1q_u32(entries + i, simde_vorrq_u32(simde_vandq_u32(simde_vshrq_n_u32(y, 3), rows),
+                                                         simde_vandq_u32(simde_vshrq_n_u32(x, 10), columns)));
+            simde_vst1q_u32(offsets + i, simde_vorrq_u32(simde_vandq_u32(simde_vshrq_n_u32(y, 4), fineRows),
+                                                         simde_vandq_u32(simde_vshrq_n_u32(x, 7), fineColumns)));
+            if constexpr (Over != 0) {
+                // All ones in the lanes inside the 1024x1024 plane. Outside: transparent (over 2),
+                // or tile 0's pixel with bit 7 cleared on BG1 (over 3).
+                const simde_uint32x4_t in = simde_vceqq_u32(simde_vshrq_n_u32(simde_vorrq_u32(x, y), 18), zero);
+                simde_uint32x4_t mask = in;
+                if constexpr (Over == 3) {
+                    simde_vst1q_u32(tileMask + i, in);
+                    mask = Layer == Plane::Bg1 ? simde_vorrq_u32(in, simde_vdupq_n_u32(0x7F)) : simde_vdupq_n_u32(0xFF);
+                }
+                const simde_uint16x4_t mask16 = simde_vmovn_u32(mask);
+                const simde_uint8x8_t mask8 = simde_vmovn_u16(simde_vcombine_u16(mask16, mask16));
+                simde_vst1_lane_u32(reinterpret_cast<uint32_t*>(valueMask + i), simde_vreinterpret_u32_u8(mask8), 0);
+            }
+            x = simde_vaddq_u32(x, stepX), y = simde_vaddq_u32(y, stepY);
+        }
+    }
+
+    void fetch(const uint8_t* vram, const uint16_t* table, int count) {
+        const uint8_t* const odd = vram + 1;
+        const uint32_t *entry = entries, *offset = offsets, *const end = entries + count;
+        uint8_t* value = values;
+        uint16_t* colour = colours;
+        for (; entry != end; entry += 8, offset += 8, value += 8, colour += 8) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) {
+                uint32_t tile = uint32_t(vram[entry[i]]) << 7;
+                if constexpr (Over == 3) tile &= tileMask[entry - entries + i];
+                uint8_t v = odd[tile + offset[i]];
+                if constexpr (Over != 0) v &= valueMask[entry - entries + i];
+                value[i] = v;
+                colour[i] = table[Layer == Plane::External ? v & 0x7F : v];
+            }
+        }
+    }
+
+    // Eight bytes in lanes 0-7 of a vector (lanes 8-15 unused).
+    static simde_uint8x16_t load8(const uint8_t* p) { return simde_vcombine_u8(simde_vld1_u8(p), simde_vdup_n_u8(0)); }
+
+    void plot(uint16_t* out, uint8_t* aux, int count, uint8_t low, uint8_t high) const {
+        const simde_uint8x16_t depthLow = simde_vdupq_n_u8(low), depthHigh = simde_vdupq_n_u8(high);
+        for (int i = 0; i < count; i += 8) {
+            const simde_uint8x16_t v = simde_vld1q_u8(values + i);
+            const simde_uint8x16_t clear =
+                simde_vceqq_u8(Layer == Plane::External ? simde_vandq_u8(v, simde_vdupq_n_u8(0x7F)) : v, simde_vdupq_n_u8(0));
+            const simde_uint8x16_t depth =
+                Layer == Plane::External ? simde_vbslq_u8(simde_vtstq_u8(v, simde_vdupq_n_u8(0x80)), depthHigh, depthLow) : depthLow;
+            // A pixel is drawn when opaque and in front: its depth above the stored one. The new
+            // stored depth is then the larger of the two (a clear pixel offers 0).
+            const simde_uint8x16_t oldDepth = load8(aux + i);
+            const simde_uint8x16_t newDepth = simde_vmaxq_u8(oldDepth, simde_vbicq_u8(depth, clear));
+            const simde_uint8x16_t keep = simde_vceqq_u8(newDepth, oldDepth);
+            const simde_uint16x8_t keepWide = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(keep, keep));
+            simde_vst1q_u16(out + i, simde_vbslq_u16(keepWide, simde_vld1q_u16(out + i), simde_vld1q_u16(colours + i)));
+            simde_vst1_u8(aux + i, simde_vget_low_u8(newDepth));
+        }
+    }
+};
+
+// Inlined into its one caller each, so that profiles show the renderer's own name.
 template <Plane Layer, bool Mosaic>
-void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
+__attribute__((always_inline)) inline void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     const int segments = tile::segmentCount(screen, layerIndex);
     // Screen over 1 draws nothing at all.
     if (segments == 0 || k.nM7Over == 1) return;
@@ -73,7 +173,16 @@ void drawPlane(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
     const auto walk = [&]<int Over>(int first, int last) __attribute__((always_inline)) {
         const int32_t dx = flipH ? -a : a, dy = flipH ? -c : c;
         int32_t px = planeX(first), py = planeY(first);
-        for (int x = first; x <= last; ++x, px += dx, py += dy) {
+        int x = first;
+        if (last - first >= 7) {
+            const int count = (last - first + 1) & ~7;
+            Walk8<Layer, Over> lanes;
+            lanes.draw(vram, direct ? KPPU::s_directColour.data() : palette, out + x, aux + x, count, px, py, dx, dy,
+                       layer.nDepthLow, layer.nDepthHigh);
+            x += count;
+            px = planeX(x), py = planeY(x);
+        }
+        for (; x <= last; ++x, px += dx, py += dy) {
             uint32_t value;
             if constexpr (Over == 0) {
                 value = planePixel(vram, px, py);

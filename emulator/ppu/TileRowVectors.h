@@ -39,8 +39,8 @@ inline Bytes rowValues(const uint8_t* row, bool mirror) {
         uint32_t v;
         std::memcpy(&v, row, 4);
         // Every byte twice; the first copy keeps its high nibble, the second its low nibble.
-        const Bytes twice = simde_vzip1q_u8(simde_vreinterpretq_u8_u32(simde_vdupq_n_u32(v)), simde_vdupq_n_u8(0));
-        const Entries x = simde_vmulq_n_u16(simde_vreinterpretq_u16_u8(twice), 0x0101);
+        const Bytes raw = simde_vreinterpretq_u8_u32(simde_vdupq_n_u32(v));
+        const Entries x = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(raw, raw));
         Bytes values = simde_vreinterpretq_u8_u16(simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(x, 4), simde_vdupq_n_u16(0x000F)),
                                                                   simde_vandq_u16(x, simde_vdupq_n_u16(0x0F00))));
         if (mirror) values = simde_vqtbl1q_u8(values, simde_vld1q_u8(kMirror8.data()));
@@ -48,27 +48,27 @@ inline Bytes rowValues(const uint8_t* row, bool mirror) {
     }
 }
 
-// The 16 (4 bpp) or 4 (2 bpp) colours of a palette as two 16-byte tables: colours 0-7, then 8-15.
+// The 16 (4 bpp) or 4 (2 bpp) colours of a palette as two 16-byte tables indexed by pixel value:
+// the colours' low bytes and their high bytes.
 template <int Bpp>
 struct PaletteBytes {
     Bytes low, high;
     explicit PaletteBytes(const uint16_t* colours) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(colours);
+        Bytes first, second;
         if constexpr (Bpp == 2) {
-            low = simde_vcombine_u8(simde_vld1_u8(bytes), simde_vdup_n_u8(0));
+            first = simde_vcombine_u8(simde_vld1_u8(bytes), simde_vdup_n_u8(0));
+            second = simde_vdupq_n_u8(0);
         } else {
-            low = simde_vld1q_u8(bytes);
-            high = simde_vld1q_u8(bytes + 16);
+            first = simde_vld1q_u8(bytes);
+            second = simde_vld1q_u8(bytes + 16);
         }
+        low = simde_vuzp1q_u8(first, second);
+        high = simde_vuzp2q_u8(first, second);
     }
-    // The colours of the pixel values in lanes 0-7, as 16-bit entries (given as their byte pairs
-    // 2v, 2v + 1 in the tables).
+    // The colours of the pixel values in lanes 0-7, as 16-bit entries.
     Entries lookup(Bytes values) const {
-        const Entries wide = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(values, simde_vdupq_n_u8(0)));
-        const Bytes index = simde_vreinterpretq_u8_u16(simde_vaddq_u16(simde_vmulq_n_u16(wide, 0x0202), simde_vdupq_n_u16(0x0100)));
-        Bytes bytes = simde_vqtbl1q_u8(low, index);
-        if constexpr (Bpp == 4) bytes = simde_vorrq_u8(bytes, simde_vqtbl1q_u8(high, simde_vsubq_u8(index, simde_vdupq_n_u8(16))));
-        return simde_vreinterpretq_u16_u8(bytes);
+        return simde_vreinterpretq_u16_u8(simde_vzip1q_u8(simde_vqtbl1q_u8(low, values), simde_vqtbl1q_u8(high, values)));
     }
 };
 
