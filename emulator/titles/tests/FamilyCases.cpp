@@ -328,6 +328,21 @@ int TitleImageMachine::runFramesUntil(const std::function<bool()>& done, int lim
     return -1;
 }
 
+void useTitleHandlers(uint16_t title, std::optional<uint8_t> stubOpcode) {
+    titles::prepareTitle(title);
+    if (stubOpcode)
+        EXPECT_TRUE(registerTitleVariant(title, *stubOpcode, defaultHandler(*stubOpcode)))
+            << "title " << title << " has no variant of opcode $" << std::hex << int(*stubOpcode);
+}
+
+bool showSetUpPicture(TitleImageMachine& machine) {
+    System& sys = machine.system();
+    if (machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60) < 0) return false;
+    int frames = 0;
+    machine.runFramesUntil([&] { return frames++ == 2; }, 2);
+    return true;
+}
+
 std::vector<uint8_t> readTitleImage(const char* relativePath) {
     fixturemachine::FixtureImage image(zund::besideProgram(relativePath));
     image.bytes.resize(image.length);

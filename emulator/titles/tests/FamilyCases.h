@@ -185,4 +185,12 @@ private:
 // when it cannot be read.
 std::vector<uint8_t> readTitleImage(const char* relativePath);
 
+// The title's handlers for a cartridge run; with `stubOpcode`, that opcode's variant is replaced by the
+// console's own instruction (the run that shows what the title's code changes).
+void useTitleHandlers(uint16_t title, std::optional<uint8_t> stubOpcode = std::nullopt);
+
+// Runs a loaded family cartridge until its set-up ends (it sets work-RAM byte 0 to 1), then two whole
+// frames, so the newest exported frame shows the picture it set up; false when the set-up never ended.
+bool showSetUpPicture(TitleImageMachine& machine);
+
 }  // namespace KMRD::testing

@@ -240,16 +240,11 @@ TEST_F(Family4245, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        titles::prepareTitle(4245);
-        if (run.stub) {
-            ASSERT_TRUE(registerTitleVariant(4245, 0xA9, defaultHandler(0xA9)));
-        }
+        useTitleHandlers(4245, run.stub ? std::optional<uint8_t>(0xA9) : std::nullopt);
         TitleImageMachine machine(readTitleImage(FAMILY4245_BIN), {.title = 4245});
         ASSERT_EQ(machine.status(), 0);
+        ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
         System& sys = machine.system();
-        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0) << "the set-up never ended";
-        int frames = 0;
-        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames with the settings
         EXPECT_EQ(sys.titleHooks.t4242_brightnessPercent, run.percent);
 
         expectFlatPicture(sys, run.shown, std::string("titles_4245_") + (run.stub ? "stub" : "title"), run.hash);

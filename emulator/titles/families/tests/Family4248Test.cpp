@@ -238,16 +238,11 @@ TEST_F(Family4248, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        titles::prepareTitle(4248);
-        if (run.stub) {
-            ASSERT_TRUE(registerTitleVariant(4248, 0x9D, defaultHandler(0x9D)));
-        }
+        useTitleHandlers(4248, run.stub ? std::optional<uint8_t>(0x9D) : std::nullopt);
         TitleImageMachine machine(readTitleImage(FAMILY4248_BIN), {.title = 4248, .map = TitleMap::Mapping21});
         ASSERT_EQ(machine.status(), 0);
+        ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
         System& sys = machine.system();
-        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0) << "the set-up never ended";
-        int frames = 0;
-        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
 
         expectFlatPicture(sys, run.shown, std::string("titles_4248_") + (run.stub ? "stub" : "title"), run.hash);
     }

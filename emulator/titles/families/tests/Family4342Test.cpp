@@ -253,16 +253,11 @@ TEST_F(Family4342, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        titles::prepareTitle(4342);
-        if (run.stub) {
-            ASSERT_TRUE(registerTitleVariant(4342, 0x29, defaultHandler(0x29)));
-        }
+        useTitleHandlers(4342, run.stub ? std::optional<uint8_t>(0x29) : std::nullopt);
         TitleImageMachine machine(readTitleImage(FAMILY4342_BIN), {.title = 4342, .map = TitleMap::Mapping21});
         ASSERT_EQ(machine.status(), 0);
+        ASSERT_TRUE(showSetUpPicture(machine)) << "the program never went on";
         System& sys = machine.system();
-        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0) << "the program never went on";
-        int frames = 0;
-        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
 
         expectFlatPicture(sys, run.shown, std::string("titles_4342_") + (run.stub ? "stub" : "title"), run.hash);
     }

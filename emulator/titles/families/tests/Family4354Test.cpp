@@ -146,16 +146,11 @@ TEST_F(Family4354, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        titles::prepareTitle(4354);
-        if (run.stub) {
-            ASSERT_TRUE(registerTitleVariant(4354, 0xA2, defaultHandler(0xA2)));
-        }
+        useTitleHandlers(4354, run.stub ? std::optional<uint8_t>(0xA2) : std::nullopt);
         TitleImageMachine machine(readTitleImage(FAMILY4354_BIN), {.title = 4354, .map = TitleMap::Mapping20});
         ASSERT_EQ(machine.status(), 0);
+        ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
         System& sys = machine.system();
-        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0) << "the set-up never ended";
-        int frames = 0;
-        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
 
         EXPECT_EQ(sys.ppu.aCgram[1], run.colour1);
         expectFlatPicture(sys, run.backdrop, std::string("titles_4354_") + (run.stub ? "stub" : "title"), run.hash);

@@ -426,10 +426,7 @@ TEST_F(Family4397, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        titles::prepareTitle(4397);
-        if (run.stub) {
-            ASSERT_TRUE(registerTitleVariant(4397, 0x22, defaultHandler(0x22)));
-        }
+        useTitleHandlers(4397, run.stub ? std::optional<uint8_t>(0x22) : std::nullopt);
         std::vector<uint8_t> image = readTitleImage(FAMILY4397_BIN);
         ASSERT_GE(image.size(), kCartridgePalette + 512);
         for (size_t n = 0; n < palette.size(); ++n) {
@@ -438,11 +435,8 @@ TEST_F(Family4397, Cartridge) {
         }
         TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
         ASSERT_EQ(machine.status(), 0);
+        ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
         System& sys = machine.system();
-        ASSERT_GE(machine.runFramesUntil([&] { return sys.workRam[0] == 1; }, 60), 0)
-            << "the set-up never ended";
-        int frames = 0;
-        machine.runFramesUntil([&] { return frames++ == 2; }, 2);  // two whole frames shown
         EXPECT_EQ(sys.ppu.bPatchEnableA, run.stub ? 0 : 1);
         EXPECT_EQ(sys.ppu.bPatchEnableB, run.stub ? 0 : 0x0421);
 
