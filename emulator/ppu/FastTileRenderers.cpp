@@ -6,7 +6,6 @@
 #include <array>
 #include <cassert>
 #include <cstring>
-#include <optional>
 
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TileFetch.h"
@@ -168,7 +167,8 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         const uint16_t* colours = Bpp == 8 ? palette : palette + ((e >> 10) & 7) * (1u << Bpp);
         uint16_t* out = layer.pBandColour + left;
         uint8_t* aux = layer.pBandDepth + left;
-        std::optional<PaletteBytes<Bpp == 8 ? 4 : Bpp>> bytes;
+        // Built once per shown column (the 8-bpp member does not use it, and its loads fall away).
+        const PaletteBytes<Bpp == 8 ? 4 : Bpp> bytes(colours);
         const Bytes depths = simde_vdupq_n_u8(depth);
         // Tile rows from the band's first, upward when flipped.
         const int rowStep = flipV ? -int(kRowBytes) : int(kRowBytes);
@@ -178,27 +178,31 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         const uint8_t* partRows[kParts];
         for (int p = 0; p < kParts; ++p) partRows[p] = cache + tiles[p] * kTileBytes;
         const int rows = n;
-        for (int m = 0; m < rows; ++m, out += 256, aux += 256, rowOffset += rowStep) {
-            for (int p = 0; p < kParts; ++p) {
-                const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
-                const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
-                if (from > to) continue;
-                const uint8_t* rowBytes = partRows[p] + rowOffset;
-                if constexpr (Bpp != 8) {
-                    // Whole rows lie inside the line; the edges' part rows take the pixel path.
-                    if (Whole || (from == 0 && to == 7)) {
-                        const Bytes values = rowValues<Bpp>(rowBytes, flipH);
-                        if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
-                        if (!bytes) bytes.emplace(colours);
-                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, depths);
-                        continue;
+        // The rows with the mirroring decided once per column, not once per row.
+        const auto drawRows = [&]<bool Mirror>() __attribute__((always_inline)) {
+            for (int m = 0; m < rows; ++m, out += 256, aux += 256, rowOffset += rowStep) {
+                for (int p = 0; p < kParts; ++p) {
+                    const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
+                    const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
+                    if (from > to) continue;
+                    const uint8_t* rowBytes = partRows[p] + rowOffset;
+                    if constexpr (Bpp != 8) {
+                        // Whole rows lie inside the line; the edges' part rows take the pixel path.
+                        if (Whole || (from == 0 && to == 7)) {
+                            const Bytes values = rowValues<Bpp>(rowBytes, Mirror);
+                            if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
+                            drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, bytes, depths);
+                            continue;
+                        }
                     }
+                    const uint64_t bits = loadRow<Bpp>(rowBytes, Mirror);
+                    if (bits == 0) continue;
+                    drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
                 }
-                const uint64_t bits = loadRow<Bpp>(rowBytes, flipH);
-                if (bits == 0) continue;
-                drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
             }
-        }
+        };
+        if (flipH) drawRows.template operator()<true>();
+        else drawRows.template operator()<false>();
     };
 
     const uint8_t* window = screen.aLayerWindow[layerIndex];
