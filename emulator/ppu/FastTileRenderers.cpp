@@ -143,7 +143,7 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
 
     // One tile column c whose left edge is at `left`, its positions j0..j1 (0..W-1) shown; a whole
     // column (Whole: j0 = 0, j1 = W - 1) lies inside the line.
-    const auto drawColumn = [&]<bool Whole>(int c, int left, int j0, int j1) __attribute__((always_inline)) {
+    const auto drawColumn = [=, &layer]<bool Whole>(int c, int left, int j0, int j1) __attribute__((always_inline)) {
         const uint16_t e = bandEntry(layer, rightRow, c);
         const uint32_t t = e & 0x3FF;
         const bool flipH = e & 0x4000, flipV = e & 0x8000;
