@@ -3,6 +3,7 @@
 // moves the layer's band state on. Used by line-range renderers 4 and 5.
 #include <simde/arm/neon.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -16,7 +17,8 @@ namespace KMRD {
 namespace {
 
 // How a member treats the depth line: compare and store, store without comparing (first layer
-// drawn), compare without storing (last layer drawn).
+// drawn, over a depth line the band driver's fill has just cleared to 0), compare without storing
+// (last layer drawn).
 enum class Order { Default, FirstDrawn, LastDrawn };
 
 // The pixel rule for value v at x; the depth decision without a branch.
@@ -86,11 +88,17 @@ using tilerow::rowValues;
 template <int Bpp, Order O>
 inline void drawRow8(uint16_t* out, uint8_t* aux, Bytes values, const PaletteBytes<Bpp>& palette, Bytes depth) {
     Bytes keep = simde_vceqq_u8(values, simde_vdupq_n_u8(0));
-    const Bytes oldDepth = simde_vcombine_u8(simde_vld1_u8(aux), simde_vdup_n_u8(0));
-    if constexpr (O != Order::FirstDrawn) keep = simde_vorrq_u8(keep, simde_vcgeq_u8(oldDepth, depth));
+    if constexpr (O == Order::FirstDrawn) {
+        // The depth line is still 0 here: the drawn pixels' depth, 0 elsewhere, without reading it.
+        assert(std::all_of(aux, aux + 8, [](uint8_t d) { return d == 0; }));
+        simde_vst1_u8(aux, simde_vget_low_u8(simde_vbicq_u8(depth, keep)));
+    } else {
+        const Bytes oldDepth = simde_vcombine_u8(simde_vld1_u8(aux), simde_vdup_n_u8(0));
+        keep = simde_vorrq_u8(keep, simde_vcgeq_u8(oldDepth, depth));
+        if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vget_low_u8(simde_vbslq_u8(keep, oldDepth, depth)));
+    }
     const Entries keep16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(keep, keep));
     simde_vst1q_u16(out, simde_vbslq_u16(keep16, simde_vld1q_u16(out), palette.lookup(values)));
-    if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vget_low_u8(simde_vbslq_u8(keep, oldDepth, depth)));
 }
 
 // The tilemap entry of column c of the band's row: the left quadrant's row, or the right one
