@@ -3,7 +3,6 @@
 // moves the layer's band state on. Used by line-range renderers 4 and 5.
 #include <simde/arm/neon.h>
 
-#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -89,8 +88,13 @@ template <int Bpp, Order O>
 inline void drawRow8(uint16_t* out, uint8_t* aux, Bytes values, const PaletteBytes<Bpp>& palette, Bytes depth) {
     Bytes keep = simde_vceqq_u8(values, simde_vdupq_n_u8(0));
     if constexpr (O == Order::FirstDrawn) {
-        // The depth line is still 0 here: the drawn pixels' depth, 0 elsewhere, without reading it.
-        assert(std::all_of(aux, aux + 8, [](uint8_t d) { return d == 0; }));
+        // The depth line is still 0 here: the drawn pixels' depth, 0 elsewhere, without reading it
+        // (the same as keeping the old depth under the clear pixels).
+#ifndef NDEBUG
+        uint8_t lanes[16];
+        simde_vst1q_u8(lanes, values);
+        for (int j = 0; j < 8; ++j) assert(lanes[j] != 0 || aux[j] == 0);
+#endif
         simde_vst1_u8(aux, simde_vget_low_u8(simde_vbicq_u8(depth, keep)));
     } else {
         const Bytes oldDepth = simde_vcombine_u8(simde_vld1_u8(aux), simde_vdup_n_u8(0));
