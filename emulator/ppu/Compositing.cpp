@@ -33,13 +33,23 @@ inline Vec minSmall(Vec a, Vec b) {
     return simde_vreinterpretq_u16_s16(simde_vminq_s16(simde_vreinterpretq_s16_u16(a), simde_vreinterpretq_s16_u16(b)));
 }
 // Red and green saturate at their channel; the top five bits and b's bit 15 add up to at most 0xFC00.
+// The top sum is a multiple of 0x400: with b's low ten bits set it stays below 0x10000 exactly when
+// it is at most 0xFC00, and a sum past that saturates to 0xFFFF, so masking gives the minimum.
+// KeepTopOfA also carries a's bit 15 into the top sum (the same sum where a has none).
+template <bool KeepTopOfA = false>
 inline Vec addV(Vec a, Vec b) {
     const Vec red = minSmall(simde_vaddq_u16(simde_vandq_u16(a, splat(31)), simde_vandq_u16(b, splat(31))), splat(31));
     const Vec green = minSmall(simde_vaddq_u16(simde_vandq_u16(a, splat(0x3E0)), simde_vandq_u16(b, splat(0x3E0))),
                                splat(0x3E0));
-    const Vec top = simde_vminq_u16(simde_vqaddq_u16(simde_vandq_u16(a, splat(0x7C00)), simde_vandq_u16(b, splat(0xFC00))),
+    const Vec top = simde_vandq_u16(simde_vqaddq_u16(simde_vandq_u16(a, splat(KeepTopOfA ? 0xFC00 : 0x7C00)),
+                                                     simde_vorrq_u16(b, splat(0x3FF))),
                                     splat(0xFC00));
     return simde_vorrq_u16(simde_vorrq_u16(red, green), top);
+}
+// Lanes of m with the marker (all ones where it is set).
+inline Vec markedLanes(Vec m) {
+    // The marker is the top bit: an arithmetic shift spreads it over the lane.
+    return simde_vreinterpretq_u16_s16(simde_vshrq_n_s16(simde_vreinterpretq_s16_u16(m), 15));
 }
 inline Vec subtractV(Vec a, Vec b) {
     const auto channel = [&](uint16_t mask) {
@@ -51,16 +61,15 @@ inline Vec subtractHalveV(Vec a, Vec b) {
     return simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(subtractV(a, b), 1), splat(0x3DEF)), splat(kCompositeMarker));
 }
 // Lanes of b where the marker bit of `select` is set, of a elsewhere.
-inline Vec byMarker(Vec select, Vec a, Vec b) {
-    // The marker is the top bit: an arithmetic shift spreads it over the lane.
-    const Vec marked = simde_vreinterpretq_u16_s16(simde_vshrq_n_s16(simde_vreinterpretq_s16_u16(select), 15));
-    return simde_vbslq_u16(marked, b, a);
-}
+inline Vec byMarker(Vec select, Vec a, Vec b) { return simde_vbslq_u16(markedLanes(select), b, a); }
 
 // The colour rules as pairs of a scalar and a vector form.
 struct Add {
     static uint16_t one(uint16_t m, uint16_t s) { return KPPU::addColours(m, s); }
     static Vec eight(Vec m, Vec s) { return addV(m, s); }
+    // Marked main entries unchanged without a select: their operand is cleared and the sum keeps
+    // their top bits, marker included.
+    static Vec eightUnlessMarked(Vec m, Vec s) { return addV<true>(m, simde_vbicq_u16(s, markedLanes(m))); }
 };
 struct Subtract {
     static uint16_t one(uint16_t m, uint16_t s) { return KPPU::subtractColours(m, s); }
@@ -126,13 +135,20 @@ void walkSpans(const uint8_t* colourWindow, int factor, uint16_t* main, Operate 
     if (last != 255) markRange(main, (last + 1) * factor, end);
 }
 
+// Op's eight lanes where m has no marker, m where it has.
+template <typename Op>
+inline Vec unlessMarked(Vec m, Vec operand) {
+    if constexpr (requires { Op::eightUnlessMarked(m, operand); }) return Op::eightUnlessMarked(m, operand);
+    else return byMarker(m, Op::eight(m, operand), m);
+}
+
 // Every entry without the marker in [from, to) becomes Op(m, operand at the same index).
 template <typename Op>
 void applyRange(uint16_t* main, const uint16_t* sub, int from, int to) {
     int i = from;
     for (; i + 8 <= to; i += 8) {
         const Vec m = simde_vld1q_u16(main + i);
-        simde_vst1q_u16(main + i, byMarker(m, Op::eight(m, simde_vld1q_u16(sub + i)), m));
+        simde_vst1q_u16(main + i, unlessMarked<Op>(m, simde_vld1q_u16(sub + i)));
     }
     for (; i < to; ++i)
         if (!(main[i] & kCompositeMarker)) main[i] = Op::one(main[i], sub[i]);
@@ -143,7 +159,7 @@ void applyFixed(uint16_t* main, uint16_t fixed, int from, int to) {
     int i = from;
     for (; i + 8 <= to; i += 8) {
         const Vec m = simde_vld1q_u16(main + i);
-        simde_vst1q_u16(main + i, byMarker(m, Op::eight(m, f), m));
+        simde_vst1q_u16(main + i, unlessMarked<Op>(m, f));
     }
     for (; i < to; ++i)
         if (!(main[i] & kCompositeMarker)) main[i] = Op::one(main[i], fixed);

@@ -6,7 +6,6 @@
 #include <array>
 #include <cassert>
 #include <cstring>
-#include <optional>
 
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TileFetch.h"
@@ -17,7 +16,8 @@ namespace KMRD {
 namespace {
 
 // How a member treats the depth line: compare and store, store without comparing (first layer
-// drawn), compare without storing (last layer drawn).
+// drawn, over a depth line the band driver's fill has just cleared to 0), compare without storing
+// (last layer drawn).
 enum class Order { Default, FirstDrawn, LastDrawn };
 
 // The pixel rule for value v at x; the depth decision without a branch.
@@ -87,11 +87,22 @@ using tilerow::rowValues;
 template <int Bpp, Order O>
 inline void drawRow8(uint16_t* out, uint8_t* aux, Bytes values, const PaletteBytes<Bpp>& palette, Bytes depth) {
     Bytes keep = simde_vceqq_u8(values, simde_vdupq_n_u8(0));
-    const Bytes oldDepth = simde_vcombine_u8(simde_vld1_u8(aux), simde_vdup_n_u8(0));
-    if constexpr (O != Order::FirstDrawn) keep = simde_vorrq_u8(keep, simde_vcgeq_u8(oldDepth, depth));
+    if constexpr (O == Order::FirstDrawn) {
+        // The depth line is still 0 here: the drawn pixels' depth, 0 elsewhere, without reading it
+        // (the same as keeping the old depth under the clear pixels).
+#ifndef NDEBUG
+        uint8_t lanes[16];
+        simde_vst1q_u8(lanes, values);
+        for (int j = 0; j < 8; ++j) assert(lanes[j] != 0 || aux[j] == 0);
+#endif
+        simde_vst1_u8(aux, simde_vget_low_u8(simde_vbicq_u8(depth, keep)));
+    } else {
+        const Bytes oldDepth = simde_vcombine_u8(simde_vld1_u8(aux), simde_vdup_n_u8(0));
+        keep = simde_vorrq_u8(keep, simde_vcgeq_u8(oldDepth, depth));
+        if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vget_low_u8(simde_vbslq_u8(keep, oldDepth, depth)));
+    }
     const Entries keep16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(keep, keep));
     simde_vst1q_u16(out, simde_vbslq_u16(keep16, simde_vld1q_u16(out), palette.lookup(values)));
-    if constexpr (O != Order::LastDrawn) simde_vst1_u8(aux, simde_vget_low_u8(simde_vbslq_u8(keep, oldDepth, depth)));
 }
 
 // The tilemap entry of column c of the band's row: the left quadrant's row, or the right one
@@ -144,7 +155,7 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
 
     // One tile column c whose left edge is at `left`, its positions j0..j1 (0..W-1) shown; a whole
     // column (Whole: j0 = 0, j1 = W - 1) lies inside the line.
-    const auto drawColumn = [&]<bool Whole>(int c, int left, int j0, int j1) __attribute__((always_inline)) {
+    const auto drawColumn = [=, &layer]<bool Whole>(int c, int left, int j0, int j1) __attribute__((always_inline)) {
         const uint16_t e = bandEntry(layer, rightRow, c);
         const uint32_t t = e & 0x3FF;
         const bool flipH = e & 0x4000, flipV = e & 0x8000;
@@ -168,7 +179,8 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         const uint16_t* colours = Bpp == 8 ? palette : palette + ((e >> 10) & 7) * (1u << Bpp);
         uint16_t* out = layer.pBandColour + left;
         uint8_t* aux = layer.pBandDepth + left;
-        std::optional<PaletteBytes<Bpp == 8 ? 4 : Bpp>> bytes;
+        // Built once per shown column (the 8-bpp member does not use it, and its loads fall away).
+        const PaletteBytes<Bpp == 8 ? 4 : Bpp> bytes(colours);
         const Bytes depths = simde_vdupq_n_u8(depth);
         // Tile rows from the band's first, upward when flipped.
         const int rowStep = flipV ? -int(kRowBytes) : int(kRowBytes);
@@ -178,27 +190,31 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         const uint8_t* partRows[kParts];
         for (int p = 0; p < kParts; ++p) partRows[p] = cache + tiles[p] * kTileBytes;
         const int rows = n;
-        for (int m = 0; m < rows; ++m, out += 256, aux += 256, rowOffset += rowStep) {
-            for (int p = 0; p < kParts; ++p) {
-                const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
-                const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
-                if (from > to) continue;
-                const uint8_t* rowBytes = partRows[p] + rowOffset;
-                if constexpr (Bpp != 8) {
-                    // Whole rows lie inside the line; the edges' part rows take the pixel path.
-                    if (Whole || (from == 0 && to == 7)) {
-                        const Bytes values = rowValues<Bpp>(rowBytes, flipH);
-                        if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
-                        if (!bytes) bytes.emplace(colours);
-                        drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, *bytes, depths);
-                        continue;
+        // The rows with the mirroring decided once per column, not once per row.
+        const auto drawRows = [&]<bool Mirror>() __attribute__((always_inline)) {
+            for (int m = 0; m < rows; ++m, out += 256, aux += 256, rowOffset += rowStep) {
+                for (int p = 0; p < kParts; ++p) {
+                    const int from = Whole || j0 <= 8 * p ? 0 : j0 - 8 * p;
+                    const int to = Whole || j1 >= 8 * p + 7 ? 7 : j1 - 8 * p;
+                    if (from > to) continue;
+                    const uint8_t* rowBytes = partRows[p] + rowOffset;
+                    if constexpr (Bpp != 8) {
+                        // Whole rows lie inside the line; the edges' part rows take the pixel path.
+                        if (Whole || (from == 0 && to == 7)) {
+                            const Bytes values = rowValues<Bpp>(rowBytes, Mirror);
+                            if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
+                            drawRow8<Bpp, O>(out + 8 * p, aux + 8 * p, values, bytes, depths);
+                            continue;
+                        }
                     }
+                    const uint64_t bits = loadRow<Bpp>(rowBytes, Mirror);
+                    if (bits == 0) continue;
+                    drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
                 }
-                const uint64_t bits = loadRow<Bpp>(rowBytes, flipH);
-                if (bits == 0) continue;
-                drawRow<Bpp, O>(out + 8 * p, aux + 8 * p, bits, from, to, colours, depth);
             }
-        }
+        };
+        if (flipH) drawRows.template operator()<true>();
+        else drawRows.template operator()<false>();
     };
 
     const uint8_t* window = screen.aLayerWindow[layerIndex];

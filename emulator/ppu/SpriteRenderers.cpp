@@ -62,7 +62,7 @@ void drawSpriteChunks(const SpriteFetch& fetch, int spriteX, int x0, int x1, con
     int x = x0;
     for (; x < x1 && ((x - spriteX) & 7) != 0; ++x) putSpritePixel(out, aux, x, spritePixel(fetch, x - spriteX), colours, depth);
     const tilerow::PaletteBytes<4> palette(colours);
-    const simde_uint8x8_t depthLanes = simde_vdup_n_u8(depth);
+    const tilerow::Bytes depthLanes = simde_vdupq_n_u8(depth), one = simde_vdupq_n_u8(1);
     const bool mirror = (fetch.mirror & 7) != 0;
     for (; x + 8 <= x1; x += 8) {
         // The tile row of the run's first pixel; a mirrored run reads it from its last pixel back.
@@ -74,15 +74,15 @@ void drawSpriteChunks(const SpriteFetch& fetch, int spriteX, int x0, int x1, con
         if (simde_vget_lane_u64(simde_vreinterpret_u64_u8(simde_vget_low_u8(values)), 0) == 0) continue;
         // Left alone: transparent or already decided; otherwise in front takes the pixel, behind
         // only marks it decided.
-        const simde_uint8x8_t old = simde_vld1_u8(aux + x);
-        const simde_uint8x8_t skip = simde_vorr_u8(simde_vceq_u8(simde_vget_low_u8(values), simde_vdup_n_u8(0)),
-                                                   simde_vtst_u8(old, simde_vdup_n_u8(1)));
-        const simde_uint8x8_t marked = simde_vorr_u8(old, simde_vdup_n_u8(1));
-        const simde_uint8x8_t front = simde_vclt_u8(marked, depthLanes);
-        const simde_uint8x8_t decided = simde_vbsl_u8(front, depthLanes, marked);
-        simde_vst1_u8(aux + x, simde_vbsl_u8(skip, old, decided));
-        const simde_uint8x8_t take = simde_vbic_u8(front, skip);
-        const simde_uint16x8_t take16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(simde_vcombine_u8(take, take), simde_vcombine_u8(take, take)));
+        // Full vectors with lanes 8-15 unused: on x86 the half-width forms would move through MMX.
+        const tilerow::Bytes old = simde_vcombine_u8(simde_vld1_u8(aux + x), simde_vdup_n_u8(0));
+        const tilerow::Bytes skip = simde_vorrq_u8(simde_vceqq_u8(values, simde_vdupq_n_u8(0)), simde_vtstq_u8(old, one));
+        const tilerow::Bytes marked = simde_vorrq_u8(old, one);
+        const tilerow::Bytes front = simde_vcltq_u8(marked, depthLanes);
+        const tilerow::Bytes decided = simde_vbslq_u8(front, depthLanes, marked);
+        simde_vst1_u8(aux + x, simde_vget_low_u8(simde_vbslq_u8(skip, old, decided)));
+        const tilerow::Bytes take = simde_vbicq_u8(front, skip);
+        const simde_uint16x8_t take16 = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(take, take));
         simde_vst1q_u16(out + x, simde_vbslq_u16(take16, palette.lookup(values), simde_vld1q_u16(out + x)));
     }
     for (; x < x1; ++x) putSpritePixel(out, aux, x, spritePixel(fetch, x - spriteX), colours, depth);

@@ -28,6 +28,16 @@ inline constexpr std::array<uint8_t, 16> kMirror8 = {7, 6, 5, 4, 3, 2, 1, 0, 0x8
 using Bytes = simde_uint8x16_t;
 using Entries = simde_uint16x8_t;
 
+// Table lookup for index lanes below 16 or with the top bit set (0): a plain byte shuffle on x86,
+// without the range fix-up SIMDe adds for larger indices.
+inline Bytes shuffle(Bytes table, Bytes index) {
+#if defined(SIMDE_X86_SSSE3_NATIVE)
+    return simde_uint8x16_from_m128i(_mm_shuffle_epi8(simde_uint8x16_to_m128i(table), simde_uint8x16_to_m128i(index)));
+#else
+    return simde_vqtbl1q_u8(table, index);
+#endif
+}
+
 // The pixel values of one cache row in byte lanes 0-7 (the leftmost shown pixel in lane 0), 0 above.
 template <int Bpp>
 inline Bytes rowValues(const uint8_t* row, bool mirror) {
@@ -43,7 +53,7 @@ inline Bytes rowValues(const uint8_t* row, bool mirror) {
         const Entries x = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(raw, raw));
         Bytes values = simde_vreinterpretq_u8_u16(simde_vorrq_u16(simde_vandq_u16(simde_vshrq_n_u16(x, 4), simde_vdupq_n_u16(0x000F)),
                                                                   simde_vandq_u16(x, simde_vdupq_n_u16(0x0F00))));
-        if (mirror) values = simde_vqtbl1q_u8(values, simde_vld1q_u8(kMirror8.data()));
+        if (mirror) values = shuffle(values, simde_vld1q_u8(kMirror8.data()));
         return values;
     }
 }
@@ -68,7 +78,7 @@ struct PaletteBytes {
     }
     // The colours of the pixel values in lanes 0-7, as 16-bit entries.
     Entries lookup(Bytes values) const {
-        return simde_vreinterpretq_u16_u8(simde_vzip1q_u8(simde_vqtbl1q_u8(low, values), simde_vqtbl1q_u8(high, values)));
+        return simde_vreinterpretq_u16_u8(simde_vzip1q_u8(shuffle(low, values), shuffle(high, values)));
     }
 };
 
