@@ -46,26 +46,25 @@ struct BrightnessLookup {
 #endif
 };
 
-} // namespace
-
-constinit const std::array<std::array<uint8_t, 32>, 16> g_brightnessTable = makeTable();
-
-void ConvertLineToArgbScalar(uint32_t* out, const uint16_t* source, int sourceStride, int width, int lines,
-                             int brightness, bool doubled) {
-    const auto& row = g_brightnessTable[brightness & 15];
-    for (int line = 0; line < lines; ++line) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = pixelOf(row, source[x]);
-            if (doubled) out[2 * x] = out[2 * x + 1] = pixel;
-            else out[x] = pixel;
-        }
-        source += sourceStride;
-        out += doubled ? 2 * width : width;
-    }
+// Pixels 0 0 1 1 and 2 2 3 3 of four: on x86 a one-register dword shuffle each (the zip form costs
+// a register copy besides).
+inline simde_uint32x4_t firstPairTwice(simde_uint32x4_t q) {
+#if defined(SIMDE_X86_SSE2_NATIVE)
+    return simde_uint32x4_from_m128i(_mm_shuffle_epi32(simde_uint32x4_to_m128i(q), 0x50));
+#else
+    return simde_vzip1q_u32(q, q);
+#endif
+}
+inline simde_uint32x4_t secondPairTwice(simde_uint32x4_t q) {
+#if defined(SIMDE_X86_SSE2_NATIVE)
+    return simde_uint32x4_from_m128i(_mm_shuffle_epi32(simde_uint32x4_to_m128i(q), 0xFA));
+#else
+    return simde_vzip2q_u32(q, q);
+#endif
 }
 
-void ConvertLineToArgb(uint32_t* out, const uint16_t* source, int sourceStride, int width, int lines,
-                       int brightness, bool doubled) {
+template <bool Doubled>
+void convertLines(uint32_t* out, const uint16_t* source, int sourceStride, int width, int lines, int brightness) {
     const BrightnessLookup lookup(g_brightnessTable[brightness & 15].data());
     const Entries redMask = simde_vdupq_n_u16(0x001F), greenMask = simde_vdupq_n_u16(0x1F00);
     const Bytes blueMask = simde_vdupq_n_u8(0x1F);
@@ -92,20 +91,44 @@ void ConvertLineToArgb(uint32_t* out, const uint16_t* source, int sourceStride, 
                 simde_vreinterpretq_u32_u16(simde_vzip1q_u16(rg1, ba1)),
                 simde_vreinterpretq_u32_u16(simde_vzip2q_u16(rg1, ba1)),
             };
-            if (!doubled) {
+            if constexpr (!Doubled) {
 #pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q) simde_vst1q_u32(out + x + 4 * q, quads[q]);
             } else {
 #pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q) {
-                    simde_vst1q_u32(out + 2 * x + 8 * q, simde_vzip1q_u32(quads[q], quads[q]));
-                    simde_vst1q_u32(out + 2 * x + 8 * q + 4, simde_vzip2q_u32(quads[q], quads[q]));
+                    simde_vst1q_u32(out + 2 * x + 8 * q, firstPairTwice(quads[q]));
+                    simde_vst1q_u32(out + 2 * x + 8 * q + 4, secondPairTwice(quads[q]));
                 }
             }
         }
         source += sourceStride;
+        out += Doubled ? 2 * width : width;
+    }
+}
+
+} // namespace
+
+constinit const std::array<std::array<uint8_t, 32>, 16> g_brightnessTable = makeTable();
+
+void ConvertLineToArgbScalar(uint32_t* out, const uint16_t* source, int sourceStride, int width, int lines,
+                             int brightness, bool doubled) {
+    const auto& row = g_brightnessTable[brightness & 15];
+    for (int line = 0; line < lines; ++line) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = pixelOf(row, source[x]);
+            if (doubled) out[2 * x] = out[2 * x + 1] = pixel;
+            else out[x] = pixel;
+        }
+        source += sourceStride;
         out += doubled ? 2 * width : width;
     }
+}
+
+void ConvertLineToArgb(uint32_t* out, const uint16_t* source, int sourceStride, int width, int lines,
+                       int brightness, bool doubled) {
+    if (doubled) convertLines<true>(out, source, sourceStride, width, lines, brightness);
+    else convertLines<false>(out, source, sourceStride, width, lines, brightness);
 }
 
 } // namespace KMRD
