@@ -46,20 +46,14 @@ struct BrightnessLookup {
 #endif
 };
 
-// Pixels 0 0 1 1 and 2 2 3 3 of four: on x86 a one-register dword shuffle each (the zip form costs
-// a register copy besides).
-inline simde_uint32x4_t firstPairTwice(simde_uint32x4_t q) {
+// Pixels 0 0 1 1 (half 0) or 2 2 3 3 (half 1) of four: on x86 a one-register dword shuffle (the
+// zip form costs a register copy besides).
+template <int Half>
+inline simde_uint32x4_t pairTwice(simde_uint32x4_t q) {
 #if defined(SIMDE_X86_SSE2_NATIVE)
-    return simde_uint32x4_from_m128i(_mm_shuffle_epi32(simde_uint32x4_to_m128i(q), 0x50));
+    return simde_uint32x4_from_m128i(_mm_shuffle_epi32(simde_uint32x4_to_m128i(q), Half == 0 ? 0x50 : 0xFA));
 #else
-    return simde_vzip1q_u32(q, q);
-#endif
-}
-inline simde_uint32x4_t secondPairTwice(simde_uint32x4_t q) {
-#if defined(SIMDE_X86_SSE2_NATIVE)
-    return simde_uint32x4_from_m128i(_mm_shuffle_epi32(simde_uint32x4_to_m128i(q), 0xFA));
-#else
-    return simde_vzip2q_u32(q, q);
+    return Half == 0 ? simde_vzip1q_u32(q, q) : simde_vzip2q_u32(q, q);
 #endif
 }
 
@@ -97,8 +91,8 @@ void convertLines(uint32_t* out, const uint16_t* source, int sourceStride, int w
             } else {
 #pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q) {
-                    simde_vst1q_u32(out + 2 * x + 8 * q, firstPairTwice(quads[q]));
-                    simde_vst1q_u32(out + 2 * x + 8 * q + 4, secondPairTwice(quads[q]));
+                    simde_vst1q_u32(out + 2 * x + 8 * q, pairTwice<0>(quads[q]));
+                    simde_vst1q_u32(out + 2 * x + 8 * q + 4, pairTwice<1>(quads[q]));
                 }
             }
         }
