@@ -40,6 +40,7 @@ struct BrightnessLookup {
         return simde_vorrq_u8(shuffle(low, biased), shuffle(high, simde_veorq_u8(biased, simde_vdupq_n_u8(0x80))));
     }
 #else
+    // NEON: one two-register table lookup.
     simde_uint8x16x2_t table;
     explicit BrightnessLookup(const uint8_t* row) : table(simde_vld1q_u8_x2(row)) {}
     Bytes operator()(Bytes index) const { return simde_vqtbl2q_u8(table, index); }
