@@ -51,14 +51,13 @@ struct Walk8 {
 
     void addresses(int count, int32_t px, int32_t py, int32_t dx, int32_t dy) {
         const uint32_t ux = static_cast<uint32_t>(dx), uy = static_cast<uint32_t>(dy);
-        const uint32_t laneX[4] = {0, ux, 2 * ux, 3 * ux}, laneY[4] = {0, uy, 2 * uy, 3 * uy};
-        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), simde_vld1q_u32(laneX));
-        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), simde_vld1q_u32(laneY));
+        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), lanes(ux));
+        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), lanes(uy));
         const simde_uint32x4_t stepX = simde_vdupq_n_u32(4 * ux), stepY = simde_vdupq_n_u32(4 * uy);
         const simde_uint32x4_t rows = simde_vdupq_n_u32(0x7F00), columns = simde_vdupq_n_u32(0xFE);
         const simde_uint32x4_t fineRows = simde_vdupq_n_u32(0x70), fineColumns = simde_vdupq_n_u32(0x0E);
         const simde_uint32x4_t zero = simde_vdupq_n_u32(0);
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int i = 0; i < count; i += 4) {
             // Positions are 8.8: map row (y >> 11) * 256 bytes, column (x >> 11) * 2; the row in
             // the tile ((y >> 8) & 7) * 16, the column ((x >> 8) & 7) * 2. The masks wrap at 1024.
@@ -83,9 +82,17 @@ struct Walk8 {
         }
     }
 
+    // {0, d, 2d, 3d}: the four lanes' distances from the first, by shifts of whole lanes (the
+    // lanes' values built in memory cost the compiler's 64-bit packing).
+    static simde_uint32x4_t lanes(uint32_t d) {
+        const simde_uint32x4_t step = simde_vdupq_n_u32(d), zero = simde_vdupq_n_u32(0);
+        return simde_vaddq_u32(simde_vaddq_u32(simde_vextq_u32(zero, step, 3), simde_vextq_u32(zero, step, 2)),
+                               simde_vextq_u32(zero, step, 1));
+    }
+
     void fetch(const uint8_t* vram, const uint16_t* table, int count) {
         const uint8_t* const odd = vram + 1;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
         for (int i = 0; i < count; ++i) {
             uint32_t tile = uint32_t(vram[entries[i]]) << 7;
             if constexpr (Over == 3) tile &= tileMask[i];
@@ -192,7 +199,7 @@ __attribute__((always_inline)) inline void drawPlane(KPPU& k, KPPU::ScreenState&
             lanes.draw(vram, direct ? KPPU::s_directColour.data() : palette, out + x, aux + x, count, px, py, dx, dy,
                        layer.nDepthLow, layer.nDepthHigh);
             x += count;
-            px = planeX(x), py = planeY(x);
+            px += count * dx, py += count * dy;
         }
         for (; x <= last; ++x, px += dx, py += dy) {
             uint32_t value;
