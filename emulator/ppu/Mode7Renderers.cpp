@@ -30,7 +30,8 @@ inline uint8_t tileZeroPixel(const uint8_t* vram, int32_t x, int32_t y) {
 // A walk of whole groups of eight pixels, in three passes over the run so that each stays a flat
 // loop: the plane addresses and the wrap and clip decisions of four 32-bit positions at once, then
 // the two dependent VRAM reads (map entry, then the tile's pixel) and the colour fetch pixel by
-// pixel, then the pixel rule on eight pixels at once. Each pixel equals the scalar walk's.
+// pixel, then the pixel rule on sixteen pixels at once (eight at the end of a run whose length is an
+// odd multiple of eight). Each pixel equals the scalar walk's.
 template <Plane Layer, int Over>
 struct Walk8 {
     static constexpr int kMax = 256;
@@ -51,8 +52,8 @@ struct Walk8 {
 
     void addresses(int count, int32_t px, int32_t py, int32_t dx, int32_t dy) {
         const uint32_t ux = static_cast<uint32_t>(dx), uy = static_cast<uint32_t>(dy);
-        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), lanes(ux));
-        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), lanes(uy));
+        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), laneDistances(ux));
+        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), laneDistances(uy));
         const simde_uint32x4_t stepX = simde_vdupq_n_u32(4 * ux), stepY = simde_vdupq_n_u32(4 * uy);
         const simde_uint32x4_t rows = simde_vdupq_n_u32(0x7F00), columns = simde_vdupq_n_u32(0xFE);
         const simde_uint32x4_t fineRows = simde_vdupq_n_u32(0x70), fineColumns = simde_vdupq_n_u32(0x0E);
@@ -82,9 +83,9 @@ struct Walk8 {
         }
     }
 
-    // {0, d, 2d, 3d}: the four lanes' distances from the first, by shifts of whole lanes (the
-    // lanes' values built in memory cost the compiler's 64-bit packing).
-    static simde_uint32x4_t lanes(uint32_t d) {
+    // {0, d, 2d, 3d}: the four lanes' distances from the first, by shifts of whole lanes (cheaper
+    // than loading them from an array the compiler fills through 64-bit registers).
+    static simde_uint32x4_t laneDistances(uint32_t d) {
         const simde_uint32x4_t step = simde_vdupq_n_u32(d), zero = simde_vdupq_n_u32(0);
         return simde_vaddq_u32(simde_vaddq_u32(simde_vextq_u32(zero, step, 3), simde_vextq_u32(zero, step, 2)),
                                simde_vextq_u32(zero, step, 1));
