@@ -30,7 +30,8 @@ inline uint8_t tileZeroPixel(const uint8_t* vram, int32_t x, int32_t y) {
 // A walk of whole groups of eight pixels, in three passes over the run so that each stays a flat
 // loop: the plane addresses and the wrap and clip decisions of four 32-bit positions at once, then
 // the two dependent VRAM reads (map entry, then the tile's pixel) and the colour fetch pixel by
-// pixel, then the pixel rule on eight pixels at once. Each pixel equals the scalar walk's.
+// pixel, then the pixel rule on sixteen pixels at once (eight at the end of a run whose length is an
+// odd multiple of eight). Each pixel equals the scalar walk's.
 template <Plane Layer, int Over>
 struct Walk8 {
     static constexpr int kMax = 256;
@@ -51,14 +52,13 @@ struct Walk8 {
 
     void addresses(int count, int32_t px, int32_t py, int32_t dx, int32_t dy) {
         const uint32_t ux = static_cast<uint32_t>(dx), uy = static_cast<uint32_t>(dy);
-        const uint32_t laneX[4] = {0, ux, 2 * ux, 3 * ux}, laneY[4] = {0, uy, 2 * uy, 3 * uy};
-        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), simde_vld1q_u32(laneX));
-        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), simde_vld1q_u32(laneY));
+        simde_uint32x4_t x = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(px)), laneDistances(ux));
+        simde_uint32x4_t y = simde_vaddq_u32(simde_vdupq_n_u32(static_cast<uint32_t>(py)), laneDistances(uy));
         const simde_uint32x4_t stepX = simde_vdupq_n_u32(4 * ux), stepY = simde_vdupq_n_u32(4 * uy);
         const simde_uint32x4_t rows = simde_vdupq_n_u32(0x7F00), columns = simde_vdupq_n_u32(0xFE);
         const simde_uint32x4_t fineRows = simde_vdupq_n_u32(0x70), fineColumns = simde_vdupq_n_u32(0x0E);
         const simde_uint32x4_t zero = simde_vdupq_n_u32(0);
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int i = 0; i < count; i += 4) {
             // Positions are 8.8: map row (y >> 11) * 256 bytes, column (x >> 11) * 2; the row in
             // the tile ((y >> 8) & 7) * 16, the column ((x >> 8) & 7) * 2. The masks wrap at 1024.
@@ -83,42 +83,62 @@ struct Walk8 {
         }
     }
 
+    // {0, d, 2d, 3d}: the four lanes' distances from the first, by shifts of whole lanes (cheaper
+    // than loading them from an array the compiler fills through 64-bit registers).
+    static simde_uint32x4_t laneDistances(uint32_t d) {
+        const simde_uint32x4_t step = simde_vdupq_n_u32(d), zero = simde_vdupq_n_u32(0);
+        return simde_vaddq_u32(simde_vaddq_u32(simde_vextq_u32(zero, step, 3), simde_vextq_u32(zero, step, 2)),
+                               simde_vextq_u32(zero, step, 1));
+    }
+
     void fetch(const uint8_t* vram, const uint16_t* table, int count) {
         const uint8_t* const odd = vram + 1;
-        const uint32_t *entry = entries, *offset = offsets, *const end = entries + count;
-        uint8_t* value = values;
-        uint16_t* colour = colours;
-        for (; entry != end; entry += 8, offset += 8, value += 8, colour += 8) {
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i) {
-                uint32_t tile = uint32_t(vram[entry[i]]) << 7;
-                if constexpr (Over == 3) tile &= tileMask[entry - entries + i];
-                uint8_t v = odd[tile + offset[i]];
-                if constexpr (Over != 0) v &= valueMask[entry - entries + i];
-                value[i] = v;
-                colour[i] = table[Layer == Plane::External ? v & 0x7F : v];
-            }
+#pragma GCC unroll 32
+        for (int i = 0; i < count; ++i) {
+            uint32_t tile = uint32_t(vram[entries[i]]) << 7;
+            if constexpr (Over == 3) tile &= tileMask[i];
+            uint8_t v = odd[tile + offsets[i]];
+            if constexpr (Over != 0) v &= valueMask[i];
+            values[i] = v;
+            colours[i] = table[Layer == Plane::External ? v & 0x7F : v];
         }
     }
 
-    // Eight bytes in lanes 0-7 of a vector (lanes 8-15 unused).
-    static simde_uint8x16_t load8(const uint8_t* p) { return simde_vcombine_u8(simde_vld1_u8(p), simde_vdup_n_u8(0)); }
+    // The stored depths after drawing the plane values over them, sixteen pixels at once. A pixel
+    // is drawn when opaque and in front: its depth above the stored one. The new stored depth is
+    // then the larger of the two (a clear pixel offers 0).
+    static simde_uint8x16_t depthAfter(simde_uint8x16_t v, simde_uint8x16_t oldDepth, simde_uint8x16_t depthLow,
+                                       simde_uint8x16_t depthHigh) {
+        const simde_uint8x16_t clear =
+            simde_vceqq_u8(Layer == Plane::External ? simde_vandq_u8(v, simde_vdupq_n_u8(0x7F)) : v, simde_vdupq_n_u8(0));
+        const simde_uint8x16_t depth =
+            Layer == Plane::External ? simde_vbslq_u8(simde_vtstq_u8(v, simde_vdupq_n_u8(0x80)), depthHigh, depthLow) : depthLow;
+        return simde_vmaxq_u8(oldDepth, simde_vbicq_u8(depth, clear));
+    }
+
+    // Eight output entries: the fetched colour where the pixel was drawn (its keep byte 0).
+    void put8(uint16_t* out, int i, simde_uint8x16_t keepWide) const {
+        simde_vst1q_u16(out + i, simde_vbslq_u16(simde_vreinterpretq_u16_u8(keepWide), simde_vld1q_u16(out + i),
+                                                 simde_vld1q_u16(colours + i)));
+    }
 
     void plot(uint16_t* out, uint8_t* aux, int count, uint8_t low, uint8_t high) const {
         const simde_uint8x16_t depthLow = simde_vdupq_n_u8(low), depthHigh = simde_vdupq_n_u8(high);
-        for (int i = 0; i < count; i += 8) {
-            const simde_uint8x16_t v = simde_vld1q_u8(values + i);
-            const simde_uint8x16_t clear =
-                simde_vceqq_u8(Layer == Plane::External ? simde_vandq_u8(v, simde_vdupq_n_u8(0x7F)) : v, simde_vdupq_n_u8(0));
-            const simde_uint8x16_t depth =
-                Layer == Plane::External ? simde_vbslq_u8(simde_vtstq_u8(v, simde_vdupq_n_u8(0x80)), depthHigh, depthLow) : depthLow;
-            // A pixel is drawn when opaque and in front: its depth above the stored one. The new
-            // stored depth is then the larger of the two (a clear pixel offers 0).
-            const simde_uint8x16_t oldDepth = load8(aux + i);
-            const simde_uint8x16_t newDepth = simde_vmaxq_u8(oldDepth, simde_vbicq_u8(depth, clear));
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const simde_uint8x16_t oldDepth = simde_vld1q_u8(aux + i);
+            const simde_uint8x16_t newDepth = depthAfter(simde_vld1q_u8(values + i), oldDepth, depthLow, depthHigh);
             const simde_uint8x16_t keep = simde_vceqq_u8(newDepth, oldDepth);
-            const simde_uint16x8_t keepWide = simde_vreinterpretq_u16_u8(simde_vzip1q_u8(keep, keep));
-            simde_vst1q_u16(out + i, simde_vbslq_u16(keepWide, simde_vld1q_u16(out + i), simde_vld1q_u16(colours + i)));
+            put8(out, i, simde_vzip1q_u8(keep, keep));
+            put8(out, i + 8, simde_vzip2q_u8(keep, keep));
+            simde_vst1q_u8(aux + i, newDepth);
+        }
+        if (i < count) {
+            // The last eight: lanes 8-15 unused.
+            const simde_uint8x16_t oldDepth = simde_vcombine_u8(simde_vld1_u8(aux + i), simde_vdup_n_u8(0));
+            const simde_uint8x16_t newDepth = depthAfter(simde_vld1q_u8(values + i), oldDepth, depthLow, depthHigh);
+            const simde_uint8x16_t keep = simde_vceqq_u8(newDepth, oldDepth);
+            put8(out, i, simde_vzip1q_u8(keep, keep));
             simde_vst1_u8(aux + i, simde_vget_low_u8(newDepth));
         }
     }
@@ -180,7 +200,7 @@ __attribute__((always_inline)) inline void drawPlane(KPPU& k, KPPU::ScreenState&
             lanes.draw(vram, direct ? KPPU::s_directColour.data() : palette, out + x, aux + x, count, px, py, dx, dy,
                        layer.nDepthLow, layer.nDepthHigh);
             x += count;
-            px = planeX(x), py = planeY(x);
+            px += count * dx, py += count * dy;
         }
         for (; x <= last; ++x, px += dx, py += dy) {
             uint32_t value;

@@ -70,8 +70,8 @@ struct Mode7Line {
     std::vector<uint8_t> depth = std::vector<uint8_t>(256, 0);
 };
 
-Mode7Line drawMode7(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int line) {
-    Mode7Line out;
+// The line drawn over `out` (default: white at depth 0).
+Mode7Line drawMode7(KPPU& k, KPPU::LayerRenderFn renderer, int layer, int line, Mode7Line out = {}) {
     k.mainScreen.pOut = out.colour.data();
     k.mainScreen.pAux = out.depth.data();
     k.nRenderedLine = static_cast<int16_t>(line);
@@ -298,9 +298,13 @@ TEST(Mode7Affine, MembersEqualTheModel) {
                                   {KPPU::renderLine_29, 1, true, false}, {KPPU::renderLine_2A, 1, true, true}};
         for (const Member& member : members)
             for (int line = 0; line < 224; line += 1 + int(rng() % 16)) {
-                Mode7Line expected;
+                // Every other line over layers drawn before, some of their pixels in front.
+                Mode7Line under;
+                if (line % 2)
+                    for (int x = 0; x < 256; ++x) under.colour[x] = uint16_t(rng()), under.depth[x] = uint8_t(rng() % 0x20);
+                Mode7Line expected = under;
                 modelLine(k, plane, member.layer, member.ext, member.mosaic, line, expected);
-                const Mode7Line actual = drawMode7(k, member.fn, member.layer, line);
+                const Mode7Line actual = drawMode7(k, member.fn, member.layer, line, under);
                 ASSERT_EQ(actual.colour, expected.colour) << "round " << round << " renderer " << std::hex
                                                           << reinterpret_cast<uintptr_t>(member.fn) << std::dec
                                                           << " line " << line;
