@@ -306,7 +306,7 @@ TEST(dsp_state, a_state_saved_with_writes_queued_holds_their_delays_and_plays_on
 // Queued delays age by the per-line rule "above 1: min(delay - 1, 330)" however long they wait,
 // including delays above the limit that only a loaded state holds. A head with delay 0 (a damaged
 // state) is never due, so the entries behind it age without being applied.
-TEST(dsp_state, queued_delays_age_line_by_line_rule) {
+TEST(dsp_state, queued_delays_age_by_the_per_line_rule) {
     const uint16_t delays[] = {1, 2, 3, 200, 329, 330, 331, 332, 1000, 65535};
     for (int lines : {1, 2, 3, 329, 330, 331, 1500, 70000}) {
         SCOPED_TRACE(lines);
