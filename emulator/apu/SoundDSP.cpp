@@ -494,7 +494,7 @@ void SoundDSP::reset() {
 
 void SoundDSP::powerOn() {
     uint8_t* const first = reinterpret_cast<uint8_t*>(ringStorage);
-    uint8_t* const end = reinterpret_cast<uint8_t*>(&queueHasFlg) + sizeof queueHasFlg;
+    uint8_t* const end = reinterpret_cast<uint8_t*>(&queueFlgStale) + sizeof queueFlgStale;
     std::memset(first, 0, static_cast<size_t>(end - first));
 
     echoStart = echoPos = echoEnd = ram ? ram + 0xFF00 : nullptr;

@@ -169,6 +169,14 @@ struct SoundDSP {
     uint32_t queueHead;
     uint32_t queueTail;
     uint16_t queueHasFlg;
+    // Queued entries age lazily: a line only looks at the head's delay, aged by the lines counted
+    // since its stamp; materialiseQueue writes the ages into the delays before a save. Neither is
+    // saved: a state load restamps every entry.
+    uint32_t queueClock;                  // lines drained with entries queued
+    uint32_t queueAgedAt[kQueueEntries];  // queueClock when the entry's delay was last exact
+    // queueHasFlg may no longer match the chain (a popped entry had FLG bits, the chain was cut or
+    // replaced, a state was loaded): the next line's drain recomputes it from the chain.
+    uint8_t queueFlgStale;
 
     // The $F3 read of register ram[$F2] & 0x7F.
     uint8_t readRegister();
@@ -197,6 +205,8 @@ struct SoundDSP {
     void queueWrite(uint8_t index, uint8_t value);
     void applyQueueHead();
     void drainQueue();
+    // Writes the lines not yet applied into the delays of the chained entries (before every save).
+    void materialiseQueue();
     void holdWrite(uint8_t index, uint8_t value);
     void releaseHeldRegisters();
     void ageHeldWrites();

@@ -49,6 +49,11 @@ void SoundDSP::afterStateLoad() {
         queueHead = queueTail = 0;
         queueHasFlg = 0;
     }
+    // Saved delays are up to date (every save materialises them); the saved flag is recomputed by
+    // the next line, as it would have been.
+    queueClock = 0;
+    std::fill(std::begin(queueAgedAt), std::end(queueAgedAt), 0u);
+    queueFlgStale = 1;
 
     // Voices: the integer position inside the 32 entries and a decoded half of 0 or 16. A position
     // in the second half with the first half marked decoded would pass 32 without a decode, and so

@@ -97,6 +97,30 @@ bool appliesOnChangeOnly(uint8_t index) {
     return (index & 0x0F) == kWriteRegSRCN || index == kWriteRegDIR || index == kWriteRegFLG || index == kWriteRegESA;
 }
 
+// A queued write that mutes or resets (FLG bits 6-7): released writes behind it are dropped.
+bool hasFlgBits(uint8_t index, uint8_t value) {
+    return index == kWriteRegFLG && (value & 0xC0) != 0;
+}
+
+// Past this many lines every delay above 1 has reached 1 (delays are 16-bit): the head's age is
+// written in before the line count could wrap.
+constexpr uint32_t kAgeingSettles = 0x10000;
+
+// The per-line rule of a queued delay is "above 1, it becomes min(delay - 1, limit)": the first line
+// brings a delay above limit + 1 down to limit (limit 0: to 0, where it stays), each further line
+// takes one off, down to 1. After lines >= 1 lines that is max(min(delay, limit + 1) - lines, 1).
+uint16_t agedDelay(uint16_t delay, uint32_t lines, uint32_t limit) {
+    if (delay <= 1 || lines == 0) return delay;
+    if (limit == 0) return 0;
+    const int64_t aged = int64_t{std::min<uint32_t>(delay, limit + 1)} - lines;
+    return static_cast<uint16_t>(std::max<int64_t>(aged, 1));
+}
+
+// True when an entry of delay has reached 1 after lines lines of the rule (limit above 0).
+bool dueAfter(uint16_t delay, uint32_t lines, uint32_t limit) {
+    return delay != 0 && std::min<uint32_t>(delay, limit + 1) <= lines + 1;
+}
+
 }  // namespace
 
 const uint8_t SoundDSP::s_holdValues[128] = {
@@ -148,25 +172,31 @@ void SoundDSP::queueWrite(uint8_t index, uint8_t value) {
         if (free == 0) return;  // only a damaged queue gets here
     }
     queue[free] = DspQueueEntry{s_writeDelayLines, 0, index, value};
+    queueAgedAt[free] = queueClock;
     if (queueHead == 0 || queueTail == 0 || queueTail >= kQueueEntries) {
+        // A chain left without a tail by a damaged state is dropped from the walk.
+        if (queueHead != 0) queueFlgStale = 1;
         queueHead = queueTail = free;
     } else {
         queue[queueTail].next = static_cast<uint8_t>(free);
         queueTail = free;
     }
-    if (index == kWriteRegFLG && (value & 0xC0)) queueHasFlg = 1;
+    if (hasFlgBits(index, value)) queueHasFlg = 1;
 }
 
 void SoundDSP::applyQueueHead() {
     const uint32_t head = queueHead;
     if (head == 0 || head >= kQueueEntries) {
         queueHead = queueTail = 0;
+        queueFlgStale = 1;
         return;
     }
     const DspQueueEntry entry = queue[head];
     queue[head] = DspQueueEntry{};
     queueHead = entry.next < kQueueEntries ? entry.next : 0;
     if (queueHead == 0) queueTail = 0;
+    // The flag keeps counting a popped FLG entry until the next line's recompute.
+    if (hasFlgBits(entry.reg, entry.value) || entry.next >= kQueueEntries) queueFlgStale = 1;
 
     const uint8_t index = entry.reg & 0x7F;
     const uint8_t old = regs[index];
@@ -176,20 +206,38 @@ void SoundDSP::applyQueueHead() {
     applyEffect(index, entry.value, old, WriteSource::Released);
 }
 
-void SoundDSP::drainQueue() {
-    // Every queued entry ages by one line. The walk is bounded so that a damaged chain cannot hold
-    // the line forever.
-    const uint32_t limit = s_writeDelayLines;
-    uint16_t hasFlg = 0;
+void SoundDSP::materialiseQueue() {
+    const uint32_t now = queueClock;
+    // The walk is bounded so that a damaged chain cannot hold the line forever.
     uint32_t k = queueHead;
     for (uint32_t steps = 0; k != 0 && k < kQueueEntries && steps < kQueueEntries; ++steps) {
         DspQueueEntry& entry = queue[k];
-        if (entry.delay > 1) entry.delay = static_cast<uint16_t>(std::min<uint32_t>(entry.delay - 1u, limit));
-        hasFlg |= entry.reg == kWriteRegFLG && (entry.value & 0xC0) != 0;
+        entry.delay = agedDelay(entry.delay, now - queueAgedAt[k], s_writeDelayLines);
+        queueAgedAt[k] = now;
         k = entry.next;
     }
-    queueHasFlg = hasFlg;
-    while (queueHead != 0 && queueHead < kQueueEntries && queue[queueHead].delay == 1) applyQueueHead();
+}
+
+void SoundDSP::drainQueue() {
+    if (queueFlgStale) {
+        queueFlgStale = 0;
+        uint16_t hasFlg = 0;
+        uint32_t k = queueHead;
+        for (uint32_t steps = 0; k != 0 && k < kQueueEntries && steps < kQueueEntries; ++steps) {
+            hasFlg |= hasFlgBits(queue[k].reg, queue[k].value);
+            k = queue[k].next;
+        }
+        queueHasFlg = hasFlg;
+    }
+    // Every chained entry ages by one line. The head is the oldest entry, so only it can be due; a
+    // head held back (a damaged state's delay 0) has its age written in before the count could wrap.
+    if (queueHead == 0 || queueHead >= kQueueEntries) return;
+    const uint32_t now = ++queueClock;
+    if (now - queueAgedAt[queueHead] >= kAgeingSettles) materialiseQueue();
+    const uint32_t limit = s_writeDelayLines;
+    while (queueHead != 0 && queueHead < kQueueEntries &&
+           dueAfter(queue[queueHead].delay, now - queueAgedAt[queueHead], limit))
+        applyQueueHead();
 }
 
 // --- Hold-and-release table --------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // afterStateLoad for damaged states, and random state bytes rendered under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <vector>
@@ -221,6 +223,113 @@ TEST(dsp_state, random_state_bytes_render_safely) {
             r.dsp.run(SoundDSP::s_lineStep);
             test::drainRing(r.dsp, r.out);
         }
+    }
+}
+
+// The delay queue of title 4372 saved while writes wait in it: the saved delays are the ones the
+// queue shows at that line, and a DSP loaded from the state (one whose own queue had lines pending)
+// plays on exactly like the one that kept running.
+TEST(dsp_state, a_state_saved_with_writes_queued_holds_their_delays_and_plays_on_alike) {
+    struct Write {
+        int line;  // written before this line runs
+        uint8_t reg, value;
+    };
+    const Write writes[] = {
+        {0, 0x00, 0x30},    // voice 0 left volume
+        {37, 0x6C, 0x60},   // mute: released writes behind it are dropped while it is queued
+        {45, 0x6C, 0x20},   // sound on again
+        {100, 0x5C, 0x02},  // key-off of voice 1
+        {380, 0x10, 0x20},  // voice 1 left volume, queued after the load
+    };
+    struct Entry {
+        uint8_t reg;
+        uint16_t delay;
+    };
+    struct SaveCase {
+        int line;                    // lines run before the save
+        std::vector<Entry> chain;    // worked out by hand: 330 - (line - written)
+        uint16_t hasFlg;
+    };
+    const SaveCase cases[] = {
+        {150, {{0x00, 180}, {0x6C, 217}, {0x6C, 225}, {0x5C, 280}}, 1},
+        // The mute was applied at line 365 and still counts until the next line's recompute.
+        {366, {{0x6C, 9}, {0x5C, 64}}, 1},
+        {420, {{0x5C, 10}, {0x10, 290}}, 0},
+    };
+    auto runLines = [&](DspRig& r, int from, int to) {
+        for (int line = from; line < to; ++line) {
+            for (const Write& w : writes)
+                if (w.line == line) r.write(w.reg, w.value);
+            r.frames(1);
+        }
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        DspRig original;
+        playFourVoicesWithEcho(original);
+        original.frames(500);
+        test::TitleScope scope(4372);
+        runLines(original, 0, c.line);
+        original.dsp.materialiseQueue();  // as every save does
+        const std::vector<uint8_t> state = saveState(*original.unit);
+
+        DspRig restored;
+        restored.write(0x20, 0x11);
+        restored.frames(20);  // lines pending in its own queue
+        loadState(*restored.unit, state);
+        restored.dsp.afterStateLoad();
+        std::vector<Entry> chain;
+        for (uint32_t k = restored.dsp.queueHead; k != 0 && chain.size() < 8; k = restored.dsp.queue[k].next)
+            chain.push_back({restored.dsp.queue[k].reg, restored.dsp.queue[k].delay});
+        ASSERT_EQ(chain.size(), c.chain.size());
+        for (size_t k = 0; k < chain.size(); ++k) {
+            EXPECT_EQ(chain[k].reg, c.chain[k].reg) << k;
+            EXPECT_EQ(chain[k].delay, c.chain[k].delay) << k;
+        }
+        EXPECT_EQ(restored.dsp.queueHasFlg, c.hasFlg);
+
+        original.out.clear();
+        restored.out.clear();
+        runLines(original, c.line, 1000);
+        runLines(restored, c.line, 1000);
+        EXPECT_GT(test::peak(original.out), 1000);
+        EXPECT_EQ(original.out, restored.out);
+        EXPECT_EQ(std::vector<uint8_t>(original.dsp.regs, original.dsp.regs + 128),
+                  std::vector<uint8_t>(restored.dsp.regs, restored.dsp.regs + 128));
+        EXPECT_EQ(original.dsp.regs[0x10], 0x20);  // the write queued after the save arrived
+        original.dsp.materialiseQueue();
+        restored.dsp.materialiseQueue();
+        EXPECT_EQ(saveState(*original.unit), saveState(*restored.unit));
+    }
+}
+
+// Queued delays age by the per-line rule "above 1: min(delay - 1, 330)" however long they wait,
+// including delays above the limit that only a loaded state holds. A head with delay 0 (a damaged
+// state) is never due, so the entries behind it age without being applied.
+TEST(dsp_state, queued_delays_age_by_the_per_line_rule) {
+    const uint16_t delays[] = {1, 2, 3, 200, 329, 330, 331, 332, 1000, 65535};
+    for (int lines : {1, 2, 3, 329, 330, 331, 1500, 70000}) {
+        SCOPED_TRACE(lines);
+        DspRig r;
+        test::TitleScope scope(4372);
+        r.dsp.queue[1] = {0, 2, 0x0A, 0};
+        uint32_t at = 2;
+        for (uint16_t delay : delays) {
+            r.dsp.queue[at] = {delay, static_cast<uint8_t>(at + 1), 0x0A, 0};
+            ++at;
+        }
+        r.dsp.queue[at - 1].next = 0;
+        r.dsp.queueHead = 1;
+        r.dsp.queueTail = at - 1;
+        r.dsp.afterStateLoad();
+        r.frames(static_cast<unsigned>(lines));
+        r.dsp.materialiseQueue();
+        for (size_t k = 0; k < std::size(delays); ++k) {
+            uint32_t expected = delays[k];
+            for (int line = 0; line < lines && expected > 1; ++line) expected = std::min<uint32_t>(expected - 1, 330);
+            EXPECT_EQ(r.dsp.queue[2 + k].delay, expected) << delays[k];
+        }
+        EXPECT_EQ(r.dsp.queue[1].delay, 0);
     }
 }
 

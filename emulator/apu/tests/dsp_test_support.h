@@ -139,6 +139,21 @@ inline uint64_t hashSamples(const std::vector<int16_t>& s) {
     return h;
 }
 
+// Selects a title's audio options for one test and restores those of the title before it.
+struct TitleScope {
+    explicit TitleScope(uint16_t title) : before(SoundCPU::s_titleNumber) {
+        SoundCPU::s_titleNumber = title;
+        SoundDSP::applyTitleOptions(title);
+    }
+    ~TitleScope() {
+        SoundCPU::s_titleNumber = before;
+        SoundDSP::applyTitleOptions(before);
+    }
+    TitleScope(const TitleScope&) = delete;
+    TitleScope& operator=(const TitleScope&) = delete;
+    uint16_t before;
+};
+
 inline constexpr uint16_t kDirectory = 0x0200;
 inline constexpr uint32_t kOneFrame = 0x10000;  // a run step that renders exactly one frame
 

@@ -13,18 +13,7 @@ namespace KMRD {
 namespace {
 
 using test::DspRig;
-
-// Selects a title's options for one test and restores those of a title without options of its own.
-struct TitleScope {
-    explicit TitleScope(uint16_t title) {
-        SoundCPU::s_titleNumber = title;
-        SoundDSP::applyTitleOptions(title);
-    }
-    ~TitleScope() {
-        SoundCPU::s_titleNumber = 0;
-        SoundDSP::applyTitleOptions(0);
-    }
-};
+using test::TitleScope;
 
 using Ranges = std::initializer_list<std::pair<int, int>>;
 

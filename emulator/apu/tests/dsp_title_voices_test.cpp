@@ -11,17 +11,7 @@ namespace KMRD {
 namespace {
 
 using test::DspRig;
-
-struct TitleScope {
-    explicit TitleScope(uint16_t title) {
-        SoundCPU::s_titleNumber = title;
-        SoundDSP::applyTitleOptions(title);
-    }
-    ~TitleScope() {
-        SoundCPU::s_titleNumber = 0;
-        SoundDSP::applyTitleOptions(0);
-    }
-};
+using test::TitleScope;
 
 // PCM data of `entries` 32-byte entries: sample k = 100 x k, big-endian.
 std::vector<uint8_t> rampData(uint32_t entries) {

@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <functional>
 
+#include "emulator/apu/tests/dsp_test_support.h"
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Sha1Kernel.h"
@@ -405,6 +407,74 @@ TEST_F(StateSaver, SnapshotRoundTrip) {
             if (frameHash(machine()) != expected[size_t(frame)]) ++differing;
         }
         EXPECT_EQ(differing, 0);
+        emu.Unload();
+    }
+}
+
+// The delay queue of title 4372 ages lazily: every way of saving the machine (the live writer, a
+// rollback snapshot, a QuickSave) stores the delays the queue shows at that line.
+TEST_F(StateSaver, EverySaveHoldsTheQueuedDelaysOfItsLine) {
+    using SaveAndLoad = std::function<bool(KMRD::System&, const std::function<void()>& runOn)>;
+    struct SavePath {
+        const char* name;
+        SaveAndLoad saveAndLoad;  // saves, calls runOn, loads what it saved
+    };
+    const SavePath paths[] = {
+        {"live writer",
+         [](KMRD::System& s, const std::function<void()>& runOn) {
+             const std::vector<uint8_t> stream = written(s);
+             runOn();
+             return Load(s, stream.data(), uint32_t(stream.size()), 0);
+         }},
+        {"snapshot",
+         [](KMRD::System& s, const std::function<void()>& runOn) {
+             MachineSnapshot snapshot;
+             MachineSnapshot::Capture(snapshot, s);
+             runOn();
+             std::vector<uint8_t> stream(capacityFor(s));
+             stream.resize(WriteSnapshot(snapshot, stream.data(), uint32_t(stream.size())));
+             return Load(s, stream.data(), uint32_t(stream.size()), 0);
+         }},
+        {"QuickSave",
+         [](KMRD::System& s, const std::function<void()>& runOn) {
+             std::vector<uint8_t> save(quicksave::boundFor(s));
+             save.resize(quicksave::Write(s, save.data(), uint32_t(save.size())));
+             runOn();
+             return quicksave::Load(s, save.data(), uint32_t(save.size())) == 0;
+         }},
+    };
+    for (const SavePath& path : paths) {
+        SCOPED_TRACE(path.name);
+        ASSERT_NO_FATAL_FAILURE(loadFixture(LOADCHECK_IMAGE));
+        KMRD::test::TitleScope title(4372);
+        KMRD::SoundDSP& dsp = machine().audio.dsp;
+        auto lines = [&dsp](int count) {
+            for (int line = 0; line < count; ++line) dsp.run(KMRD::SoundDSP::s_lineStep);
+        };
+        dsp.writeRegister(0x0A, 0x12);
+        lines(100);
+        dsp.writeRegister(0x1A, 0x34);
+        lines(20);
+        ASSERT_TRUE(path.saveAndLoad(machine(), [&] { lines(50); }));
+        // Queued with 330: the first has waited 120 lines, the second 20.
+        const uint32_t head = dsp.queueHead;
+        ASSERT_NE(head, 0u);
+        const uint32_t second = dsp.queue[head].next;
+        ASSERT_NE(second, 0u);
+        EXPECT_EQ(dsp.queue[head].reg, 0x0A);
+        EXPECT_EQ(dsp.queue[head].delay, 210);
+        EXPECT_EQ(dsp.queue[second].reg, 0x1A);
+        EXPECT_EQ(dsp.queue[second].delay, 310);
+        EXPECT_EQ(dsp.queue[second].next, 0);
+        // The loaded machine applies them after the same number of lines.
+        lines(208);
+        EXPECT_NE(dsp.regs[0x0A], 0x12);
+        lines(1);
+        EXPECT_EQ(dsp.regs[0x0A], 0x12);
+        lines(99);
+        EXPECT_NE(dsp.regs[0x1A], 0x34);
+        lines(1);
+        EXPECT_EQ(dsp.regs[0x1A], 0x34);
         emu.Unload();
     }
 }
