@@ -311,11 +311,13 @@ void SoundDSP::renderVoice() {
         if (interpolate) {
             // The four products summed pairwise in one multiply-add; the weights are at most 20,880
             // and sum to at most 32,784, so no pair leaves 32 bits.
-            const simde__m128i s = simde_mm_loadl_epi64(reinterpret_cast<const simde__m128i*>(voice.samples + i));
+            const simde__m128i s =
+                simde_mm_loadl_epi64(reinterpret_cast<const simde__m128i*>(voice.samples + i));
             const simde__m128i t = simde_mm_loadl_epi64(
                 reinterpret_cast<const simde__m128i*>(s_interpolation[(voice.position & 0xFFFF) >> 8]));
             const simde__m128i pairs = simde_mm_madd_epi16(s, t);
-            const int32_t sum = simde_mm_cvtsi128_si32(simde_mm_add_epi32(pairs, simde_mm_srli_si128(pairs, 4)));
+            const int32_t sum =
+                simde_mm_cvtsi128_si32(simde_mm_add_epi32(pairs, simde_mm_srli_si128(pairs, 4)));
             voice.output = clamp16(sum >> 15);
         }
         voice.mixDest[0] += (voice.output * voice.envVolume[0] + 0x4000) >> 15;
@@ -341,7 +343,8 @@ void SoundDSP::echoAndOutput(int16_t out[2], const EchoTaps& taps) {
     const simde__m128i halves =
         simde_mm_add_epi32(simde_mm_unpacklo_epi32(left, right), simde_mm_unpackhi_epi32(left, right));
     const simde__m128i both = simde_mm_add_epi32(halves, simde_mm_srli_si128(halves, 8));
-    const int32_t fir[2] = {simde_mm_cvtsi128_si32(both), simde_mm_cvtsi128_si32(simde_mm_srli_si128(both, 4))};
+    const int32_t fir[2] = {simde_mm_cvtsi128_si32(both),
+                            simde_mm_cvtsi128_si32(simde_mm_srli_si128(both, 4))};
     for (uint32_t c = 0; c < 2; ++c) {
         if (echoWriteEnabled) {
             uint8_t* const at = echoPos + 2 * c;
