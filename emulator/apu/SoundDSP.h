@@ -237,7 +237,8 @@ struct SoundDSP {
     void renderVoice();
     void stepNoise();
     // The echo FIR, feedback and output of one frame (left, right) from mainMix and echoMix.
-    void echoAndOutput(int16_t out[2]);
+    struct EchoTaps;
+    void echoAndOutput(int16_t out[2], const EchoTaps& taps);
     // After a saved state was restored: brings echo pointers, queue links, the history index and
     // voice positions back into their ranges, so a damaged state cannot reach outside the record.
     void afterStateLoad();

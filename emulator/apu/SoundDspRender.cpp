@@ -2,6 +2,8 @@
 // output ring; each frame steps the noise generator and the eight voices' envelopes and positions,
 // decodes sample blocks, interpolates, mixes, runs the echo through its buffer in audio RAM and
 // applies the main and echo volumes.
+#include <simde/x86/sse2.h>
+
 #include <algorithm>
 
 #include "emulator/apu/AudioUnit.h"
@@ -59,6 +61,19 @@ void decodeBrr(const uint8_t* block, int16_t* out, int32_t a, int32_t b) {
 }
 
 }  // namespace
+
+// The echo filter's coefficients in the lanes of the history pairs they weigh, C7 (the oldest frame)
+// first; the registers cannot change during one run of frames.
+struct SoundDSP::EchoTaps {
+    simde__m128i left[2], right[2];
+    explicit EchoTaps(const uint8_t* regs) {
+        const auto c = [&](int k) { return static_cast<int16_t>(static_cast<int8_t>(regs[0x0F + 16 * k])); };
+        left[0] = simde_mm_setr_epi16(c(7), 0, c(6), 0, c(5), 0, c(4), 0);
+        left[1] = simde_mm_setr_epi16(c(3), 0, c(2), 0, c(1), 0, c(0), 0);
+        right[0] = simde_mm_slli_si128(left[0], 2);
+        right[1] = simde_mm_slli_si128(left[1], 2);
+    }
+};
 
 void SoundDSP::endVoice(DspVoice& voice) {
     voice.envMode = 0;
@@ -294,9 +309,15 @@ void SoundDSP::renderVoice() {
         }
         if (voice.noise) voice.samples[i + 3] = noiseOut;
         if (interpolate) {
-            const int16_t* const s = voice.samples + i;
-            const int16_t* const t = s_interpolation[(voice.position & 0xFFFF) >> 8];
-            const int32_t sum = s[0] * t[0] + s[1] * t[1] + s[2] * t[2] + s[3] * t[3];
+            // The four products summed pairwise in one multiply-add; the weights are at most 20,880
+            // and sum to at most 32,784, so no pair leaves 32 bits.
+            const simde__m128i s =
+                simde_mm_loadl_epi64(reinterpret_cast<const simde__m128i*>(voice.samples + i));
+            const simde__m128i t = simde_mm_loadl_epi64(
+                reinterpret_cast<const simde__m128i*>(s_interpolation[(voice.position & 0xFFFF) >> 8]));
+            const simde__m128i pairs = simde_mm_madd_epi16(s, t);
+            const int32_t sum =
+                simde_mm_cvtsi128_si32(simde_mm_add_epi32(pairs, simde_mm_srli_si128(pairs, 4)));
             voice.output = clamp16(sum >> 15);
         }
         voice.mixDest[0] += (voice.output * voice.envVolume[0] + 0x4000) >> 15;
@@ -304,22 +325,26 @@ void SoundDSP::renderVoice() {
     }
 }
 
-void SoundDSP::echoAndOutput(int16_t out[2]) {
+void SoundDSP::echoAndOutput(int16_t out[2], const EchoTaps& taps) {
     const uint32_t h = echoHistoryIndex;
     for (uint32_t c = 0; c < 2; ++c) {
         const uint8_t* const at = echoPos + 2 * c;
         echoHistory[h + c] = echoHistory[h + c + 16] = static_cast<int16_t>(at[0] | (at[1] << 8));
     }
-    // Both channels' filter in one pass over the taps (each coefficient read once); C0 weighs the
-    // newest sample, C7 the one seven frames old.
-    const int16_t* const newest = echoHistory + h + 16;
-    int32_t fir[2] = {0, 0};
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k) {
-        const int32_t coefficient = static_cast<int8_t>(regs[0x0F + 16 * k]);
-        fir[0] += coefficient * newest[-2 * static_cast<int32_t>(k)];
-        fir[1] += coefficient * newest[1 - 2 * static_cast<int32_t>(k)];
-    }
+    // The last eight frames, oldest first, as left/right pairs: each channel's products summed
+    // pairwise by a multiply-add against its own taps (zero in the other channel's lanes).
+    const auto* const oldest = reinterpret_cast<const simde__m128i*>(echoHistory + h + 2);
+    const simde__m128i older = simde_mm_loadu_si128(oldest), newer = simde_mm_loadu_si128(oldest + 1);
+    const simde__m128i left = simde_mm_add_epi32(simde_mm_madd_epi16(older, taps.left[0]),
+                                                 simde_mm_madd_epi16(newer, taps.left[1]));
+    const simde__m128i right = simde_mm_add_epi32(simde_mm_madd_epi16(older, taps.right[0]),
+                                                  simde_mm_madd_epi16(newer, taps.right[1]));
+    // Lanes left, right, left, right; then the two halves added.
+    const simde__m128i halves =
+        simde_mm_add_epi32(simde_mm_unpacklo_epi32(left, right), simde_mm_unpackhi_epi32(left, right));
+    const simde__m128i both = simde_mm_add_epi32(halves, simde_mm_srli_si128(halves, 8));
+    const int32_t fir[2] = {simde_mm_cvtsi128_si32(both),
+                            simde_mm_cvtsi128_si32(simde_mm_srli_si128(both, 4))};
     for (uint32_t c = 0; c < 2; ++c) {
         if (echoWriteEnabled) {
             uint8_t* const at = echoPos + 2 * c;
@@ -354,13 +379,14 @@ void SoundDSP::run(uint32_t step) {
     }
 
     const bool silent = flgMute && (s_muteFreezes || startedVoices == 0);
+    const EchoTaps taps(regs);
     for (; frames != 0; --frames) {
         int16_t out[2] = {0, 0};
         if (!silent) {
             mainMix[0] = mainMix[1] = 0;
             echoMix[0] = echoMix[1] = 0;
             renderVoice();
-            echoAndOutput(out);
+            echoAndOutput(out, taps);
         }
         if (room != 0) {
             ring[write] = out[0];

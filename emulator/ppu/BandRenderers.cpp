@@ -359,6 +359,12 @@ struct PositionSet {
             words[w] |= upTo & ~((uint64_t(1) << from) - 1);
         }
     }
+    bool within(const PositionSet& other) const {
+        uint64_t outside = 0;
+        for (int w = 0; w < 4; ++w)
+            outside |= words[w] & ~other.words[w];
+        return outside == 0;
+    }
     bool meets(const PositionSet& other) const {
         uint64_t any = 0;
         for (int w = 0; w < 4; ++w) any |= words[w] & other.words[w];
@@ -440,12 +446,35 @@ Sharing decideSharing(const KPPU::ScreenState& main, const KPPU::ScreenState& su
     return s;
 }
 
+// Renderer 5 with separate screens: the BG layer that the sub screen draws alone (no sprites), with a
+// member that stores the depth of its pixels, and that the main screen draws too, by the same kind
+// of member and only where the sub screen draws it. The main screen can take that layer's pixels
+// from the sub work lines instead of drawing it again. -1 when there is none.
+int borrowableLayer(const KPPU::ScreenState& main, const KPPU::ScreenState& sub,
+                    const ScreenLayers& mainLayers, const ScreenLayers& subLayers) {
+    if (!mainLayers.band || !subLayers.band || subLayers.count != 1 || sub.bSprites) return -1;
+    const int layer = subLayers.list[0];
+    if (std::find(mainLayers.list, mainLayers.list + mainLayers.count, layer) ==
+        mainLayers.list + mainLayers.count)
+        return -1;
+    if ((main.aRendererIndex[layer] & 0x3F) != (sub.aRendererIndex[layer] & 0x3F)) return -1;
+    using K = KPPU;
+    const KPPU::LayerRenderFn subMember = fastRenderer(sub, layer, 0xC0); // the sub plan's only member
+    bool storesDepth = false;
+    for (KPPU::LayerRenderFn member : {K::renderLine_0C, K::renderLine_13, K::renderLine_14, K::renderLine_19,
+                                       K::renderLine_1E, K::renderLine_23})
+        storesDepth = storesDepth || subMember == member;
+    if (!storesDepth) return -1;
+    return positions(main.aLayerWindow[layer]).within(positions(sub.aLayerWindow[layer])) ? layer : -1;
+}
+
 // Renderer 5's layer decisions for one call. They depend only on the bytes of the key, which change
 // far less often than calls happen (a register written between lines splits the frame into calls),
 // so the last decision is kept and reused while the key is unchanged.
 struct CallLayers {
     ScreenLayers main, sub;
     Sharing sharing;
+    int borrowable = -1;
 };
 
 class CallLayerCache {
@@ -458,6 +487,7 @@ public:
             value_.main = screenLayers(main);
             value_.sub = screenLayers(sub);
             value_.sharing = decideSharing(main, sub, value_.main, value_.sub);
+            value_.borrowable = borrowableLayer(main, sub, value_.main, value_.sub);
             key_ = key;
             valid_ = true;
         }
@@ -534,6 +564,18 @@ bool drawSharing(KPPU& k, const Sharing& s, int first, int n, const uint16_t* ba
     return true;
 }
 
+// The main plan's member of the borrowable layer becomes a copy from the sub work lines, where both
+// screens draw it with the same colours. Only a member that follows the band driver is replaced: the
+// driver fills the lines first, and the first-drawn members store without the depth rule.
+void borrowSubLayer(const KPPU& k, int layer, BandPlan& plan) {
+    if (layer < 0 || k.mainScreen.apPalette[layer] != k.subScreen.apPalette[layer]) return;
+    for (int i = 0; i < plan.otherCount; ++i) {
+        if (plan.others[i] != layer) continue;
+        plan.otherFns[i] =
+            plan.otherFns[i] == KPPU::renderLine_0D ? KPPU::copyBandFromSubLast : KPPU::copyBandFromSub;
+    }
+}
+
 // Title 4368: the 48 lines of an interlaced mode 1 frame start drawn once, each shown twice.
 void doubleTitle4368Lines(KPPU& k) {
     uint16_t* frame = k.pCurFrame->pPixels;
@@ -607,6 +649,7 @@ void KPPU::renderLines5(KPPU& k) {
         // screen, whose finished lines are composited against them.
         setUpBands(k, subPlan, first, n);
         drawBands(k, subPlan, n, [](int, int) {});
+        borrowSubLayer(k, layers.borrowable, plan);
         drawMainScreen(k, plan, first, n);
     } else {
         k.mainScreen.pOut += k.nLineStep * n;

@@ -112,18 +112,6 @@ inline uint16_t bandEntry(const KPPU::LayerState& layer, const uint16_t* rightRo
     return offset >= 1024 ? rightRow[offset - 1024] : layer.pBandRow[offset];
 }
 
-void advanceBand(KPPU::LayerState& layer) {
-    const int n = layer.nBandHeight;
-    layer.nBandRemaining = static_cast<uint16_t>(layer.nBandRemaining - n);
-    layer.nBandY = static_cast<uint16_t>(layer.nBandY + n);
-    layer.pBandColour += 256 * n;
-    layer.pBandDepth += 256 * n;
-    const int16_t remaining = static_cast<int16_t>(layer.nBandRemaining);
-    const int16_t next = remaining < 8 ? remaining : int16_t(8);
-    layer.nBandHeight = static_cast<uint16_t>(next);
-    layer.nBandStep = static_cast<int16_t>(8 - 256 * next);
-}
-
 // W is the tile width (8, or 16 for 16x16 tiles).
 template <int Bpp, int W, Order O>
 void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
@@ -237,10 +225,22 @@ void drawBand(KPPU& k, KPPU::ScreenState& screen, int layerIndex) {
         for (int c = c0 + 1; c < cl; ++c) drawColumn.template operator()<true>(c, left0 + (c - c0) * W, 0, W - 1);
         edge(cl, 0, j1);
     }
-    advanceBand(layer);
+    KPPU::advanceLayerBand(layer);
 }
 
 } // namespace
+
+void KPPU::advanceLayerBand(LayerState& layer) {
+    const int n = layer.nBandHeight;
+    layer.nBandRemaining = static_cast<uint16_t>(layer.nBandRemaining - n);
+    layer.nBandY = static_cast<uint16_t>(layer.nBandY + n);
+    layer.pBandColour += 256 * n;
+    layer.pBandDepth += 256 * n;
+    const int16_t remaining = static_cast<int16_t>(layer.nBandRemaining);
+    const int16_t next = remaining < 8 ? remaining : int16_t(8);
+    layer.nBandHeight = static_cast<uint16_t>(next);
+    layer.nBandStep = static_cast<int16_t>(8 - 256 * next);
+}
 
 void KPPU::renderLine_0C(KPPU& k, ScreenState& screen, int layer) { drawBand<2, 8, Order::Default>(k, screen, layer); }
 void KPPU::renderLine_0D(KPPU& k, ScreenState& screen, int layer) { drawBand<2, 8, Order::LastDrawn>(k, screen, layer); }

@@ -444,6 +444,13 @@ struct KPPU {
     static void copySpanWithBackdrop(uint8_t* destinationDepth, uint16_t* destinationColour,
                                      const uint8_t* sourceDepth, const uint16_t* sourceColour, int n,
                                      uint16_t colour);
+    // Renderer 5's band members for a layer that the sub work lines hold alone: its band's main
+    // entries (inside the layer's main window spans) from the sub lines, by the depth rule of the
+    // layer's own members; the last-drawn form leaves the depth line as it is.
+    static void copyBandFromSub(KPPU& k, ScreenState& screen, int layer);
+    static void copyBandFromSubLast(KPPU& k, ScreenState& screen, int layer);
+    // Moves a BG layer's band state on past the band just drawn.
+    static void advanceLayerBand(LayerState& layer);
 
     // Compositing: colour maths over `count` drawn lines at both screens' line pointers, which it
     // leaves one line past the last.

@@ -332,7 +332,8 @@ struct MechanicsCase {
 
 TEST(BandMechanics, Cases) {
     const std::vector<MechanicsCase> cases = {
-        {"scroll 5 with n = 20: bands of 3, 8, 8 and 1 lines, each line as the line member draws it", [] {
+        {"scroll 5 with n = 20: bands of 3, 8, 8 and 1 lines, each line as the line member draws it",
+         [] {
              auto o = card(0);
              KPPU& k = o->ppu;
              std::mt19937 rng(3);
@@ -364,7 +365,8 @@ TEST(BandMechanics, Cases) {
                  }
              }
          }},
-        {"band advance: 3 lines, then nBandStep -2040 for 8, then -1272 for the last 5", [] {
+        {"band advance: 3 lines, then nBandStep -2040 for 8, then -1272 for the last 5",
+         [] {
              auto o = card(0);
              KPPU& k = o->ppu;
              KPPU::LayerState& l = k.layers[0];
@@ -387,7 +389,8 @@ TEST(BandMechanics, Cases) {
              EXPECT_EQ(l.nBandHeight, 0);
              EXPECT_EQ(l.nBandStep, 8);
          }},
-        {"an empty span list draws nothing and still advances the band", [] {
+        {"an empty span list draws nothing and still advances the band",
+         [] {
              auto o = card(1);
              KPPU& k = o->ppu;
              putTile(k, 4, 0, 1, [](int, int) { return 5; });
@@ -400,7 +403,9 @@ TEST(BandMechanics, Cases) {
              EXPECT_EQ(k.layers[0].nBandRemaining, 0);
              EXPECT_EQ(k.layers[0].nBandY, 8);
          }},
-        {"16x16: with bit 3 of nBandY, tile 0x3F5 draws quarters 0x005 and 0x006; under v-flip 0x3F5 and 0x3F6", [] {
+        {"16x16: with bit 3 of nBandY, tile 0x3F5 draws quarters 0x005 and 0x006; under v-flip 0x3F5 and "
+         "0x3F6",
+         [] {
              for (const uint16_t flip : {0x0000, 0x8000}) {
                  auto o = card(1);
                  KPPU& k = o->ppu;
@@ -422,7 +427,8 @@ TEST(BandMechanics, Cases) {
                  EXPECT_EQ(band.at(0, 16), 0x7FFF);
              }
          }},
-        {"v-flip with nBandY & 7 = 5: a band of 3 lines reads rows 2, 1, 0", [] {
+        {"v-flip with nBandY & 7 = 5: a band of 3 lines reads rows 2, 1, 0",
+         [] {
              auto o = card(0);
              KPPU& k = o->ppu;
              putTile(k, 2, 0, 1, [](int row, int) { return row < 3 ? row + 1 : 0; });
@@ -435,7 +441,8 @@ TEST(BandMechanics, Cases) {
              EXPECT_EQ(band.at(1, 4), 0x8000 | 2);
              EXPECT_EQ(band.at(2, 4), 0x8000 | 1);
          }},
-        {"a span inside one tile (scroll + first 19, scroll + last 21) draws tile pixels 3-5 only", [] {
+        {"a span inside one tile (scroll + first 19, scroll + last 21) draws tile pixels 3-5 only",
+         [] {
              auto o = card(0);
              KPPU& k = o->ppu;
              putTile(k, 2, 0, 1, [](int, int x) { return x % 3 + 1; });
@@ -451,7 +458,8 @@ TEST(BandMechanics, Cases) {
              EXPECT_EQ(band.at(0, 12), 0x8000 | 3);
              EXPECT_EQ(band.at(0, 13), 0x7FFF);
          }},
-        {"direct colour: 0x19 takes 0x40 as 0xA000 in mode 3; palette colour 0x40 without the switch; 0 stays "
+        {"direct colour: 0x19 takes 0x40 as 0xA000 in mode 3; palette colour 0x40 without the switch; 0 "
+         "stays "
          "transparent; the standard 8-bpp member never applies it",
          [] {
              for (const int direct : {0, 1}) {
@@ -475,7 +483,8 @@ TEST(BandMechanics, Cases) {
                  EXPECT_EQ(line[1], 0x8000 | 0x40);
              }
          }},
-        {"character base 7: 2-bpp tile 600 reads VRAM tile 88 and its non-zero entry 88", [] {
+        {"character base 7: 2-bpp tile 600 reads VRAM tile 88 and its non-zero entry 88",
+         [] {
              auto o = card(0);
              KPPU& k = o->ppu;
              writeRegister(k, 0x0B, 0x07);
@@ -492,7 +501,8 @@ TEST(BandMechanics, Cases) {
              EXPECT_EQ(band.at(0, 0), 0x8000 | 1);
              EXPECT_EQ(band.at(0, 2), 0x8000 | 3);
          }},
-        {"0x14 stores over any depth; 0x0D compares but never writes depth; an equal depth is not drawn", [] {
+        {"0x14 stores over any depth; 0x0D compares but never writes depth; an equal depth is not drawn",
+         [] {
              auto o = card(1);
              KPPU& k = o->ppu;
              putTile(k, 4, 0, 1, [](int, int) { return 5; });
@@ -515,7 +525,8 @@ TEST(BandMechanics, Cases) {
              EXPECT_EQ(last.at(0, 0), 0x8000 | 1);
              EXPECT_EQ(last.depth[0], 0);
          }},
-        {"n = 0 draws nothing; a negative nRenderedLine counts as 0; a target below it draws nothing", [] {
+        {"n = 0 draws nothing; a negative nRenderedLine counts as 0; a target below it draws nothing",
+         [] {
              for (const KPPU::RenderLinesFn r : {KPPU::renderLines4, KPPU::renderLines5}) {
                  auto o = card(1);
                  KPPU& k = o->ppu;
@@ -542,12 +553,14 @@ TEST(BandMechanics, Cases) {
                  EXPECT_EQ(k.pCurFrame->pPixels[2 * 256], 0x1234);
              }
          }},
-        {"a 6-line layer behind a 3-line driver: the picture is renderer 1's, maths included", [] {
+        {"a 6-line layer behind a 3-line driver: the picture is renderer 1's, maths included",
+         [] {
              // BG1 (the driver) starts 5 lines into a tile row, BG2 (drawn last) 2 lines in.
              expectRenderersAgree([](KPPU& k) { twoLayerMaths(k, 5, 2); }, KPPU::renderLines4, KPPU::renderLines1);
              expectRenderersAgree([](KPPU& k) { twoLayerMaths(k, 2, 5); }, KPPU::renderLines4, KPPU::renderLines1);
          }},
-        {"renderer 5 with a shared layer whose sub segment sticks out of its main one equals renderer 1", [] {
+        {"renderer 5 with a shared layer whose sub segment sticks out of its main one equals renderer 1",
+         [] {
              expectRenderersAgree(
                  [](KPPU& k) {
                      twoLayerMaths(k, 3, 0);
@@ -561,7 +574,50 @@ TEST(BandMechanics, Cases) {
                  },
                  KPPU::renderLines5, KPPU::renderLines1);
          }},
-        {"a main colour window clipped everywhere: black, no layer or sprite drawn, as renderer 1", [] {
+        {"renderer 5, BG2 alone on the sub screen and masked on the main one: equals renderer 1",
+         [] {
+             // The main screen may take BG2 from the sub work lines wherever the sub screen shows it:
+             // spans of 16 entries and more, short ones, BG2 first, in the middle or last drawn, the
+             // sub screen's BG2 masked too (the same spans, or more than the main one's).
+             struct Windows {
+                 uint8_t left, right, select, mainMask, subMask;
+             };
+             const Windows windows[] = {
+                 {0x30, 0xD0, 0x20, 0x02, 0x00}, {0x30, 0xD0, 0x30, 0x02, 0x00},
+                 {100, 105, 0x20, 0x02, 0x00},   {100, 105, 0x30, 0x02, 0x00},
+                 {0x30, 0xD0, 0x20, 0x02, 0x02}, {0x30, 0xD0, 0x20, 0x00, 0x02},
+                 {7, 250, 0x30, 0x02, 0x00},
+             };
+             const uint8_t mathsModes[] = {0x01, 0x41, 0x81}; // add, add and halve, subtract (on BG1)
+             int round = 0;
+             for (const int mode : {0, 1, 3})
+                 for (const uint8_t mainLayers : {0x13, 0x03, 0x02, 0x12, 0x06, 0x17})
+                     for (const Windows& w : windows) {
+                         const uint8_t maths = mathsModes[round++ % 3];
+                         SCOPED_TRACE("mode " + std::to_string(mode) + " main " + std::to_string(mainLayers) +
+                                      " maths " + std::to_string(maths) + " window " +
+                                      std::to_string(w.left) + "-" + std::to_string(w.right));
+                         expectRenderersAgree(
+                             [&](KPPU& k) {
+                                 twoLayerMaths(k, 3, 6);
+                                 writeRegister(k, 0x05, static_cast<uint32_t>(mode));
+                                 writeRegister(k, 0x2C, mainLayers);
+                                 writeRegister(k, 0x2D, 0x02);
+                                 writeRegister(k, 0x26, w.left);
+                                 writeRegister(k, 0x27, w.right);
+                                 writeRegister(k, 0x23, w.select);
+                                 writeRegister(k, 0x2E, w.mainMask);
+                                 writeRegister(k, 0x2F, w.subMask);
+                                 writeRegister(k, 0x30, 0x02);
+                                 writeRegister(k, 0x31, maths);
+                                 ASSERT_EQ(k.nRenderLinesId, 5);
+                             },
+                             KPPU::renderLines5, KPPU::renderLines1);
+                         if (::testing::Test::HasFatalFailure()) return;
+                     }
+         }},
+        {"a main colour window clipped everywhere: black, no layer or sprite drawn, as renderer 1",
+         [] {
              expectRenderersAgree(
                  [](KPPU& k) {
                      twoLayerMaths(k, 0, 0);
@@ -571,7 +627,8 @@ TEST(BandMechanics, Cases) {
                  },
                  KPPU::renderLines4, KPPU::renderLines1);
          }},
-        {"title 4368, interlaced mode 1, lines 0-47 in one call: lines 0-95 hold each drawn line twice", [] {
+        {"title 4368, interlaced mode 1, lines 0-47 in one call: lines 0-95 hold each drawn line twice",
+         [] {
              const int32_t saved = nTitleNumber;
              nTitleNumber = 4368;
              auto o = card(1);
