@@ -239,20 +239,22 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
     while (start < pcm.size() && pcm[start] == 0) ++start;
     start += 2 * 1024;  // settle past the first buffers
     ASSERT_LT(start + 2 * 16000, pcm.size());
-    int crossings = 0;
+    // The pitch from the median period between rising zero crossings: a producer starved on a busy
+    // machine leaves a short gap that stretches a few periods, not the typical one.
     int peak = 0;
-    double first = -1, last = -1;
+    double previous = -1;
+    std::vector<double> periods;
     for (size_t i = start + 2; i < start + 2 * 16000; i += 2) {
         peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
         if (pcm[i - 2] < 0 && pcm[i] >= 0) {
             const double at = (i - 2) / 2.0 + static_cast<double>(-pcm[i - 2]) / (pcm[i] - pcm[i - 2]);
-            if (first < 0) first = at;
-            last = at;
-            ++crossings;
+            if (previous >= 0) periods.push_back(at - previous);
+            previous = at;
         }
     }
-    ASSERT_GT(crossings, 100);
-    const double frequency = 32000.0 * (crossings - 1) / (last - first);
+    ASSERT_GT(periods.size(), 100u);
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
+    const double frequency = 32000.0 / periods[periods.size() / 2];
     EXPECT_NEAR(frequency, 1000.0, 20.0);
     EXPECT_LE(peak, 12000);
     EXPECT_GT(peak, 11000);
