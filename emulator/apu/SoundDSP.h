@@ -164,6 +164,9 @@ struct SoundDSP {
     uint8_t changeXor[128];
     DspHeldWrites held[8];
     DspVoiceWatch watch[8];
+    // Some voice held a pitch write when this line began (worked out by ageHeldWrites before the
+    // line renders; not saved).
+    uint8_t pitchHeldThisLine;
 
     DspQueueEntry queue[kQueueEntries];
     uint32_t queueHead;

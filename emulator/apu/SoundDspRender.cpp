@@ -268,7 +268,8 @@ void SoundDSP::renderVoice() {
         // The counter is only counted down while positive: a period of -1 (never) stays put.
         if (voice.envCounter > 0 && --voice.envCounter == 0 && !stepEnvelope(voice)) continue;
         // (Both 0xFFFF when nothing is held.)
-        if (s_pitchHoldLines != 0 && (held[n].heldPitchLow & held[n].heldPitchHigh) != 0xFFFF) applyDuePitch(n);
+        if (s_pitchHoldLines != 0 && pitchHeldThisLine && (held[n].heldPitchLow & held[n].heldPitchHigh) != 0xFFFF)
+            applyDuePitch(n);
 
         if (voice.noise) {
             voice.position += 0x10000;  // one entry per frame whatever the pitch

@@ -258,13 +258,16 @@ void SoundDSP::releaseHeldRegisters() {
         --holdCount;
         return;
     }
-    // Most lines have nothing to release: test the flags a word at a time first.
+    // Most lines have nothing to release, and a release has few flags set: the flags are tested a
+    // word of eight at a time. A word is read when its turn comes, so a flag set by an earlier
+    // release's effect is seen as the register-by-register walk would see it.
+    auto dirtyWord = [this](unsigned word) {
+        uint64_t flags;
+        std::memcpy(&flags, dirty + 8 * word, 8);
+        return flags;
+    };
     uint64_t anyDirty = 0;
-    for (unsigned k = 0; k < sizeof dirty; k += 8) {
-        uint64_t word;
-        std::memcpy(&word, dirty + k, 8);
-        anyDirty |= word;
-    }
+    for (unsigned word = 0; word < sizeof dirty / 8; ++word) anyDirty |= dirtyWord(word);
     if (anyDirty == 0) return;
     auto release = [this](uint8_t index) {
         if (!dirty[index]) return;
@@ -274,10 +277,20 @@ void SoundDSP::releaseHeldRegisters() {
         applyEffect(index, regs[index], regs[index] ^ change, WriteSource::Released);
     };
     // Voice registers first, then the global ones, key-on and key-off last.
-    for (uint8_t index = 0; index < 128; ++index)
-        if ((index & 0x0F) <= 0x09) release(index);
-    for (uint8_t index = 0; index < 128; ++index)
-        if ((index & 0x0F) > 0x09 && index != kWriteRegKON && index != kWriteRegKOFF) release(index);
+    for (unsigned word = 0; word < sizeof dirty / 8; ++word) {
+        if (dirtyWord(word) == 0) continue;
+        for (unsigned k = 0; k < 8; ++k) {
+            const auto index = static_cast<uint8_t>(8 * word + k);
+            if ((index & 0x0F) <= 0x09) release(index);
+        }
+    }
+    for (unsigned word = 0; word < sizeof dirty / 8; ++word) {
+        if (dirtyWord(word) == 0) continue;
+        for (unsigned k = 0; k < 8; ++k) {
+            const auto index = static_cast<uint8_t>(8 * word + k);
+            if ((index & 0x0F) > 0x09 && index != kWriteRegKON && index != kWriteRegKOFF) release(index);
+        }
+    }
     release(kWriteRegKON);
     release(kWriteRegKOFF);
 }
@@ -314,6 +327,15 @@ void SoundDSP::holdAdsr(unsigned voice, uint8_t index, uint8_t value) {
 }
 
 void SoundDSP::ageHeldWrites() {
+    // Most lines hold nothing: every held value is kNothingHeld (all bits set).
+    uint16_t pitchHeld = kNothingHeld;
+    uint16_t adsrHeld = kNothingHeld;
+    for (const DspHeldWrites& h : held) {
+        pitchHeld &= h.heldPitchLow & h.heldPitchHigh;
+        adsrHeld &= h.heldAdsr1 & h.heldAdsr2;
+    }
+    pitchHeldThisLine = pitchHeld != kNothingHeld;
+    if ((pitchHeld & adsrHeld) == kNothingHeld) return;
     for (unsigned v = 0; v < 8; ++v) {
         DspHeldWrites& h = held[v];
         if (h.heldPitchLow != kNothingHeld) ++h.heldPitchLowAge;
@@ -400,6 +422,13 @@ void SoundDSP::writeWatchedPitchHigh(unsigned voice, uint8_t value) {
 }
 
 void SoundDSP::stepVoiceWatch() {
+    // Most lines hold no pitch change: then only the ages move.
+    uint32_t busy = 0;
+    for (const DspVoiceWatch& w : watch) busy |= w.pitchLowHold | w.pitchHighHold | w.pitchRecent;
+    if (busy == 0) {
+        for (DspVoiceWatch& w : watch) ++w.voiceAge;
+        return;
+    }
     bool due = false;
     for (DspVoiceWatch& w : watch) {
         if (w.pitchLowHold > 255) w.pitchLowHold = 0;

@@ -67,9 +67,11 @@ TEST(save_tags, RingSamplesThroughTheRingPointer) {
     ASSERT_EQ(storedElementSize(*ringField), 65536u);
     ASSERT_EQ(ringField->count, 1u);
 
-    alignas(64) static uint8_t memory[2][sizeof(AudioUnit) + 64];
-    AudioUnit* source = new (memory[0] + 8) AudioUnit();
-    AudioUnit* target = new (memory[1] + 16) AudioUnit();
+    // Two buffers of their own alignment, so the two units' ring starts differ whatever the unit's size.
+    alignas(64) static uint8_t sourceMemory[sizeof(AudioUnit) + 64];
+    alignas(64) static uint8_t targetMemory[sizeof(AudioUnit) + 64];
+    AudioUnit* source = new (sourceMemory + 8) AudioUnit();
+    AudioUnit* target = new (targetMemory + 16) AudioUnit();
     source->bindPointers();
     target->bindPointers();
     ASSERT_NE(source->dsp.ring - source->dsp.ringStorage, target->dsp.ring - target->dsp.ringStorage);
@@ -81,7 +83,7 @@ TEST(save_tags, RingSamplesThroughTheRingPointer) {
     EXPECT_EQ(0, std::memcmp(target->dsp.ring, source->dsp.ring, 65536));
     EXPECT_EQ(0, std::memcmp(saved.data(), source->dsp.ring, 65536));
 
-    AudioUnit* unbound = new (memory[0] + 8) AudioUnit();
+    AudioUnit* unbound = new (sourceMemory + 8) AudioUnit();
     saveElement(*unbound, *ringField, 0, saved.data());
     EXPECT_TRUE(std::all_of(saved.begin(), saved.end(), [](uint8_t b) { return b == 0; }));
     loadElement(*unbound, *ringField, 0, saved.data());
