@@ -121,6 +121,18 @@ bool dueAfter(uint16_t delay, uint32_t lines, uint32_t limit) {
     return delay != 0 && std::min<uint32_t>(delay, limit + 1) <= lines + 1;
 }
 
+// Calls visit with each chained queue slot, head first. The walk is bounded so that a damaged chain
+// cannot hold the line forever.
+template <typename Visit>
+void forEachQueued(const SoundDSP& dsp, Visit visit) {
+    uint32_t k = dsp.queueHead;
+    for (uint32_t steps = 0; k != 0 && k < SoundDSP::kQueueEntries && steps < SoundDSP::kQueueEntries; ++steps) {
+        const uint32_t next = dsp.queue[k].next;
+        visit(k);
+        k = next;
+    }
+}
+
 }  // namespace
 
 const uint8_t SoundDSP::s_holdValues[128] = {
@@ -208,25 +220,17 @@ void SoundDSP::applyQueueHead() {
 
 void SoundDSP::materialiseQueue() {
     const uint32_t now = queueClock;
-    // The walk is bounded so that a damaged chain cannot hold the line forever.
-    uint32_t k = queueHead;
-    for (uint32_t steps = 0; k != 0 && k < kQueueEntries && steps < kQueueEntries; ++steps) {
-        DspQueueEntry& entry = queue[k];
-        entry.delay = agedDelay(entry.delay, now - queueAgedAt[k], s_writeDelayLines);
+    forEachQueued(*this, [&](uint32_t k) {
+        queue[k].delay = agedDelay(queue[k].delay, now - queueAgedAt[k], s_writeDelayLines);
         queueAgedAt[k] = now;
-        k = entry.next;
-    }
+    });
 }
 
 void SoundDSP::drainQueue() {
     if (queueFlgStale) {
         queueFlgStale = 0;
         uint16_t hasFlg = 0;
-        uint32_t k = queueHead;
-        for (uint32_t steps = 0; k != 0 && k < kQueueEntries && steps < kQueueEntries; ++steps) {
-            hasFlg |= hasFlgBits(queue[k].reg, queue[k].value);
-            k = queue[k].next;
-        }
+        forEachQueued(*this, [&](uint32_t k) { hasFlg |= hasFlgBits(queue[k].reg, queue[k].value); });
         queueHasFlg = hasFlg;
     }
     // Every chained entry ages by one line. The head is the oldest entry, so only it can be due; a
@@ -266,8 +270,9 @@ void SoundDSP::releaseHeldRegisters() {
         std::memcpy(&flags, dirty + 8 * word, 8);
         return flags;
     };
+    constexpr unsigned kWords = sizeof dirty / 8;
     uint64_t anyDirty = 0;
-    for (unsigned word = 0; word < sizeof dirty / 8; ++word) anyDirty |= dirtyWord(word);
+    for (unsigned word = 0; word < kWords; ++word) anyDirty |= dirtyWord(word);
     if (anyDirty == 0) return;
     auto release = [this](uint8_t index) {
         if (!dirty[index]) return;
@@ -276,21 +281,21 @@ void SoundDSP::releaseHeldRegisters() {
         lastChange = change;
         applyEffect(index, regs[index], regs[index] ^ change, WriteSource::Released);
     };
+    // One pass over the registers that `wanted` picks, in index order.
+    auto releaseWhere = [&](auto wanted) {
+        for (unsigned word = 0; word < kWords; ++word) {
+            if (dirtyWord(word) == 0) continue;
+            for (unsigned k = 0; k < 8; ++k) {
+                const auto index = static_cast<uint8_t>(8 * word + k);
+                if (wanted(index)) release(index);
+            }
+        }
+    };
     // Voice registers first, then the global ones, key-on and key-off last.
-    for (unsigned word = 0; word < sizeof dirty / 8; ++word) {
-        if (dirtyWord(word) == 0) continue;
-        for (unsigned k = 0; k < 8; ++k) {
-            const auto index = static_cast<uint8_t>(8 * word + k);
-            if ((index & 0x0F) <= 0x09) release(index);
-        }
-    }
-    for (unsigned word = 0; word < sizeof dirty / 8; ++word) {
-        if (dirtyWord(word) == 0) continue;
-        for (unsigned k = 0; k < 8; ++k) {
-            const auto index = static_cast<uint8_t>(8 * word + k);
-            if ((index & 0x0F) > 0x09 && index != kWriteRegKON && index != kWriteRegKOFF) release(index);
-        }
-    }
+    releaseWhere([](uint8_t index) { return (index & 0x0F) <= 0x09; });
+    releaseWhere([](uint8_t index) {
+        return (index & 0x0F) > 0x09 && index != kWriteRegKON && index != kWriteRegKOFF;
+    });
     release(kWriteRegKON);
     release(kWriteRegKOFF);
 }

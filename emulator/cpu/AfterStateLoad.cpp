@@ -1,5 +1,6 @@
 // What follows every state load: the state the console record derives from what was loaded is
-// rebuilt, and the pad registers go back to the controller.
+// rebuilt, and the pad registers go back to the controller. Before every save, what is kept lazily
+// is written out.
 
 #include <atomic>
 
@@ -25,6 +26,11 @@ void System::restorePadRegisters(int direct) {
     write8(0, 0x4016, last4016);
     write8(0, 0x4200, nmiTimerPad);
     write8(0, 0x4201, port);
+}
+
+void System::beforeStateSave() {
+    KPPU::refreshLayerPointers(ppu);
+    audio.dsp.materialiseQueue();
 }
 
 void System::afterStateLoad(int quickSave, int padDirect) {

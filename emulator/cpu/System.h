@@ -255,6 +255,9 @@ struct System : CPU65816<System> {
     // `padDirect`: the pad registers go to the controller as they stand): the picture unit's derived
     // state, the audio read index, the pad registers, the DSP's checks, then s_clearOutputHook.
     void afterStateLoad(int quickSave, int padDirect);
+    // Before every state save: the fields kept lazily are written out (the picture unit's layer
+    // pointers, the DSP queue's delays), so every save path stores the same bytes.
+    void beforeStateSave();
     // Set by the display side: the LqPhoto filter starts again from a cleared picture after a load.
     static inline void (*s_clearOutputHook)() = nullptr;
     void runFrame();

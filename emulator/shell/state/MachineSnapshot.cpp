@@ -51,8 +51,7 @@ private:
 } // namespace
 
 void MachineSnapshot::Capture(MachineSnapshot& snapshot, KMRD::System& system) {
-    KMRD::KPPU::refreshLayerPointers(system.ppu);
-    system.audio.dsp.materialiseQueue();  // the saved delays are the ones the queue shows now
+    system.beforeStateSave();
     snapshot.bases = statesaver::basesOf(system);
     uint64_t bound = 0;
     for (const Block& block : statesaver::blocks())

@@ -507,8 +507,7 @@ uint32_t boundFor(KMRD::System& system) {
 
 uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
     if (buffer == nullptr || capacity < boundFor(system)) return 0;
-    KMRD::KPPU::refreshLayerPointers(system.ppu);
-    system.audio.dsp.materialiseQueue();  // the saved delays are the ones the queue shows now
+    system.beforeStateSave();
     QuickSaveOutput out{buffer, capacity};
     uint8_t* header = out.take(kHeaderBytes);
     writeQuickSaveLE32(header, kMagicWriting);

@@ -542,8 +542,7 @@ uint32_t Write(Source& source, uint8_t* buffer, uint32_t capacity) {
 }
 
 uint32_t WriteState(KMRD::System& system, uint8_t* buffer, uint32_t capacity) {
-    KMRD::KPPU::refreshLayerPointers(system.ppu);
-    system.audio.dsp.materialiseQueue();  // the saved delays are the ones the queue shows now
+    system.beforeStateSave();
     LiveSource source(system);
     return Write(source, buffer, capacity);
 }
