@@ -72,9 +72,18 @@ void Cpu::enterVector(KX1& k, uint16_t returnAddress, uint16_t vectorAddress) {
     k.cycles += int32_t(k.flagE ? k.io : 2 * k.io);
 }
 
-// NMI and IRQ differ only in the vector address.
-void Cpu::enterNmi(KX1& k) { enterVector(k, k.pc, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress); }
+// NMI and IRQ differ only in the vector address. An entry ends a WAI reached within the entry
+// delay: the pushed address stays the WAI's, so RTI waits again, and a request the handler makes no
+// longer steps the handler's own program word past a byte (a mend: requests alone clear `waiting`
+// otherwise).
+void Cpu::enterNmi(KX1& k) {
+    k.waiting = 0;
+    enterVector(k, k.pc, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress);
+}
 
-void Cpu::enterIrq(KX1& k) { enterVector(k, k.pc, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress); }
+void Cpu::enterIrq(KX1& k) {
+    k.waiting = 0;
+    enterVector(k, k.pc, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress);
+}
 
 }  // namespace KMRD
