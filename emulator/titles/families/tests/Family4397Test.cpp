@@ -410,6 +410,18 @@ std::array<uint16_t, 256> cartridgePalette() {
     return colours;
 }
 
+// The cartridge's image with that palette in it (empty when it cannot be read).
+std::vector<uint8_t> cartridgeImage() {
+    std::vector<uint8_t> image = readTitleImage(FAMILY4397_BIN);
+    if (image.size() < kCartridgePalette + 512) return {};
+    const std::array<uint16_t, 256> palette = cartridgePalette();
+    for (size_t n = 0; n < palette.size(); ++n) {
+        image[kCartridgePalette + 2 * n] = uint8_t(palette[n]);
+        image[kCartridgePalette + 2 * n + 1] = uint8_t(palette[n] >> 8);
+    }
+    return image;
+}
+
 TEST_F(Family4397, Cartridge) {
     const std::array<uint16_t, 256> palette = cartridgePalette();
     struct Run {
@@ -427,12 +439,8 @@ TEST_F(Family4397, Cartridge) {
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         useTitleHandlers(4397, run.stub ? std::optional<uint8_t>(0x22) : std::nullopt);
-        std::vector<uint8_t> image = readTitleImage(FAMILY4397_BIN);
-        ASSERT_GE(image.size(), kCartridgePalette + 512);
-        for (size_t n = 0; n < palette.size(); ++n) {
-            image[kCartridgePalette + 2 * n] = uint8_t(palette[n]);
-            image[kCartridgePalette + 2 * n + 1] = uint8_t(palette[n] >> 8);
-        }
+        const std::vector<uint8_t> image = cartridgeImage();
+        ASSERT_FALSE(image.empty());
         TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
         ASSERT_EQ(machine.status(), 0);
         ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
@@ -465,6 +473,22 @@ TEST_F(Family4397, Cartridge) {
         const uint64_t hash = test::pictureHash(picture);
         EXPECT_EQ(hash, run.hash) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
     }
+}
+
+// The override pair the title's code set is hook state: a reset keeps it as it keeps the record.
+TEST_F(Family4397, ResetKeepsTheOverridePair) {
+    useTitleHandlers(4397);
+    const std::vector<uint8_t> image = cartridgeImage();
+    ASSERT_FALSE(image.empty());
+    TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
+    ASSERT_EQ(machine.status(), 0);
+    ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
+    System& sys = machine.system();
+    ASSERT_EQ(t4397_cgramOverride(sys), 1);
+    ASSERT_EQ(t4397_cgramColour(sys), 0x0421);
+    g_kmrdEmu.Reset();
+    EXPECT_EQ(t4397_cgramOverride(sys), 1);
+    EXPECT_EQ(t4397_cgramColour(sys), 0x0421);
 }
 
 TEST_F(Family4397, VariantsActAsTheDefaultAwayFromTheirTriggers) { expectVariantsDefaultEquivalent({4397}); }
