@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "emulator/cpu/System.h"
 #include "emulator/shell/fuzz/FixtureMachine.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/SaveFile.h"
