@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,17 @@ std::vector<uint8_t> cartridgeImage() {
     return image;
 }
 
+// That image run through its set-up with the title's handlers (`stubOpcode`'s variant stubbed); null
+// when it does not load or its set-up never ends.
+std::unique_ptr<TitleImageMachine> shownCartridge(std::optional<uint8_t> stubOpcode = std::nullopt) {
+    useTitleHandlers(4397, stubOpcode);
+    const std::vector<uint8_t> image = cartridgeImage();
+    if (image.empty()) return nullptr;
+    auto machine = std::make_unique<TitleImageMachine>(image, TitleImageSetup{.title = 4397, .map = TitleMap::Mapping21});
+    if (machine->status() != 0 || !showSetUpPicture(*machine)) return nullptr;
+    return machine;
+}
+
 TEST_F(Family4397, Cartridge) {
     const std::array<uint16_t, 256> palette = cartridgePalette();
     struct Run {
@@ -438,13 +451,9 @@ TEST_F(Family4397, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        useTitleHandlers(4397, run.stub ? std::optional<uint8_t>(0x22) : std::nullopt);
-        const std::vector<uint8_t> image = cartridgeImage();
-        ASSERT_FALSE(image.empty());
-        TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
-        ASSERT_EQ(machine.status(), 0);
-        ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
-        System& sys = machine.system();
+        const auto machine = shownCartridge(run.stub ? std::optional<uint8_t>(0x22) : std::nullopt);
+        ASSERT_NE(machine, nullptr) << "the cartridge did not load or its set-up never ended";
+        System& sys = machine->system();
         EXPECT_EQ(sys.ppu.bPatchEnableA, run.stub ? 0 : 1);
         EXPECT_EQ(sys.ppu.bPatchEnableB, run.stub ? 0 : 0x0421);
 
@@ -477,13 +486,9 @@ TEST_F(Family4397, Cartridge) {
 
 // The override pair the title's code set is hook state: a reset keeps it as it keeps the record.
 TEST_F(Family4397, ResetKeepsTheOverridePair) {
-    useTitleHandlers(4397);
-    const std::vector<uint8_t> image = cartridgeImage();
-    ASSERT_FALSE(image.empty());
-    TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
-    ASSERT_EQ(machine.status(), 0);
-    ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
-    System& sys = machine.system();
+    const auto machine = shownCartridge();
+    ASSERT_NE(machine, nullptr) << "the cartridge did not load or its set-up never ended";
+    System& sys = machine->system();
     ASSERT_EQ(t4397_cgramOverride(sys), 1);
     ASSERT_EQ(t4397_cgramColour(sys), 0x0421);
     g_kmrdEmu.Reset();
