@@ -16,6 +16,7 @@ struct AcceleratorSaveField {
     uint32_t count;        // elements, elementSize apart
     bool throughPointer = false;  // the member is a pointer: the bytes it points at are saved
     bool mustMatch = false;       // a size of the loaded machine: a stream with another value is refused
+    bool (*accepts)(const uint8_t* element) = nullptr;  // a value the record can hold (host order); null: any
 };
 
 std::span<const AcceleratorSaveField> acceleratorSaveFields();

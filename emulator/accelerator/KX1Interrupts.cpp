@@ -72,9 +72,18 @@ void Cpu::enterVector(KX1& k, uint16_t returnAddress, uint16_t vectorAddress) {
     k.cycles += int32_t(k.flagE ? k.io : 2 * k.io);
 }
 
-// NMI and IRQ differ only in the vector address.
-void Cpu::enterNmi(KX1& k) { enterVector(k, k.pc, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress); }
+// NMI and IRQ differ only in the vector address. Entry also ends a wait (a mend: otherwise only a
+// request does): a WAI reached within the entry delay would leave `waiting` set in the handler, and a
+// request the handler makes would step its program word past a byte. The pushed address stays the
+// WAI's, so RTI waits again.
+void Cpu::enterNmi(KX1& k) {
+    k.waiting = 0;
+    enterVector(k, k.pc, k.flagE ? k.nmiVectorAddressEmulation : k.nmiVectorAddress);
+}
 
-void Cpu::enterIrq(KX1& k) { enterVector(k, k.pc, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress); }
+void Cpu::enterIrq(KX1& k) {
+    k.waiting = 0;
+    enterVector(k, k.pc, k.flagE ? k.irqVectorAddressEmulation : k.irqVectorAddress);
+}
 
 }  // namespace KMRD

@@ -236,7 +236,7 @@ void System::buildMemoryMapAccelerator() {
             setTime(own, bank, 3, kAccessAcceleratorIram);
             for (unsigned page = 6; page < 8; ++page) {
                 setBoth(own, bank, page, kPageAcceleratorRamWindow);
-                setTime(own, bank, page, 1024);
+                setTime(own, bank, page, kAccessAcceleratorRam);
             }
             for (unsigned page = 8; page < 16; ++page) {
                 const uintptr_t rom = romEntry(loRomOffset(acceleratorRomBank(bank), page));
@@ -248,12 +248,12 @@ void System::buildMemoryMapAccelerator() {
             for (unsigned page = 0; page < 16; ++page) {
                 setBoth(pages, bank, page, kPageCartRam256KWindow);
                 setBoth(own, bank, page, kPageCartRam256KWindow);
-                setTime(own, bank, page, 1024);
+                setTime(own, bank, page, kAccessAcceleratorRam);
             }
         } else if (bank >= 0x60 && bank <= 0x6F) {
             for (unsigned page = 0; page < 16; ++page) {
                 setBoth(own, bank, page, kPageAcceleratorBitmap);
-                setTime(own, bank, page, 1024);
+                setTime(own, bank, page, kAccessAcceleratorRam);
             }
         } else if (bank >= 0xC0) {
             for (unsigned page = 0; page < 16; ++page) {

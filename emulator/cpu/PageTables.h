@@ -4,6 +4,7 @@
 // address of the 4 KiB block that backs the page (entry + (address & 0xFFF) is the byte).
 
 #include <cstdint>
+#include <cstring>
 
 namespace KMRD {
 
@@ -33,6 +34,28 @@ inline constexpr int kScratchRamSize = 8192;
 inline constexpr int16_t kAccessSlow = 2048;
 inline constexpr int16_t kAccessFast = 1536;
 inline constexpr int16_t kAccessAcceleratorIram = 512;
+inline constexpr int16_t kAccessAcceleratorRam = 1024;  // the accelerator's BW-RAM, window and bitmap
+
+// The times the map builders give a page (the $420D rewrite included): the main map's, and the
+// accelerator map's. A restored state holding any other time is refused; a time of 0 or below would
+// stop a processor's counter.
+inline constexpr bool isMainMapAccessTime(int16_t time) {
+    return time == kAccessSlow || time == kAccessFast || time == kAccessAcceleratorIram;
+}
+inline constexpr bool isAcceleratorMapAccessTime(int16_t time) {
+    return isMainMapAccessTime(time) || time == kAccessAcceleratorRam;
+}
+// The same on an element as the state readers hold it (two bytes, host order).
+inline bool holdsMainMapAccessTime(const uint8_t* element) {
+    int16_t time;
+    std::memcpy(&time, element, sizeof time);
+    return isMainMapAccessTime(time);
+}
+inline bool holdsAcceleratorMapAccessTime(const uint8_t* element) {
+    int16_t time;
+    std::memcpy(&time, element, sizeof time);
+    return isAcceleratorMapAccessTime(time);
+}
 
 // Page index of a bus address; the mask keeps a program address with its carry byte in range.
 inline constexpr uint32_t pageIndex(uint32_t address24) { return (address24 >> 12) & 0xFFF; }

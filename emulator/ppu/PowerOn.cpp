@@ -227,7 +227,12 @@ void checkRendererSlots(KPPU& k) {
 } // namespace
 
 void KPPU::powerOn(KPPU& k, System* owner, uint16_t visibleLines) {
+    // Title 4397's colour-RAM override pair is hook state the picture unit holds (TitleHookAccess.h):
+    // like the rest of the hook state it lives on across a reset (a built record holds zeros).
+    const uint16_t patchEnableA = k.bPatchEnableA, patchEnableB = k.bPatchEnableB;
     std::memset(static_cast<void*>(&k), 0, sizeof k);
+    k.bPatchEnableA = patchEnableA;
+    k.bPatchEnableB = patchEnableB;
     k.pSystem = owner;
     placeStorage(k);
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emulator/accelerator/tests/KX1Harness.h"
 #include "emulator/titles/rompatches/RomPatches.h"
@@ -129,6 +131,63 @@ TEST_F(Kx1SoftwareInterrupts, WaitEndedByAnInterruptRequest) {
         EXPECT_EQ(k.pbr, 0x12);
         EXPECT_EQ(k.pc, 0x3457) << "after the WAI";
         EXPECT_EQ(k.s, 0x01FF);
+    }
+}
+
+// A WAI reached while an NMI or IRQ is already on its way: the entry ends the wait, so the DMA the
+// handler starts (its finished request enabled) steps no handler byte; RTI returns to the WAI, which
+// waits again.
+TEST_F(Kx1SoftwareInterrupts, WaitReachedWithinTheEntryDelay) {
+    const struct Row {
+        const char* name;
+        Kx1Request request;
+        uint16_t vectorRegister;  // the low byte of the handler's address
+    } rows[] = {
+        {"NMI pending", Kx1Request::NmiFromCpu, 0x2205},
+        {"IRQ pending", Kx1Request::IrqFromCpu, 0x2207},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Kx1Harness::SetUp();
+        KX1& k = kx1();
+        k.pages.read[pageIndex(0x123456)] = k.pages.write[pageIndex(0x123456)] = kPageUnmapped;  // plain memory
+        poke(0x123456, 0xCB);                                                  // WAI
+        const std::vector<uint8_t> handler = {0xA9, 0x02,                      // LDA #$02
+                                              0x8D, 0x36, 0x22,                // STA $2236: the DMA starts
+                                              0xE8,                            // INX
+                                              0x40};                           // RTI
+        for (size_t i = 0; i < handler.size(); ++i) poke(uint32_t(0x009000 + i), handler[i]);
+        hostByte(0x0001FF);
+        // One I-RAM byte to I-RAM; the finished request and both entries enabled.
+        for (const auto& [address, value] :
+             std::vector<std::pair<uint16_t, uint8_t>>{{row.vectorRegister, 0x00}, {uint16_t(row.vectorRegister + 1), 0x90},
+                                                       {0x220A, 0xB0}, {0x2230, 0x02}, {0x2232, 0x00}, {0x2233, 0x01},
+                                                       {0x2234, 0x00}, {0x2238, 0x01}, {0x2239, 0x00}, {0x2235, 0x00}})
+            k.writeRegister(address, value);
+        setRegisters(k, 0, {.x = 0x0010, .s = 0x01FF, .pbr = 0x12, .pc = 0x3456});
+        k.held = 0;
+        k.interruptPending = k.irqSource = 0;
+        k.nmiDelay = k.irqDelay = 0;
+        k.requestInterrupt(row.request);
+        Cpu::step(k);
+        ASSERT_EQ(k.waiting, 1);
+        ASSERT_EQ(k.pc, 0x3456);
+        for (int tick = 0; tick < 8 && k.pc == 0x3456; ++tick) sys->tickKX1Interrupts();
+        ASSERT_EQ(k.pc, 0x9000) << "the handler is entered";
+        EXPECT_EQ(k.waiting, 0) << "the entry ends the wait";
+        Cpu::step(k);
+        Cpu::step(k);
+        EXPECT_NE(k.kx1Status & 0x20, 0) << "the DMA ran";
+        EXPECT_EQ(k.pc, 0x9005) << "no handler byte skipped";
+        Cpu::step(k);
+        EXPECT_EQ(k.x, 0x0011);
+        Cpu::step(k);
+        EXPECT_EQ(k.pbr, 0x12);
+        EXPECT_EQ(k.pc, 0x3456) << "RTI returns to the WAI";
+        EXPECT_EQ(k.s, 0x01FF);
+        Cpu::step(k);
+        EXPECT_EQ(k.waiting, 1) << "and waits again";
+        EXPECT_EQ(k.pc, 0x3456);
     }
 }
 

@@ -100,10 +100,18 @@ uint8_t CommandCoprocessor::read(uint16_t address) {
         resultPos = 16;
     }
     --resultsRemaining;
-    if (isTableReadOut(commandByte)) {
-        // Every read of the read-out delivers the table: word n / 2 of read n, low byte first.
+    if (isTableReadOut(commandByte) && paramsRemaining == 0) {
+        // The table command has run: every read of its read-out delivers the table, word n / 2 of
+        // read n, low byte first.
         const uint16_t word = uint16_t(s_dataTable[readNumber >> 1]);
         byte = uint8_t(readNumber & 1 ? word >> 8 : word);
+    } else if (isTableReadOut(commandByte)) {
+        // The table command waits for its parameter: the earlier command's bytes come as they are,
+        // and only the last is replaced by a table byte the new position chooses.
+        if (resultsRemaining == 0) {
+            const uint16_t word = uint16_t(s_dataTable[resultPos >> 1]);
+            byte = uint8_t(resultPos & 1 ? word : word >> 8);
+        }
     } else if (resultsRemaining == 0 && isStreaming(commandByte)) {
         resultsRemaining = kStreamLineBytes;
         resultPos = 0;

@@ -17,6 +17,7 @@ std::span<const QuickSaveField> acceleratorRecordFields() {
                                  [](KMRD::System& s) { return reinterpret_cast<uint8_t*>(&s.kx1); }, unit.mustMatch};
             field.recordOffset = unit.offset;
             field.throughPointer = unit.throughPointer;
+            field.accepts = unit.accepts;
             field.pageArea = [](KMRD::System& s) { return s.kx1.pages.scratchRam; };
             all.push_back(field);
         }

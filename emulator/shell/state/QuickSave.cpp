@@ -368,6 +368,10 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
                                                            : decodePointer(system, row.kind, value, slot);
             if (!decoded) return false;
             if (apply) std::memcpy(element, &slot, sizeof slot);
+        } else if (field->accepts != nullptr && !apply) {
+            uint8_t value[8];
+            loadValue(value, in + i * field->hostSize, field->hostSize);
+            if (!field->accepts(value)) return false;
         } else if (field->mustMatch && !apply) {
             uint8_t value[8];
             loadValue(value, in + i * field->hostSize, field->hostSize);

@@ -140,7 +140,9 @@ const QuickSaveField kSystemFields[] = {
                    [](KMRD::System& s) { return bytesOf(s.pages.read); }},
     QuickSaveField{0x902, sizeof(uintptr_t), KMRD::kPageCount, sizeof(uintptr_t),
                    [](KMRD::System& s) { return bytesOf(s.pages.write); }},
-    QuickSaveField{0x903, 2, KMRD::kPageCount, 2, [](KMRD::System& s) { return bytesOf(s.pages.accessTime); }},
+    QuickSaveField{.tag = 0x903, .hostSize = 2, .count = KMRD::kPageCount, .stride = 2,
+                   .locate = [](KMRD::System& s) { return bytesOf(s.pages.accessTime); },
+                   .accepts = KMRD::holdsMainMapAccessTime},
     FIELD(0x904, uint8_t, 1, s.pages.fastRom),
     QuickSaveField{0xFE1, 1, 32768, 1, [](KMRD::System& s) { return bytesOf(s.ioShadow); }},
 };

@@ -38,6 +38,9 @@ struct QuickSaveField {
     bool throughPointer = false;
     // Page-slot rows: the 8 KiB page area of the map they hold (null: the main map's).
     uint8_t* (*pageArea)(KMRD::System& system) = nullptr;
+    // Plain rows: whether the record can hold an element (host order); another value refuses the
+    // stream (null: any value).
+    bool (*accepts)(const uint8_t* element) = nullptr;
 };
 
 inline constexpr uint8_t kLayerRenderers = 1;

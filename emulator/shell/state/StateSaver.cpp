@@ -391,6 +391,9 @@ bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
             for (uint32_t i = 0; i < field.count; ++i) {
                 const uint8_t* value = bytes + size_t(i) * field.width;
                 uint8_t* element = host + size_t(i) * field.stride;
+                if ((field.flags & kAccessTime) && !(field.base == kMapAccelerator ? KMRD::holdsAcceleratorMapAccessTime(value)
+                                                                                   : KMRD::holdsMainMapAccessTime(value)))
+                    return false;
                 if (field.flags & kWaitLoopIndex) {
                     uint64_t stream = 0;
                     std::memcpy(&stream, value, field.width);

@@ -50,6 +50,7 @@ enum FieldFlags : uint8_t {
     kShared = 2,     // read between full barriers (the audio thread touches it)
     kBoolean = 4,    // stored back as 0 or 1
     kWaitLoopIndex = 8,  // a polling-loop descriptor index: above the last descriptor refuses the stream
+    kAccessTime = 16,    // a page's access time (base: which map): a time its builders never give refuses the stream
 };
 
 struct Field {

@@ -346,7 +346,7 @@ const Field kBlock11[] = {
 const Field kBlock12[] = {
     PAGES(kMapMain, s.pages.read[0]),
     PAGES(kMapMain, s.pages.write[0]),
-    ARRAY(2, KMRD::kPageCount, s.pages.accessTime[0]),
+    ACCESS_TIMES(kMapMain, s.pages.accessTime[0]),
     FLAGGED(ONE(1, s.pages.fastRom), kBoolean),
 };
 
@@ -445,7 +445,7 @@ const Field kBlock14[] = {
     NONE(2, 1),  // state half-word 5
     PAGES(kMapAccelerator, s.kx1.pages.read[0]),
     PAGES(kMapAccelerator, s.kx1.pages.write[0]),
-    ARRAY(2, KMRD::kPageCount, s.kx1.pages.accessTime[0]),
+    ACCESS_TIMES(kMapAccelerator, s.kx1.pages.accessTime[0]),
     FLAGGED(ONE(1, s.kx1.pages.fastRom), kBoolean),
 };
 

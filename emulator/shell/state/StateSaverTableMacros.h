@@ -44,6 +44,11 @@ extern KMRD::System& s;
                         }}
 // `n` positions of `width` bytes with no value of ours.
 #define NONE(W, n) ::statesaver::Field{.kind = ::statesaver::FieldKind::Value, .width = W, .count = n}
+// The access times of one map's pages.
+#define ACCESS_TIMES(map, expression)                                                                     \
+    ::statesaver::Field{.kind = ::statesaver::FieldKind::Value, .width = 2, .base = map,                  \
+                        .flags = ::statesaver::kAccessTime, .count = KMRD::kPageCount, .hostSize = 2,     \
+                        .stride = 2, .locate = SAVER_LOCATE(expression)}
 #define RELATIVE(B, expression)                                                                        \
     ::statesaver::Field{.kind = ::statesaver::FieldKind::Relative, .base = B, .count = 1,               \
                         .stride = sizeof(void*), .locate = SAVER_LOCATE(expression)}

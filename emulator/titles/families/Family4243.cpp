@@ -51,8 +51,8 @@ constexpr uint32_t kWhiteSwitch = 0x0D07;
 constexpr int kGreyColourSets[] = {65, 81, 97, 113};
 
 void armFlash(TitleHookState& hooks, int32_t countdown, int32_t mode) {
-    hooks.t4243_flashCountdown = countdown;
-    hooks.t4243_flashMode = mode;
+    hookStore(hooks.t4243_flashCountdown, countdown);
+    hookStore(hooks.t4243_flashMode, mode);
 }
 
 void setLowByte(CPU& cpu, uint8_t value) { cpu.a = uint16_t((cpu.a & 0xFF00) | value); }
@@ -80,7 +80,9 @@ template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
     if (at24(cpu, kResetSei)) {
         TitleHookState& hooks = cpu.system().titleHooks;
-        hooks.t4243_key = hooks.t4243_flashCountdown = hooks.t4243_flashMode = 0;
+        hooks.t4243_key = 0;
+        hookStore(hooks.t4243_flashCountdown, 0);
+        hookStore(hooks.t4243_flashMode, 0);
         hooks.t4243_active = hooks.t4243_blinkMode = hooks.t4243_storeValue = 0;
     }
     defaultBody<0x78>(cpu);
@@ -91,7 +93,8 @@ template <unsigned Title>
 KMRD_VARIANT_BODY jumpIndirectLong(CPU& cpu) {
     if (at24(cpu, kFrameJump)) {
         int32_t& countdown = cpu.system().titleHooks.t4243_flashCountdown;
-        countdown = countdown <= 0 ? 0 : std::min(countdown - 1, kCountdownMax);
+        const int32_t left = hookLoad(countdown);
+        hookStore(countdown, left <= 0 ? 0 : std::min(left - 1, kCountdownMax));
     }
     defaultBody<0xDC>(cpu);
 }

@@ -102,7 +102,7 @@ KMRD_VARIANT_BODY jumpLong(CPU& cpu) {
     if (at24(cpu, kFrameJump)) {
         TitleHookState& hooks = cpu.system().titleHooks;
         hooks.t4248_flashCountdown = std::clamp(hooks.t4248_flashCountdown - 1, 0, kCountdownMax);
-        hooks.t4248_filterLevel = paletteIsTheScene(cpu.system().ppu) ? kLevelMatch : kLevelOther;
+        hookStore(hooks.t4248_filterLevel, paletteIsTheScene(cpu.system().ppu) ? kLevelMatch : kLevelOther);
         hooks.t4248_sceneTimer = int16_t(std::max(hooks.t4248_sceneTimer - 1, 0));
     }
     defaultBody<0x5C>(cpu);
@@ -118,7 +118,7 @@ template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
     if (at24(cpu, kResetSei)) {
         TitleHookState& hooks = cpu.system().titleHooks;
-        hooks.t4248_filterLevel = kLevelOther;
+        hookStore(hooks.t4248_filterLevel, kLevelOther);
         hooks.t4248_flashCountdown = hooks.t4248_halveFixedColour = 0;
         hooks.t4248_sceneTimer = 0;
     }

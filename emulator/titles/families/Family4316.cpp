@@ -70,7 +70,8 @@ template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
     if (at24(cpu, kResetSei)) {
         TitleHookState& hooks = cpu.system().titleHooks;
-        hooks.t4316_flashState = hooks.t4316_saved5C = hooks.t4316_armed = hooks.t4316_longHold = 0;
+        hooks.t4316_flashState = hooks.t4316_saved5C = hooks.t4316_armed = 0;
+        hookStore(hooks.t4316_longHold, 0);
     }
     defaultBody<0x78>(cpu);
 }
@@ -100,7 +101,7 @@ KMRD_VARIANT_BODY storeAbsolute(CPU& cpu) {
 template <unsigned Title>
 KMRD_VARIANT_BODY storeXAbsolute(CPU& cpu) {
     if (at24(cpu, addr4316_longHold) && workRamWord(cpu.system(), 0x1F60) == 0xC2A8)
-        cpu.system().titleHooks.t4316_longHold = kLongHoldFrames;
+        hookStore(cpu.system().titleHooks.t4316_longHold, kLongHoldFrames);
     defaultBody<0x8E>(cpu);
 }
 
@@ -144,7 +145,7 @@ KMRD_VARIANT_BODY resetStatus(CPU& cpu) {
 template <unsigned Title>
 KMRD_VARIANT_BODY pullX(CPU& cpu) {
     if (at24(cpu, kFlashHoldPull) && cpu.system().workRam[0x11F0] == 15)
-        cpu.system().titleHooks.t4316_flashHold = kFlashHoldFrames;
+        hookStore(cpu.system().titleHooks.t4316_flashHold, kFlashHoldFrames);
     defaultBody<0xFA>(cpu);
 }
 
@@ -232,7 +233,8 @@ int n4316_DimRamColours(CPU& cpu) {
     using namespace family4316;
     System& sys = cpu.system();
     constexpr uint32_t watched = TitleValues<Title>::watchedWord;
-    if (workRamWord(sys, watched) != 0x1F1F || sys.workRam[watched + 2] != 0x1F || sys.titleHooks.t4316_fadeStep == 0)
+    if (workRamWord(sys, watched) != 0x1F1F || sys.workRam[watched + 2] != 0x1F ||
+        hookLoad(sys.titleHooks.t4316_fadeStep) == 0)
         return 0;
     for (const uint32_t at : {kRed, kGreen, kBlue, watched, watched + 1, watched + 2}) sys.workRam[at] = kColourLow;
     return 0;
@@ -323,10 +325,11 @@ int n4316_SetFadeStepFromRam(CPU& cpu) {
     const uint8_t step = ram[kScene5B];
     if constexpr (Title == 4317) {
         // $005B = 230, 233, ... 245 gives 40, 32, ... 0.
-        if (ram[kScene5C] == 55 && step >= 230 && step <= 245 && (step - 230) % 3 == 0) fadeStep = (245 - step) / 3 * 8;
+        if (ram[kScene5C] == 55 && step >= 230 && step <= 245 && (step - 230) % 3 == 0)
+            hookStore(fadeStep, (245 - step) / 3 * 8);
     } else if (ram[kScene5C] == 56) {
-        if (step == 24) fadeStep = 0;
-        if (step == 32) fadeStep = 30;
+        if (step == 24) hookStore(fadeStep, 0);
+        if (step == 32) hookStore(fadeStep, 30);
     }
     return 0;
 }

@@ -45,10 +45,13 @@ KMRD_VARIANT_BODY loadImmediate(CPU& cpu) {
 template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
     TitleHookState& hooks = cpu.system().titleHooks;
-    if (at23(cpu, kResetSei))
-        hooks.t4327_flashCountdown = hooks.t4327_flashStrength = 0;
-    else if (at23(cpu, addr4327_countdownTick))
-        hooks.t4327_flashCountdown = hooks.t4327_flashCountdown > 0 ? hooks.t4327_flashCountdown - 1 : 0;
+    if (at23(cpu, kResetSei)) {
+        hookStore(hooks.t4327_flashCountdown, 0);
+        hookStore(hooks.t4327_flashStrength, 0);
+    } else if (at23(cpu, addr4327_countdownTick)) {
+        const int32_t left = hookLoad(hooks.t4327_flashCountdown);
+        hookStore(hooks.t4327_flashCountdown, left > 0 ? left - 1 : 0);
+    }
     defaultBody<0x78>(cpu);
 }
 
@@ -56,8 +59,8 @@ template <unsigned Title>
 KMRD_VARIANT_BODY storeYAbsolute(CPU& cpu) {
     if (at23(cpu, kArmFlash)) {
         TitleHookState& hooks = cpu.system().titleHooks;
-        hooks.t4327_flashStrength = kArmedStrength;
-        hooks.t4327_flashCountdown = kArmedCountdown;
+        hookStore(hooks.t4327_flashStrength, kArmedStrength);
+        hookStore(hooks.t4327_flashCountdown, kArmedCountdown);
     }
     defaultBody<0x8C>(cpu);
 }

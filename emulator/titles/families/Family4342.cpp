@@ -119,7 +119,7 @@ KMRD_VARIANT_BODY returnLong(CPU& cpu) {
 
 template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
-    if (at24(cpu, kResetSei)) cpu.system().titleHooks.t4342_flashTimer = 0;
+    if (at24(cpu, kResetSei)) hookStore(cpu.system().titleHooks.t4342_flashTimer, 0);
     defaultBody<0x78>(cpu);
 }
 
@@ -148,11 +148,11 @@ template <unsigned Title>
 KMRD_VARIANT_BODY loadImmediate(CPU& cpu) {
     System& sys = cpu.system();
     if (at24(cpu, kLongFilterLoad)) {
-        sys.titleHooks.t4342_flashTimer = kLongFilterFrames;
+        hookStore(sys.titleHooks.t4342_flashTimer, kLongFilterFrames);
     } else if (at24(cpu, kColourSetLoad)) {
         writeColoursFromOne(sys, kColourSet);
     } else if (at24(cpu, kRomColoursLoad)) {
-        sys.titleHooks.t4342_flashTimer = 0;
+        hookStore(sys.titleHooks.t4342_flashTimer, 0);
         writeRomColours(sys);
     }
     defaultBody<0xA9>(cpu);

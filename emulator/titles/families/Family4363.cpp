@@ -87,7 +87,9 @@ void setA8(CPU& cpu, int value) { cpu.a = uint16_t((cpu.a & 0xFF00) | uint8_t(va
 
 [[gnu::noinline]] void clearState(TitleHookState& hooks, bool countdownToo) {
     hooks.t4363_scene = hooks.t4363_fadeWeight = hooks.t4363_passCount = 0;
-    hooks.t4363_flashCountdown = hooks.t4363_flashRise = hooks.t4363_paletteKey = 0;
+    hookStore(hooks.t4363_flashCountdown, 0);
+    hookStore(hooks.t4363_flashRise, 0);
+    hooks.t4363_paletteKey = 0;
     if (countdownToo) hooks.t4363_countdown = 0;
 }
 
@@ -556,8 +558,8 @@ void setTitleHookAddresses4363(uint16_t) {
     switch (hooks.t4363_scene) {
     case k2387:
     case k2388:
-        hooks.t4363_flashCountdown = kFlashFrames;
-        hooks.t4363_flashRise = kFlashRise;
+        hookStore(hooks.t4363_flashCountdown, kFlashFrames);
+        hookStore(hooks.t4363_flashRise, kFlashRise);
         cpu.a = uint16_t((cpu.a & 0xE0) | (cpu.a & 0x1F) * 60 / 100);
         break;
     case k2389: {

@@ -34,8 +34,8 @@ bool coloursAre(const KPPU& k, const std::array<uint16_t, 16>& reference, int sk
 void setLowByte(CPU& cpu, uint8_t value) { cpu.a = uint16_t((cpu.a & 0xFF00) | value); }
 
 void flash(TitleHookState& hooks, int32_t frames) {
-    hooks.t4396_flashFrames = frames;
-    hooks.t4396_flashLevel = 3;
+    hookStore(hooks.t4396_flashFrames, frames);
+    hookStore(hooks.t4396_flashLevel, 3);
 }
 
 void clearFixedBlueGreen(CPU& cpu) {
@@ -47,7 +47,9 @@ template <unsigned Title>
 KMRD_VARIANT_BODY clearDecimal(CPU& cpu) {
     if (at24(cpu, kResetCld)) {
         TitleHookState& hooks = cpu.system().titleHooks;
-        hooks.t4396_flashFrames = hooks.t4396_flashLevel = hooks.t4396_jslMark = 0;
+        hookStore(hooks.t4396_flashFrames, 0);
+        hookStore(hooks.t4396_flashLevel, 0);
+        hooks.t4396_jslMark = 0;
     }
     defaultBody<0xD8>(cpu);
 }
@@ -75,9 +77,9 @@ KMRD_VARIANT_BODY storeAbsolute(CPU& cpu) {
         flash(hooks, 3);
         if ((cpu.a & 0xFF) == kSceneA) {
             if (coloursAre(k, family4396References[0]))
-                hooks.t4396_flashLevel = 5;
+                hookStore(hooks.t4396_flashLevel, 5);
             else if (coloursAre(k, family4396References[1]) || coloursAre(k, family4396References[2]))
-                hooks.t4396_flashLevel = 4;
+                hookStore(hooks.t4396_flashLevel, 4);
         }
     } else if (at24(cpu, kFixedStore1)) {
         clearFixedBlueGreen(cpu);

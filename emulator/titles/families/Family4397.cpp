@@ -120,14 +120,11 @@ bool endScene(TitleHookState& hooks, int32_t scene) {
     return true;
 }
 
-// Above the cap: the cap; below 0: 0; else one less down to 0.
+// Above the cap: the cap; below 0: 0; else one less down to 0. The count may be one the flash
+// compensation shares.
 void countDown(int32_t& count, int32_t cap) {
-    if (count > cap)
-        count = cap;
-    else if (count < 0)
-        count = 0;
-    else if (count > 0)
-        --count;
+    const int32_t value = hookLoad(count);
+    hookStore(count, value > cap ? cap : value <= 0 ? 0 : value - 1);
 }
 
 uint32_t pointerAt(const System& sys) {
@@ -164,7 +161,9 @@ template <unsigned Title>
 KMRD_VARIANT_BODY setInterruptDisable(CPU& cpu) {
     if (at24(cpu, kResetSei)) {
         TitleHookState& hooks = hooksOf(cpu);
-        hooks.t4397_flashCount = hooks.t4397_flashLevel = hooks.t4397_sceneTimer = hooks.t4397_scene = 0;
+        hookStore(hooks.t4397_flashCount, 0);
+        hookStore(hooks.t4397_flashLevel, 0);
+        hooks.t4397_sceneTimer = hooks.t4397_scene = 0;
         hooks.t4397_mark = 0;
         t4397_cgramOverride(cpu.system()) = t4397_cgramColour(cpu.system()) = 0;
     }
@@ -285,8 +284,8 @@ KMRD_VARIANT_BODY loadAbsolute(CPU& cpu) {
         for (const bool matches : {signatureMatches(cpu.system(), family4397FlashSignatureA),
                                    signatureMatches(cpu.system(), family4397FlashSignatureB)})
             if (matches) {
-                hooks.t4397_flashCount = kFlashFrames;
-                hooks.t4397_flashLevel = kFlashLevel;
+                hookStore(hooks.t4397_flashCount, kFlashFrames);
+                hookStore(hooks.t4397_flashLevel, kFlashLevel);
             }
     }
     defaultBody<0xAD>(cpu);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/tests/ProgramFolder.h"
@@ -168,6 +169,11 @@ protected:
 
     static System& machine() { return *KMRDEmuCore::s_system; }
 
+    // Power-on and the emulator's reset, by name.
+    static std::vector<std::pair<const char*, std::function<void()>>> powerOnAndReset() {
+        return {{"power-on", [] { machine().powerOn(); }}, {"reset", [] { g_kmrdEmu.Reset(); }}};
+    }
+
     // Pattern A in, `save`, pattern B in, `load`: every field the format carries holds A again, every
     // other byte of the record keeps B.
     void roundTrip(bool stateSaver, const std::function<std::vector<uint8_t>()>& save,
@@ -308,11 +314,7 @@ TEST_F(HookState, StateSaverCarriesBlocksFourAndNine) {
 }
 
 TEST_F(HookState, PowerOnAndResetSetOnlyThe4278Pair) {
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"power-on", [] { machine().powerOn(); }},
-        {"reset", [] { g_kmrdEmu.Reset(); }},
-    };
-    for (const auto& [name, run] : cases) {
+    for (const auto& [name, run] : powerOnAndReset()) {
         SCOPED_TRACE(name);
         System& s = machine();
         Pattern(4278).apply(s, false);
@@ -323,6 +325,20 @@ TEST_F(HookState, PowerOnAndResetSetOnlyThe4278Pair) {
         const uint8_t* after = reinterpret_cast<const uint8_t*>(&s.titleHooks);
         const uint8_t* want = reinterpret_cast<const uint8_t*>(&expected);
         for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(after[i], want[i]) << "record byte " << i;
+    }
+}
+
+// The hook fields other units hold (title 4397's colour-RAM override pair in the picture unit) live on
+// across power-on and reset as the record does.
+TEST_F(HookState, PowerOnAndResetKeepTheFieldsOtherUnitsHold) {
+    for (const auto& [name, run] : powerOnAndReset()) {
+        SCOPED_TRACE(name);
+        System& s = machine();
+        t4397_cgramOverride(s) = 1;
+        t4397_cgramColour(s) = 0x0421;
+        run();
+        EXPECT_EQ(t4397_cgramOverride(s), 1);
+        EXPECT_EQ(t4397_cgramColour(s), 0x0421);
     }
 }
 

@@ -184,6 +184,37 @@ TEST(CmdCopPort, TableReadOut) {
     }
 }
 
+// A table command byte written while an earlier command's results are pending: those bytes are read
+// back as they are, the last replaced by the table byte of the new position (for even positions the
+// high byte of word position / 2); the table command itself then runs its read-out.
+TEST(CmdCopPort, PendingBytesBeforeATableCommand) {
+    const std::vector<uint8_t> distance = {0x08, 3, 0, 4, 0, 12, 0};  // four result bytes
+    for (uint8_t command : {0x17, 0x1F, 0x37, 0x3F}) {
+        SCOPED_TRACE(int(command));
+        CommandCoprocessor reference = poweredUnit();
+        CommandCoprocessor unit = poweredUnit();
+        for (uint8_t byte : distance) {
+            reference.write(kDataPort, byte);
+            unit.write(kDataPort, byte);
+        }
+        ASSERT_EQ(unit.resultsRemaining, 4);
+        unit.write(kDataPort, command);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(int(unit.read(kDataPort)), int(reference.read(kDataPort))) << "byte " << i;
+        const uint16_t word2 = uint16_t(CommandCoprocessor::s_dataTable[2]);
+        EXPECT_EQ(int(unit.read(kDataPort)), word2 >> 8) << "the last byte: the high byte of word 2 (position 4)";
+        EXPECT_EQ(unit.resultsRemaining, 0);
+        EXPECT_EQ(unit.read(kDataPort), 0xFF);
+        // The reads put the port back to the command phase: the table command is written again.
+        for (uint8_t byte : {command, uint8_t(0), uint8_t(0)}) unit.write(kDataPort, byte);
+        ASSERT_EQ(unit.resultsRemaining, 2048);
+        for (int word = 0; word < 2; ++word) {
+            const uint16_t expected = uint16_t(CommandCoprocessor::s_dataTable[word]);
+            EXPECT_EQ(int(unit.read(kDataPort)), expected & 0xFF);
+            EXPECT_EQ(int(unit.read(kDataPort)), expected >> 8);
+        }
+    }
+}
+
 // Parameter bytes past the count (a restored port with nothing expected) land on position 15 and
 // start nothing.
 TEST(CmdCopPort, ExtraParameterBytesStartNothing) {

@@ -70,11 +70,20 @@ TEST_F(AcceleratorState, HostileStreams) {
     KMRD::System& s = kx1Machine();
     const std::vector<uint8_t> save = quickSave();
     ASSERT_FALSE(save.empty());
+    // Access times of the pages the two processors run from: 0 and -1 would stop their counters.
+    const uint32_t mainPage = KMRD::pageIndex(s.programCounter);
+    const uint32_t kx1Page = KMRD::pageIndex(uint32_t(s.kx1.pbr & 0xFF) << 16 | s.kx1.pc);
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
         bool loads;
     } cases[] = {
+        {"accelerator program page's time 0", kx1Patched(save, 0x162, 2 * kx1Page, {0x00, 0x00}), false},
+        {"accelerator program page's time -1", kx1Patched(save, 0x162, 2 * kx1Page, {0xFF, 0xFF}), false},
+        {"accelerator page time 1536 + 1", kx1Patched(save, 0x162, 2 * kx1Page, {0x06, 0x01}), false},
+        {"main program page's time 0", kx1Patched(save, 0x903, 2 * mainPage, {0x00, 0x00}), false},
+        {"main program page's time -1", kx1Patched(save, 0x903, 2 * mainPage, {0xFF, 0xFF}), false},
+        {"main page time 1024, the accelerator map's own", kx1Patched(save, 0x903, 2 * mainPage, {0x04, 0x00}), false},
         {"accelerator window within 8 KiB of the buffer's end",
          kx1Patched(save, 0x221, 0, kx1BigEndian(KMRD::System::kCartridgeRamCapacity - 4096)), false},
         {"main-CPU window at the buffer's end",
@@ -95,6 +104,7 @@ TEST_F(AcceleratorState, HostileStreams) {
         if (!c.loads) {
             EXPECT_EQ(status, 1u);
             EXPECT_EQ(quickSave(), before);
+            for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // a hang here outlasts the test's time limit
             continue;
         }
         EXPECT_EQ(status, 0u);
@@ -135,11 +145,27 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
     const auto le = [](uint32_t value) {
         return std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     };
+    // A stream written with one access time changed, the machine's own put back.
+    const auto withTime = [&](int16_t* time, int16_t value) {
+        const int16_t kept = *time;
+        *time = value;
+        std::vector<uint8_t> out(statesaver::capacityFor(s));
+        out.resize(statesaver::WriteState(s, out.data(), uint32_t(out.size())));
+        *time = kept;
+        return out;
+    };
+    int16_t* kx1Time = &s.kx1.pages.accessTime[KMRD::pageIndex(uint32_t(s.kx1.pbr & 0xFF) << 16 | s.kx1.pc)];
+    int16_t* mainTime = &s.pages.accessTime[KMRD::pageIndex(s.programCounter)];
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
         bool loads;
     } cases[] = {
+        {"accelerator program page's time 0", withTime(kx1Time, 0), false},
+        {"accelerator program page's time -1", withTime(kx1Time, -1), false},
+        {"main program page's time 0", withTime(mainTime, 0), false},
+        {"main program page's time -1", withTime(mainTime, -1), false},
+        {"main page time 1024, the accelerator map's own", withTime(mainTime, KMRD::kAccessAcceleratorRam), false},
         {"main-CPU window within 8 KiB of the buffer's end",
          patched({{windows, le(KMRD::System::kCartridgeRamCapacity - 4096)}}), false},
         {"accelerator window at the buffer's end", patched({{windows + 4, le(KMRD::System::kCartridgeRamCapacity)}}), false},
@@ -157,6 +183,7 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
             std::vector<uint8_t> after(statesaver::capacityFor(s));
             after.resize(statesaver::WriteState(s, after.data(), uint32_t(after.size())));
             EXPECT_EQ(after, before);
+            for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // a hang here outlasts the test's time limit
             continue;
         }
         EXPECT_EQ(s.kx1.flagE, 0);

@@ -240,14 +240,14 @@ TEST_F(QuickSaveMachine, AcceleratorRegisters) {
     kx1.pc = 0x8765;
     kx1.openBus = 0x5A;
     kx1.cycles = -1234;
-    kx1.pages.accessTime[0x123] = 6;
+    kx1.pages.accessTime[0x123] = KMRD::kAccessAcceleratorRam;  // saved times are the builders' own
     kx1.pages.fastRom = 1;
     const std::vector<int64_t> saved = registers();
     const std::vector<uint8_t> bytes = save();
     kx1.pbr = kx1.openBus = kx1.pages.fastRom = 0;
     kx1.pc = 0;
     kx1.cycles = 0;
-    kx1.pages.accessTime[0x123] = 8;
+    kx1.pages.accessTime[0x123] = KMRD::kAccessAcceleratorIram;
     ASSERT_EQ(emu.LoadData(1, bytes.data(), uint32_t(bytes.size()), 0, nullptr), bytes.size());
     EXPECT_EQ(registers(), saved);
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,29 @@ std::array<uint16_t, 256> cartridgePalette() {
     return colours;
 }
 
+// The cartridge's image with that palette in it (empty when it cannot be read).
+std::vector<uint8_t> cartridgeImage() {
+    std::vector<uint8_t> image = readTitleImage(FAMILY4397_BIN);
+    if (image.size() < kCartridgePalette + 512) return {};
+    const std::array<uint16_t, 256> palette = cartridgePalette();
+    for (size_t n = 0; n < palette.size(); ++n) {
+        image[kCartridgePalette + 2 * n] = uint8_t(palette[n]);
+        image[kCartridgePalette + 2 * n + 1] = uint8_t(palette[n] >> 8);
+    }
+    return image;
+}
+
+// That image run through its set-up with the title's handlers (`stubOpcode`'s variant stubbed); null
+// when it does not load or its set-up never ends.
+std::unique_ptr<TitleImageMachine> shownCartridge(std::optional<uint8_t> stubOpcode = std::nullopt) {
+    useTitleHandlers(4397, stubOpcode);
+    const std::vector<uint8_t> image = cartridgeImage();
+    if (image.empty()) return nullptr;
+    auto machine = std::make_unique<TitleImageMachine>(image, TitleImageSetup{.title = 4397, .map = TitleMap::Mapping21});
+    if (machine->status() != 0 || !showSetUpPicture(*machine)) return nullptr;
+    return machine;
+}
+
 TEST_F(Family4397, Cartridge) {
     const std::array<uint16_t, 256> palette = cartridgePalette();
     struct Run {
@@ -426,17 +451,9 @@ TEST_F(Family4397, Cartridge) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        useTitleHandlers(4397, run.stub ? std::optional<uint8_t>(0x22) : std::nullopt);
-        std::vector<uint8_t> image = readTitleImage(FAMILY4397_BIN);
-        ASSERT_GE(image.size(), kCartridgePalette + 512);
-        for (size_t n = 0; n < palette.size(); ++n) {
-            image[kCartridgePalette + 2 * n] = uint8_t(palette[n]);
-            image[kCartridgePalette + 2 * n + 1] = uint8_t(palette[n] >> 8);
-        }
-        TitleImageMachine machine(image, {.title = 4397, .map = TitleMap::Mapping21});
-        ASSERT_EQ(machine.status(), 0);
-        ASSERT_TRUE(showSetUpPicture(machine)) << "the set-up never ended";
-        System& sys = machine.system();
+        const auto machine = shownCartridge(run.stub ? std::optional<uint8_t>(0x22) : std::nullopt);
+        ASSERT_NE(machine, nullptr) << "the cartridge did not load or its set-up never ended";
+        System& sys = machine->system();
         EXPECT_EQ(sys.ppu.bPatchEnableA, run.stub ? 0 : 1);
         EXPECT_EQ(sys.ppu.bPatchEnableB, run.stub ? 0 : 0x0421);
 
@@ -465,6 +482,18 @@ TEST_F(Family4397, Cartridge) {
         const uint64_t hash = test::pictureHash(picture);
         EXPECT_EQ(hash, run.hash) << "actual hash 0x" << std::hex << hash << " (picture in " << png << ")";
     }
+}
+
+// The override pair the title's code set is hook state: a reset keeps it as it keeps the record.
+TEST_F(Family4397, ResetKeepsTheOverridePair) {
+    const auto machine = shownCartridge();
+    ASSERT_NE(machine, nullptr) << "the cartridge did not load or its set-up never ended";
+    System& sys = machine->system();
+    ASSERT_EQ(t4397_cgramOverride(sys), 1);
+    ASSERT_EQ(t4397_cgramColour(sys), 0x0421);
+    g_kmrdEmu.Reset();
+    EXPECT_EQ(t4397_cgramOverride(sys), 1);
+    EXPECT_EQ(t4397_cgramColour(sys), 0x0421);
 }
 
 TEST_F(Family4397, VariantsActAsTheDefaultAwayFromTheirTriggers) { expectVariantsDefaultEquivalent({4397}); }
