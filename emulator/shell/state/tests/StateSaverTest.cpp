@@ -197,10 +197,10 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
         b.push_back(0);
         cases.push_back({"one byte appended", b, true, false, false});
     }
-    for (uint8_t version : {0, 4}) {
+    for (uint8_t version : {0, 5}) {
         std::vector<uint8_t> b = good;
         b[4] = version;
-        cases.push_back({"version outside 1-3", b, true, false, false});
+        cases.push_back({"version outside 1-4", b, true, false, false});
     }
     {
         std::vector<uint8_t> b = good;
