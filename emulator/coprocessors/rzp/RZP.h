@@ -95,7 +95,8 @@ public:
     // Interpreter state, unpacked from `regs` for the length of one run.
     uint32_t prefix;
     uint16_t r[16];   // R15 is the program counter
-    // Zero: the low 16 bits are 0; sign: bit 15, or bit 16, which only merge sets (beside a zero).
+    // Zero: the low 16 bits are 0; sign: bit 15 or bit 16. Merge and the unpack use bit 16, so that
+    // sign can stand beside zero; every other instruction stores a 16-bit value.
     uint32_t result;
     uint8_t carry;
     uint8_t overflow;

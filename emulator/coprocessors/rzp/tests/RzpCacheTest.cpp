@@ -4,20 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <string>
 #include <vector>
 
-#include "emulator/apu/AudioOutput.h"
 
 #include "emulator/coprocessors/rzp/RZP.h"
+#include "emulator/coprocessors/rzp/tests/RzpEmulatorTest.h"
 #include "emulator/coprocessors/rzp/tests/RzpMachine.h"
 #include "emulator/cpu/System.h"
-#include "emulator/shell/Emulator.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
@@ -163,19 +158,11 @@ TEST(RzpCache, WindowAtTheBankEndStaysInsideTheCache) {
 
 // The whole console's saves, taken after three steps of the cached program, with neither grant (the
 // rzpcompute cartridge only gives the console a fitted coprocessor).
-class RzpCacheSaves : public ::testing::Test {
+class RzpCacheSaves : public RzpEmulatorTest {
 protected:
     void SetUp() override {
-        AudioOutput::s_noAudio = 1;
-        std::ifstream file(RZPCOMPUTE_IMAGE, std::ios::binary);
-        std::vector<uint8_t> image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        ASSERT_FALSE(image.empty());
-        const uint32_t length = uint32_t(image.size());
-        image.resize(std::max<size_t>(image.size(), 8u << 20), 0);  // as start-up reads it
-        ::testing::internal::CaptureStdout();
-        const int32_t status = emu.Load(image.data(), length, nullptr);
-        const std::string output = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, 0) << output;
+        RzpEmulatorTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(load());
         g_rzp.reset();  // whatever the load ran of the cartridge's own program; no frame runs from here
         g_rzp.budget = 3;
         hostWrite(0x303A, 0x00);
@@ -190,8 +177,6 @@ protected:
         stateSaver.resize(statesaver::WriteState(sys(), stateSaver.data(), uint32_t(stateSaver.size())));
         ASSERT_FALSE(stateSaver.empty());
     }
-    void TearDown() override { emu.Unload(); }
-    System& sys() { return *KMRDEmuCore::s_system; }
 
     // Slices to the stop; the register file afterwards.
     std::vector<uint8_t> finish() {
@@ -199,22 +184,13 @@ protected:
         return {g_rzp.regs, g_rzp.regs + RZP::kRegisterFileBytes};
     }
 
-    KMRDEmu emu;
     std::vector<uint8_t> quickSave, stateSaver;
 };
 
 TEST_F(RzpCacheSaves, BothFormatsResumeTheCachedProgram) {
     const std::vector<uint8_t> expected = finish();
     expectCacheProgramResults();
-    struct Format {
-        const char* what;
-        std::function<bool()> load;
-    } formats[] = {
-        {"QuickSave",
-         [&] { return emu.LoadData(1, quickSave.data(), uint32_t(quickSave.size()), 0, nullptr) == quickSave.size(); }},
-        {"StateSaver", [&] { return emu.LoadStateSaverData(stateSaver.data(), uint32_t(stateSaver.size()), 0); }},
-    };
-    for (const Format& format : formats) {
+    for (const SaveFormat& format : formats(quickSave, stateSaver)) {
         SCOPED_TRACE(format.what);
         g_rzp.reset();
         ASSERT_TRUE(format.load());
@@ -242,15 +218,7 @@ TEST_F(RzpCacheSaves, OlderStatesLoadWithEveryLineInvalid) {
     sha1Kernel(digest, oldState.data() + statesaver::kDigestedFrom, oldState.size() - statesaver::kDigestedFrom);
     std::memcpy(oldState.data() + statesaver::kDigestOffset, digest, sizeof digest);
 
-    struct Format {
-        const char* what;
-        std::function<bool()> load;
-    } formats[] = {
-        {"QuickSave",
-         [&] { return emu.LoadData(1, oldQuick.data(), uint32_t(oldQuick.size()), 0, nullptr) == oldQuick.size(); }},
-        {"StateSaver", [&] { return emu.LoadStateSaverData(oldState.data(), uint32_t(oldState.size()), 0); }},
-    };
-    for (const Format& format : formats) {
+    for (const SaveFormat& format : formats(oldQuick, oldState)) {
         SCOPED_TRACE(format.what);
         g_rzp.cacheValid = 0xFFFFFFFFu;
         ASSERT_TRUE(format.load());

@@ -79,7 +79,7 @@ TEST_F(StateSaver, PlainMachineLayout) {
     std::vector<uint8_t> stream = written(s);
     ASSERT_EQ(stream.size(), kPlainStream);
     EXPECT_EQ(le32(stream, 0), 0xE40D99F3u);
-    EXPECT_EQ(le32(stream, 4), 3u);
+    EXPECT_EQ(le32(stream, 4), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data() + 28)), "2.2.0426.0");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data() + 48)), "L.ARM");
     // Blocks 14-17 without their coprocessors: three zero words and a zero byte.
