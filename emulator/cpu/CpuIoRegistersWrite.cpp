@@ -173,7 +173,11 @@ void writeVTimer(System& sys, uint16_t newValue) {
     if (sys.irqLine != oldLine) sys.replanEvents();
 }
 
+// A general transfer on a channel whose HDMA is enabled ($420C bit set) moves nothing: no byte reaches
+// the B bus, the channel's registers ($43x2-$43x6) stay as they are and no time is charged, so the
+// frame's HDMA table runs on undisturbed. The other channels of the same write run as usual.
 void startGeneralDma(System& sys, uint8_t channels) {
+    channels = uint8_t(channels & ~sys.hdmaEnable);
     if (channels == 0) return;
     for (int n = 0; n < 8; ++n) {
         if (!(channels & (1 << n))) continue;

@@ -123,7 +123,8 @@ uint32_t RZP::highByte(uint32_t) {
 // D = R7's high byte over R8's high byte; the flags report the high nibbles of both bytes.
 uint32_t RZP::merge(uint32_t) {
     const uint16_t value = uint16_t((r[7] & 0xFF00) | r[8] >> 8);
-    result = (value & 0xF0F0) ? 0 : 1;
+    // Zero and sign both set are held apart: sign in bit 16 beside a zero low half.
+    result = ((value & 0xF0F0) ? 0u : 1u) | ((value & 0x8080) ? 0x10000u : 0u);
     carry = (value & 0xE0E0) ? 1 : 0;
     overflow = (value & 0xC0C0) ? 1 : 0;
     return toDestination(value);

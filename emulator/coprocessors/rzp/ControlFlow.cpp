@@ -62,6 +62,8 @@ uint32_t RZP::cacheBase(uint32_t) {
     const uint16_t base = uint16_t(r[15] & 0xFFF0);
     regs[0x3E] = uint8_t(base);
     regs[0x3F] = uint8_t(base >> 8);
+    cacheStart = base;
+    cacheValid = 0;
     advance();
     return done();
 }
@@ -70,7 +72,7 @@ uint32_t RZP::cacheBase(uint32_t) {
 uint32_t RZP::branch(uint32_t opcode) {
     const uint16_t origin = r[15];  // X + 1
     const int8_t displacement = int8_t(operandByte());
-    const uint32_t flags = (result == 0 ? 1u : 0u) | (result >> 15) << 1 | uint32_t(carry) << 2 | uint32_t(overflow) << 3;
+    const uint32_t flags = zeroFlag() | signFlag() << 1 | uint32_t(carry) << 2 | uint32_t(overflow) << 3;
     if (kRzpBranchTaken[opcode & 15] >> flags & 1) r[15] = uint16_t(origin + 1 + displacement);
     return (prefix & kPrefixMode) >> 8;
 }
@@ -152,17 +154,19 @@ uint32_t RZP::loadWordImmediate(uint32_t opcode) {
 
 uint32_t RZP::increment(uint32_t opcode) {
     const uint32_t n = opcode & 15;
-    result = uint16_t(r[n] + 1);
+    const uint16_t value = uint16_t(r[n] + 1);
+    result = value;
     advance();
-    setRegister(n, result);
+    setRegister(n, value);
     return done();
 }
 
 uint32_t RZP::decrement(uint32_t opcode) {
     const uint32_t n = opcode & 15;
-    result = uint16_t(r[n] - 1);
+    const uint16_t value = uint16_t(r[n] - 1);
+    result = value;
     advance();
-    setRegister(n, result);
+    setRegister(n, value);
     return done();
 }
 

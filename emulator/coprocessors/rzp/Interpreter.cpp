@@ -7,6 +7,8 @@
 
 #include "emulator/coprocessors/rzp/RZP.h"
 
+#include <array>
+
 namespace KMRD {
 
 namespace {
@@ -114,17 +116,64 @@ constexpr bool everyRzpByteDecodes() {
 }
 static_assert(everyRzpByteDecodes(), "every byte decodes in every mode");
 
+// What a step of each instruction touches besides its opcode fetch: operand bytes (bits 0-1), RAM
+// always, ROM through the ROM read bank, or RAM only when it draws a pending pixel span first.
+constexpr uint8_t kRzpOperandMask = 0x03, kRzpTouchesRam = 0x04, kRzpTouchesRom = 0x08, kRzpFlushesSpan = 0x10;
+
+struct RzpAccessRow {
+    RZP::Handler handler;
+    uint8_t access;
+};
+
+const RzpAccessRow kRzpAccessRows[] = {
+    {&RZP::branch, 1},
+    {&RZP::loadByteImmediate, 1},
+    {&RZP::loadWordImmediate, 2},
+    {&RZP::loadWord, kRzpTouchesRam},
+    {&RZP::loadByte, kRzpTouchesRam},
+    {&RZP::storeWord, kRzpTouchesRam},
+    {&RZP::storeByte, kRzpTouchesRam},
+    {&RZP::storeBack, kRzpTouchesRam},
+    {&RZP::loadShort, 1 | kRzpTouchesRam},
+    {&RZP::storeShort, 1 | kRzpTouchesRam},
+    {&RZP::loadAddress, 2 | kRzpTouchesRam},
+    {&RZP::storeAddress, 2 | kRzpTouchesRam},
+    {&RZP::readPixel, kRzpTouchesRam},
+    {&RZP::romByte, kRzpTouchesRom},
+    {&RZP::romByteHigh, kRzpTouchesRom},
+    {&RZP::romByteLow, kRzpTouchesRom},
+    {&RZP::romByteSigned, kRzpTouchesRom},
+    {&RZP::colourFromRom, kRzpTouchesRom | kRzpFlushesSpan},
+    {&RZP::plot, kRzpFlushesSpan},
+    {&RZP::colour, kRzpFlushesSpan},
+    {&RZP::plotOption, kRzpFlushesSpan},
+    {&RZP::stop, kRzpFlushesSpan},
+};
+
+// Per mode and opcode, from the dispatch tables (built once, read only by runs without both grants).
+const std::array<std::array<uint8_t, 256>, 4>& rzpAccess() {
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 256>, 4> access{};
+        for (uint32_t mode = 0; mode < 4; ++mode)
+            for (uint32_t opcode = 0; opcode < 256; ++opcode)
+                for (const RzpAccessRow& row : kRzpAccessRows)
+                    if (kRzpDispatch.mode[mode][opcode] == row.handler) access[mode][opcode] = row.access;
+        return access;
+    }();
+    return table;
+}
+
 }  // namespace
 
 void RZP::unpack() {
     for (int i = 0; i < 16; ++i) r[i] = uint16_t(regs[2 * i] | regs[2 * i + 1] << 8);
     regs[0x31] &= 0x7F;  // the interrupt flag clears when a run starts
     const uint32_t status = uint32_t(regs[0x30] | regs[0x31] << 8);
-    result = (status & kStatusZero) ? 0 : 1;
-    if (status & kStatusSign) result = 0x8000;
+    result = ((status & kStatusZero) ? 0u : 1u) | ((status & kStatusSign) ? 0x10000u : 0u);
     carry = (status & kStatusCarry) ? 1 : 0;
     overflow = (status & kStatusOverflow) ? 1 : 0;
     prefix = (savedSelect & 0xFF) | (status & (kPrefixMode | kPrefixPair));
+    cacheStart = uint16_t((regs[0x3E] | regs[0x3F] << 8) & 0xFFF0);
 }
 
 void RZP::pack() {
@@ -133,9 +182,9 @@ void RZP::pack() {
         regs[2 * i + 1] = uint8_t(r[i] >> 8);
     }
     uint32_t status = uint32_t(regs[0x30] | regs[0x31] << 8) & (kStatusRunning | kStatusInterrupt);
-    if (result == 0) status |= kStatusZero;
+    if (zeroFlag()) status |= kStatusZero;
     if (carry) status |= kStatusCarry;
-    if (result & 0x8000) status |= kStatusSign;
+    if (signFlag()) status |= kStatusSign;
     if (overflow) status |= kStatusOverflow;
     status |= prefix & (kPrefixMode | kPrefixPair);
     regs[0x30] = uint8_t(status);
@@ -144,18 +193,62 @@ void RZP::pack() {
 }
 
 void RZP::run(int32_t steps) {
-    unpack();
+    if (steps < 1) steps = 1;
     // A run that resumes decodes with the mode bits it saved; within a run each handler names the
     // table of the next byte.
-    uint32_t table = (prefix & kPrefixMode) >> 8;
-    if (steps < 1) steps = 1;
+    uint32_t table = regs[0x31] & 3u;  // status bits 8-9
+    if ((regs[0x3A] & kGrantBoth) != kGrantBoth) {
+        runWithoutGrants(steps, table);
+        return;
+    }
+    unpack();
     do {
         const uint32_t opcode = pipeline;
-        pipeline = programBank[r[15]];
+        pipeline = fetch(r[15]);
         const Handler handler = kRzpDispatch.mode[table][opcode];
         table = (this->*handler)(opcode);
     } while (--steps > 0 && table != kEndRun);
     pack();
+}
+
+// A run that cannot take its first step leaves the register file untouched.
+void RZP::runWithoutGrants(int32_t steps, uint32_t table) {
+    cacheStart = uint16_t((regs[0x3E] | regs[0x3F] << 8) & 0xFFF0);
+    if (!mayStep(table, pipeline, uint16_t(regs[0x1E] | regs[0x1F] << 8))) return;
+    unpack();
+    do {
+        const uint32_t opcode = pipeline;
+        if (!mayStep(table, opcode, r[15])) break;
+        pipeline = fetch(r[15]);
+        const Handler handler = kRzpDispatch.mode[table][opcode];
+        table = (this->*handler)(opcode);
+    } while (--steps > 0 && table != kEndRun);
+    pack();
+}
+
+bool RZP::mayStep(uint32_t table, uint32_t opcode, uint16_t pc) const {
+    const uint8_t granted = regs[0x3A] & kGrantBoth;
+    const uint8_t access = rzpAccess()[table][opcode];
+    const auto grantOf = [&](const uint8_t* bank) {
+        return bank == ramBanks[0] || bank == ramBanks[1] ? kGrantRam : kGrantRom;
+    };
+    uint8_t needs = 0;
+    if (access & kRzpTouchesRam) needs |= kGrantRam;
+    if ((access & kRzpFlushesSpan) && spanEnd != kNoSpan) needs |= kGrantRam;
+    if (access & kRzpTouchesRom) needs |= grantOf(romBanks[romReadBank]);
+    // The pipeline refill at R15 and the operand bytes after it: the cache serves the valid lines.
+    for (uint32_t i = 0; i <= (access & kRzpOperandMask); ++i) {
+        const uint32_t offset = uint16_t(pc + i - cacheStart);
+        if (offset >= kCacheBytes || !(cacheValid >> (offset / kCacheLineBytes) & 1u)) needs |= grantOf(programBank);
+    }
+    return (needs & ~granted) == 0;
+}
+
+void RZP::fillCacheLine(uint32_t line) {
+    const uint32_t first = line * kCacheLineBytes;
+    for (uint32_t i = 0; i < kCacheLineBytes; ++i)
+        regs[kCacheFirst + first + i] = programBank[uint16_t(cacheStart + first + i)];
+    cacheValid |= 1u << line;
 }
 
 }  // namespace KMRD

@@ -104,6 +104,8 @@ uint32_t RZP::longJump(uint32_t opcode) {
     programBank = romBanks[bank];
     regs[0x3E] = uint8_t(target & 0xF0);
     regs[0x3F] = uint8_t(target >> 8);
+    cacheStart = uint16_t(target & 0xFFF0);
+    cacheValid = 0;
     advance();
     r[15] = target;
     return done();

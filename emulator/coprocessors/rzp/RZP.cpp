@@ -20,7 +20,6 @@ constexpr uint16_t kRzpRegisterFirst = 0x3000;
 constexpr uint16_t kRzpRegisterEnd = 0x3300;
 constexpr uint8_t kRzpRunningBit = 0x20;   // $3030 bit 5
 constexpr uint8_t kRzpInterruptBit = 0x80; // $3031 bit 7
-constexpr uint8_t kRzpGranted = 0x18;      // $303A bits 3 and 4: RAM and ROM granted
 constexpr uint8_t kRzpIrqSources = 0x78;   // the System's IRQ sources: V and H timer, accelerator, this
 constexpr uint8_t kRzpIrqPending = 0x40;   // the System's interrupt byte: IRQ pending
 
@@ -28,10 +27,11 @@ constexpr uint8_t kRzpIrqPending = 0x40;   // the System's interrupt byte: IRQ p
 
 RZP::RZP()
     : romView(nullptr), ram(nullptr), regs{}, pipeline(1), savedSelect(0), ramAddress(0), plotFlags(kStaleMarker),
+      cacheValid(0),
       ramBank(nullptr), ramBanks{}, romBanks{}, programBank(nullptr), romReadBank(0), ranThisSlice(0), budget(0), attachedBudget(0),
       rowKey(-1), screenHeight(0), rowBase{}, columnOffset{}, spanStart(0), spanEnd(kNoSpan), startBoostEnabled(0),
       startBoostActive(0), startBoostSaved(0), cacheBoostEnabled(0), cacheBoostCountdown(0), cacheBoostSaved(0),
-      prefix(0), r{}, result(1), carry(0), overflow(0),
+      prefix(0), r{}, result(1), carry(0), overflow(0), cacheStart(0),
       pixelWriter(&RZP::plotNothing), patternA{}, patternB{}, lowNibbleZero(0), pixelTableBuilds(0) {
     buildBankTables();
 }
@@ -39,6 +39,7 @@ RZP::RZP()
 void RZP::buildBankTables() {
     savedSelect = 0;
     std::memset(regs, 0, sizeof regs);
+    cacheValid = 0;
     // Banks $00-$3F show each 32 KiB piece twice (the mirrored half of the view), $40-$7F the image
     // linearly; without a view or RAM every bank is absent, and no slice runs.
     for (uint32_t b = 0; b < 128; ++b)
@@ -74,11 +75,19 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
             if (!ranThisSlice) runSliceNow();
             break;
         case 0x3030:
-            if ((value & kRzpRunningBit) && !ranThisSlice) runSliceNow();
+            if (!(value & kRzpRunningBit)) {
+                cacheValid = 0;  // a stop through the status register empties the cache
+            } else if (!ranThisSlice) {
+                runSliceNow();
+            }
             break;
         case 0x3034: programBank = romBanks[value & 0x7F]; break;
         case 0x303C: ramBank = ramBanks[value & 3]; break;
-        default: break;
+        default:
+            // Writing a cache line's last byte marks the line valid.
+            if (address >= kRzpRegisterFirst + kCacheFirst && (address & (kCacheLineBytes - 1)) == kCacheLineBytes - 1)
+                cacheValid |= 1u << ((address - kRzpRegisterFirst - kCacheFirst) / kCacheLineBytes);
+            break;
     }
 }
 
@@ -105,20 +114,22 @@ void RZP::runSlice() {
         return;
     }
     ranThisSlice = 1;
-    runGrantedSlice();
+    runSliceBody();
     ranThisSlice = 0;
 }
 
 void RZP::runSliceNow() {
     ranThisSlice = 1;  // stays set until the next scanline's runSlice
-    runGrantedSlice();
+    runSliceBody();
 }
 
-void RZP::runGrantedSlice() {
-    if (!(regs[0x30] & kRzpRunningBit) || (regs[0x3A] & kRzpGranted) != kRzpGranted) return;
+// The grants are not needed to run (run() holds back the steps that need them); the cache boost
+// counts only the slices that have both.
+void RZP::runSliceBody() {
+    if (!(regs[0x30] & kRzpRunningBit)) return;
     // Only an attached coprocessor has banks to run from.
     if (programBank == nullptr || ramBank == nullptr) return;
-    cacheBoostCountdownStep();
+    if ((regs[0x3A] & kGrantBoth) == kGrantBoth) cacheBoostCountdownStep();
     // Clock select bit 0 doubles the slice; a budget that would not fit stays the largest one.
     const int64_t steps = (regs[0x39] & 1) ? int64_t(budget) * 2 : budget;
     updatePixelTables();

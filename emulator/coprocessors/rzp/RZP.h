@@ -7,6 +7,12 @@
 // pending prefix and the fetched-ahead opcode live in `regs`, `savedSelect` and `pipeline`; a run
 // unpacks them once, executes through four 256-entry handler tables (one per instruction mode) and
 // packs them back, so a slice that ends anywhere continues exactly there.
+//
+// Instruction fetches whose address lies in the cache window (512 bytes from the cache base,
+// $303E-$303F) come from the cache memory ($3100-$32FF) once their 16-byte line is valid; a fetch
+// from a line not yet valid fills the whole line from the program bank first. The ROM and RAM grants
+// ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a program in the cache runs
+// without them, and a step that would touch ungranted memory waits for a later slice.
 
 #include <cstdint>
 
@@ -37,6 +43,10 @@ public:
     static constexpr uint32_t kStaleMarker = 0x80000000u;
     static constexpr int32_t kNoSpan = -2;
     static constexpr uint8_t kIrqSource = 0x08;  // the System's IRQ-source bit of a stop
+    // The cache memory: regs bytes $100-$2FF, 32 lines of 16 bytes.
+    static constexpr uint32_t kCacheFirst = 0x100, kCacheBytes = 0x200, kCacheLineBytes = 16;
+    // $303A: the RAM and the ROM granted to the coprocessor.
+    static constexpr uint8_t kGrantRam = 0x08, kGrantRom = 0x10, kGrantBoth = kGrantRam | kGrantRom;
 
     // Status register bits ($3030 low byte, $3031 high byte).
     static constexpr uint16_t kStatusZero = 1u << 1, kStatusCarry = 1u << 2, kStatusSign = 1u << 3,
@@ -60,6 +70,7 @@ public:
     uint32_t savedSelect;  // destination (bits 0-3) and source (4-7) kept between runs
     uint32_t ramAddress;   // address of the last RAM load or store (store back)
     uint32_t plotFlags;    // plot option bits 0-7, colour bits 16-23, stale marker bit 31
+    uint32_t cacheValid;   // bit n: cache line n (bytes $3100 + 16n to + 15) holds the program's bytes
     uint8_t* ramBank;
     uint8_t* ramBanks[4];
     uint8_t* romBanks[128];
@@ -84,9 +95,12 @@ public:
     // Interpreter state, unpacked from `regs` for the length of one run.
     uint32_t prefix;
     uint16_t r[16];   // R15 is the program counter
-    uint16_t result;  // zero: result is 0; sign: bit 15
+    // Zero: the low 16 bits are 0; sign: bit 15 or bit 16. Merge and the unpack use bit 16, so that
+    // sign can stand beside zero; every other instruction stores a 16-bit value.
+    uint32_t result;
     uint8_t carry;
     uint8_t overflow;
+    uint16_t cacheStart;  // the cache base ($303E-$303F, 16-byte aligned) for the length of a run
     PixelWriter pixelWriter;
     uint8_t patternA[4];
     uint8_t patternB[4];
@@ -210,10 +224,16 @@ public:
     void plotNothing();
 
 private:
-    // The slice body shared by runSlice and runSliceNow (from the running and granted test on).
-    void runGrantedSlice();
+    // The slice body shared by runSlice and runSliceNow (from the running test on).
+    void runSliceBody();
     void unpack();
     void pack();
+    // The steps of a run without both grants: each waits, unrun, when it would touch ungranted memory.
+    void runWithoutGrants(int32_t steps, uint32_t table);
+    // Whether the step of `opcode` decoded in `table`, with R15 at `pc`, touches only granted memory.
+    bool mayStep(uint32_t table, uint32_t opcode, uint16_t pc) const;
+    // Copies cache line `line` from the program bank and marks it valid.
+    void fillCacheLine(uint32_t line);
     // Speed aids keyed on titles and program addresses.
     void startBoostTest();
     void startBoostEnd();
@@ -237,19 +257,29 @@ public:
         r[n] = value;
         if (n == 14) romReadBank = uint8_t(regs[0x36] & 0x7F);
     }
+    uint32_t zeroFlag() const { return uint16_t(result) == 0 ? 1u : 0u; }
+    uint32_t signFlag() const { return (result >> 15 | result >> 16) & 1u; }
+    // The program byte at `address`: from the cache memory inside the cache window (a line not yet
+    // valid is filled first), else from the program bank.
+    uint8_t fetch(uint16_t address) {
+        const uint32_t offset = uint16_t(address - cacheStart);
+        if (offset >= kCacheBytes) return programBank[address];
+        if (!(cacheValid >> (offset / kCacheLineBytes) & 1u)) fillCacheLine(offset / kCacheLineBytes);
+        return regs[kCacheFirst + offset];
+    }
     // One-byte instructions step R15 after reading their operands and before writing registers,
     // so that a write of R15 (a jump) lands as written.
     void advance() { ++r[15]; }
     // The operand byte at X + 1 (in the pipeline); the pipeline refilled past it.
     uint8_t operandByte() {
         const uint8_t value = uint8_t(pipeline);
-        pipeline = programBank[uint16_t(r[15] + 1)];
+        pipeline = fetch(uint16_t(r[15] + 1));
         r[15] = uint16_t(r[15] + 2);
         return value;
     }
     uint16_t operandWord() {
-        const uint16_t value = uint16_t(pipeline | programBank[uint16_t(r[15] + 1)] << 8);
-        pipeline = programBank[uint16_t(r[15] + 2)];
+        const uint16_t value = uint16_t(pipeline | fetch(uint16_t(r[15] + 1)) << 8);
+        pipeline = fetch(uint16_t(r[15] + 2));
         r[15] = uint16_t(r[15] + 3);
         return value;
     }

@@ -1,7 +1,8 @@
 // The coprocessor's saved state: the register file, the fetched-ahead opcode, the prefix selection,
 // the last RAM address, the plot flags, the ROM read bank and the pending pixel span. The budget,
 // the speed-aid fields and the pixel address tables are not saved; the tables are rebuilt at the
-// first slice after a restore.
+// first slice after a restore. The cache line marks travel beside this block in both formats; the
+// reset that starts a restore clears them, so a state without them loads with every line invalid.
 
 #include <cstring>
 

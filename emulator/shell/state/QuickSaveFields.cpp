@@ -145,6 +145,8 @@ const QuickSaveField kSystemFields[] = {
                    .accepts = KMRD::holdsMainMapAccessTime},
     FIELD(0x904, uint8_t, 1, s.pages.fastRom),
     QuickSaveField{0xFE1, 1, 32768, 1, [](KMRD::System& s) { return bytesOf(s.ioShadow); }},
+    // The graphics coprocessor's cache line marks; a stream without this row leaves every line invalid.
+    QuickSaveField{0xFE4, 4, 1, 4, [](KMRD::System&) { return bytesOf(KMRD::g_rzp.cacheValid); }},
 };
 
 #undef FIELD

@@ -577,6 +577,7 @@ const QuickSaveRow kQuickSaveRows[kQuickSaveRowCount] = {
     {0xFE1, 0, 1, 32768, 1},  // 32 KiB block that precedes the write tracker
     {0xFE2, 11, 0, 1, 1},  // no chunk
     {0xFE3, 10, 797, 1, 1},  // graphics coprocessor state block (kind 10)
+    {0xFE4, 0, 4, 1, 1},  // graphics coprocessor cache line marks (after the block, whose read clears them)
 };
 
 } // namespace quicksave

@@ -369,6 +369,7 @@ bool Reader::ring(Input& in) {
 }
 
 bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
+    if (version < field.sinceVersion) return true;
     if (field.kind == FieldKind::Record) {
         for (uint32_t i = 0; i < field.count; ++i)
             if (!fields(in, field.sub, recordOffset + i * field.stride)) return false;

@@ -63,6 +63,7 @@ struct Field {
     uint32_t stride = 0;    // host bytes between elements or records
     uint8_t* (*locate)(KMRD::System&) = nullptr;  // the first element; null: not held
     std::span<const Field> sub = {};             // Record
+    uint8_t sinceVersion = 1;                    // the reader skips a field that older streams lack
 };
 
 // Blocks 14-17 begin with a fitted flag; their fields follow only when it is set.

@@ -507,6 +507,8 @@ const Field kBlock17[] = {
     ONE(1, KMRD::g_rzp.romReadBank),
     ONE(4, KMRD::g_rzp.spanStart),
     ONE(4, KMRD::g_rzp.spanEnd),
+    // From version 4; the reset before the block leaves every cache line invalid for older streams.
+    SINCE(ONE(4, KMRD::g_rzp.cacheValid), 4),
 };
 
 const Block kBlocks[] = {

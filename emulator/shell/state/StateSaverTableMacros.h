@@ -68,3 +68,10 @@ inline constexpr statesaver::Field withFlags(statesaver::Field field, uint8_t fl
     return field;
 }
 #define FLAGGED(field, flags) withFlags(field, flags)
+
+// A field that only streams of `version` on carry.
+inline constexpr statesaver::Field withSince(statesaver::Field field, uint8_t version) {
+    field.sinceVersion = version;
+    return field;
+}
+#define SINCE(field, version) withSince(field, version)

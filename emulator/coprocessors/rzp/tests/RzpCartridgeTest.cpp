@@ -15,6 +15,7 @@
 
 #include "emulator/apu/AudioOutput.h"
 #include "emulator/coprocessors/rzp/RZP.h"
+#include "emulator/coprocessors/rzp/tests/RzpEmulatorTest.h"
 #include "emulator/cpu/System.h"
 #include "emulator/cpu/testing/TestLoader.h"
 #include "emulator/shell/Emulator.h"
@@ -113,31 +114,7 @@ TEST_F(RzpCartridge, ComputesAndInterruptsOncePerStop) {
 
 // Saves of both formats taken between slices while a prefix is pending, loaded into a fresh
 // console of the emulator object, run on as the original does.
-class RzpCartridgeSaves : public ::testing::Test {
-protected:
-    void SetUp() override {
-        AudioOutput::s_noAudio = 1;
-        std::ifstream file(RZPCOMPUTE_IMAGE, std::ios::binary);
-        image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(image.empty());
-        length = uint32_t(image.size());
-        image.resize(std::max<size_t>(image.size(), 8u << 20), 0);  // as start-up reads it
-    }
-    void TearDown() override { emu.Unload(); }
-
-    void load() {
-        emu.Unload();
-        ::testing::internal::CaptureStdout();
-        const int32_t status = emu.Load(image.data(), length, nullptr);
-        const std::string output = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(status, 0) << output;
-    }
-    System& sys() { return *KMRDEmuCore::s_system; }
-
-    std::vector<uint8_t> image;
-    uint32_t length = 0;
-    KMRDEmu emu;
-};
+class RzpCartridgeSaves : public RzpEmulatorTest {};
 
 bool prefixPending() {
     return (g_rzp.regs[0x30] & 0x20) && (g_rzp.savedSelect != 0 || (g_rzp.regs[0x31] & 0x13) != 0);
@@ -168,15 +145,7 @@ TEST_F(RzpCartridgeSaves, BetweenSlicesRunOnAlike) {
         expected.push_back(memories());
     }
 
-    struct Format {
-        const char* what;
-        std::function<bool()> load;
-    } formats[] = {
-        {"QuickSave",
-         [&] { return emu.LoadData(1, quickSave.data(), uint32_t(quickSave.size()), 0, nullptr) == quickSave.size(); }},
-        {"StateSaver", [&] { return emu.LoadStateSaverData(stateSaver.data(), uint32_t(stateSaver.size()), 0); }},
-    };
-    for (const Format& format : formats) {
+    for (const SaveFormat& format : formats(quickSave, stateSaver)) {
         SCOPED_TRACE(format.what);
         ASSERT_NO_FATAL_FAILURE(load());
         ASSERT_TRUE(format.load());

@@ -29,10 +29,10 @@ struct InstructionCase {
 TEST(Rzp, InstructionEdgeCases) {
     const auto none = [](RzpMachine&) {};
     const std::vector<InstructionCase> cases = {
-        {"entry with zero and sign set resumes with zero clear and sign set",
+        {"entry with zero and sign set resumes with both set",
          [](RzpEmitter& e) { e.nop(); },
          [](RzpMachine& m) { m.setStatus(uint16_t(m.status() | kZero | kSign)); }, {1},
-         [](RzpMachine& m) { EXPECT_EQ(m.status() & (kZero | kSign), kSign); }},
+         [](RzpMachine& m) { EXPECT_EQ(m.status() & (kZero | kSign), kZero | kSign); }},
         {"a branch ending a run keeps a destination select for its delay slot",
          [](RzpEmitter& e) {
              RzpEmitter::Label target;
@@ -471,7 +471,7 @@ Outcome reference(Op op, uint32_t opcode, const uint32_t (&reg)[16], int d, int 
         case Op::Merge: {
             toD((reg[7] / 256) * 256 + reg[8] / 256);
             out.flags.zero = (out.value & 0xF0F0) != 0;
-            out.flags.sign = false;
+            out.flags.sign = (out.value & 0x8080) != 0;
             out.flags.carry = (out.value & 0xE0E0) != 0;
             out.flags.overflow = (out.value & 0xC0C0) != 0;
             break;
@@ -516,6 +516,40 @@ Outcome reference(Op op, uint32_t opcode, const uint32_t (&reg)[16], int d, int 
         }
     }
     return out;
+}
+
+// Merge's four flags, each from its own mask of D; zero and sign can both be set, and the branches and
+// the status word read them so.
+TEST(Rzp, MergeFlagsTable) {
+    struct MergeCase {
+        uint16_t r7, r8, d;
+        uint8_t flagByte;  // status bits 1-4
+    };
+    const MergeCase cases[] = {
+        {0x00FF, 0x00FF, 0x0000, 0x00},
+        {0xFF00, 0xFF00, 0xFFFF, kZero | kSign | kCarry | kOverflow},
+        {0xC0FF, 0x30FF, 0xC030, kZero | kSign | kCarry | kOverflow},
+        {0x1200, 0x0500, 0x1205, kZero},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.d);
+        RzpMachine m;
+        // merge; beq +1 (delay slot nop) over inc r1; inc r2 there; then bmi the same way over inc r3.
+        RzpEmitter e(kOrigin);
+        RzpEmitter::Label afterZero, afterSign;
+        e.merge().branch(RzpCondition::Zero, afterZero).nop().increment(1).bind(afterZero);
+        e.branch(RzpCondition::Minus, afterSign).nop().increment(3).bind(afterSign).stop();
+        m.put(kRamBank0, kOrigin, e.bytes());
+        m.enter(kRamBank0, kOrigin);
+        m.setReg(7, c.r7);
+        m.setReg(8, c.r8);
+        g_rzp.run(1);
+        EXPECT_EQ(m.reg(0), c.d);
+        EXPECT_EQ(m.status() & 0x1E, c.flagByte) << "flag byte after merge";
+        ASSERT_TRUE(m.runToStop(1));
+        EXPECT_EQ(m.reg(1), (c.flagByte & kZero) ? 0 : 1) << "beq taken when zero is set";
+        EXPECT_EQ(m.reg(3), (c.flagByte & kSign) ? 0 : 1) << "bmi taken when sign is set";
+    }
 }
 
 TEST(Rzp, ArithmeticRowsMatchReference) {

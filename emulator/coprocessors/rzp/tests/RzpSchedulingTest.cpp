@@ -80,16 +80,16 @@ TEST(Rzp, SchedulingEdgeCases) {
              g_rzp.runSlice();
              EXPECT_EQ(s.stepsRun(), 289);
          }},
-        {"no slice runs until the main CPU grants both ROM and RAM",
+        {"a program in RAM waits for the RAM grant; the ROM grant is not needed to run it",
          [](Scheduled& s) {
-             for (const uint8_t mode : {0x00, 0x08, 0x10}) {
+             for (const uint8_t mode : {0x00, 0x10}) {
                  g_rzp.writeRegister(0x303A, mode);
                  s.start();
                  g_rzp.runSlice();
                  g_rzp.runSlice();
                  EXPECT_EQ(s.stepsRun(), 0) << int(mode);
              }
-             g_rzp.writeRegister(0x303A, 0x18);
+             g_rzp.writeRegister(0x303A, 0x08);
              g_rzp.runSlice();
              EXPECT_EQ(s.stepsRun(), 289);
          }},

@@ -195,6 +195,44 @@ TEST(DmaTransfer, Title4264ChannelOneDecidedAtItsTurn) {
     EXPECT_EQ(sys.dmaChannels[1].byteCount, 1);  // held, not run
 }
 
+// A channel whose HDMA is enabled moves nothing in a general start: its registers stay, no byte and
+// no time; channel 0 of the same write moves and charges as when started alone.
+TEST(DmaTransfer, ChannelWithHdmaEnabledMovesNothing) {
+    auto console = loadDmaConsole();
+    System& sys = console->system();
+    const auto prepare = [&] {
+        for (uint32_t i = 0; i < 8; ++i) sys.workRam[0x700 + i] = uint8_t(0xA0 + i);
+        programChannel(sys, 0, {0x00, 0x80, 0x7E, 0x0700, 4});
+        programChannel(sys, 1, {0x00, 0x80, 0x7E, 0x0704, 0});
+        sys.workRamPortAddress = 0x800;
+        std::memset(sys.workRam + 0x800, 0, 16);
+    };
+    prepare();
+    int32_t aloneCharge;
+    {
+        EventsHeld held(sys);
+        sys.write8CPU(0x420B, 0x01);
+        aloneCharge = sys.cycles;
+    }
+    prepare();
+    sys.write8CPU(0x420C, 0x02);
+    {
+        EventsHeld held(sys);
+        sys.write8CPU(0x420B, 0x03);
+        EXPECT_EQ(sys.cycles, aloneCharge);
+    }
+    EXPECT_EQ(sys.workRamPortAddress, 0x804u) << "channel 0's four bytes only";
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(sys.workRam[0x800 + i], 0xA0 + i);
+    const uint8_t channel1[] = {0x04, 0x07, 0x7E, 0x00, 0x00};  // $4312-$4316 as written
+    for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(sys.read8CPU(uint16_t(0x4312 + i)), channel1[i]) << i;
+
+    // Only the HDMA channel named: nothing moves and nothing is charged.
+    EventsHeld held(sys);
+    sys.write8CPU(0x420B, 0x02);
+    EXPECT_EQ(sys.cycles, 0);
+    EXPECT_EQ(sys.workRamPortAddress, 0x804u);
+}
+
 struct StreamChip {
     std::vector<uint8_t> block = std::vector<uint8_t>(64);
     StreamChip(System& sys, uint8_t channelBit) {

@@ -17,7 +17,7 @@ namespace {
 using testing::loadSettingsFor;
 using testing::TestConsole;
 
-uint16_t programColour(int n) {
+uint16_t tileCardColour(int n) {
     return static_cast<uint16_t>(((5 * n) & 31) | ((3 * n + 7) & 31) << 5 | ((11 * n + 3) & 31) << 10);
 }
 
@@ -74,7 +74,7 @@ int frontColour(const std::vector<Layer>& layers, const std::vector<Rank>& ranks
             const LayerPixel p = layerPixel(layer, x, line);
             if (p.value != 0 && p.priority == rank.priority) {
                 if (frontLayer) *frontLayer = layer.index;
-                return programColour(p.colourIndex);
+                return tileCardColour(p.colourIndex);
             }
         }
     }
@@ -101,7 +101,7 @@ uint32_t expectedMode0(int x, int line) {
     const std::vector<Rank> ranks = {{0, true}, {1, true}, {0, false}, {1, false},
                                      {2, true}, {3, true}, {2, false}, {3, false}};
     const int c = frontColour(layers, ranks, x, line);
-    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+    return toRgb(c < 0 ? tileCardColour(0) : uint16_t(c));
 }
 
 uint32_t expectedMode1(int x, int line) {
@@ -109,23 +109,23 @@ uint32_t expectedMode1(int x, int line) {
     if (x >= 64 && x <= 127) main.erase(main.begin()); // window 1 hides BG1
     int front = -1;
     const int c = frontColour(main, kTwoLayerRanks, x, line, &front);
-    if (c < 0) return toRgb(programColour(0));
+    if (c < 0) return toRgb(tileCardColour(0));
     if (front != 0) return toRgb(uint16_t(c));
     // BG1 takes part: averaged with the sub screen's BG3, or the fixed colour 0 added unhalved.
     const LayerPixel sub = layerPixel({2, 2, 8, 0, 0}, x, line);
-    return toRgb(sub.value ? average(uint16_t(c), programColour(sub.colourIndex)) : uint16_t(c));
+    return toRgb(sub.value ? average(uint16_t(c), tileCardColour(sub.colourIndex)) : uint16_t(c));
 }
 
 uint32_t expectedMode3(int x, int line) {
     const std::vector<Layer> layers = {{0, 8, 8, 1, 0}, {1, 4, 8, 0, 0}};
     const int c = frontColour(layers, kTwoLayerRanks, x, line);
-    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+    return toRgb(c < 0 ? tileCardColour(0) : uint16_t(c));
 }
 
 uint32_t expectedMode5(int x, int line) {
     const std::vector<Layer> layers = {{0, 4, 16, 0, 0}, {1, 2, 16, 10, 0}};
     const int c = frontColour(layers, kTwoLayerRanks, x, line);
-    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+    return toRgb(c < 0 ? tileCardColour(0) : uint16_t(c));
 }
 
 // TileScene 5, mode 2: BG1 (scroll 0) takes per-column offsets from BG3's map (BG3 scroll 0, stored
@@ -142,7 +142,7 @@ uint32_t expectedMode2(int x, int line) {
     }
     const Entry e = mapEntry(tileColumn & 31, (y / 8) & 31);
     const int value = e.flipH ? 7 - x % 8 : x % 8;
-    return toRgb(programColour(value ? e.palette * 16 + value : 0));
+    return toRgb(tileCardColour(value ? e.palette * 16 + value : 0));
 }
 
 // TileScene 6, mode 4: the offset entries of scene 5 are in BG3's map, but neither the 8-bpp BG1 nor
@@ -150,7 +150,7 @@ uint32_t expectedMode2(int x, int line) {
 uint32_t expectedMode4(int x, int line) {
     const std::vector<Layer> layers = {{0, 8, 8, 4, 0}, {1, 2, 8, 0, 0}};
     const int c = frontColour(layers, kTwoLayerRanks, x, line);
-    return toRgb(c < 0 ? programColour(0) : uint16_t(c));
+    return toRgb(c < 0 ? tileCardColour(0) : uint16_t(c));
 }
 
 const TileScene kScenes[] = {
@@ -211,7 +211,7 @@ TEST(ConsolePictures, TileCardMosaicSweep) {
         for (int y = 0; y < picture.height && wrong < 5; ++y)
             for (int x = 0; x < picture.width; ++x) {
                 const LayerPixel p = layerPixel(bg1, x - x % size, y - y % size);
-                const uint32_t expected = toRgb(programColour(p.value ? p.colourIndex : 0));
+                const uint32_t expected = toRgb(tileCardColour(p.value ? p.colourIndex : 0));
                 if (picture.at(x, y) != expected) {
                     ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << picture.at(x, y)
                                   << " instead of " << expected;
@@ -233,7 +233,7 @@ uint16_t changingHorizontal(int c, int n) { return (c + n) & 4 ? 0 : static_cast
 uint16_t changingVertical(int c, int n) { return (c & 7) == 7 ? 0 : static_cast<uint16_t>(0x2000 | ((2 * c + n) & 0xFF)); }
 
 uint32_t tileColour(int value, const Entry& e, int paletteSize) {
-    return toRgb(programColour(value ? e.palette * paletteSize + value : 0));
+    return toRgb(tileCardColour(value ? e.palette * paletteSize + value : 0));
 }
 
 // Scene 7, mode 6 at 512 output positions X: BG1 has 16-wide tiles and scroll H = 19. Screen column
@@ -243,7 +243,7 @@ uint32_t tileColour(int value, const Entry& e, int paletteSize) {
 // span ends at output 2 x 255 (the odd end belongs to a few titles only), so X 511 keeps the backdrop.
 uint32_t expectedMode6Changing(int X, int line, int n) {
     constexpr int h = 19;
-    if (X == 511) return toRgb(programColour(0));
+    if (X == 511) return toRgb(tileCardColour(0));
     const int k = (X / 2 + (h & 7)) / 8;
     int coarse = h & ~7, y = line + 1;
     if (k >= 1) {
@@ -339,7 +339,7 @@ TEST(ConsolePictures, TileCardChangingOffsets) {
             }
             for (const HandPixel& p : kHandPixels) {
                 if (p.scene != scene.number || p.n != n) continue;
-                EXPECT_EQ(picture.at(p.x, p.line), toRgb(programColour(p.colourIndex))) << p.why;
+                EXPECT_EQ(picture.at(p.x, p.line), toRgb(tileCardColour(p.colourIndex))) << p.why;
                 ++handChecked;
             }
         }

@@ -76,29 +76,7 @@ frame:  ldy #225                ; wait for the blank lines, then for the counter
         .a8
         bra frame
 
-; Waits until the V counter is at least y.
-waitFrom:
-        jsr readLine
-        rep #$20
-        .a16
-        tya
-        cmp line
-        sep #$20
-        .a8
-        beq @done
-        bcs waitFrom            ; y > line: not there yet
-@done:  rts
-
-; Latches the counters and reads the V counter into `line`.
-readLine:
-        lda $213F               ; restarts the low/high sequence of $213C/$213D
-        lda $2137
-        lda $213D
-        sta line
-        lda $213D
-        and #$01
-        sta line+1
-        rts
+.include "vcounter.inc"
 
 other:
         rti

@@ -79,7 +79,7 @@ TEST_F(StateSaver, PlainMachineLayout) {
     std::vector<uint8_t> stream = written(s);
     ASSERT_EQ(stream.size(), kPlainStream);
     EXPECT_EQ(le32(stream, 0), 0xE40D99F3u);
-    EXPECT_EQ(le32(stream, 4), 3u);
+    EXPECT_EQ(le32(stream, 4), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data() + 28)), "2.2.0426.0");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data() + 48)), "L.ARM");
     // Blocks 14-17 without their coprocessors: three zero words and a zero byte.
@@ -197,10 +197,10 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
         b.push_back(0);
         cases.push_back({"one byte appended", b, true, false, false});
     }
-    for (uint8_t version : {0, 4}) {
+    for (uint8_t version : {0, 5}) {
         std::vector<uint8_t> b = good;
         b[4] = version;
-        cases.push_back({"version outside 1-3", b, true, false, false});
+        cases.push_back({"version outside 1-4", b, true, false, false});
     }
     {
         std::vector<uint8_t> b = good;
