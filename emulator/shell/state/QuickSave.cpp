@@ -147,16 +147,6 @@ bool encodePointer(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint3
     return true;
 }
 
-// A pointer the record derives from its own members: its offset from the kind's base as it stands,
-// whether or not it points inside that base.
-bool encodeDerived(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint32_t& value) {
-    uint8_t* base;
-    size_t size, alignment;
-    if (!relativeBase(system, kind, base, size, alignment)) return false;
-    value = uint32_t(pointer - reinterpret_cast<uintptr_t>(base));
-    return true;
-}
-
 // The inverse; false for a pointer outside its base or misaligned for what it points at (region
 // pointers outside every region are null).
 bool decodePointer(KMRD::System& system, uint16_t kind, uint32_t value, uintptr_t& pointer) {
@@ -294,13 +284,15 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
             }
             out[i * 2] = uint8_t(key >> 8);
             out[i * 2 + 1] = uint8_t(key);
+        } else if (field->impliedOffset != 0) {
+            uint8_t* cursor = out + i * 4;
+            PushBE32(cursor, uint32_t(field->impliedOffset));
         } else if (storesPointer(row.kind)) {
             uintptr_t slot;
             std::memcpy(&slot, element, sizeof slot);
             uint32_t value;
             const bool encoded = row.kind == kKindPageSlot ? encodePageSlot(system, pageAreaOf(*field, system), slot, value)
-                                 : field->derive != nullptr ? encodeDerived(system, row.kind, slot, value)
-                                                            : encodePointer(system, row.kind, slot, value);
+                                                           : encodePointer(system, row.kind, slot, value);
             if (!encoded) {
                 logMessage("QuickSave: element %u of row %03X points outside the machine\n", i, row.tag);
                 return false;
@@ -357,8 +349,8 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
             if (apply) *element = selector;
         } else if (row.kind == kKindRenderer) {
             if (apply) decodeRenderer(*field, uint16_t(in[i * 2] << 8 | in[i * 2 + 1]), element);
-        } else if (field->derive != nullptr) {
-            if (apply) field->derive(system);
+        } else if (field->impliedOffset != 0) {
+            // nothing kept: the stream's value is not used
         } else if (storesPointer(row.kind)) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;
