@@ -10,6 +10,7 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
+#include "emulator/shell/state/QuickSaveMachine.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 
 namespace quicksave {
@@ -564,7 +565,9 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
             if (tag == kPadShadowTag) padSeen = true;
             const uint32_t expected = rowLength(system, k);
             if (expected != 0 && length == expected) {
-                if (!decodeRow(system, k, stream + payload, uint32_t(length), false)) return fail();
+                if (!decodeRow(system, k, stream + payload, uint32_t(length), false) ||
+                    !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
+                    return fail();
                 pending.push_back({k, stream + payload, uint32_t(length)});
             }
             ++k;
