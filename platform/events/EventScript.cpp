@@ -100,7 +100,8 @@ private:
         if (!readNumber(word.substr(1), kMaxMilliseconds, milliseconds)) return "bad number " + quoted(word);
         // Both terms are at most the limit: the sum cannot overflow, and is bounded again.
         const int64_t time = (word[0] == '+' ? previousTime_ : 0) + milliseconds * 1000;
-        if (time > kMaxMilliseconds * 1000) return "time past the limit of " + std::to_string(kMaxMilliseconds) + " ms";
+        if (time > kMaxMilliseconds * 1000)
+            return "time past the limit of " + std::to_string(kMaxMilliseconds) + " ms";
         if (time < previousTime_) {
             return "time goes back from " + std::to_string(previousTime_ / 1000) + " ms to " +
                    std::to_string(time / 1000) + " ms";

@@ -114,8 +114,7 @@ void Coprocessor7F40::start(uint8_t startPc) {
     // A failed selection leaves no page to fetch from: the coprocessor stays idle with the fault.
     if (!selectCachePage(wordAt(*this, kPageLow) & 0x7FFF, startPc)) return;
     busy = kRunning;
-    if (hasBuiltins(System::s_load.titleNumber))
-        builtinPending = isBuiltinEntry(entryKey()) ? 1 : 0;
+    if (hasBuiltins(System::s_load.titleNumber)) builtinPending = isBuiltinEntry(entryKey()) ? 1 : 0;
 }
 
 void Coprocessor7F40::stopWithFault() {

@@ -44,7 +44,8 @@ bool rowFitsMachine(KMRD::System& system, uint16_t tag, const uint8_t* payload, 
         const uint8_t* cursor = payload;
         uint32_t version;
         ReadBE32(version, cursor);
-        return (version == KMRD::RZP::kStateBlockVersion) == (KMRD::System::s_load.graphicsCoprocessorFitted != 0);
+        return (version == KMRD::RZP::kStateBlockVersion) ==
+               (KMRD::System::s_load.graphicsCoprocessorFitted != 0);
     }
     return true;
 }

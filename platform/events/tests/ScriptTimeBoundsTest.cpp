@@ -36,7 +36,8 @@ TEST_F(ScriptTimeBounds, ATimePastTheLimitIsRefusedWithItsLine) {
         // Long enough to overflow 64-bit microseconds unless the sum is bounded at each line.
         {"@" + kLimit + " quit\n" + chain(100'000, kScriptMaxMilliseconds),
          "line 2: " + past + ": \"+" + kLimit + " key down a\""},
-        {"# note\n\n" + chain(11, kScriptMaxMilliseconds / 10), "line 13: " + past + ": \"+10000000000 key down a\""},
+        {"# note\n\n" + chain(11, kScriptMaxMilliseconds / 10),
+         "line 13: " + past + ": \"+10000000000 key down a\""},
     };
     for (const Case& c : cases) {
         const EventScript script = parseEventScript(c.script);

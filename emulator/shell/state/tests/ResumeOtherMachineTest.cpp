@@ -10,9 +10,9 @@
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/SaveFile.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
-#include "emulator/shell/state/tests/StateTestSupport.h"
 
 namespace shell_test {
 namespace {
@@ -50,7 +50,8 @@ protected:
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(status, 0) << machine.name;
         ASSERT_EQ(g_kmrdEmu.titleNumber, 4000) << machine.name;
-        for (int frame = 0; frame < kFrames; ++frame) emulateOneFrame();
+        for (int frame = 0; frame < kFrames; ++frame)
+            emulateOneFrame();
     }
     KMRD::System& sys() { return *KMRDEmuCore::s_system; }
     std::vector<uint8_t> quickSave() {
@@ -76,7 +77,8 @@ TEST_F(ResumeOtherMachine, QuitSavesNameTheirMachine) {
             load(kMachines[into]);
             const std::vector<uint8_t> before = quickSave();
             testing::internal::CaptureStdout();
-            const int32_t status = savefile::loadStateBytes(saves[from].data(), uint32_t(saves[from].size()), "q.break");
+            const int32_t status =
+                savefile::loadStateBytes(saves[from].data(), uint32_t(saves[from].size()), "q.break");
             const std::string output = testing::internal::GetCapturedStdout();
             if (from == into) {
                 EXPECT_EQ(status, 0) << output;
@@ -84,7 +86,8 @@ TEST_F(ResumeOtherMachine, QuitSavesNameTheirMachine) {
                 emulateOneFrame();
             } else {
                 EXPECT_EQ(status, savefile::kLoadFailed);
-                EXPECT_NE(output.find("Save file q.break: the QuickSave was refused"), std::string::npos) << output;
+                EXPECT_NE(output.find("Save file q.break: the QuickSave was refused"), std::string::npos)
+                    << output;
                 EXPECT_EQ(quickSave(), before) << "the machine is unchanged";
             }
         }
