@@ -18,9 +18,8 @@ struct System;
 struct Coprocessor7F40 {
     // ---------------------------------------------------------------- fields, in record order
     System* system = nullptr;  // the owning console: the block copy and the bus instructions use its bus
-    uint8_t window[8192] = {}; // byte i holds CPU address $6000 + i
-    uint8_t* windowBase = window - 0x6000; // indexed by a CPU address $6000-$7FFF
-    uint8_t busy = 0;                      // 2 while a program runs, 0 when idle
+    uint8_t window[8192] = {}; // byte i holds CPU address $6000 + i (windowByte indexes it by address)
+    uint8_t busy = 0;          // 2 while a program runs, 0 when idle
     int32_t acc = 0;                       // 24 bits used
     int32_t productLow = 0;                // low 24 bits of the last product
     int32_t productHigh = 0;               // high 24 bits of the last product
@@ -58,6 +57,10 @@ struct Coprocessor7F40 {
     static constexpr uint8_t kFlagN = 0x10, kFlagZ = 0x20, kFlagC = 0x40, kFlagV = 0x80;
     static constexpr uint16_t kStatus = 0x7F5E;
     static constexpr uint16_t kRegisterFile = 0x7F80; // register n at kRegisterFile + 3n
+
+    // The window byte of a CPU address $6000-$7FFF (the address's low 13 bits index the window).
+    uint8_t& windowByte(uint16_t address) { return window[address & 0x1FFF]; }
+    const uint8_t& windowByte(uint16_t address) const { return window[address & 0x1FFF]; }
 
     // ---------------------------------------------------------------- bus and run loops
     // The window byte at a CPU address $6000-$7FFF, or the status at $7F5E. No side effect.
@@ -164,7 +167,10 @@ private:
     // one; performing it at the first step after the start (false: none, the program is interpreted);
     // finishing when its cost has run out, which is when entry 0x000 performs its routine.
     static bool hasBuiltins(uint16_t title);
-    static bool isBuiltinEntry(uint16_t key);
+    static bool isBuiltinEntry(uint32_t key);
+    // The entry key of the program position (page x 256 + word), wide enough for every page: a start
+    // on page 0x100 + p is not taken for one on page p. slot must be 0 or 1.
+    uint32_t entryKey() const { return uint32_t(pageTags[slot]) << 8 | pc; }
     bool performBuiltin();
     void finishBuiltin();
 

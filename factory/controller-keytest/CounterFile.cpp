@@ -14,13 +14,17 @@
 namespace zund::factory {
 namespace {
 
-// The decimal number after the line's first ':', clamped to int; 0 without one.
+// The decimal number after the line's first ':'; 0 without one or for one outside 0..INT_MAX.
 int counterValue(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return 0;
     const std::string value(line.substr(colon + 1));
     const long long number = std::strtoll(value.c_str(), nullptr, 10);
-    return int(number < INT_MIN ? INT_MIN : number > INT_MAX ? INT_MAX : number);
+    return number < 0 || number > INT_MAX ? 0 : int(number);
+}
+
+void countUp(int& count) {
+    if (count < INT_MAX) ++count;
 }
 
 // Whole file or nothing: false with errno set when it cannot be opened or read.
@@ -45,6 +49,11 @@ bool readWholeFile(const std::string& path, std::string& text) {
 }
 
 } // namespace
+
+void Counters::countPad(bool passed) {
+    countUp(total);
+    countUp(passed ? ok : ng);
+}
 
 Counters parseCounters(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -11,12 +11,16 @@ struct Counters {
     int ok = 0;
     int ng = 0;
 
+    // One tested pad: TOTAL and OK (passed) or NG one up. A count at INT_MAX stays there: no count wraps.
+    void countPad(bool passed);
+
     bool operator==(const Counters&) const = default;
 };
 
 // The counts of a counter file's text: the first line containing "TOTAL", then from the line after it the
 // first containing "OK", then "NG"; each the decimal number after the line's first ':'. A name not found
-// (its search then starts where the previous one did) or a line without digits counts 0.
+// (its search then starts where the previous one did), a line without digits or a number no count can
+// hold (negative, or above INT_MAX: a damaged line) counts 0.
 Counters parseCounters(std::string_view text);
 std::string formatCounters(const Counters& counters);
 

@@ -85,8 +85,7 @@ int KeyTestProgram::run() {
     }
     window_.close();
     if (outcome == StepOutcome::ended) return kEndedCode;
-    ++counters.total;
-    ++(code == kPassCode ? counters.ok : counters.ng);
+    counters.countPad(code == kPassCode);
     return code;
 }
 

@@ -28,8 +28,7 @@ constexpr ActionWord kActionWords[] = {
     {"await", ScriptAction::await, Arguments::file},
 };
 
-// Longest accepted time: a few years of virtual time, far from overflowing microseconds.
-constexpr int64_t kMaxMilliseconds = 100'000'000'000;
+constexpr int64_t kMaxMilliseconds = kScriptMaxMilliseconds;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -99,7 +98,10 @@ private:
         int64_t milliseconds = 0;
         if (word.empty() || (word[0] != '@' && word[0] != '+')) return "expected a time (@ms or +ms)";
         if (!readNumber(word.substr(1), kMaxMilliseconds, milliseconds)) return "bad number " + quoted(word);
+        // Both terms are at most the limit: the sum cannot overflow, and is bounded again.
         const int64_t time = (word[0] == '+' ? previousTime_ : 0) + milliseconds * 1000;
+        if (time > kMaxMilliseconds * 1000)
+            return "time past the limit of " + std::to_string(kMaxMilliseconds) + " ms";
         if (time < previousTime_) {
             return "time goes back from " + std::to_string(previousTime_ / 1000) + " ms to " +
                    std::to_string(time / 1000) + " ms";

@@ -26,6 +26,10 @@ namespace zund::platform {
 
 enum class ScriptAction : uint8_t { plug, unplug, press, release, keyDown, keyUp, quit, capture, await };
 
+// Latest time of a step (@ms, or the sum of the +ms steps): a few years of virtual time, so the clock
+// of a run plus its start epoch, tail and longest timed wait stays far from overflowing microseconds.
+inline constexpr int64_t kScriptMaxMilliseconds = 100'000'000'000;
+
 struct ScriptStep {
     int64_t timeMicroseconds = 0;  // from the start of the run
     ScriptAction action = ScriptAction::quit;

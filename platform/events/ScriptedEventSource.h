@@ -26,6 +26,10 @@ namespace zund::platform {
 inline constexpr int64_t kScriptEpochMicroseconds = 1'704'067'200'000'000;  // 2024-01-01 00:00:00 UTC
 inline constexpr int64_t kScriptFrameMicroseconds = 16'667;
 inline constexpr int64_t kScriptTailMicroseconds = 60'000'000;
+static_assert(kScriptEpochMicroseconds + kScriptMaxMilliseconds * 1000 + kScriptTailMicroseconds +
+                      int64_t(INT32_MAX) * 1000 + kScriptFrameMicroseconds <
+                  INT64_MAX,
+              "the clock of the latest step, its tail and a timed wait fit");
 
 enum class ScriptEnd : uint8_t {
     exitProcess,  // "error: event script ended" (or the reason) and exit status 125: no run hangs CI

@@ -23,7 +23,7 @@ constexpr BuiltinTitle kBuiltinTitles[] = {
 };
 
 struct BuiltinEntry {
-    uint16_t key;
+    uint32_t key;
     void (Coprocessor7F40::*routine)();
 };
 
@@ -44,7 +44,7 @@ constexpr int32_t kDeferredWait = 0x1DC000;
 // Longer runs of instructions are charged thirteen at a time.
 constexpr uint32_t kLongestIncrement = 13;
 
-const BuiltinEntry* findBuiltin(uint16_t key) {
+const BuiltinEntry* findBuiltin(uint32_t key) {
     for (const BuiltinEntry& entry : kBuiltinEntries)
         if (entry.key == key) return &entry;
     return nullptr;
@@ -67,13 +67,13 @@ uint8_t Coprocessor7F40::vertexBank(uint16_t title) {
     return t != nullptr ? t->vertexBank : 0x08;
 }
 
-bool Coprocessor7F40::isBuiltinEntry(uint16_t key) {
+bool Coprocessor7F40::isBuiltinEntry(uint32_t key) {
     return findBuiltin(key) != nullptr;
 }
 
 bool Coprocessor7F40::performBuiltin() {
     builtinPending = 0;
-    const BuiltinEntry* entry = slot <= 1 ? findBuiltin(uint16_t(pc | pageTags[slot] << 8)) : nullptr;
+    const BuiltinEntry* entry = slot <= 1 ? findBuiltin(entryKey()) : nullptr;
     if (entry == nullptr) return false;
     (this->*entry->routine)();
     cost += kBuiltinStartCost;

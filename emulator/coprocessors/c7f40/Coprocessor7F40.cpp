@@ -31,15 +31,15 @@ enum : uint16_t {
 constexpr uint8_t kStatusBusy = 0x40, kStatusFault = 0x02, kStatusSuspended = 0x01;
 constexpr int32_t kCostPerStep = 1024;
 
-uint16_t wordAt(const uint8_t* window, uint16_t address) {
-    return uint16_t(window[address] | window[address + 1] << 8);
+uint16_t wordAt(const Coprocessor7F40& c, uint16_t address) {
+    return uint16_t(c.windowByte(address) | c.windowByte(uint16_t(address + 1)) << 8);
 }
 
 } // namespace
 
 uint8_t Coprocessor7F40::read8(uint16_t address) const {
     const uint16_t at = uint16_t(0x6000 | (address & 0x1FFF));
-    const uint8_t stored = windowBase[at];
+    const uint8_t stored = windowByte(at);
     if (at != kStatus) return stored;
     const uint8_t live = uint8_t((busy != 0 ? kStatusBusy : 0) | (fault != 0 ? kStatusFault : 0) |
                                  (suspendSteps != 0 ? kStatusSuspended : 0));
@@ -48,7 +48,7 @@ uint8_t Coprocessor7F40::read8(uint16_t address) const {
 
 void Coprocessor7F40::write8(uint16_t address, uint8_t value) {
     address = uint16_t(0x6000 | (address & 0x1FFF));
-    windowBase[address] = value;
+    windowByte(address) = value;
     switch (address) {
     case kCopyDestinationBank:
         // A copy over this register stores the byte but starts no copy of its own.
@@ -56,13 +56,13 @@ void Coprocessor7F40::write8(uint16_t address, uint8_t value) {
         return;
     case kSlotLoad:
         slot = value & 1;
-        pageTags[slot] = wordAt(windowBase, kPageLow) & 0x7FFF;
+        pageTags[slot] = wordAt(*this, kPageLow) & 0x7FFF;
         return;
     case kOriginLow:
     case kOriginHigh:
     case kOriginBank: {
         // Only an origin in the ROM image is kept: the fetch reads nowhere else.
-        uint8_t* origin = system->hostPointer(windowBase[kOriginBank], wordAt(windowBase, kOriginLow));
+        uint8_t* origin = system->hostPointer(windowByte(kOriginBank), wordAt(*this, kOriginLow));
         const uintptr_t offset = uintptr_t(origin) - uintptr_t(system->romImage);
         programBase = system->romImage != nullptr && offset < system->romSize ? origin : nullptr;
         return;
@@ -78,7 +78,7 @@ void Coprocessor7F40::write8(uint16_t address, uint8_t value) {
         return;
     default:
         if (address == kSuspend) {
-            const uint8_t length = windowBase[kSuspendLength];
+            const uint8_t length = windowByte(kSuspendLength);
             suspendSteps = length == 0 ? kSuspendedUntilResumed : uint32_t(length) * 32 + 8;
         } else if (address > kSuspend && address <= kSuspendLast) {
             suspendSteps = uint32_t(address - kSuspend) * 32 + 8;
@@ -94,10 +94,10 @@ void Coprocessor7F40::writeRegister24(uint16_t address, int32_t value) {
 }
 
 void Coprocessor7F40::blockCopy(uint8_t destinationBank) {
-    const uint16_t source = wordAt(windowBase, kCopySource);
-    const uint8_t sourceBank = windowBase[kCopySource + 2];
-    const uint16_t count = wordAt(windowBase, kCopyCount);
-    const uint16_t destination = wordAt(windowBase, kCopyDestination);
+    const uint16_t source = wordAt(*this, kCopySource);
+    const uint8_t sourceBank = windowByte(kCopySource + 2);
+    const uint16_t count = wordAt(*this, kCopyCount);
+    const uint16_t destination = wordAt(*this, kCopyDestination);
     copying = 1;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t byte = system->read8(sourceBank, uint16_t(source + i));
@@ -112,10 +112,9 @@ void Coprocessor7F40::start(uint8_t startPc) {
     // leftover cost would run out in place of the new program and end it unperformed.
     cost = 0;
     // A failed selection leaves no page to fetch from: the coprocessor stays idle with the fault.
-    if (!selectCachePage(wordAt(windowBase, kPageLow) & 0x7FFF, startPc)) return;
+    if (!selectCachePage(wordAt(*this, kPageLow) & 0x7FFF, startPc)) return;
     busy = kRunning;
-    if (hasBuiltins(System::s_load.titleNumber))
-        builtinPending = isBuiltinEntry(uint16_t(pc | pageTags[slot] << 8)) ? 1 : 0;
+    if (hasBuiltins(System::s_load.titleNumber)) builtinPending = isBuiltinEntry(entryKey()) ? 1 : 0;
 }
 
 void Coprocessor7F40::stopWithFault() {
@@ -142,7 +141,7 @@ bool Coprocessor7F40::selectCachePage(uint16_t page, uint8_t startPc) {
         }
     }
     // The slot the program is not running from, unless it is locked.
-    const uint8_t locks = windowBase[kSlotLocks];
+    const uint8_t locks = windowByte(kSlotLocks);
     uint8_t chosen = slot == 0 ? 1 : 0;
     if (locks >> chosen & 1) chosen ^= 1;
     if (locks >> chosen & 1) {

@@ -50,7 +50,7 @@ int registerOf(uint8_t selector) {
 // ---------------------------------------------------------------- operands and flags
 
 int32_t Coprocessor7F40::registerValue(unsigned n) const {
-    const uint8_t* bytes = windowBase + kRegisterFile + 3 * n;
+    const uint8_t* bytes = &windowByte(uint16_t(kRegisterFile + 3 * n));
     return int32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
 }
 

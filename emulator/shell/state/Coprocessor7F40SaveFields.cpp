@@ -16,11 +16,6 @@ template <int n> uint8_t* cachedRegister(KMRD::System& s) {
     return coprocessorBytes(s.coprocessor7F40.registerCache[n]);
 }
 
-// The window pointer is fixed by the window's own address.
-void deriveWindowBase(KMRD::System& s) {
-    s.coprocessor7F40.windowBase = s.coprocessor7F40.window - 0x6000;
-}
-
 #define COPROCESSOR(tag, count, member)                                                                      \
     QuickSaveField {                                                                                         \
         tag, sizeof(KMRD::Coprocessor7F40::member) / (count), count,                                         \
@@ -34,12 +29,14 @@ void deriveWindowBase(KMRD::System& s) {
 
 const QuickSaveField kCoprocessor7F40Fields[] = {
     COPROCESSOR(0x100, 8192, window),
+    // The window's base for CPU addresses: the record indexes the window by offset and keeps no
+    // pointer, so the row carries the fixed offset of $0000 from the window ($6000 before it).
     QuickSaveField{.tag = 0x101,
                    .hostSize = sizeof(uint8_t*),
                    .count = 1,
                    .stride = sizeof(uint8_t*),
-                   .locate = [](KMRD::System& s) { return coprocessorBytes(s.coprocessor7F40.windowBase); },
-                   .derive = deriveWindowBase},
+                   .locate = [](KMRD::System& s) { return s.coprocessor7F40.window; },
+                   .impliedOffset = -0x6000},
     COPROCESSOR(0x102, 1, busy),
     COPROCESSOR(0x103, 1, acc),
     COPROCESSOR(0x104, 1, productLow),

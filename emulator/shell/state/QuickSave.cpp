@@ -10,6 +10,7 @@
 #include "emulator/cpu/System.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
+#include "emulator/shell/state/QuickSaveMachine.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 
 namespace quicksave {
@@ -144,16 +145,6 @@ bool encodePointer(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint3
     }
     if (base == nullptr || p < base || size_t(p - base) >= size) return false;
     value = uint32_t(p - base);
-    return true;
-}
-
-// A pointer the record derives from its own members: its offset from the kind's base as it stands,
-// whether or not it points inside that base.
-bool encodeDerived(KMRD::System& system, uint16_t kind, uintptr_t pointer, uint32_t& value) {
-    uint8_t* base;
-    size_t size, alignment;
-    if (!relativeBase(system, kind, base, size, alignment)) return false;
-    value = uint32_t(pointer - reinterpret_cast<uintptr_t>(base));
     return true;
 }
 
@@ -294,13 +285,15 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
             }
             out[i * 2] = uint8_t(key >> 8);
             out[i * 2 + 1] = uint8_t(key);
+        } else if (field->impliedOffset != 0) {
+            uint8_t* cursor = out + i * 4;
+            PushBE32(cursor, uint32_t(field->impliedOffset));
         } else if (storesPointer(row.kind)) {
             uintptr_t slot;
             std::memcpy(&slot, element, sizeof slot);
             uint32_t value;
             const bool encoded = row.kind == kKindPageSlot ? encodePageSlot(system, pageAreaOf(*field, system), slot, value)
-                                 : field->derive != nullptr ? encodeDerived(system, row.kind, slot, value)
-                                                            : encodePointer(system, row.kind, slot, value);
+                                                           : encodePointer(system, row.kind, slot, value);
             if (!encoded) {
                 logMessage("QuickSave: element %u of row %03X points outside the machine\n", i, row.tag);
                 return false;
@@ -357,8 +350,8 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
             if (apply) *element = selector;
         } else if (row.kind == kKindRenderer) {
             if (apply) decodeRenderer(*field, uint16_t(in[i * 2] << 8 | in[i * 2 + 1]), element);
-        } else if (field->derive != nullptr) {
-            if (apply) field->derive(system);
+        } else if (field->impliedOffset != 0) {
+            // nothing kept: the stream's value is not used
         } else if (storesPointer(row.kind)) {
             const uint8_t* cursor = in + i * 4;
             uint32_t value;
@@ -576,7 +569,9 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
             if (tag == kPadShadowTag) padSeen = true;
             const uint32_t expected = rowLength(system, k);
             if (expected != 0 && length == expected) {
-                if (!decodeRow(system, k, stream + payload, uint32_t(length), false)) return fail();
+                if (!decodeRow(system, k, stream + payload, uint32_t(length), false) ||
+                    !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
+                    return fail();
                 pending.push_back({k, stream + payload, uint32_t(length)});
             }
             ++k;

@@ -70,9 +70,9 @@ uint32_t boundFor(KMRD::System& system);
 uint32_t Write(KMRD::System& system, uint8_t* buffer, uint32_t capacity);
 
 // Reads a chunk stream of `limit` bytes. The whole stream is checked first (bounds, tag order,
-// lengths, pointers); only a stream that passes is applied, so a refused one leaves the machine
-// as it was. `padRegistersSeen` tells whether the $4200 shadow row was present. On a refusal the
-// error line is in `error`.
+// lengths, pointers, the fitted coprocessors of QuickSaveMachine.h); only a stream that passes is
+// applied, so a refused one leaves the machine as it was. `padRegistersSeen` tells whether the $4200 shadow
+// row was present. On a refusal the error line is in `error`.
 bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& padRegistersSeen, std::string& error);
 
 // A whole QuickSave of `length` bytes: magic, length and checksum checked (the two old magics

@@ -29,9 +29,9 @@ struct QuickSaveField {
     uint8_t renderer = 0;      // kind 2 rows: kLayerRenderers or kLineRangeRenderer
     uint32_t streamSize = 0;   // plain rows: bytes of an element in the stream when wider than in the
                                // record (zero-extended; 0: hostSize)
-    // Pointer rows: a pointer the record derives from its own members. It is written as its fixed
-    // offset from the kind's base and derived again on reading, whatever the stream holds.
-    void (*derive)(KMRD::System& system) = nullptr;
+    // Pointer rows the record does not keep (it indexes from the base instead): written as this fixed
+    // offset from the kind's base; reading takes nothing from the stream (0: a kept pointer).
+    int32_t impliedOffset = 0;
     // Fields of a unit's own table: the element lies this far into what locate returns, or, when
     // throughPointer, at the pointer stored there.
     uint32_t recordOffset = 0;

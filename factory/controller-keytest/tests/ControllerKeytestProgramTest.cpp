@@ -119,6 +119,60 @@ bool containsInOrder(const std::string& text, const std::vector<std::string>& li
     return true;
 }
 
+// Runs the case's starts in a fresh root and checks the last one's output, the counter file and the
+// result screen.
+void expectRun(const Case& c) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory folder;
+    const fs::path root = folder.Path() / "root";
+    const fs::path scripts = folder.Path() / "scripts";
+    const fs::path pictures = root / "opt/test/share/hallvex/show-result";
+    const fs::path counter = root / "var/lib/hallvex" / c.counterFile;
+    fs::create_directories(scripts);
+    fs::create_directories(pictures);
+    fs::create_directories(counter.parent_path());
+    writePicture(pictures / "ok.bmp", kOkColour[0], kOkColour[1], kOkColour[2]);
+    writePicture(pictures / "ng.bmp", kNgColour[0], kNgColour[1], kNgColour[2]);
+    const std::string before = c.counterBefore == nullptr ? "" : c.counterBefore;
+    if (before == "folder") {
+        fs::create_directory(counter);
+    } else if (!before.empty()) {
+        std::ofstream(counter) << before;
+    }
+    const std::string name = fs::path(c.program).filename();
+    ProgramResult result;
+    for (std::size_t start = 0; start < c.scripts.size(); ++start) {
+        std::ofstream(scripts / (start == 0 ? name : name + "." + std::to_string(start + 1))) << c.scripts[start];
+        ProgramRequest request;
+        request.program = c.program;
+        request.root = root;
+        request.scripts = scripts;
+        result = zund::testing::runProgram(request);
+        ASSERT_EQ(result.exitStatus, c.exitStatus) << result.standardError;
+    }
+    EXPECT_TRUE(containsInOrder(result.standardOutput, c.output)) << result.standardOutput.substr(0, 4000);
+    EXPECT_NE(result.standardError.find(c.errorStart), std::string::npos) << result.standardError;
+    if (c.counterAfter != nullptr) {
+        EXPECT_EQ(fileText(counter), c.counterAfter);
+    } else if (before == "folder") {
+        EXPECT_TRUE(fs::is_directory(counter));
+        EXPECT_TRUE(fs::is_empty(counter));
+    } else {
+        EXPECT_EQ(fileText(counter), before);
+    }
+    if (c.picture == Picture::none) return;
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load((scripts / "result.png").c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << "no result screen captured";
+    // The offscreen driver's desktop: the full-screen window has its size.
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    const uint8_t* expected = c.picture == Picture::ok ? kOkColour : kNgColour;
+    const unsigned char* centre = pixels + (std::size_t(height / 2) * std::size_t(width) + std::size_t(width / 2)) * 3;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1) << "component " << i;
+    stbi_image_free(pixels);
+}
+
 TEST(ControllerKeytest, WholeRunsUnderScripts) {
     const char* orbx = ORBX_KMRD_PROGRAM;
     const char* trq = TRQ_PROGRAM;
@@ -145,57 +199,31 @@ TEST(ControllerKeytest, WholeRunsUnderScripts) {
         {"Escape while unplugging: not counted", orbx, {escapeWhileUnplugging()}, "orbx-kmrd-log",
          "[TOTAL]:7\n[OK]:5\n[NG]:2\n", nullptr, {}, "", Picture::none, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TemporaryDirectory folder;
-        const fs::path root = folder.Path() / "root";
-        const fs::path scripts = folder.Path() / "scripts";
-        const fs::path pictures = root / "opt/test/share/hallvex/show-result";
-        const fs::path counter = root / "var/lib/hallvex" / c.counterFile;
-        fs::create_directories(scripts);
-        fs::create_directories(pictures);
-        fs::create_directories(counter.parent_path());
-        writePicture(pictures / "ok.bmp", kOkColour[0], kOkColour[1], kOkColour[2]);
-        writePicture(pictures / "ng.bmp", kNgColour[0], kNgColour[1], kNgColour[2]);
-        const std::string before = c.counterBefore == nullptr ? "" : c.counterBefore;
-        if (before == "folder") {
-            fs::create_directory(counter);
-        } else if (!before.empty()) {
-            std::ofstream(counter) << before;
-        }
-        const std::string name = fs::path(c.program).filename();
-        ProgramResult result;
-        for (std::size_t start = 0; start < c.scripts.size(); ++start) {
-            std::ofstream(scripts / (start == 0 ? name : name + "." + std::to_string(start + 1))) << c.scripts[start];
-            ProgramRequest request;
-            request.program = c.program;
-            request.root = root;
-            request.scripts = scripts;
-            result = zund::testing::runProgram(request);
-            ASSERT_EQ(result.exitStatus, c.exitStatus) << result.standardError;
-        }
-        EXPECT_TRUE(containsInOrder(result.standardOutput, c.output)) << result.standardOutput.substr(0, 4000);
-        EXPECT_NE(result.standardError.find(c.errorStart), std::string::npos) << result.standardError;
-        if (c.counterAfter != nullptr) {
-            EXPECT_EQ(fileText(counter), c.counterAfter);
-        } else if (before == "folder") {
-            EXPECT_TRUE(fs::is_directory(counter));
-            EXPECT_TRUE(fs::is_empty(counter));
-        } else {
-            EXPECT_EQ(fileText(counter), before);
-        }
-        if (c.picture == Picture::none) continue;
-        int width = 0, height = 0, channels = 0;
-        unsigned char* pixels = stbi_load((scripts / "result.png").c_str(), &width, &height, &channels, 3);
-        ASSERT_NE(pixels, nullptr) << "no result screen captured";
-        // The offscreen driver's desktop: the full-screen window has its size.
-        EXPECT_EQ(width, 1024);
-        EXPECT_EQ(height, 768);
-        const uint8_t* expected = c.picture == Picture::ok ? kOkColour : kNgColour;
-        const unsigned char* centre = pixels + (std::size_t(height / 2) * std::size_t(width) + std::size_t(width / 2)) * 3;
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1) << "component " << i;
-        stbi_image_free(pixels);
-    }
+    for (const Case& c : cases) expectRun(c);
+}
+
+// Counter files at the int limit, with negative counts and with a damaged line: the pad is recorded
+// (its result printed and shown) and the file written back holds counts in 0..INT_MAX.
+TEST(ControllerKeytest, CounterFileLimits) {
+    const char* orbx = ORBX_KMRD_PROGRAM;
+    const char* trq = TRQ_PROGRAM;
+    const Case cases[] = {
+        {"a pass with every count at the int limit", orbx, {passRun(kOrbxKeys, "back", "start")}, "orbx-kmrd-log",
+         "[TOTAL]:2147483647\n[OK]:2147483647\n[NG]:2147483647\n",
+         "[TOTAL]:2147483647\n[OK]:2147483647\n[NG]:2147483647\n", {"controller===0", "start show result..."},
+         "warning: eventually triggered early exit", Picture::ok, 0},
+        {"a failure with NG at the int limit", orbx, {upWithDownRun("back", "start")}, "orbx-kmrd-log",
+         "[TOTAL]:2147483646\n[OK]:4\n[NG]:2147483647\n", "[TOTAL]:2147483647\n[OK]:4\n[NG]:2147483647\n",
+         {"controller===-2", "msg====Controller1 up NG.  Error Code: 90-00-01"},
+         "warning: eventually triggered early exit", Picture::ng, 0},
+        {"negative counts", trq, {passRun(kTrqKeys, "back", "start")}, "trq-log",
+         "[TOTAL]:-4\n[OK]:-2147483648\n[NG]:-1\n", "[TOTAL]:1\n[OK]:1\n[NG]:0\n", {"controller===0"},
+         "warning: eventually triggered early exit", Picture::ok, 0},
+        {"counts past the int range and a damaged line", orbx, {passRun(kOrbxKeys, "back", "start")},
+         "orbx-kmrd-log", "[TOTAL]:99999999999\n[OK]:7 pads\n[NG]:#\n", "[TOTAL]:1\n[OK]:8\n[NG]:0\n",
+         {"controller===0"}, "warning: eventually triggered early exit", Picture::ok, 0},
+    };
+    for (const Case& c : cases) expectRun(c);
 }
 
 TEST(ControllerKeytest, NoRendererEndsTheProgram) {

@@ -29,13 +29,41 @@ TEST(CounterFile, ParsesTheThreeCountsInOrder) {
         // Each name is searched after the line of the previous one.
         {"[OK]:3\n[TOTAL]:4\n[NG]:5\n", {4, 0, 5}},
         {"[TOTAL]:\n[OK]:x\n[NG]:7", {0, 0, 7}},
-        {"[TOTAL] 9\n[OK]:-3\n[NG]: 6\n", {0, -3, 6}},
-        {"[TOTAL]:99999999999\n[OK]:2 pads\n", {INT_MAX, 2, 0}},
+        // A count no counter can hold is a damaged line: 0.
+        {"[TOTAL] 9\n[OK]:-3\n[NG]: 6\n", {0, 0, 6}},
+        {"[TOTAL]:99999999999\n[OK]:2 pads\n", {0, 2, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseCounters(c.text), c.counters) << c.text;
     }
     EXPECT_EQ(formatCounters({3, 2, 1}), "[TOTAL]:3\n[OK]:2\n[NG]:1\n");
+}
+
+// Counts at the int limit, negative and damaged: one pass and one failure later every count is in
+// 0..INT_MAX and the written text reads back as the same counts.
+TEST(CounterFile, CountsStayInRange) {
+    struct Case {
+        const char* text;
+        Counters afterPass;
+        Counters afterFailure;
+    };
+    const Case cases[] = {
+        {"[TOTAL]:2147483647\n[OK]:2147483647\n[NG]:2147483647\n", {INT_MAX, INT_MAX, INT_MAX},
+         {INT_MAX, INT_MAX, INT_MAX}},
+        {"[TOTAL]:2147483646\n[OK]:2147483646\n[NG]:5\n", {INT_MAX, INT_MAX, 5}, {INT_MAX, INT_MAX, 6}},
+        {"[TOTAL]:2147483648\n[OK]:-1\n[NG]:-2147483648\n", {1, 1, 0}, {2, 1, 1}},
+        {"[TOTAL]:-9223372036854775809\n[OK]:18446744073709551616\n[NG]:4\n", {1, 1, 4}, {2, 1, 5}},
+        {"[TOTAL]:12\n[OK]:zz\n[NG]:3\n", {13, 1, 3}, {14, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Counters counters = parseCounters(c.text);
+        counters.countPad(true);
+        EXPECT_EQ(counters, c.afterPass);
+        counters.countPad(false);
+        EXPECT_EQ(counters, c.afterFailure);
+        EXPECT_EQ(parseCounters(formatCounters(counters)), counters);
+    }
 }
 
 std::string fileText(const std::string& path) {

@@ -86,7 +86,7 @@ public:
     }
     // Register n of the register file, and a store into it.
     uint32_t reg(int n) {
-        const uint8_t* bytes = cop().windowBase + Coprocessor7F40::kRegisterFile + 3 * n;
+        const uint8_t* bytes = &cop().windowByte(uint16_t(Coprocessor7F40::kRegisterFile + 3 * n));
         return uint32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
     }
     void setReg(int n, uint32_t value) {

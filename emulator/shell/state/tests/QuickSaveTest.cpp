@@ -388,7 +388,7 @@ TEST_F(QuickSaveMachine, RefusedStreamsChangeNothing) {
     }
 }
 
-// The $7F40 coprocessor's rows: the window pointer as its fixed offset from the data RAM, derived again
+// The $7F40 coprocessor's rows: the window pointer as its fixed offset from the data RAM, not used
 // on reading; the program origin as an offset into the ROM image, refused past its end; the 3-byte
 // data-RAM register in a 4-byte element.
 TEST_F(QuickSaveMachine, Coprocessor7F40Rows) {
@@ -422,20 +422,16 @@ TEST_F(QuickSaveMachine, Coprocessor7F40Rows) {
         {"origin at the image end", stream({{0x10D, bigEndian(romSize)}}), false, c.programBase},
         {"the last byte", stream({{0x10D, bigEndian(romSize - 1)}}), true, sys().romImage + romSize - 1},
         {"no origin", stream({{0x10D, bigEndian(kNullPointer)}}), true, nullptr},
-        {"any window pointer: derived again", stream({{0x101, {0, 0, 0, 0}}, {0x10B, {9, 1, 2, 3}}}), true,
+        {"any window pointer: not used", stream({{0x101, {0, 0, 0, 0}}, {0x10B, {9, 1, 2, 3}}}), true,
          nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         bool pad = false;
         std::string error;
-        uint8_t* const windowBase = c.windowBase;
-        c.windowBase = c.window;  // spoilt: only row 0x101 puts it right
         const bool loaded = Read(sys(), k.bytes.data(), uint32_t(k.bytes.size()), pad, error);
         EXPECT_EQ(loaded, k.loads) << error;
         EXPECT_EQ(c.programBase, k.programBase);
-        EXPECT_EQ(c.windowBase == windowBase, k.bytes[1] == 0x01);  // a stream of row 0x101
-        c.windowBase = windowBase;
     }
     EXPECT_EQ(c.ramData[0], 3);
     EXPECT_EQ(c.ramData[1], 2);

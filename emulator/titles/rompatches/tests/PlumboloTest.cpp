@@ -237,7 +237,7 @@ TEST(PlumboloPatches, StoredRowLimitIsClampedToTheFilteredRows) {
         SCOPED_TRACE(stored);
         patches.rowLimit = stored;
         EXPECT_TRUE(patches.IsFlashFilterActive(*set));
-        set->forEachFilter([used](auto& filter) { EXPECT_EQ(filter.fixRows, used); });
+        set->forEachFilter([used = used](auto& filter) { EXPECT_EQ(filter.fixRows, used); });
     }
 }
 
