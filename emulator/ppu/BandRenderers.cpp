@@ -588,9 +588,9 @@ void doubleTitle4368Lines(KPPU& k) {
 }
 
 // Each line's kept backdrop from line `first` on (kept up to the call's last line), or null when
-// every line takes nBackdrop.
+// every line takes nBackdrop. A line counter below 0 (only a restored state holds one) keeps none.
 const uint16_t* keptBackdrops(const KPPU& k, int first) {
-    return k.nBackdropLinesEnd > first ? k.aLineBackdrops + first : nullptr;
+    return first >= 0 && k.nBackdropLinesEnd > first ? k.aLineBackdrops + first : nullptr;
 }
 
 // Renderer 1 for a call the band members cannot draw, a run of one kept backdrop at a time.

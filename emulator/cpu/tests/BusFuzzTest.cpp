@@ -13,7 +13,9 @@ namespace {
 
 class BusFuzz : public SystemTest {
 protected:
-    bool inside(const uint8_t* p, const uint8_t* base, size_t size) { return p >= base && p < base + size; }
+    bool inside(const uint8_t* p, const uint8_t* base, size_t size) {
+        return base != nullptr && p >= base && p < base + size;
+    }
     bool knownHostByte(const uint8_t* p) {
         return inside(p, sys->romImage, sys->romSize) || inside(p, sys->workRam, sizeof sys->workRam) ||
                inside(p, sys->pages.scratchRam, sizeof sys->pages.scratchRam) ||
