@@ -106,6 +106,7 @@ struct SlowStopCase {
     double timeScale;
     int stopMilliseconds;
     const char* road;
+    friend void PrintTo(const SlowStopCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class slow_menu_stop : public Scenario, public ::testing::WithParamInterface<SlowStopCase> {};
