@@ -14,13 +14,19 @@ option(SANITIZER_TEST_SHARDS "Checked builds run each test program as a few shar
 function(separate_tests target)
   set_property(TARGET ${target} APPEND PROPERTY SEPARATE_TESTS ${ARGN})
 endfunction()
-# whole_console_tests(<test>...): tests that run the whole console (tamsel-mcp stopping the menu with a
-# 2 s limit). In the checked build their programs skip the leak scan at exit: on a busy machine the
-# menu's scan alone can outlast the limit. The menu's and the emulator's own leak tests keep the scan.
+# whole_console_tests(<test>...): tests that run the whole console (the real tamsel-mcp supervising the
+# menu and the games). tamsel-mcp runs them with its waits ten times as long (TAMSEL_TIME_SCALE, which
+# console builds ignore): the menu's stop, 2 s on the console, can take longer in a build of ours on a
+# busy machine. The waits only bound a child that fails, so the tests still check the console's exact
+# road; the scenario tests keep the console's own budget. In the checked build their programs also skip
+# the leak scan at exit, the slowest part of a stop; the menu's and the emulator's own leak tests keep it.
+set(WHOLE_CONSOLE_TIME_SCALE 10)
 function(whole_console_tests)
+  set(modification "TAMSEL_TIME_SCALE=set:${WHOLE_CONSOLE_TIME_SCALE}")
   if(SANITIZE MATCHES "address")
-    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    list(APPEND modification "ASAN_OPTIONS=string_append::detect_leaks=0")
   endif()
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION "${modification}")
 endfunction()
 if(NOT SANITIZE MATCHES "address")
   return()

@@ -16,7 +16,7 @@ void Mcp::run(Settings movedSettings) {
     const std::unique_ptr<platform::PowerSwitch> powerSwitch = platform::makeDevicePowerSwitch();
     const std::unique_ptr<platform::PowerOff> powerOff = platform::makeDevicePowerOff();
     const platform::SerialMarker serialMarker;
-    const platform::Clock clock;
+    const platform::Clock clock(platform::deviceTimeScale());
     McpPlatform platform{standardSteps(), *powerSwitch, *powerOff, serialMarker, clock, {}};
     run(std::move(movedSettings), platform);
 }

@@ -3,6 +3,8 @@
 // (hand-over, exit grace, boot combination window) shortened by a time scale in tests.
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace zund::tamsel::platform {
 
@@ -26,5 +28,16 @@ private:
     double timeScale_;
     std::chrono::nanoseconds shortestScaledWait_;
 };
+
+// The time scale of tamsel-mcp's own clock. Console builds (TAMSEL_MCP_CONSOLE_DEVICES) always run in
+// real time. Elsewhere the TAMSEL_TIME_SCALE environment variable may name a factor of at least 1 that
+// lengthens every wait of the state machine: the whole-console tests set it, since a checked build on a
+// busy machine can outlast the console's waits (the menu's stop most of all). Unset or empty gives 1;
+// any other value gives 1 with a message on standard error.
+double deviceTimeScale();
+
+// A TAMSEL_TIME_SCALE value: a plain decimal number (digits, at most one point) from 1 to 1000;
+// nothing for anything else.
+std::optional<double> parseTimeScale(std::string_view text);
 
 } // namespace zund::tamsel::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <SDL.h>
 #include <unistd.h>
@@ -150,6 +151,36 @@ TEST(McpStandIns, ClockScalesOnlyWhenAskedAndNeverToZero) {
     const int64_t now = Clock(0.05).nowNanoseconds();
     EXPECT_GE(now, before);
     EXPECT_LT(now - before, 1'000'000'000);
+}
+
+// The whole-console tests' time scale: only a plain factor from 1 to 1000 lengthens the waits; this
+// build reads it from TAMSEL_TIME_SCALE, and anything unusable there means real time.
+TEST(McpStandIns, TimeScaleOfTheEnvironmentOnlyLengthens) {
+    const struct {
+        const char* text;
+        std::optional<double> scale;
+    } cases[] = {
+        {"1", 1.0},      {"10", 10.0},      {"2.5", 2.5},         {"1000", 1000.0},     {"007", 7.0},
+        {"0.5", {}},     {"0", {}},         {"1001", {}},         {"", {}},             {".", {}},
+        {"-3", {}},      {"+3", {}},        {" 3", {}},           {"3 ", {}},           {"3x", {}},
+        {"1e3", {}},     {"inf", {}},       {"nan", {}},          {"1.2.3", {}},        {"99999999999999999", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseTimeScale(c.text), c.scale) << "'" << c.text << "'";
+    }
+    const struct {
+        const char* value; // null: unset
+        double scale;
+    } environment[] = {{nullptr, 1.0}, {"", 1.0}, {"10", 10.0}, {"0.05", 1.0}, {"fast", 1.0}};
+    for (const auto& e : environment) {
+        if (e.value != nullptr)
+            setenv("TAMSEL_TIME_SCALE", e.value, 1);
+        else
+            unsetenv("TAMSEL_TIME_SCALE");
+        EXPECT_EQ(deviceTimeScale(), e.scale) << (e.value != nullptr ? e.value : "unset");
+    }
+    unsetenv("TAMSEL_TIME_SCALE");
+    EXPECT_EQ(Clock(deviceTimeScale()).scaled(std::chrono::seconds(2)), std::chrono::seconds(2));
 }
 
 } // namespace

@@ -317,6 +317,42 @@ TEST_F(FrameRunner, LoopChoice) {
             EXPECT_EQ(caughtUp, c.loop == AcceleratorFull) << "title " << title;
         }
     }
+
+    // The hooked loops: the accelerator, far behind, stands at a Wait row of one group with the row's
+    // condition met (its flag byte clear). The group's own loop applies the row at every pass: the
+    // accelerator stays there and is put at the main CPU's count. The other group's loop and the
+    // plain accelerator loop run the code there instead.
+    constexpr uint32_t kBusyWait4252 = 0xC0816F;   // I-RAM $00 clear
+    constexpr uint32_t kFrameWait4258 = 0x0082D4;  // BW-RAM $72A4 clear
+    struct HookCase {
+        CartridgeSetup setup;
+        uint32_t address;
+        bool waits;
+    };
+    const HookCase hookCases[] = {
+        {{.titleNumber = 4252}, kBusyWait4252, true},
+        {{.titleNumber = 4259}, kFrameWait4258, true},
+        {{.titleNumber = 4252}, kFrameWait4258, false},
+        {{.titleNumber = 4259}, kBusyWait4252, false},
+        {{.titleNumber = 4000, .chipKind = 8}, kBusyWait4252, false},
+        {{.titleNumber = 4000, .chipKind = 8}, kFrameWait4258, false},
+    };
+    for (const HookCase& c : hookCases) {
+        System& sys = load(c.setup);
+        SCOPED_TRACE(::testing::Message() << "title " << c.setup.titleNumber << " at " << std::hex << c.address);
+        sys.kx1.held = 0;
+        ASSERT_NE(sys.kx1.iram, nullptr);
+        ASSERT_NE(sys.kx1.bwram, nullptr);
+        sys.kx1.iram[0x00] = 0;
+        sys.kx1.bwram[0x72A4 & sys.kx1.bwramMask] = 0;
+        sys.kx1.pbr = uint16_t(c.address >> 16);
+        sys.kx1.pc = uint16_t(c.address);
+        sys.kx1.cycles = sys.cycles - 1'000'000'000;
+        sys.runFrame();
+        const uint32_t at = uint32_t(uint8_t(sys.kx1.pbr)) << 16 | sys.kx1.pc;
+        EXPECT_EQ(at == c.address, c.waits);
+        if (c.waits) EXPECT_GT(sys.kx1.cycles, sys.cycles - 100000) << "the Wait did not catch it up";
+    }
 }
 
 // ---- frames that must end

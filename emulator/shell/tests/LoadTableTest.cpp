@@ -9,6 +9,7 @@
 #include "emulator/shell/ColourTables.h"
 #include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/tests/LoadSupport.h"
+#include "emulator/titles/HostCallOut.h"
 #include "emulator/titles/rompatches/RomPatches.h"
 
 namespace shell_test {
@@ -182,21 +183,28 @@ TEST_F(LoadTable, ScreenSizeOfA512WideTitleIn239LineMode) {
     EXPECT_EQ(height, 239);
 }
 
+// The callback set through the shell is the one the titles' call-out reaches (titles::callHostCallOut,
+// which the BRK variants of families 4667 and 4668 make), with the context it was given and the
+// argument the call-out passes; a new load forgets it, so that the call-out then calls nothing.
 TEST_F(LoadTable, WriteCallbackAndMute) {
-    ASSERT_EQ(load(titleImage(4000)), 0);
-    // The call-out the title's BRK variants make: the callback gets back the context it was given.
+    ASSERT_EQ(load(titleImage(4668)), 0);
     struct Seen {
+        int calls = 0;
         void* context = nullptr;
         int32_t argument = -1;
     };
     static Seen seen;
+    seen = {};
     int owner = 0;
-    emu.SetWriteCallback([](void* context, int32_t argument) { seen = {context, argument}; }, &owner);
-    KMRD::System& sys = *KMRDEmuCore::s_system;
-    ASSERT_NE(sys.hostCallback, nullptr);
-    sys.hostCallback(sys.hostCallbackContext, 0);
+    emu.SetWriteCallback([](void* context, int32_t argument) { seen = {seen.calls + 1, context, argument}; }, &owner);
+    KMRD::titles::callHostCallOut(*KMRDEmuCore::s_system);
+    EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.context, &owner);
     EXPECT_EQ(seen.argument, 0);
+    emu.Unload();
+    ASSERT_EQ(load(titleImage(4668)), 0);
+    KMRD::titles::callHostCallOut(*KMRDEmuCore::s_system);
+    EXPECT_EQ(seen.calls, 1) << "the callback of the load before was called";
     emu.SetAudioMuted(3);
     EXPECT_EQ(AudioOutput::s_output.muted, 1);
     emu.SetAudioMuted(0);

@@ -11,6 +11,8 @@
 //   unblock         unblock SIGINT, SIGTERM and SIGQUIT (games start with them blocked)
 //   ignoreterm      ignore SIGTERM
 //   termexit=N      exit with status N on SIGTERM
+//   slowstop=MS     on SIGTERM log "term", take MS milliseconds, then exit with status 0 (a menu whose
+//                   stop outlasts the supervisor's wait)
 //   exit=N          exit with status N
 //   signal=N        end by signal N
 // At the end of the script the child waits until it is stopped.
@@ -30,6 +32,7 @@
 namespace mcp_fake {
 
 inline volatile sig_atomic_t termExitStatus = 0;
+inline volatile sig_atomic_t termSeen = 0;
 
 struct FakeChild {
     std::string name;
@@ -39,6 +42,7 @@ struct FakeChild {
     int finishFd = -1;
     std::string commandFile;
     std::string directory;
+    int slowStopMilliseconds = -1; // slowstop=MS
 
     void log(const std::string& text) const {
         timespec now{};
@@ -117,6 +121,10 @@ struct FakeChild {
         } else if (word == "termexit") {
             termExitStatus = std::atoi(value.c_str());
             signal(SIGTERM, [](int) { _exit(termExitStatus); });
+        } else if (word == "slowstop") {
+            slowStopMilliseconds = std::atoi(value.c_str());
+            signal(SIGTERM, [](int) { termSeen = 1; });
+            log("slowstop");
         } else if (word == "exit") {
             log("exit " + value);
             _exit(std::atoi(value.c_str()));
@@ -142,8 +150,15 @@ struct FakeChild {
             if (end > at) step(steps.substr(at, end - at));
             at = end + 1;
         }
-        for (;;)
+        for (;;) {
             pause();
+            if (termSeen && slowStopMilliseconds >= 0) {
+                log("term");
+                usleep(useconds_t(slowStopMilliseconds) * 1000);
+                log("exit 0");
+                _exit(0);
+            }
+        }
     }
 };
 

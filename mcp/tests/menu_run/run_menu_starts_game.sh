@@ -2,7 +2,8 @@
 # run_menu_starts_game.sh <tamsel-mcp> <dwen-launch> <fake game> <sample dir> <package> <system data>
 # Boots tamsel-mcp on the sample run directory (as tools/sample/run-console builds it) with the real menu
 # runtime as the menu: its package starts the first title through the command file and the transition
-# descriptors, the scripted fake game hands back, the menu idles until the auto-shutdown powers off.
+# descriptors, the scripted fake game hands back, the second menu writes what it was told (menu-back) and
+# idles until the auto-shutdown powers off.
 set -u
 mcp=$1 launcher=$2 game=$3 sample=$4 package=$5 sysdata=$6
 run=$(mktemp -d "${TMPDIR:-/tmp}/dwen-e2e.XXXXXX")
@@ -36,7 +37,9 @@ export MCP_FAKE_DIR=$run/demo
 export MCP_FAKE_GAME="unblock;wait;sleep=1000;start;finish;exit=0"
 export TAMSEL_POWER_OFF_MARKER=$run/power-off
 source "$sample/games/tests/shut_down_when_back.sh"
-shut_down_when_back "$run" &
+# The watcher waits for the second menu's file too: a menu that starts slowly on a busy machine has not
+# written it when state 14 is reached, and the shortened delay would power off before it does.
+shut_down_when_back "$run" "$run/menu-back" &
 watcher=$!
 timeout 240 "$mcp" --config "$run/tamsel.conf" --no-daemon >"$run/console.out" 2>&1
 status=$?

@@ -97,6 +97,53 @@ INSTANTIATE_TEST_SUITE_P(Switch, power_switch,
                          ::testing::Values(PowerCase{"key-up", true}, PowerCase{"key state", false}),
                          [](const auto& info) { return info.param.keyUp ? "KeyUp" : "KeyState"; });
 
+// The menu's stop at power-off against the supervisor's wait for it: 2 s on the console's clock (no
+// scale), where a menu that takes longer is killed and the console shows the error screen instead of
+// powering off; ten times that on the clock of the whole-console tests (TAMSEL_TIME_SCALE), where the
+// same menu taking 3 s still powers off.
+struct SlowStopCase {
+    const char* name;
+    double timeScale;
+    int stopMilliseconds;
+    const char* road;
+    friend void PrintTo(const SlowStopCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class slow_menu_stop : public Scenario, public ::testing::WithParamInterface<SlowStopCase> {};
+
+TEST_P(slow_menu_stop, AtPowerOff) {
+    const SlowStopCase& c = GetParam();
+    timeScale = c.timeScale;
+    menuScript("slowstop=" + std::to_string(c.stopMilliseconds));
+    start();
+    ASSERT_TRUE(waitForState(14)) << visitedStates();
+    ASSERT_TRUE(waitForLog("menu1 slowstop"));
+    pushKey(SDL_KEYUP, SDLK_POWER);
+    ASSERT_TRUE(waitUntil([&] { return !visits().empty() && (visits().back().state == 5 || visits().back().state == 3); }))
+        << visitedStates();
+    if (visits().back().state == 5) pushQuit(); // the error screen waits for the power key
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    EXPECT_EQ(visitedStates(), c.road) << fakeLog();
+    EXPECT_TRUE(waitForChildrenGone("mcp_test_fake_m"));
+    EXPECT_TRUE(zombieChildren().empty());
+    if (std::string(c.road).find(" 5 ") != std::string::npos) {
+        EXPECT_EQ(lastVisit(5).errorImage, path("error-unknown.picture"));
+        // The whole budget was given, and the menu was killed before it could end its stop.
+        EXPECT_GE(lastVisit(5).at - lastVisit(16).at, 2'000'000'000);
+        EXPECT_EQ(fakeLog().find("menu1 exit"), std::string::npos) << fakeLog();
+    } else {
+        EXPECT_NE(fakeLog().find("menu1 exit 0"), std::string::npos) << fakeLog();
+    }
+    EXPECT_EQ(powerOff.count.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, slow_menu_stop,
+                         ::testing::Values(SlowStopCase{"ConsoleClockShowsTheErrorScreen", 1.0, 60'000,
+                                                        "2 8 9 13 14 16 5 3"},
+                                           SlowStopCase{"WholeConsoleTestClockPowersOff", 10.0, 3'000,
+                                                        "2 8 9 13 14 16 3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(power, KeyDownOfThePowerKeyDuringAGameIsIgnored) {
     menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
     gameScript("unblock;wait");

@@ -285,16 +285,31 @@ void restorePlotState(uint8_t mode, uint8_t base, uint32_t plotFlags, int32_t sp
     g_rzp.readStateBlock(block.data());
 }
 
-bool isPixelWriter(RZP::PixelWriter writer) {
-    for (const RZP::PixelWriter known : {&RZP::plotSpan2bpp, &RZP::plotSpan4bpp, &RZP::plotSpan8bpp,
-                                         &RZP::plotSpanDither2bpp, &RZP::plotSpanDither4bpp, &RZP::plotNothing})
-        if (writer == known) return true;
-    return false;
+// The writer, its bit patterns and the low-nibble flag: what the plot mode is.
+struct PlotMode {
+    RZP::PixelWriter writer;
+    std::vector<uint8_t> patterns;
+    uint8_t lowNibbleZero;
+};
+
+PlotMode plotModeNow() {
+    std::vector<uint8_t> patterns(std::begin(g_rzp.patternA), std::end(g_rzp.patternA));
+    patterns.insert(patterns.end(), std::begin(g_rzp.patternB), std::end(g_rzp.patternB));
+    return {g_rzp.pixelWriter, patterns, g_rzp.lowNibbleZero};
+}
+
+// The plot mode a colour or option instruction chooses for these registers and plot flags.
+PlotMode chosenPlotMode(uint8_t mode, uint32_t plotFlags) {
+    g_rzp.regs[0x3A] = uint8_t(kPlotGranted | mode);
+    g_rzp.plotFlags = plotFlags;
+    g_rzp.updatePlotMode();
+    return plotModeNow();
 }
 
 // A restore re-derives the writer from the restored plot flags: the pending span is drawn by the
-// stop with colour 5 although no colour instruction ran. Any restored flags give a valid writer,
-// and its span (a whole row) stays inside the RAM on any screen.
+// stop with colour 5 although no colour instruction ran. For any restored flags on any depth and
+// layout the writer and its patterns are the ones the machine had chosen for them, and the span (a
+// whole row) stays inside the RAM on any screen.
 TEST(RzpPlot, RestoreRederivesThePlotMode) {
     const uint8_t fitted = System::s_load.graphicsCoprocessorFitted;
     System::s_load.graphicsCoprocessorFitted = 1;
@@ -318,8 +333,13 @@ TEST(RzpPlot, RestoreRederivesThePlotMode) {
         for (const uint8_t mode : {0x00, 0x01, 0x02, 0x03, 0x24, 0x25, 0x26, 0x27}) {
             SCOPED_TRACE(::testing::Message() << std::hex << "flags " << f << " mode " << int(mode));
             RzpMachine m;
+            const PlotMode chosen = chosenPlotMode(mode, f);
             restorePlotState(mode, 0xFF, f, position(0, 255), position(255, 255));
-            EXPECT_TRUE(isPixelWriter(g_rzp.pixelWriter));
+            EXPECT_EQ(g_rzp.plotFlags, f);
+            const PlotMode restored = plotModeNow();
+            EXPECT_TRUE(restored.writer == chosen.writer) << "another writer than the machine chose";
+            EXPECT_EQ(restored.patterns, chosen.patterns);
+            EXPECT_EQ(restored.lowNibbleZero, chosen.lowNibbleZero);
             placePlotProgram(m, mode, 0xFF, stop);
             EXPECT_TRUE(m.slicesToStop(16, 1));
         }

@@ -8,7 +8,6 @@
 #include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamImage.h"
-#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
@@ -137,9 +136,7 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
     const auto patched = [&](std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> changes) {
         std::vector<uint8_t> out = stream;
         for (const auto& [at, bytes] : changes) std::copy(bytes.begin(), bytes.end(), out.begin() + at);
-        uint8_t digest[20];
-        sha1Kernel(digest, out.data() + statesaver::kDigestedFrom, out.size() - statesaver::kDigestedFrom);
-        std::memcpy(out.data() + statesaver::kDigestOffset, digest, 20);
+        redigest(out);
         return out;
     };
     const auto le = [](uint32_t value) {
@@ -193,16 +190,35 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
     }
 }
 
-// The page slots of the accelerator's map name its own page area, not the main map's.
+// The page slots of the accelerator's map name its own page area, not the main map's: rows $160 and
+// $161 store a slot into it as a page-area offset and load it back into the same area, and a slot
+// into the main map's page area lies outside the accelerator's map, so the QuickSave is refused.
 TEST_F(AcceleratorState, PageSlotsOfTheAcceleratorMap) {
     KMRD::System& s = kx1Machine();
-    uint32_t value = 0;
-    ASSERT_TRUE(quicksave::encodePageSlot(s, s.kx1.pages.scratchRam, KMRD::hostEntry(s.kx1.pages.scratchRam + 4096), value));
-    EXPECT_EQ(value, quicksave::kSlotPageArea + 4096);
-    EXPECT_FALSE(quicksave::encodePageSlot(s, s.kx1.pages.scratchRam, KMRD::hostEntry(s.pages.scratchRam), value));
-    uintptr_t slot = 0;
-    ASSERT_TRUE(quicksave::decodePageSlot(s, s.kx1.pages.scratchRam, value, slot));
-    EXPECT_EQ(slot, KMRD::hostEntry(s.kx1.pages.scratchRam + 4096));
+    constexpr size_t kPage = 0x7E3;
+    const uintptr_t ownArea = KMRD::hostEntry(s.kx1.pages.scratchRam + 4096);
+    for (const auto& [tag, table] : {std::pair<uint16_t, uintptr_t*>{0x160, s.kx1.pages.read}, {0x161, s.kx1.pages.write}}) {
+        SCOPED_TRACE(::testing::Message() << "row " << std::hex << tag);
+        const uintptr_t kept = table[kPage];
+        table[kPage] = ownArea;
+        const std::vector<uint8_t> save = quickSave();
+        ASSERT_FALSE(save.empty());
+        uint32_t stored = 0;
+        for (const QuickSaveChunk& chunk : quickSaveChunks(save)) {
+            if (chunk.tag != tag) continue;
+            const uint8_t* cursor = save.data() + chunk.payload + kPage * 4;
+            quicksave::ReadBE32(stored, cursor);
+        }
+        EXPECT_EQ(stored, quicksave::kSlotPageArea + 4096);
+
+        table[kPage] = kept;
+        ASSERT_EQ(quicksave::Load(s, save.data(), uint32_t(save.size())), 0u);
+        EXPECT_EQ(table[kPage], ownArea);
+
+        table[kPage] = KMRD::hostEntry(s.pages.scratchRam + 4096);
+        EXPECT_TRUE(quickSave().empty()) << "a slot into the main map's page area was saved";
+        table[kPage] = kept;
+    }
 }
 
 // The accelerator of this cartridge lags behind the main CPU (one instruction per main-CPU
@@ -247,21 +263,36 @@ TEST(StateSaverFile, AcceleratorRoundTrip) {
     std::vector<uint8_t> stream(statesaver::capacityFor(kx1Machine()));
     stream.resize(statesaver::WriteState(kx1Machine(), stream.data(), uint32_t(stream.size())));
     ASSERT_FALSE(stream.empty());
+    const std::vector<uint8_t> iram(kx1Machine().kx1.iram, kx1Machine().kx1.iram + 2048);
+    ASSERT_NE(std::count(iram.begin(), iram.end(), uint8_t(0)), 2048) << "an I-RAM of zeros";
+    const auto iramInStream = std::search(stream.begin(), stream.end(), iram.begin(), iram.end());
+    ASSERT_NE(iramInStream, stream.end());
+    ASSERT_EQ(std::search(iramInStream + 1, stream.end(), iram.begin(), iram.end()), stream.end());
     std::vector<std::vector<uint8_t>> expected;
     for (int frame = 0; frame < kKx1Frames; ++frame) {
         run.emu.RunFrame();
         expected.push_back(frameHash(kx1Machine()));
     }
     for (int frame = 1; frame < kKx1Frames; ++frame) ASSERT_NE(expected[size_t(frame)], expected[size_t(frame - 1)]);
-    run.emu.Unload();
-    ASSERT_EQ(run.load(file), 0) << run.output;
-    ASSERT_TRUE(run.emu.LoadStateSaverData(stream.data(), uint32_t(stream.size()), 0));
-    int differing = 0;
-    for (int frame = 0; frame < kKx1Frames; ++frame) {
-        run.emu.RunFrame();
-        if (frameHash(kx1Machine()) != expected[size_t(frame)]) ++differing;
-    }
-    EXPECT_EQ(differing, 0);
+    // The same stream with the accelerator block's I-RAM cleared (found as the bytes it held), its digest
+    // made right, so that it loads.
+    std::vector<uint8_t> lostIram = stream;
+    std::fill_n(lostIram.begin() + (iramInStream - stream.begin()), iram.size(), uint8_t(0));
+    redigest(lostIram);
+    // Frames after a fresh load of a stream that differ from the ones after the save.
+    const auto differingFrames = [&](const std::vector<uint8_t>& loaded) {
+        run.emu.Unload();
+        EXPECT_EQ(run.load(file), 0) << run.output;
+        EXPECT_TRUE(run.emu.LoadStateSaverData(loaded.data(), uint32_t(loaded.size()), 0));
+        int differing = 0;
+        for (int frame = 0; frame < kKx1Frames; ++frame) {
+            run.emu.RunFrame();
+            if (frameHash(kx1Machine()) != expected[size_t(frame)]) ++differing;
+        }
+        return differing;
+    };
+    EXPECT_EQ(differingFrames(stream), 0);
+    EXPECT_GT(differingFrames(lostIram), 0) << "a stream without the accelerator's I-RAM ran on the same";
     run.TearDown();
 }
 

@@ -8,7 +8,6 @@
 #include "emulator/apu/tests/dsp_test_support.h"
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
-#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/MachineSnapshot.h"
 #include "emulator/shell/state/StateSaver.h"
 #include "emulator/shell/tests/LoadSupport.h"
@@ -36,12 +35,6 @@ std::vector<uint8_t> written(KMRD::System& s) {
     std::vector<uint8_t> stream(capacityFor(s));
     stream.resize(WriteState(s, stream.data(), uint32_t(stream.size())));
     return stream;
-}
-
-void redigest(std::vector<uint8_t>& stream) {
-    uint8_t digest[20];
-    sha1Kernel(digest, stream.data() + kDigestedFrom, stream.size() - kDigestedFrom);
-    std::memcpy(stream.data() + kDigestOffset, digest, 20);
 }
 
 // A machine with nothing variable: no cartridge RAM, no coprocessor, no samples waiting and every

@@ -3,13 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <openssl/evp.h>
 
 #include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/StateSaver.h"
 
 namespace shell_test {
 
@@ -44,6 +47,13 @@ inline std::vector<uint8_t> frameHash(KMRD::System& s) {
     EVP_DigestFinal_ex(context, digest.data(), &length);
     EVP_MD_CTX_free(context);
     return digest;
+}
+
+// A StateSaver stream's digest made right again after a test changed its bytes.
+inline void redigest(std::vector<uint8_t>& stream) {
+    uint8_t digest[20];
+    sha1Kernel(digest, stream.data() + statesaver::kDigestedFrom, stream.size() - statesaver::kDigestedFrom);
+    std::memcpy(stream.data() + statesaver::kDigestOffset, digest, 20);
 }
 
 // One chunk of a QuickSave stream: its tag, where it starts and where its payload lies.
