@@ -62,8 +62,9 @@ uint32_t RZP::cacheBase(uint32_t) {
     const uint16_t base = uint16_t(r[15] & 0xFFF0);
     regs[0x3E] = uint8_t(base);
     regs[0x3F] = uint8_t(base >> 8);
+    // The same base keeps the lines: a program run from the cache may set it again.
+    if (base != cacheStart) cacheValid = 0;
     cacheStart = base;
-    cacheValid = 0;
     advance();
     return done();
 }

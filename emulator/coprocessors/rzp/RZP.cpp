@@ -67,6 +67,7 @@ void RZP::reset() {
 
 void RZP::writeRegister(uint16_t address, uint8_t value) {
     if (address < kRzpRegisterFirst || address >= kRzpRegisterEnd) return;
+    const bool wasRunning = regs[0x30] & kRzpRunningBit;
     regs[address - kRzpRegisterFirst] = value;
     switch (address) {
         case 0x301F:  // R15 high byte: a start
@@ -75,13 +76,24 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
             if (!ranThisSlice) runSliceNow();
             break;
         case 0x3030:
-            if (!(value & kRzpRunningBit)) {
-                cacheValid = 0;  // a stop through the status register empties the cache
-            } else if (!ranThisSlice) {
-                runSliceNow();
+            if (value & kRzpRunningBit) {
+                if (!ranThisSlice) runSliceNow();
+            } else if (wasRunning) {
+                // Stopping a running program empties the cache and puts its window back at 0; a write
+                // to a stopped coprocessor leaves both.
+                cacheValid = 0;
+                regs[0x3E] = regs[0x3F] = 0;
             }
             break;
-        case 0x3034: programBank = romBanks[value & 0x7F]; break;
+        case 0x3034: {
+            // The marks name lines by their offset from the cache base: another bank's bytes are not cached.
+            uint8_t* const bank = romBanks[value & 0x7F];
+            if (bank != programBank) cacheValid = 0;
+            programBank = bank;
+            break;
+        }
+        case 0x303E:
+        case 0x303F: cacheValid = 0; break;
         case 0x303C: ramBank = ramBanks[value & 3]; break;
         default:
             // Writing a cache line's last byte marks the line valid.

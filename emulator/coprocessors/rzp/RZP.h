@@ -13,6 +13,9 @@
 // from a line not yet valid fills the whole line from the program bank first. The ROM and RAM grants
 // ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a program in the cache runs
 // without them, and a step that would touch ungranted memory waits for a later slice.
+//
+// The cache is not coherent with memory: RAM code the main CPU rewrites between two starts runs as
+// cached while the marks are kept, and a game stops the running program through $3030 to empty it.
 
 #include <cstdint>
 

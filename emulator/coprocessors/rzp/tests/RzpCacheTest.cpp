@@ -102,7 +102,15 @@ TEST(RzpCache, ValidMarksAreClearedByCacheBaseLongJumpAndAStopThroughTheStatus) 
         uint32_t marksAfter;
     };
     const Case cases[] = {
-        {"a stop through $3030", [](RzpMachine&) { hostWrite(0x3030, 0x00); }, 0},
+        {"a stop through $3030",
+         [](RzpMachine& m) {
+             m.put(0x00, 0x0400, {0x01, 0x00, 0x01});  // nop; stop
+             m.enter(0x00, 0x0400);
+             g_rzp.regs[0x3F] = 0x04;
+             hostWrite(0x3030, 0x00);
+             EXPECT_EQ(g_rzp.regs[0x3E] | g_rzp.regs[0x3F] << 8, 0) << "the window back at 0";
+         },
+         0},
         {"a write of $3030 that keeps running leaves them",
          [](RzpMachine& m) {
              m.put(0x00, 0x0400, {0x01, 0x00, 0x01});  // nop; stop
@@ -154,6 +162,119 @@ TEST(RzpCache, WindowAtTheBankEndStaysInsideTheCache) {
     ASSERT_TRUE(m.runToStop(64));
     EXPECT_EQ(m.reg(1), 16);
     EXPECT_EQ(g_rzp.cacheValid & 3u, 3u) << "lines 0 ($FFF0) and 1 ($0000, past the wrap) filled";
+}
+
+// ---------------------------------------------------------------- the valid marks
+
+// Bytes at $3100 on, as the main CPU writes them, padded with no-operations to whole lines.
+void placeInCache(std::vector<uint8_t> bytes) {
+    bytes.resize((bytes.size() + RZP::kCacheLineBytes - 1) / RZP::kCacheLineBytes * RZP::kCacheLineBytes, 0x01);
+    for (size_t i = 0; i < bytes.size(); ++i) hostWrite(uint16_t(0x3100 + i), bytes[i]);
+}
+
+// $3034 and R15 through $301E/$301F: the start runs a slice at once.
+void startAt(uint8_t bank, uint16_t address) {
+    hostWrite(0x3034, bank);
+    g_rzp.ranThisSlice = 0;
+    hostWrite(0x301E, uint8_t(address));
+    hostWrite(0x301F, uint8_t(address >> 8));
+}
+
+// iwt r1,#$7FFF; stop; nop
+const std::vector<uint8_t> kSetR1 = {0xF1, 0xFF, 0x7F, 0x00, 0x01};
+
+// What the marks keep and what clears them, each row ending in a start: a kept line runs without
+// grants, a cleared one waits for the ROM with R1 untouched; a line of another bank never runs.
+TEST(RzpCache, MarksFollowTheProgramBankTheCacheBaseAndARealStop) {
+    struct Case {
+        const char* what;
+        std::function<void(RzpMachine&)> act;  // ends in a start
+        bool stops;
+        uint16_t r1;
+    };
+    const Case cases[] = {
+        {"another bank's routine inside the window",
+         [](RzpMachine& m) {
+             // cache; iwt r1,#$1111; stop; nop; iwt r1,#$3333; stop
+             m.put(0x01, 0x8000, {0x02, 0xF1, 0x11, 0x11, 0x00, 0x01, 0xF1, 0x33, 0x33, 0x00, 0x01});
+             startAt(0x01, 0x8000);
+             ASSERT_FALSE(coprocessorRunning());
+             ASSERT_EQ(fileRegister(1), 0x1111);
+             ASSERT_EQ(g_rzp.cacheValid, 1u);
+             m.put(0x02, 0x8006, {0xF1, 0x22, 0x22, 0x00, 0x01});  // iwt r1,#$2222; stop
+             startAt(0x02, 0x8006);
+         },
+         true, 0x2222},
+        {"a cached program that sets the cache base it runs from",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache({0x02, 0xF1, 0xFF, 0x7F, 0x00, 0x01});  // cache; iwt r1,#$7FFF; stop; nop
+             startAt(0x00, 0x0000);
+         },
+         true, 0x7FFF},
+        // Stopped after its first two steps (nop, cache) with the window at $8000.
+        {"a stop through $3030 puts the window at 0",
+         [](RzpMachine& m) {
+             m.put(0x00, 0x8000, {0x02, 0x01, 0x00});  // cache; nop; stop
+             g_rzp.budget = 2;
+             startAt(0x00, 0x8000);
+             ASSERT_TRUE(coprocessorRunning());
+             ASSERT_EQ(g_rzp.regs[0x3E] | g_rzp.regs[0x3F] << 8, 0x8000);
+             hostWrite(0x3030, 0x00);
+             hostWrite(0x303A, 0x00);
+             g_rzp.budget = 289;
+             placeInCache(kSetR1);
+             startAt(0x00, 0x0000);
+         },
+         true, 0x7FFF},
+        {"$3030 = 0 to an idle coprocessor keeps the lines",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x3030, 0x00);
+             startAt(0x00, 0x0000);
+         },
+         true, 0x7FFF},
+        {"$3034 with the same bank keeps the lines",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x3034, 0x80);
+             startAt(0x00, 0x0000);
+         },
+         true, 0x7FFF},
+        {"$3034 with another bank clears them",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x3034, 0x01);
+             startAt(0x01, 0x0000);
+         },
+         false, 0},
+        {"a write of $303E clears them",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x303E, 0x00);
+             startAt(0x00, 0x0000);
+         },
+         false, 0},
+        {"a write of $303F clears them",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x303F, 0x00);
+             startAt(0x00, 0x0000);
+         },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RzpMachine m;
+        c.act(m);
+        EXPECT_EQ(coprocessorRunning(), !c.stops);
+        EXPECT_EQ(fileRegister(1), c.r1);
+    }
 }
 
 // The whole console's saves, taken after three steps of the cached program, with neither grant (the
