@@ -277,6 +277,120 @@ TEST(RzpCache, MarksFollowTheProgramBankTheCacheBaseAndARealStop) {
     }
 }
 
+// ---------------------------------------------------------------- steps that wait for a grant
+
+// A cached program given only the other grant runs up to the step that needs the missing one and
+// waits there, slice after slice, with its registers as they were; given both grants it finishes.
+TEST(RzpCache, EachMemoryStepWaitsForItsGrant) {
+    constexpr uint8_t kRamOnly = 0x08, kRomOnly = 0x10;
+    const std::vector<uint8_t> address = {0xF3, 0x00, 0x01, 0xF0, 0x78, 0x56};  // iwt r3,#$0100; iwt r0,#$5678
+    const std::vector<uint8_t> span = {0xF0, 0x01, 0x00, 0x4E, 0x4C};  // iwt r0,#1; colour; plot at (0, 0)
+    const std::vector<uint8_t> romAddress = {0xFE, 0x00, 0x02};        // iwt r14,#$0200: latches $3036
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& before;
+        std::vector<uint8_t> step;  // the instruction that waits (with its mode prefix), then any more
+        uint8_t grant;              // the one grant the program has
+        std::function<void(RzpMachine&)> prepare;
+        std::function<bool(RzpMachine&)> stepRan;
+    };
+    const auto ramWord = [](RzpMachine& m) { m.ram()[0x100] = 0x34, m.ram()[0x101] = 0x12; };
+    const auto loaded = [](RzpMachine& m) { return m.reg(0) == 0x1234; };
+    const auto stored = [](RzpMachine& m) { return m.ram()[0x100] == 0x78 && m.ram()[0x101] == 0x56; };
+    const auto drawn = [](RzpMachine& m) { return m.ram()[0] == 0x80; };  // colour 1 at (0, 0), two planes
+    const auto romByte = [](RzpMachine& m) { m.put(0x00, 0x0200, {0xA5}); };
+    const auto r0Is = [](uint16_t value) { return [value](RzpMachine& m) { return m.reg(0) == value; }; };
+    const Case cases[] = {
+        {"load word", address, {0x43}, kRomOnly, ramWord, loaded},
+        {"load byte", address, {0x3D, 0x43}, kRomOnly, ramWord, r0Is(0x34)},
+        {"load from a short address", address, {0x3D, 0xA0, 0x80}, kRomOnly, ramWord, loaded},
+        {"load from an address", address, {0x3D, 0xF0, 0x00, 0x01}, kRomOnly, ramWord, loaded},
+        {"store word", address, {0x33}, kRomOnly, nullptr, stored},
+        {"store byte", address, {0x3D, 0x33}, kRomOnly, nullptr, [](RzpMachine& m) { return m.ram()[0x100] == 0x78; }},
+        {"store back", address, {0x90}, kRomOnly, [](RzpMachine&) { g_rzp.ramAddress = 0x100; }, stored},
+        {"store to a short address", address, {0x3E, 0xA0, 0x80}, kRomOnly, nullptr, stored},
+        {"store to an address", address, {0x3E, 0xF0, 0x00, 0x01}, kRomOnly, nullptr, stored},
+        {"read pixel", address, {0x3D, 0x4C}, kRomOnly, nullptr, r0Is(0)},
+        {"plot with a span pending", span, {0x4C}, kRomOnly, nullptr, [](RzpMachine& m) { return m.reg(1) == 2; }},
+        {"colour with a span pending", span, {0x4E}, kRomOnly, nullptr, drawn},
+        {"plot option with a span pending", span, {0x3D, 0x4E}, kRomOnly, nullptr, drawn},
+        {"stop with a span pending", span, {0x00}, kRomOnly, nullptr, drawn},
+        {"ROM byte", romAddress, {0xEF}, kRamOnly, romByte, r0Is(0xA5)},
+        {"ROM byte to the high half", romAddress, {0x3D, 0xEF}, kRamOnly, romByte, r0Is(0xA500)},
+        {"ROM byte to the low half", romAddress, {0x3E, 0xEF}, kRamOnly, romByte, r0Is(0x00A5)},
+        {"ROM byte sign-extended", romAddress, {0x3F, 0xEF}, kRamOnly, romByte, r0Is(0xFFA5)},
+        // getc; plot: the stop draws colour $A5 (1 on two planes) at (0, 0).
+        {"colour from ROM", romAddress, {0xDF, 0x4C}, kRamOnly, romByte, drawn},
+        // Banks $70-$73 are the RAM: a ROM byte read from them needs the RAM grant.
+        {"ROM byte from a RAM bank", romAddress, {0xEF}, kRomOnly,
+         [](RzpMachine& m) {
+             hostWrite(0x3036, 0x70);
+             m.ram()[0x200] = 0x5A;
+         },
+         r0Is(0x5A)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RzpMachine m;
+        if (c.prepare) c.prepare(m);
+        std::vector<uint8_t> program = c.before;
+        program.insert(program.end(), c.step.begin(), c.step.end());
+        program.push_back(0x00);  // stop
+        const bool prefixed = c.step[0] >= 0x3D && c.step[0] <= 0x3F;
+        const uint16_t waitsAt = uint16_t(c.before.size() + (prefixed ? 1 : 0));
+        hostWrite(0x303A, c.grant);
+        placeInCache(program);
+        startAtZero();
+
+        EXPECT_TRUE(coprocessorRunning());
+        if (!coprocessorRunning()) continue;
+        EXPECT_EQ(fileRegister(15), waitsAt + 1) << "waits at the step";
+        EXPECT_EQ(g_rzp.pipeline, program[waitsAt]);
+        EXPECT_FALSE(c.stepRan(m));
+        const std::vector<uint8_t> waiting(g_rzp.regs, g_rzp.regs + 0x20);
+        g_rzp.ranThisSlice = 0;
+        g_rzp.runSlice();
+        EXPECT_EQ(std::vector<uint8_t>(g_rzp.regs, g_rzp.regs + 0x20), waiting) << "a later slice waits too";
+        EXPECT_FALSE(c.stepRan(m));
+
+        hostWrite(0x303A, RZP::kGrantBoth);
+        g_rzp.ranThisSlice = 0;
+        EXPECT_TRUE(m.slicesToStop(289, 1));
+        EXPECT_TRUE(c.stepRan(m));
+    }
+}
+
+// A program fetched from the ROM or the RAM waits at its first step while that memory is not granted.
+TEST(RzpCache, ProgramOutsideTheCacheWaitsForItsMemory) {
+    struct Case {
+        const char* what;
+        uint8_t bank;
+        uint8_t grant;
+    };
+    const Case cases[] = {{"ROM with only the RAM granted", 0x00, RZP::kGrantRam},
+                          {"RAM with only the ROM granted", 0x70, RZP::kGrantRom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RzpMachine m;
+        m.put(c.bank, 0x0000, kSetR1);
+        hostWrite(0x303A, c.grant);
+        startAt(c.bank, 0x0000);
+        EXPECT_TRUE(coprocessorRunning());
+        if (!coprocessorRunning()) continue;
+        EXPECT_EQ(fileRegister(15), 0x0000);
+        EXPECT_EQ(g_rzp.pipeline, 1u);
+        g_rzp.ranThisSlice = 0;
+        g_rzp.runSlice();
+        EXPECT_EQ(fileRegister(15), 0x0000);
+        EXPECT_EQ(fileRegister(1), 0x0000);
+
+        hostWrite(0x303A, RZP::kGrantBoth);
+        g_rzp.ranThisSlice = 0;
+        EXPECT_TRUE(m.slicesToStop(289, 1));
+        EXPECT_EQ(fileRegister(1), 0x7FFF);
+    }
+}
+
 // The whole console's saves, taken after three steps of the cached program, with neither grant (the
 // rzpcompute cartridge only gives the console a fitted coprocessor).
 class RzpCacheSaves : public RzpEmulatorTest {
