@@ -271,7 +271,8 @@ TEST(RzpPlot, LayoutKeyTellsScreenBaseFromHeight) {
 // ---------------------------------------------------------------- restore
 
 // The machine's QuickSave block with these screen registers and plot fields, read back over a
-// reset machine whose writer draws nothing (as one that never chose a writer).
+// reset machine whose writer draws nothing (as one that never chose a writer) and whose bit patterns
+// and low-nibble flag are the opposite of what they were, so that only the restore can set them.
 void restorePlotState(uint8_t mode, uint8_t base, uint32_t plotFlags, int32_t spanStart, int32_t spanEnd) {
     g_rzp.regs[0x3A] = uint8_t(kPlotGranted | mode);
     g_rzp.regs[0x38] = base;
@@ -282,6 +283,9 @@ void restorePlotState(uint8_t mode, uint8_t base, uint32_t plotFlags, int32_t sp
     g_rzp.writeStateBlock(block.data());
     g_rzp.reset();
     g_rzp.pixelWriter = &RZP::plotNothing;
+    for (uint8_t& byte : g_rzp.patternA) byte = uint8_t(~byte);
+    for (uint8_t& byte : g_rzp.patternB) byte = uint8_t(~byte);
+    g_rzp.lowNibbleZero = g_rzp.lowNibbleZero ? 0 : 1;
     g_rzp.readStateBlock(block.data());
 }
 
