@@ -176,6 +176,9 @@ void writeVTimer(System& sys, uint16_t newValue) {
 // A general transfer on a channel whose HDMA is enabled ($420C bit set) moves nothing: no byte reaches
 // the B bus, the channel's registers ($43x2-$43x6) stay as they are and no time is charged, so the
 // frame's HDMA table runs on undisturbed. The other channels of the same write run as usual.
+// The trade-off: the rule holds also once the channel's table has ended and in vertical blank, where
+// moving the bytes could no longer disturb the table, because programs that leave the bit set expect
+// nothing moved there too; a program that wants the bytes moved clears the bit first.
 void startGeneralDma(System& sys, uint8_t channels) {
     channels = uint8_t(channels & ~sys.hdmaEnable);
     if (channels == 0) return;

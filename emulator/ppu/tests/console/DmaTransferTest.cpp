@@ -233,6 +233,48 @@ TEST(DmaTransfer, ChannelWithHdmaEnabledMovesNothing) {
     EXPECT_EQ(sys.workRamPortAddress, 0x804u);
 }
 
+// The rule holds wherever the frame is: also once the channel's table has ended and in vertical
+// blank, where moving the bytes could no longer disturb the table.
+TEST(DmaTransfer, ChannelWithHdmaEnabledMovesNothingWhereverTheFrameIs) {
+    struct Case {
+        const char* what;
+        std::function<void(System&)> place;
+    };
+    const Case cases[] = {
+        {"its table running in the picture",
+         [](System& sys) {
+             sys.currentLine = 40;
+             sys.hdmaActiveMask = 0x02;
+             sys.hdmaDoneMask = 0;
+         }},
+        {"its table ended, in vertical blank",
+         [](System& sys) {
+             sys.currentLine = int16_t(sys.ppu.nVisibleLines + 10);
+             sys.vblankFlag = 1;
+             sys.hdmaActiveMask = 0;
+             sys.hdmaDoneMask = 0x02;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto console = loadDmaConsole();
+        System& sys = console->system();
+        for (uint32_t i = 0; i < 4; ++i) sys.workRam[0x700 + i] = uint8_t(0xA0 + i);
+        programChannel(sys, 1, {0x00, 0x80, 0x7E, 0x0700, 4});
+        sys.workRamPortAddress = 0x800;
+        std::memset(sys.workRam + 0x800, 0, 4);
+        sys.write8CPU(0x420C, 0x02);
+        c.place(sys);
+        EventsHeld held(sys);
+        sys.write8CPU(0x420B, 0x02);
+        EXPECT_EQ(sys.cycles, 0);
+        EXPECT_EQ(sys.workRamPortAddress, 0x800u);
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(sys.workRam[0x800 + i], 0) << i;
+        const uint8_t channel1[] = {0x00, 0x07, 0x7E, 0x04, 0x00};  // $4312-$4316 as written
+        for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(sys.read8CPU(uint16_t(0x4312 + i)), channel1[i]) << i;
+    }
+}
+
 struct StreamChip {
     std::vector<uint8_t> block = std::vector<uint8_t>(64);
     StreamChip(System& sys, uint8_t channelBit) {
