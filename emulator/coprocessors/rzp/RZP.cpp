@@ -92,9 +92,9 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
             programBank = bank;
             break;
         }
-        case 0x303E:
-        case 0x303F: cacheValid = 0; break;
         case 0x303C: ramBank = ramBanks[value & 3]; break;
+        case 0x303E:
+        case 0x303F: cacheValid = 0; break;  // the lines named offsets from the old base
         default:
             // Writing a cache line's last byte marks the line valid.
             if (address >= kRzpRegisterFirst + kCacheFirst && (address & (kCacheLineBytes - 1)) == kCacheLineBytes - 1)

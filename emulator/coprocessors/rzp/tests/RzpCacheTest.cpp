@@ -1,6 +1,7 @@
 // Code run from the cache memory: the main CPU writes a program into $3100-$32FF and starts it with
 // neither grant, a program run from ROM fills the cache and runs again from it, the valid marks and
-// what clears them, and a save of either format taken in the middle of a cached program.
+// what clears or keeps them, the steps that wait for a missing grant, and a save of either format
+// taken in the middle of a cached program.
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(RzpCache, ValidMarksAreClearedByCacheBaseLongJumpAndAStopThroughTheStatus) 
         uint32_t marksAfter;
     };
     const Case cases[] = {
-        {"a stop through $3030",
+        {"a stop of the running program through $3030",
          [](RzpMachine& m) {
              m.put(0x00, 0x0400, {0x01, 0x00, 0x01});  // nop; stop
              m.enter(0x00, 0x0400);
@@ -168,7 +169,8 @@ TEST(RzpCache, WindowAtTheBankEndStaysInsideTheCache) {
 
 // Bytes at $3100 on, as the main CPU writes them, padded with no-operations to whole lines.
 void placeInCache(std::vector<uint8_t> bytes) {
-    bytes.resize((bytes.size() + RZP::kCacheLineBytes - 1) / RZP::kCacheLineBytes * RZP::kCacheLineBytes, 0x01);
+    const size_t lines = (bytes.size() + RZP::kCacheLineBytes - 1) / RZP::kCacheLineBytes;
+    bytes.resize(lines * RZP::kCacheLineBytes, 0x01);
     for (size_t i = 0; i < bytes.size(); ++i) hostWrite(uint16_t(0x3100 + i), bytes[i]);
 }
 
@@ -283,7 +285,7 @@ TEST(RzpCache, MarksFollowTheProgramBankTheCacheBaseAndARealStop) {
 // waits there, slice after slice, with its registers as they were; given both grants it finishes.
 TEST(RzpCache, EachMemoryStepWaitsForItsGrant) {
     constexpr uint8_t kRamOnly = 0x08, kRomOnly = 0x10;
-    const std::vector<uint8_t> address = {0xF3, 0x00, 0x01, 0xF0, 0x78, 0x56};  // iwt r3,#$0100; iwt r0,#$5678
+    const std::vector<uint8_t> address = {0xF3, 0x00, 0x01, 0xF0, 0x78, 0x56};  // iwt r3,#$100; iwt r0,#$5678
     const std::vector<uint8_t> span = {0xF0, 0x01, 0x00, 0x4E, 0x4C};  // iwt r0,#1; colour; plot at (0, 0)
     const std::vector<uint8_t> romAddress = {0xFE, 0x00, 0x02};        // iwt r14,#$0200: latches $3036
     struct Case {
@@ -306,12 +308,14 @@ TEST(RzpCache, EachMemoryStepWaitsForItsGrant) {
         {"load from a short address", address, {0x3D, 0xA0, 0x80}, kRomOnly, ramWord, loaded},
         {"load from an address", address, {0x3D, 0xF0, 0x00, 0x01}, kRomOnly, ramWord, loaded},
         {"store word", address, {0x33}, kRomOnly, nullptr, stored},
-        {"store byte", address, {0x3D, 0x33}, kRomOnly, nullptr, [](RzpMachine& m) { return m.ram()[0x100] == 0x78; }},
+        {"store byte", address, {0x3D, 0x33}, kRomOnly, nullptr,
+         [](RzpMachine& m) { return m.ram()[0x100] == 0x78; }},
         {"store back", address, {0x90}, kRomOnly, [](RzpMachine&) { g_rzp.ramAddress = 0x100; }, stored},
         {"store to a short address", address, {0x3E, 0xA0, 0x80}, kRomOnly, nullptr, stored},
         {"store to an address", address, {0x3E, 0xF0, 0x00, 0x01}, kRomOnly, nullptr, stored},
         {"read pixel", address, {0x3D, 0x4C}, kRomOnly, nullptr, r0Is(0)},
-        {"plot with a span pending", span, {0x4C}, kRomOnly, nullptr, [](RzpMachine& m) { return m.reg(1) == 2; }},
+        {"plot with a span pending", span, {0x4C}, kRomOnly, nullptr,
+         [](RzpMachine& m) { return m.reg(1) == 2; }},
         {"colour with a span pending", span, {0x4E}, kRomOnly, nullptr, drawn},
         {"plot option with a span pending", span, {0x3D, 0x4E}, kRomOnly, nullptr, drawn},
         {"stop with a span pending", span, {0x00}, kRomOnly, nullptr, drawn},
