@@ -125,6 +125,10 @@ TEST_F(LuaRequire, ValuesKeptFromACoroutineOutliveIt) {
                   "end) "
                   "assert (coroutine.resume (co)) assert (coroutine.status (co) == 'dead')"),
               "");
+    // The modules' values belong to the main state (LuaJIT itself is not checked for freed memory).
+    ASSERT_EQ(runner_.modules.count(String("first.lua")), 1u);
+    EXPECT_EQ(runner_.modules.at(String("first.lua")).state(), state_);
+    EXPECT_EQ(runner_.modules.at(String("shared.lua")).state(), state_);
     ASSERT_EQ(run("collectgarbage () collectgarbage ()"), "");
 
     EXPECT_EQ(run("first = require ('first.lua') assert (type (first) == 'table') "
