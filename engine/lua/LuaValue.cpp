@@ -12,6 +12,24 @@ LuaValue::Type tagOf(int luaType) {
     return luaType >= LUA_TNIL && luaType <= LUA_TTHREAD ? static_cast<LuaValue::Type>(luaType) : LuaValue::Nil;
 }
 
+// Registry key (its address) of the main state, kept as a thread value by takeTracebackHandlerRef.
+const char s_mainStateKey = 0;
+
+// The main state of `state`'s registry: `state` itself when it is the main thread (or when no main state
+// was recorded), else the recorded one. A coroutine can be collected while values made in it live on.
+lua_State* mainStateOf(lua_State* state) {
+    const bool isMain = lua_pushthread(state) == 1;
+    lua_pop(state, 1);
+    if (isMain) {
+        return state;
+    }
+    lua_pushlightuserdata(state, const_cast<char*>(&s_mainStateKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    lua_State* main = lua_type(state, -1) == LUA_TTHREAD ? lua_tothread(state, -1) : state;
+    lua_pop(state, 1);
+    return main;
+}
+
 } // namespace
 
 LuaValue::LuaValue(const LuaValue& other) : type_(other.type_), payload_(other.payload_) {
@@ -54,9 +72,10 @@ LuaValue LuaValue::fromStack(lua_State* state, int index) {
     case LightUserdata: value.payload_.pointer = lua_touserdata(state, index); break;
     case Number: value.payload_.number = lua_tonumber(state, index); break;
     default:
+        // The registry is shared by every thread of the state; the value keeps the main state.
         lua_pushvalue(state, index);
-        value.payload_.reference.state = state;
         value.payload_.reference.ref = luaL_ref(state, LUA_REGISTRYINDEX);
+        value.payload_.reference.state = mainStateOf(state);
         break;
     }
     return value;
@@ -303,6 +322,9 @@ void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
 void takeTracebackHandlerRef(lua_State* state) {
     lua_pushcfunction(state, tracebackHandler);
     tracebackHandlerRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, const_cast<char*>(&s_mainStateKey));
+    lua_pushthread(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
 int tracebackHandler(lua_State* state) {

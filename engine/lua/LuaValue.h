@@ -11,8 +11,9 @@ namespace dwen {
 inline constexpr zund::Result kResultLuaError = 0x812C0001;
 
 // A Lua value kept outside the stack. Scalars are copied in; strings, tables, functions, full userdata and
-// threads stay alive through one registry reference each, taken in the state that made the value. Every
-// operation leaves the stack height as it found it.
+// threads stay alive through one registry reference each, held for the main state even when a coroutine
+// made the value (the coroutine may be collected first). Every operation leaves the stack height as it
+// found it.
 class LuaValue {
 public:
     enum Type : std::int32_t {
@@ -106,7 +107,8 @@ namespace lua {
 
 void setGlobal(lua_State* state, const char* name, const LuaValue& value);
 
-// Registry reference of tracebackHandler, taken once per state by the bootstrap.
+// Registry reference of tracebackHandler, taken once per state by the bootstrap, which also records the
+// state as the main state that values made in its coroutines belong to.
 extern int tracebackHandlerRef;
 void takeTracebackHandlerRef(lua_State* state);
 // Message handler of every protected call: appends a traceback to a string message.

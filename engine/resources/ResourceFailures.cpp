@@ -52,6 +52,10 @@ const char* describeLoadFailure(zund::Result code) {
     return "load failed";
 }
 
+const char* describeFinishFailure(zund::Result code) {
+    return code == json::kResultWrongType ? "names a resource of a kind it cannot use" : describeLoadFailure(code);
+}
+
 String describeIncompleteGroup(const ResourceGroup& group) {
     const std::string name = std::string("group ") + group.id.getString();
     const std::int32_t held = static_cast<std::int32_t>(group.entries.size());

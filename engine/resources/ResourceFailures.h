@@ -9,6 +9,10 @@ namespace dwen {
 // Why a load failed, in a few words, from its result code ("load failed" for codes without a text).
 const char* describeLoadFailure(zund::Result code);
 
+// The same for a failed finish step, where the data were read already: there 0x8064000e means that a
+// key names a resource of a kind it cannot use.
+const char* describeFinishFailure(zund::Result code);
+
 // Why a group can never count as loaded, naming it ("group images count 5 but 4 entries").
 String describeIncompleteGroup(const ResourceGroup& group);
 

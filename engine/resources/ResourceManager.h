@@ -19,6 +19,30 @@ inline constexpr zund::Result kResultNotLoaded = 0x80650009;
 inline constexpr zund::Result kResultUnknownResourceType = 0x8065000d;
 inline constexpr zund::Result kResultDatabaseNotJson = 0x8064000c;
 inline constexpr zund::Result kResultUnsupportedUrl = 0x80000005;
+// A handle names a resource of a kind it cannot hold (the data files' wrong-type code).
+inline constexpr zund::Result kResultWrongResourceKind = 0x8064000e;
+
+class TextureResource;
+class SpriteSheet;
+class SpriteResource;
+
+// The kinds a handle of T binds, for the handle classes that are resolved by kind. A handle to the base
+// class binds any kind; a typed one only the kinds whose objects are a T.
+template <class T> struct HandleKinds;
+template <> struct HandleKinds<Resource> {
+    static bool accepts(ResourceKind) { return true; }
+};
+template <> struct HandleKinds<TextureResource> {
+    static bool accepts(ResourceKind kind) {
+        return kind == ResourceKind::TextureResource || kind == ResourceKind::RenderTargetResource;
+    }
+};
+template <> struct HandleKinds<SpriteSheet> {
+    static bool accepts(ResourceKind kind) { return kind == ResourceKind::SpriteSheet; }
+};
+template <> struct HandleKinds<SpriteResource> {
+    static bool accepts(ResourceKind kind) { return kind == ResourceKind::SpriteResource; }
+};
 
 template <class T> using List = std::list<T, GlobalStdAllocator<T>>;
 template <class T> using Set = std::set<T, std::less<T>, GlobalStdAllocator<T>>;
@@ -61,7 +85,8 @@ public:
     GroupWait checkGroups(const ResourceGroup* group, bool ownGroup, const ResourceGroup** blocking);
     ResourceGroup* findGroup(Identifier groupId);
 
-    // Handles: 0x80650008 without an entry, 0x80650009 before the worker part is done.
+    // Handles: 0x80650008 without an entry, 0x80650009 before the worker part is done, 0x8064000e for a
+    // kind the handle does not take (the handle is left unbound).
     template <class T> zund::Result resolveHandle(ResourceHandle<T>* handle);
     zund::Result resolveResourceHandle(ResourceHandle<Resource>* handle) { return resolveHandle(handle); }
 
@@ -164,6 +189,10 @@ template <class T> zund::Result ResourceManager::resolveHandle(ResourceHandle<T>
     }
     if (entry->state != ResourceState::Loaded && entry->state != ResourceState::Ready) {
         return kResultNotLoaded;
+    }
+    if (!HandleKinds<T>::accepts(entry->kind)) {
+        handle->reset();
+        return kResultWrongResourceKind;
     }
     handle->bind(static_cast<T*>(entry->resource));
     return 0;

@@ -223,7 +223,7 @@ zund::Result ResourceManager::update() {
         }
         const zund::Result result = entry->resource->finishLoad();
         if (zund::IsFailure(result)) {
-            return failLoad(entry, result);
+            return failLoad(entry, result, describeFinishFailure(result));
         }
         entry->state = ResourceState::Ready;
         entry->pendingOp = ResourcePendingOp::None;

@@ -23,11 +23,7 @@ void destroySlot(SaveSlot* slot) {
 
 struct Delivery {
     std::int32_t id;
-    SaveAction action;
-    zund::Result result;
-    std::int32_t userValue;
-    SaveCompletion completion;
-    Vector<char> data;
+    SaveOutcome outcome;
 };
 
 } // namespace
@@ -185,7 +181,7 @@ bool SaveSystem::exists(std::string_view name) const {
 bool SaveSystem::isComplete(std::int32_t id) {
     SaveSlot* slot = findSlot(id);
     if (slot == nullptr) {
-        return true;
+        return false;
     }
     std::lock_guard<std::mutex> hold(slot->lock);
     return slot->pendingAction == SaveAction::None && slot->activeAction == SaveAction::None;
@@ -202,15 +198,18 @@ void SaveSystem::unpause() {
 }
 
 void SaveSystem::performSlot(SaveSlot& slot) {
-    SaveAction action;
+    SaveOutcome outcome;
     String name;
     Vector<std::uint8_t> data;
     bool refused = false;
     {
         std::lock_guard<std::mutex> hold(slot.lock);
-        action = slot.pendingAction;
+        const SaveAction action = slot.pendingAction;
         slot.pendingAction = SaveAction::None;
         slot.activeAction = action;
+        outcome.action = action;
+        outcome.userValue = slot.userValue;
+        outcome.completion = slot.completion;
         name = slot.name;
         if (action == SaveAction::Write) {
             refused = slot.oversizedWrite;
@@ -219,20 +218,18 @@ void SaveSystem::performSlot(SaveSlot& slot) {
             data.resize(slot.length);
         }
     }
-    const zund::Result result =
-        refused ? zund::kResultInvalidArgument : perform(saveRoot_, name, action, data);
+    outcome.result = refused ? zund::kResultInvalidArgument : perform(saveRoot_, name, outcome.action, data);
 
     std::lock_guard<std::mutex> hold(slot.lock);
-    if (action == SaveAction::Read) {
-        if (!data.empty()) {
+    if (outcome.action == SaveAction::Read) {
+        outcome.data.assign(data.begin(), data.end());
+        // A write staged while the read ran keeps its bytes; the read's data go out with its completion.
+        if (!data.empty() && slot.pendingAction != SaveAction::Write) {
             std::memcpy(slot.buffer, data.data(), data.size());
         }
-        slot.readLength = static_cast<std::uint32_t>(data.size());
     }
-    slot.result = result;
-    slot.lastAction = action;
     slot.activeAction = SaveAction::None;
-    slot.done = true;
+    slot.finished.push_back(std::move(outcome));
     pendingCount_.fetch_sub(1);
 }
 
@@ -285,23 +282,18 @@ void SaveSystem::step() {
     Vector<Delivery> deliveries;
     for (const auto& [id, slot] : slots_) {
         std::lock_guard<std::mutex> slotHold(slot->lock);
-        if (!slot->done || slot->lastAction == SaveAction::None) {
-            continue;
+        for (SaveOutcome& outcome : slot->finished) {
+            deliveries.push_back({id, std::move(outcome)});
         }
-        Delivery delivery{id, slot->lastAction, slot->result, slot->userValue, slot->completion, {}};
-        if (slot->lastAction == SaveAction::Read) {
-            delivery.data.assign(slot->buffer, slot->buffer + slot->readLength);
-        }
-        slot->done = false;
-        slot->result = 0;
-        deliveries.push_back(std::move(delivery));
+        slot->finished.clear();
     }
     // Callbacks run without the lock: a script may post, create or release slots from its handler.
     hold.unlock();
     for (const Delivery& delivery : deliveries) {
-        if (delivery.completion != nullptr) {
-            delivery.completion(delivery.id, delivery.action, delivery.result, delivery.userValue,
-                                delivery.data.data(), static_cast<std::uint32_t>(delivery.data.size()));
+        const SaveOutcome& outcome = delivery.outcome;
+        if (outcome.completion != nullptr) {
+            outcome.completion(delivery.id, outcome.action, outcome.result, outcome.userValue, outcome.data.data(),
+                               static_cast<std::uint32_t>(outcome.data.size()));
         }
     }
 }

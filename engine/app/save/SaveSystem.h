@@ -58,7 +58,7 @@ public:
     bool isPaused() const { return paused_.load(); }
     // Paused, or no posted request waits to be performed.
     bool isIdle() const { return paused_.load() || pendingCount_.load() == 0; }
-    // True for an unknown slot or one without a request pending or in progress.
+    // True for a slot without a request pending or in progress; false for an unknown slot.
     bool isComplete(std::int32_t id);
 
     const String& saveRoot() const { return saveRoot_; }

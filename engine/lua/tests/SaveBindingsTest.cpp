@@ -90,7 +90,7 @@ TEST_F(SaveBindings, UnknownSlotGivesNoCallback) {
         system_->step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(run("assert (#calls == 0 and Save.isIdle () and Save.isComplete (99))"), "");
+    EXPECT_EQ(run("assert (#calls == 0 and Save.isIdle () and not Save.isComplete (99))"), "");
 }
 
 TEST_F(SaveBindings, PausedSystemIsIdleAndDeliversAfterUnpause) {

@@ -2,13 +2,16 @@
 #include "engine/lua/ScriptRunner.h"
 
 #include "engine/app/files/FileUtils.h"
+#include "engine/lua/FileUtilsBindings.h"
 #include "engine/lua/LuaAllocate.h"
 #include "engine/lua/tests/LuaStateFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace dwen {
@@ -102,6 +105,42 @@ TEST_F(LuaRequire, SharedModuleRunsOnceAndGivesOneTable) {
     EXPECT_EQ(LuaValue::fromGlobal(state_, "sharedRuns").toNumber(), 1.0);
     EXPECT_TRUE(LuaValue::fromGlobal(state_, "same").toBoolean());
     EXPECT_EQ(LuaValue::fromGlobal(state_, "first").type(), LuaValue::Table);
+}
+
+// Values kept from inside a coroutine (a module, an async copy's callback and user value) outlive it: after
+// the coroutine is collected, the module answers a second require and the copy's completion runs.
+TEST_F(LuaRequire, ValuesKeptFromACoroutineOutliveIt) {
+    lua::registerFileUtilsModule(state_);
+    ASSERT_EQ(FileUtils::startAsyncService(), 0u);
+    const struct StopService {
+        ~StopService() { FileUtils::stopAsyncService(); }
+    } stopService;
+    const std::string source = temporary_ + "/fixtures/req/shared.lua";
+    lua::setGlobal(state_, "source", LuaValue::fromString(state_, source.c_str()));
+    lua::setGlobal(state_, "target", LuaValue::fromString(state_, (temporary_ + "/copy").c_str()));
+    ASSERT_EQ(run("local co = coroutine.create (function () "
+                  "  require ('first.lua') "
+                  "  assert (FileUtils.copyFileAsync (source, target, false, true, "
+                  "    function (self, ok, user) copied = {ok = ok, tag = user.tag} end, {tag = 'u'})) "
+                  "end) "
+                  "assert (coroutine.resume (co)) assert (coroutine.status (co) == 'dead')"),
+              "");
+    // The modules' values belong to the main state (LuaJIT itself is not checked for freed memory).
+    ASSERT_EQ(runner_.modules.count(String("first.lua")), 1u);
+    EXPECT_EQ(runner_.modules.at(String("first.lua")).state(), state_);
+    EXPECT_EQ(runner_.modules.at(String("shared.lua")).state(), state_);
+    ASSERT_EQ(run("collectgarbage () collectgarbage ()"), "");
+
+    EXPECT_EQ(run("first = require ('first.lua') assert (type (first) == 'table') "
+                  "assert (first == require ('second.lua'))"),
+              "");
+    EXPECT_EQ(LuaValue::fromGlobal(state_, "sharedRuns").toNumber(), 1.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline && LuaValue::fromGlobal(state_, "copied").isNil()) {
+        FileUtils::pollCompletions();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(run("assert (copied and copied.ok == true and copied.tag == 'u')"), "");
 }
 
 TEST_F(LuaRequire, NestedRequireLooksInTheRequiringFolderFirst) {

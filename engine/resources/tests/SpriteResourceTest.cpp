@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,74 @@ TEST_F(SpriteResources, SheetsAndAnimations) {
 
     ResourceHandle<Resource> broken;
     EXPECT_EQ(load("broken", &broken), kResultUnknownSprite);
+}
+
+// A sprite's texture, a sheet's texture and an animation's sheet naming a ready resource of another kind:
+// the load fails with 0x8064000e and one line, and the handle binds nothing.
+TEST_F(SpriteResources, WrongKindOfResourceFailsTheFinish) {
+    const std::string sheet = R"({"texture": {"id": "tex", "width": 128, "height": 64}, "sprites": {
+        "a": {"textureFrame": [0, 0, 32, 32], "sourceSize": [32, 32], "sourceOffset": [0, 0], "pivot": [16, 16]}}})";
+    const std::string sprite = R"({"textureId": "tex", "textureFrame": [0, 0, 64, 32], "pivot": [32, 16]})";
+    database({{"tex", "TextureResource", "x", nullptr},
+              {"sheet", "SpriteSheet", sheet, "tex"},
+              {"sprite", "SpriteResource", sprite, "tex"},
+              {"spriteOnSheet", "SpriteResource",
+               R"({"textureId": "sheet", "textureFrame": [0, 0, 64, 32], "pivot": [32, 16]})", "sheet"},
+              {"sheetOnSprite", "SpriteSheet", R"({"texture": {"id": "sprite", "width": 8, "height": 8}})", "sprite"},
+              {"animOnTexture", "SpriteAnimationResource", R"({"sprite_sheet": "tex", "frames": [[100, "a"]]})",
+               "tex"},
+              {"animOnSprite", "SpriteAnimationResource", R"({"sprite_sheet": "sprite", "frames": [[100, "a"]]})",
+               "sprite"}});
+    for (const char* name : {"spriteOnSheet", "sheetOnSprite", "animOnTexture", "animOnSprite"}) {
+        SCOPED_TRACE(name);
+        ResourceHandle<Resource> handle;
+        ::testing::internal::CaptureStdout();
+        const zund::Result result = load(name, &handle);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 0x8064000eu);
+        ResourceEntry* entry = nullptr;
+        ASSERT_EQ(g_resourceManager->getEntry(handle.id(), &entry), 0u);
+        EXPECT_NE(entry->state, ResourceState::Ready);
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_EQ(output.rfind(std::string("Resource ") + name + " (", 0), 0u) << output;
+        EXPECT_NE(output.find(std::string(name) +
+                              ".json) not loaded: names a resource of a kind it cannot use (8064000e)\n"),
+                  std::string::npos)
+            << output;
+    }
+
+    // Resolved directly, each typed handle takes only its own kinds and is left unbound otherwise.
+    ResourceHandle<Resource> readySheet;
+    ResourceHandle<Resource> readySprite;
+    ASSERT_EQ(load("sheet", &readySheet), 0u);
+    ASSERT_EQ(load("sprite", &readySprite), 0u);
+    const Identifier tex = g_identifierTable->intern("tex");
+    const Identifier sheetId = g_identifierTable->intern("sheet");
+    const Identifier spriteId = g_identifierTable->intern("sprite");
+    for (const Identifier id : {sheetId, spriteId}) {
+        ResourceHandle<TextureResource> texture(id);
+        EXPECT_EQ(g_resourceManager->resolveHandle(&texture), 0x8064000eu) << id.getString();
+        EXPECT_EQ(texture.get(), nullptr);
+    }
+    for (const Identifier id : {tex, spriteId}) {
+        ResourceHandle<SpriteSheet> sheetHandle(id);
+        EXPECT_EQ(g_resourceManager->resolveHandle(&sheetHandle), 0x8064000eu) << id.getString();
+        EXPECT_EQ(sheetHandle.get(), nullptr);
+    }
+    for (const Identifier id : {tex, sheetId}) {
+        ResourceHandle<SpriteResource> spriteHandle(id);
+        EXPECT_EQ(g_resourceManager->resolveHandle(&spriteHandle), 0x8064000eu) << id.getString();
+        EXPECT_EQ(spriteHandle.get(), nullptr);
+    }
+    ResourceHandle<TextureResource> texture(tex);
+    EXPECT_EQ(g_resourceManager->resolveHandle(&texture), 0u);
+    EXPECT_NE(texture.get(), nullptr);
+    ResourceHandle<SpriteSheet> sheetHandle(sheetId);
+    EXPECT_EQ(g_resourceManager->resolveHandle(&sheetHandle), 0u);
+    EXPECT_NE(sheetHandle.get(), nullptr);
+    ResourceHandle<SpriteResource> spriteHandle(spriteId);
+    EXPECT_EQ(g_resourceManager->resolveHandle(&spriteHandle), 0u);
+    EXPECT_NE(spriteHandle.get(), nullptr);
 }
 
 TEST_F(SpriteResources, SheetAndAnimationJsonCodes) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -339,6 +340,48 @@ TEST_F(SaveData, ReplacedRequestCountsOnce) {
     system.unpause();
     ASSERT_TRUE(waitForCompletions(1));
     EXPECT_EQ(read("N/data"), "two");
+    EXPECT_TRUE(system.isIdle());
+}
+
+// A write posted while a read of the same slot is on storage: the read must not replace the staged bytes,
+// and both requests complete, in order, each to its own requester.
+TEST_F(SaveData, WritePostedDuringAReadKeepsItsBytes) {
+    const std::string old = "old";
+    makeSave("N", old);
+    // The save's data become a FIFO, so the read stays open until the test feeds it.
+    ASSERT_EQ(::unlink(path("N/data").c_str()), 0);
+    ASSERT_EQ(::mkfifo(path("N/data").c_str(), 0644), 0);
+    SaveSystem& system = startSystem();
+    const std::int32_t slot = system.createSlot("N", 8);
+    ASSERT_EQ(system.postRequest(slot, SaveAction::Read, 1), 0u);
+
+    // A writer end opens without blocking only once the save thread has the FIFO open for reading.
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(path("N/data").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_GE(writer, 0) << "the read never opened the data";
+    EXPECT_FALSE(system.isComplete(slot));
+    EXPECT_FALSE(system.isComplete(slot + 1));
+    ASSERT_EQ(system.postWrite(slot, "new", 3, 2), 0u);
+    ASSERT_EQ(::write(writer, old.data(), old.size()), static_cast<ssize_t>(old.size()));
+    ::close(writer);
+
+    ASSERT_TRUE(waitForCompletions(2));
+    EXPECT_EQ(g_completions.size(), 2u);
+    EXPECT_EQ(g_completions[0].action, SaveAction::Read);
+    EXPECT_EQ(g_completions[0].result, 0u);
+    EXPECT_EQ(g_completions[0].userValue, 1);
+    EXPECT_EQ(g_completions[0].data, old);
+    EXPECT_EQ(g_completions[1].action, SaveAction::Write);
+    EXPECT_EQ(g_completions[1].result, 0u);
+    EXPECT_EQ(g_completions[1].userValue, 2);
+    EXPECT_EQ(read("N/data"), "new");
+    EXPECT_TRUE(system.isComplete(slot));
     EXPECT_TRUE(system.isIdle());
 }
 
