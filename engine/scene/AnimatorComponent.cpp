@@ -23,10 +23,31 @@ constexpr std::int32_t kMaxEventCycles = 8;
 
 } // namespace
 
+// One evaluation pass over the instances; the outermost frees what was retired meanwhile.
+class AnimatorComponent::Walk {
+public:
+    explicit Walk(AnimatorComponent& animator) : animator_(animator), generation_(++animator.generation_) {
+        ++animator_.walkDepth_;
+    }
+    ~Walk() {
+        if (--animator_.walkDepth_ == 0) {
+            animator_.freeRetired();
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    bool overtaken() const { return animator_.generation_ != generation_; }
+
+private:
+    AnimatorComponent& animator_;
+    const std::uint32_t generation_;
+};
+
 AnimatorComponent::~AnimatorComponent() {
     destroyInstances();
-    Resource::release(animation_);
-    animation_ = nullptr;
+    releaseAnimation();
+    freeRetired();
 }
 
 zund::Result AnimatorComponent::start() {
@@ -40,17 +61,44 @@ zund::Result AnimatorComponent::start() {
 
 zund::Result AnimatorComponent::destroyScriptObject() {
     destroyInstances();
-    Resource::release(animation_);
-    animation_ = nullptr;
+    releaseAnimation();
     playing = true;
     return Component::destroyScriptObject();
 }
 
 void AnimatorComponent::destroyInstances() {
-    for (PropertyAnimationInstanceBase* instance : instances_) {
-        destroyPropertyAnimationInstance(instance);
+    ++generation_;
+    ++replacements_;
+    if (walkDepth_ > 0) {
+        retiredInstances_.insert(retiredInstances_.end(), instances_.begin(), instances_.end());
+    } else {
+        for (PropertyAnimationInstanceBase* instance : instances_) {
+            destroyPropertyAnimationInstance(instance);
+        }
     }
     instances_.clear();
+}
+
+void AnimatorComponent::releaseAnimation() {
+    // A walk may still be inside one of its tracks.
+    if (walkDepth_ > 0 && animation_ != nullptr) {
+        retiredAnimations_.push_back(animation_);
+    } else {
+        Resource::release(animation_);
+    }
+    animation_ = nullptr;
+}
+
+void AnimatorComponent::freeRetired() {
+    // Instances point into their animation's tracks: they go first.
+    for (PropertyAnimationInstanceBase* instance : retiredInstances_) {
+        destroyPropertyAnimationInstance(instance);
+    }
+    retiredInstances_.clear();
+    for (SceneAnimation* animation : retiredAnimations_) {
+        Resource::release(animation);
+    }
+    retiredAnimations_.clear();
 }
 
 float AnimatorComponent::duration() const {
@@ -62,9 +110,9 @@ void AnimatorComponent::setSceneAnimation(SceneAnimation* animation) {
     destroyInstances();
     playing = true;
     if (animation != animation_) {
-        Resource::release(animation_);
+        Resource::addRef(animation);
+        releaseAnimation();
         animation_ = animation;
-        Resource::addRef(animation_);
     }
     currentTime_ = 0.0f;
     if (animation_ == nullptr) {
@@ -86,7 +134,7 @@ void AnimatorComponent::setCurrentTime(float time) {
         return;
     }
     const float d = animation_->duration();
-    if (!(time == time)) {
+    if (!std::isfinite(time)) {
         time = 0.0f;
     }
     if (looped) {
@@ -109,8 +157,9 @@ void AnimatorComponent::setCurrentTime(float time) {
         time = std::max(std::min(time, d), 0.0f);
     }
     currentTime_ = time;
-    for (PropertyAnimationInstanceBase* instance : instances_) {
-        instance->evaluate(time);
+    const Walk walk(*this);
+    for (std::size_t i = 0; i < instances_.size() && !walk.overtaken(); ++i) {
+        instances_[i]->evaluate(time);
     }
 }
 
@@ -121,7 +170,12 @@ void AnimatorComponent::advance(float dt) {
     const float d = animation_->duration();
     const float from = currentTime_;
     const float to = from + dt;
+    const std::uint32_t replacements = replacements_;
     setCurrentTime(to);
+    // A track that chained to another animation (or cleared it) has started that one at time 0, playing.
+    if (replacements != replacements_) {
+        return;
+    }
     if (!looped) {
         if ((dt > 0.0f && to > d) || (dt < 0.0f && to < 0.0f)) {
             playing = false;
@@ -228,9 +282,11 @@ void AnimatorComponent::resolveBindings() {
 
 void AnimatorComponent::evaluateAll() {
     currentTime_ = speed < 0.0f ? duration() : 0.0f;
-    for (PropertyAnimationInstanceBase* instance : instances_) {
-        instance->reset();
-        instance->evaluate(currentTime_);
+    const float time = currentTime_;
+    const Walk walk(*this);
+    for (std::size_t i = 0; i < instances_.size() && !walk.overtaken(); ++i) {
+        instances_[i]->reset();
+        instances_[i]->evaluate(time);
     }
 }
 

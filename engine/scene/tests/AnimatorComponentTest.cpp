@@ -1,8 +1,8 @@
+#include "engine/scene/AnimatorComponent.h"
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/lua/ObjectChecks.h"
 #include "engine/lua/ResourceChecks.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldNode.h"
@@ -328,6 +328,75 @@ TEST_F(Animators, SceneFilesAndInstantiate) {
     run("made_ear.onAnimationEvent = anim_ear");
     looped->advance(0.1f);
     EXPECT_EQ(global("table.concat(made_events, ' ')"), "b");
+}
+
+// A first track whose setter replaces, clears or rewinds its own animator: the walk of the old animation
+// stops there, nothing freed is touched (run under the sanitizers) and the second track is not written.
+TEST_F(Animators, TrackThatReplacesItsOwnAnimationEndsTheWalk) {
+    lua::setGlobal(state(), "animated", animated_->luaValue());
+    run("rewinds = 0; function animated:clear(v) anim:setSceneAnimation(nil) end "
+        "function animated:rewind(v) rewinds = rewinds + 1; if rewinds == 1 then anim:reset() end end");
+    const char* secondTrack = R"({"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+        "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]}, {"time": 1, "value": 0}]})";
+    const struct {
+        const char* name;
+        const char* firstTrack;
+        int animation; // afterwards: 0 "long", 1 none, 2 the same
+    } cases[] = {
+        {"chains", R"({"type": "resource", "worldNodePath": [], "componentType": "AnimatorComponent",
+            "propertyId": "SceneAnimation", "keyCurves": [{"time": 0, "interp": "constant", "value": "long"}]})",
+         0},
+        {"clears", R"({"type": "float", "worldNodePath": [], "scriptPropertySetter": "clear",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]})",
+         1},
+        {"rewinds", R"({"type": "float", "worldNodePath": [], "scriptPropertySetter": "rewind",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]})",
+         2},
+    };
+    for (const auto& row : cases) {
+        for (const bool advancing : {false, true}) {
+            const std::string text =
+                std::string(R"({"duration": 1, "animations": [)") + row.firstTrack + "," + secondTrack + "]}";
+            SceneAnimation two;
+            ASSERT_EQ(two.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())), 0u)
+                << row.name;
+            ASSERT_EQ(two.finishLoad(), 0u) << row.name;
+            run("rewinds = 0; anim:setLoop(false)");
+            animated_->setLocalPosition(0.0f, 0.0f);
+            animator_->setSceneAnimation(&two);
+            ASSERT_EQ(animator_->instances().size(), 2u) << row.name;
+            if (advancing) {
+                animator_->advance(0.5f);
+            } else {
+                animator_->setCurrentTime(0.5f);
+            }
+            const SceneAnimation* expected[] = {static_cast<SceneAnimation*>(handles_[1].get()), nullptr,
+                                                &two};
+            EXPECT_EQ(animator_->sceneAnimation(), expected[row.animation]) << row.name;
+            float x = 1.0f;
+            float y = 0.0f;
+            animated_->getWorldPosition(&x, &y);
+            EXPECT_EQ(x, 0.0f) << row.name << (advancing ? " advancing" : "");
+            EXPECT_EQ(animator_->currentTime(), 0.0f) << row.name;
+            EXPECT_TRUE(animator_->playing) << row.name;
+            animator_->setSceneAnimation(nullptr);
+        }
+    }
+}
+
+TEST_F(Animators, TimeThatIsNotFiniteIsZero) {
+    run("anim:setSceneAnimation(pulse)");
+    for (const char* loop : {"true", "false"}) {
+        for (const char* time : {"math.huge", "-math.huge", "0/0"}) {
+            run(std::string("anim:setLoop(") + loop + "); anim:setCurrentTime(0.5); anim:setCurrentTime(" +
+                time + ")");
+            float x = 1.0f;
+            float y = 0.0f;
+            animated_->getWorldPosition(&x, &y);
+            EXPECT_EQ(x, 0.0f) << time << " looped " << loop;
+            EXPECT_EQ(global("anim:getCurrentTime()"), "0") << time << " looped " << loop;
+        }
+    }
 }
 
 } // namespace
