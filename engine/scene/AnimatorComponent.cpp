@@ -23,30 +23,70 @@ constexpr std::int32_t kMaxEventCycles = 8;
 
 } // namespace
 
-// One evaluation pass over the instances; the outermost frees what was retired meanwhile.
+namespace {
+
+// Instances point into their animation's tracks: they go first.
+void freeRetiredLists(Vector<PropertyAnimationInstanceBase*>& instances, Vector<SceneAnimation*>& animations) {
+    for (PropertyAnimationInstanceBase* instance : instances) {
+        destroyPropertyAnimationInstance(instance);
+    }
+    instances.clear();
+    for (SceneAnimation* animation : animations) {
+        Resource::release(animation);
+    }
+    animations.clear();
+}
+
+} // namespace
+
+// One pass that runs scripts (track setters, event handlers), on the stack. The outermost frees what was
+// retired meanwhile; an animator destroyed by such a script detaches its walks and leaves that to them.
 class AnimatorComponent::Walk {
 public:
-    explicit Walk(AnimatorComponent& animator) : animator_(animator), generation_(++animator.generation_) {
-        ++animator_.walkDepth_;
+    explicit Walk(AnimatorComponent& animator)
+        : animator_(&animator), outer_(animator.innermostWalk_), generation_(++animator.generation_) {
+        animator.innermostWalk_ = this;
     }
     ~Walk() {
-        if (--animator_.walkDepth_ == 0) {
-            animator_.freeRetired();
+        if (animator_ == nullptr) {
+            freeRetiredLists(orphanInstances_, orphanAnimations_);
+            return;
+        }
+        animator_->innermostWalk_ = outer_;
+        if (outer_ == nullptr) {
+            animator_->freeRetired();
         }
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    bool overtaken() const { return animator_.generation_ != generation_; }
+    bool destroyed() const { return animator_ == nullptr; }
+    bool overtaken() const { return animator_ == nullptr || animator_->generation_ != generation_; }
 
 private:
-    AnimatorComponent& animator_;
+    friend class AnimatorComponent;
+
+    AnimatorComponent* animator_;
+    Walk* const outer_;
     const std::uint32_t generation_;
+    // Given by a destroyed animator to its outermost walk.
+    Vector<PropertyAnimationInstanceBase*> orphanInstances_;
+    Vector<SceneAnimation*> orphanAnimations_;
 };
 
 AnimatorComponent::~AnimatorComponent() {
     destroyInstances();
     releaseAnimation();
+    if (innermostWalk_ != nullptr) {
+        Walk* outermost = innermostWalk_;
+        for (Walk* walk = innermostWalk_; walk != nullptr; walk = walk->outer_) {
+            walk->animator_ = nullptr;
+            outermost = walk;
+        }
+        outermost->orphanInstances_.swap(retiredInstances_);
+        outermost->orphanAnimations_.swap(retiredAnimations_);
+        innermostWalk_ = nullptr;
+    }
     freeRetired();
 }
 
@@ -69,7 +109,7 @@ zund::Result AnimatorComponent::destroyScriptObject() {
 void AnimatorComponent::destroyInstances() {
     ++generation_;
     ++replacements_;
-    if (walkDepth_ > 0) {
+    if (innermostWalk_ != nullptr) {
         retiredInstances_.insert(retiredInstances_.end(), instances_.begin(), instances_.end());
     } else {
         for (PropertyAnimationInstanceBase* instance : instances_) {
@@ -81,7 +121,7 @@ void AnimatorComponent::destroyInstances() {
 
 void AnimatorComponent::releaseAnimation() {
     // A walk may still be inside one of its tracks.
-    if (walkDepth_ > 0 && animation_ != nullptr) {
+    if (innermostWalk_ != nullptr && animation_ != nullptr) {
         retiredAnimations_.push_back(animation_);
     } else {
         Resource::release(animation_);
@@ -90,15 +130,7 @@ void AnimatorComponent::releaseAnimation() {
 }
 
 void AnimatorComponent::freeRetired() {
-    // Instances point into their animation's tracks: they go first.
-    for (PropertyAnimationInstanceBase* instance : retiredInstances_) {
-        destroyPropertyAnimationInstance(instance);
-    }
-    retiredInstances_.clear();
-    for (SceneAnimation* animation : retiredAnimations_) {
-        Resource::release(animation);
-    }
-    retiredAnimations_.clear();
+    freeRetiredLists(retiredInstances_, retiredAnimations_);
 }
 
 float AnimatorComponent::duration() const {
@@ -170,18 +202,25 @@ void AnimatorComponent::advance(float dt) {
     const float d = animation_->duration();
     const float from = currentTime_;
     const float to = from + dt;
+    const Walk walk(*this);
     const std::uint32_t replacements = replacements_;
     setCurrentTime(to);
-    // A track that chained to another animation (or cleared it) has started that one at time 0, playing.
-    if (replacements != replacements_) {
+    // A track may have destroyed the animator, or chained to another animation (or cleared it), which then
+    // starts at time 0, playing.
+    if (walk.destroyed() || replacements != replacements_) {
         return;
     }
+    // False once a handler has destroyed the animator.
+    const auto deliver = [&](float a, float b) {
+        callEventHandlers(a, b);
+        return !walk.destroyed();
+    };
     if (!looped) {
         if ((dt > 0.0f && to > d) || (dt < 0.0f && to < 0.0f)) {
             playing = false;
         }
         if (eventListener() != nullptr) {
-            callEventHandlers(from, to);
+            deliver(from, to);
         }
         return;
     }
@@ -189,31 +228,39 @@ void AnimatorComponent::advance(float dt) {
         return;
     }
     if (to > d) {
-        callEventHandlers(from, kLargest);
+        if (!deliver(from, kLargest)) {
+            return;
+        }
         float t = to - d;
         for (std::int32_t cycle = 0; t > d; ++cycle) {
             if (cycle == kMaxEventCycles) {
                 t = std::fmod(t, d);
                 break;
             }
-            callEventHandlers(-kLargest, kLargest);
+            if (!deliver(-kLargest, kLargest)) {
+                return;
+            }
             t -= d;
         }
-        callEventHandlers(-kLargest, t);
+        deliver(-kLargest, t);
     } else if (to < 0.0f) {
-        callEventHandlers(from, -kLargest);
+        if (!deliver(from, -kLargest)) {
+            return;
+        }
         float t = to + d;
         for (std::int32_t cycle = 0; t < 0.0f; ++cycle) {
             if (cycle == kMaxEventCycles) {
                 t = std::fmod(t, d) + d;
                 break;
             }
-            callEventHandlers(kLargest, -kLargest);
+            if (!deliver(kLargest, -kLargest)) {
+                return;
+            }
             t += d;
         }
-        callEventHandlers(kLargest, t);
+        deliver(kLargest, t);
     } else {
-        callEventHandlers(from, to);
+        deliver(from, to);
     }
 }
 
@@ -221,13 +268,15 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
     if (animation_ == nullptr || eventListener() == nullptr) {
         return;
     }
-    // A handler may replace the animation: the event list stays alive until the walk ends.
+    // A handler may replace the animation: the event list stays alive until the walk ends. It may also
+    // destroy the animator: then nothing of it is read again.
     SceneAnimation* animation = animation_;
     Resource::addRef(animation);
+    const Walk walk(*this);
     const auto& events = animation->events();
     const std::size_t count = events.size();
     if (from < to) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && !walk.destroyed(); ++i) {
             const SceneAnimation::Event& event = events[i];
             if (from <= event.time && event.time < to) {
                 if (BaseScriptObject* listener = eventListener()) {
@@ -236,7 +285,7 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
             }
         }
     } else {
-        for (std::size_t i = count; i-- > 0;) {
+        for (std::size_t i = count; i-- > 0 && !walk.destroyed();) {
             const SceneAnimation::Event& event = events[i];
             if (to < event.time && event.time <= from) {
                 if (BaseScriptObject* listener = eventListener()) {

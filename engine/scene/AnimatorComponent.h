@@ -73,7 +73,8 @@ private:
     SceneAnimation* animation_ = nullptr;
     float currentTime_ = 0.0f;
     Vector<PropertyAnimationInstanceBase*> instances_;
-    std::int32_t walkDepth_ = 0;
+    // The innermost walk running; each links to the one it runs inside.
+    Walk* innermostWalk_ = nullptr;
     // Counts walks and replacements: a walk that sees it change has been overtaken.
     std::uint32_t generation_ = 0;
     // Counts instance sets dropped (a new animation, a clear, the script object destroyed).

@@ -399,5 +399,44 @@ TEST_F(Animators, TimeThatIsNotFiniteIsZero) {
     }
 }
 
+// A track setter or an event handler that destroys its own animator: nothing of it is touched afterwards
+// (run under the sanitizers), its second track is not written and no later event fires.
+TEST_F(Animators, ScriptThatDestroysItsAnimatorEndsTheWalk) {
+    lua::setGlobal(state(), "animated", animated_->luaValue());
+    run("function animated:kill(v) removeAndDestroyComponentFromNode(animated, anim) end "
+        "function ear.onAnimationEvent(self, name) events[#events + 1] = name; "
+        "removeAndDestroyComponentFromNode(animated, anim) end");
+    const std::string text = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": [],
+        "scriptPropertySetter": "kill", "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]},
+        {"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+        "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]}, {"time": 1, "value": 0}]}]})";
+    SceneAnimation killing;
+    ASSERT_EQ(killing.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())), 0u);
+    for (const bool byEvent : {false, true}) {
+        auto* made = static_cast<AnimatorComponent*>(createComponent(COMPONENT_TYPE_ANIMATOR));
+        made->bindScriptClass("AnimatorComponent");
+        animated_->addComponent(made);
+        lua::setGlobal(state(), "anim", made->luaValue());
+        animated_->setLocalPosition(0.0f, 0.0f);
+        run("events = {}");
+        if (byEvent) {
+            run("anim:setSceneAnimation(pulse); anim:setLoop(true); anim:setEventListener(ear)");
+            made->setCurrentTime(0.0f);
+            made->advance(2.5f); // a, b, c twice more and a, b: only the first is delivered
+            EXPECT_EQ(events(), "a");
+        } else {
+            made->setSceneAnimation(&killing);
+            made->advance(0.5f);
+        }
+        EXPECT_EQ(animated_->components(), (Vector<Component*>{animator_})) << byEvent;
+        if (!byEvent) {
+            float x = 1.0f;
+            float y = 0.0f;
+            animated_->getWorldPosition(&x, &y);
+            EXPECT_EQ(x, 0.0f);
+        }
+    }
+}
+
 } // namespace
 } // namespace dwen
