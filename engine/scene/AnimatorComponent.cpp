@@ -21,10 +21,6 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 // huge step cannot hold the frame.
 constexpr std::int32_t kMaxEventCycles = 8;
 
-} // namespace
-
-namespace {
-
 // Instances point into their animation's tracks: they go first.
 void freeRetiredLists(Vector<PropertyAnimationInstanceBase*>& instances, Vector<SceneAnimation*>& animations) {
     for (PropertyAnimationInstanceBase* instance : instances) {

@@ -60,9 +60,9 @@ public:
     bool playing = true;
 
 private:
-    // Track setters run scripts that may replace the animation, rewind or set the time again: a walk
-    // stops when another walk or a new animation has started, and what it replaced is freed only once no
-    // walk runs.
+    // Track setters and event handlers run scripts that may replace the animation, rewind, set the time
+    // again or destroy the animator: a walk stops when another walk or a new animation has started (or the
+    // animator is gone), and what it replaced is freed only once no walk runs.
     class Walk;
 
     void destroyInstances();
