@@ -21,12 +21,69 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 // huge step cannot hold the frame.
 constexpr std::int32_t kMaxEventCycles = 8;
 
+// Instances point into their animation's tracks: they go first.
+void freeRetiredLists(Vector<PropertyAnimationInstanceBase*>& instances, Vector<SceneAnimation*>& animations) {
+    for (PropertyAnimationInstanceBase* instance : instances) {
+        destroyPropertyAnimationInstance(instance);
+    }
+    instances.clear();
+    for (SceneAnimation* animation : animations) {
+        Resource::release(animation);
+    }
+    animations.clear();
+}
+
 } // namespace
+
+// One pass that runs scripts (track setters, event handlers), on the stack. The outermost frees what was
+// retired meanwhile; an animator destroyed by such a script detaches its walks and leaves that to them.
+class AnimatorComponent::Walk {
+public:
+    explicit Walk(AnimatorComponent& animator)
+        : animator_(&animator), outer_(animator.innermostWalk_), generation_(++animator.generation_) {
+        animator.innermostWalk_ = this;
+    }
+    ~Walk() {
+        if (animator_ == nullptr) {
+            freeRetiredLists(orphanInstances_, orphanAnimations_);
+            return;
+        }
+        animator_->innermostWalk_ = outer_;
+        if (outer_ == nullptr) {
+            animator_->freeRetired();
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    bool destroyed() const { return animator_ == nullptr; }
+    bool overtaken() const { return animator_ == nullptr || animator_->generation_ != generation_; }
+
+private:
+    friend class AnimatorComponent;
+
+    AnimatorComponent* animator_;
+    Walk* const outer_;
+    const std::uint32_t generation_;
+    // Given by a destroyed animator to its outermost walk.
+    Vector<PropertyAnimationInstanceBase*> orphanInstances_;
+    Vector<SceneAnimation*> orphanAnimations_;
+};
 
 AnimatorComponent::~AnimatorComponent() {
     destroyInstances();
-    Resource::release(animation_);
-    animation_ = nullptr;
+    releaseAnimation();
+    if (innermostWalk_ != nullptr) {
+        Walk* outermost = innermostWalk_;
+        for (Walk* walk = innermostWalk_; walk != nullptr; walk = walk->outer_) {
+            walk->animator_ = nullptr;
+            outermost = walk;
+        }
+        outermost->orphanInstances_.swap(retiredInstances_);
+        outermost->orphanAnimations_.swap(retiredAnimations_);
+        innermostWalk_ = nullptr;
+    }
+    freeRetired();
 }
 
 zund::Result AnimatorComponent::start() {
@@ -40,17 +97,36 @@ zund::Result AnimatorComponent::start() {
 
 zund::Result AnimatorComponent::destroyScriptObject() {
     destroyInstances();
-    Resource::release(animation_);
-    animation_ = nullptr;
+    releaseAnimation();
     playing = true;
     return Component::destroyScriptObject();
 }
 
 void AnimatorComponent::destroyInstances() {
-    for (PropertyAnimationInstanceBase* instance : instances_) {
-        destroyPropertyAnimationInstance(instance);
+    ++generation_;
+    ++replacements_;
+    if (innermostWalk_ != nullptr) {
+        retiredInstances_.insert(retiredInstances_.end(), instances_.begin(), instances_.end());
+    } else {
+        for (PropertyAnimationInstanceBase* instance : instances_) {
+            destroyPropertyAnimationInstance(instance);
+        }
     }
     instances_.clear();
+}
+
+void AnimatorComponent::releaseAnimation() {
+    // A walk may still be inside one of its tracks.
+    if (innermostWalk_ != nullptr && animation_ != nullptr) {
+        retiredAnimations_.push_back(animation_);
+    } else {
+        Resource::release(animation_);
+    }
+    animation_ = nullptr;
+}
+
+void AnimatorComponent::freeRetired() {
+    freeRetiredLists(retiredInstances_, retiredAnimations_);
 }
 
 float AnimatorComponent::duration() const {
@@ -62,9 +138,9 @@ void AnimatorComponent::setSceneAnimation(SceneAnimation* animation) {
     destroyInstances();
     playing = true;
     if (animation != animation_) {
-        Resource::release(animation_);
+        Resource::addRef(animation);
+        releaseAnimation();
         animation_ = animation;
-        Resource::addRef(animation_);
     }
     currentTime_ = 0.0f;
     if (animation_ == nullptr) {
@@ -86,7 +162,7 @@ void AnimatorComponent::setCurrentTime(float time) {
         return;
     }
     const float d = animation_->duration();
-    if (!(time == time)) {
+    if (!std::isfinite(time)) {
         time = 0.0f;
     }
     if (looped) {
@@ -109,8 +185,9 @@ void AnimatorComponent::setCurrentTime(float time) {
         time = std::max(std::min(time, d), 0.0f);
     }
     currentTime_ = time;
-    for (PropertyAnimationInstanceBase* instance : instances_) {
-        instance->evaluate(time);
+    const Walk walk(*this);
+    for (std::size_t i = 0; i < instances_.size() && !walk.overtaken(); ++i) {
+        instances_[i]->evaluate(time);
     }
 }
 
@@ -121,13 +198,25 @@ void AnimatorComponent::advance(float dt) {
     const float d = animation_->duration();
     const float from = currentTime_;
     const float to = from + dt;
+    const Walk walk(*this);
+    const std::uint32_t replacements = replacements_;
     setCurrentTime(to);
+    // A track may have destroyed the animator, or chained to another animation (or cleared it), which then
+    // starts at time 0, playing.
+    if (walk.destroyed() || replacements != replacements_) {
+        return;
+    }
+    // False once a handler has destroyed the animator.
+    const auto deliver = [&](float a, float b) {
+        callEventHandlers(a, b);
+        return !walk.destroyed();
+    };
     if (!looped) {
         if ((dt > 0.0f && to > d) || (dt < 0.0f && to < 0.0f)) {
             playing = false;
         }
         if (eventListener() != nullptr) {
-            callEventHandlers(from, to);
+            deliver(from, to);
         }
         return;
     }
@@ -135,31 +224,39 @@ void AnimatorComponent::advance(float dt) {
         return;
     }
     if (to > d) {
-        callEventHandlers(from, kLargest);
+        if (!deliver(from, kLargest)) {
+            return;
+        }
         float t = to - d;
         for (std::int32_t cycle = 0; t > d; ++cycle) {
             if (cycle == kMaxEventCycles) {
                 t = std::fmod(t, d);
                 break;
             }
-            callEventHandlers(-kLargest, kLargest);
+            if (!deliver(-kLargest, kLargest)) {
+                return;
+            }
             t -= d;
         }
-        callEventHandlers(-kLargest, t);
+        deliver(-kLargest, t);
     } else if (to < 0.0f) {
-        callEventHandlers(from, -kLargest);
+        if (!deliver(from, -kLargest)) {
+            return;
+        }
         float t = to + d;
         for (std::int32_t cycle = 0; t < 0.0f; ++cycle) {
             if (cycle == kMaxEventCycles) {
                 t = std::fmod(t, d) + d;
                 break;
             }
-            callEventHandlers(kLargest, -kLargest);
+            if (!deliver(kLargest, -kLargest)) {
+                return;
+            }
             t += d;
         }
-        callEventHandlers(kLargest, t);
+        deliver(kLargest, t);
     } else {
-        callEventHandlers(from, to);
+        deliver(from, to);
     }
 }
 
@@ -167,13 +264,15 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
     if (animation_ == nullptr || eventListener() == nullptr) {
         return;
     }
-    // A handler may replace the animation: the event list stays alive until the walk ends.
+    // A handler may replace the animation: the event list stays alive until the walk ends. It may also
+    // destroy the animator: then nothing of it is read again.
     SceneAnimation* animation = animation_;
     Resource::addRef(animation);
+    const Walk walk(*this);
     const auto& events = animation->events();
     const std::size_t count = events.size();
     if (from < to) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && !walk.destroyed(); ++i) {
             const SceneAnimation::Event& event = events[i];
             if (from <= event.time && event.time < to) {
                 if (BaseScriptObject* listener = eventListener()) {
@@ -182,7 +281,7 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
             }
         }
     } else {
-        for (std::size_t i = count; i-- > 0;) {
+        for (std::size_t i = count; i-- > 0 && !walk.destroyed();) {
             const SceneAnimation::Event& event = events[i];
             if (to < event.time && event.time <= from) {
                 if (BaseScriptObject* listener = eventListener()) {
@@ -228,9 +327,11 @@ void AnimatorComponent::resolveBindings() {
 
 void AnimatorComponent::evaluateAll() {
     currentTime_ = speed < 0.0f ? duration() : 0.0f;
-    for (PropertyAnimationInstanceBase* instance : instances_) {
-        instance->reset();
-        instance->evaluate(currentTime_);
+    const float time = currentTime_;
+    const Walk walk(*this);
+    for (std::size_t i = 0; i < instances_.size() && !walk.overtaken(); ++i) {
+        instances_[i]->reset();
+        instances_[i]->evaluate(time);
     }
 }
 

@@ -30,12 +30,14 @@ public:
     // Drops instances and animation (playing set again), then the base.
     zund::Result destroyScriptObject() override;
 
-    // New instances (none for null), time 0, playing; bound at once when started.
+    // New instances (none for null), time 0, playing; bound at once when started. During an evaluation the
+    // old instances and animation are retired until the outermost walk ends.
     void setSceneAnimation(SceneAnimation* animation);
-    // Wrapped into [0, duration] when looped, clamped otherwise; every instance evaluated there.
+    // Wrapped into [0, duration] when looped, clamped otherwise (a time that is not finite is 0); every
+    // instance evaluated there. A setter that replaces the animation or starts another walk ends this one.
     void setCurrentTime(float time);
     // Moves the clock by dt (either sign) and delivers the events passed over; a non-looped animation
-    // that runs off an end stops playing.
+    // that runs off an end stops playing. Nothing more after a track replaced the animation.
     void advance(float dt);
     // Events with from <= time < to in order, or (backwards) to < time <= from in reverse order.
     void callEventHandlers(float from, float to);
@@ -58,12 +60,27 @@ public:
     bool playing = true;
 
 private:
+    // Track setters and event handlers run scripts that may replace the animation, rewind, set the time
+    // again or destroy the animator: a walk stops when another walk or a new animation has started (or the
+    // animator is gone), and what it replaced is freed only once no walk runs.
+    class Walk;
+
     void destroyInstances();
+    void releaseAnimation();
+    void freeRetired();
     void fireEvent(BaseScriptObject* listener, float time, Identifier name);
 
     SceneAnimation* animation_ = nullptr;
     float currentTime_ = 0.0f;
     Vector<PropertyAnimationInstanceBase*> instances_;
+    // The innermost walk running; each links to the one it runs inside.
+    Walk* innermostWalk_ = nullptr;
+    // Counts walks and replacements: a walk that sees it change has been overtaken.
+    std::uint32_t generation_ = 0;
+    // Counts instance sets dropped (a new animation, a clear, the script object destroyed).
+    std::uint32_t replacements_ = 0;
+    Vector<PropertyAnimationInstanceBase*> retiredInstances_;
+    Vector<SceneAnimation*> retiredAnimations_;
     BaseScriptObject* listener_ = nullptr;
     std::int32_t listenerId_ = -1;
 };

@@ -39,14 +39,18 @@ void TilemapComponent::setSpriteSheet(SpriteSheet* sheet) {
 }
 
 void TilemapComponent::setTileGridSize(std::int32_t width, std::int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    Vector<std::int16_t> tiles(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), -1);
-    const std::int32_t rows = std::min(height, gridHeight_);
-    const std::int32_t columns = std::min(width, gridWidth_);
-    for (std::int32_t r = 0; r < rows; ++r) {
-        for (std::int32_t c = 0; c < columns; ++c) {
-            tiles[static_cast<std::size_t>(r * width + c)] = tiles_[static_cast<std::size_t>(r * gridWidth_ + c)];
+    if (width < 0 || height < 0 || width > kMaxTileCells || height > kMaxTileCells ||
+        (width != 0 && height > kMaxTileCells / width)) {
+        return;
+    }
+    const auto newWidth = static_cast<std::size_t>(width);
+    const auto oldWidth = static_cast<std::size_t>(gridWidth_);
+    Vector<std::int16_t> tiles(newWidth * static_cast<std::size_t>(height), -1);
+    const auto rows = static_cast<std::size_t>(std::min(height, gridHeight_));
+    const auto columns = static_cast<std::size_t>(std::min(width, gridWidth_));
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            tiles[r * newWidth + c] = tiles_[r * oldWidth + c];
         }
     }
     tiles_ = std::move(tiles);
@@ -66,7 +70,7 @@ void TilemapComponent::setTextureTileSize(float width, float height) {
 
 void TilemapComponent::setTile(std::int32_t column, std::int32_t row, std::int16_t index) {
     if (column >= 0 && column < gridWidth_ && row >= 0 && row < gridHeight_) {
-        tiles_[static_cast<std::size_t>(row * gridWidth_ + column)] = index;
+        tiles_[cellIndex(column, row)] = index;
     }
 }
 
@@ -74,7 +78,7 @@ std::int16_t TilemapComponent::tile(std::int32_t column, std::int32_t row) const
     if (column < 0 || column >= gridWidth_ || row < 0 || row >= gridHeight_) {
         return -1;
     }
-    return tiles_[static_cast<std::size_t>(row * gridWidth_ + column)];
+    return tiles_[cellIndex(column, row)];
 }
 
 } // namespace dwen

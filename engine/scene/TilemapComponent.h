@@ -28,7 +28,8 @@ public:
 
     // Counted.
     void setSpriteSheet(SpriteSheet* sheet);
-    // New grid of -1 keeping the cells both grids share.
+    // New grid of -1 keeping the cells both grids share; a negative size or more than kMaxTileCells cells
+    // keeps the grid.
     void setTileGridSize(std::int32_t width, std::int32_t height);
     void setTileSize(float width, float height);
     void setTextureTileSize(float width, float height);
@@ -46,6 +47,12 @@ public:
     const Vector<std::int16_t>& tiles() const { return tiles_; }
 
 private:
+    // Row-major; only for a cell inside the grid.
+    std::size_t cellIndex(std::int32_t column, std::int32_t row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(gridWidth_) +
+               static_cast<std::size_t>(column);
+    }
+
     SpriteSheet* sheet_ = nullptr;
     float tileWidth_ = 0.0f;
     float tileHeight_ = 0.0f;

@@ -139,15 +139,20 @@ zund::Result WorldNode::enterWorld() {
             return result;
         }
     }
-    for (Component* component : components_) {
-        if (component->isInWorld()) {
+    // A start may add or remove (even destroy) components of this node: the walk goes over a copy and
+    // skips those no longer in the list; one added meanwhile was started by addComponent.
+    const Vector<Component*> components = components_;
+    for (Component* component : components) {
+        if (!holds(component) || component->isInWorld()) {
             continue;
         }
         const zund::Result result = component->start();
         if (zund::IsFailure(result)) {
             return result;
         }
-        component->setStarted(true);
+        if (holds(component)) {
+            component->setStarted(true);
+        }
     }
     return start();
 }
@@ -157,15 +162,19 @@ zund::Result WorldNode::leaveWorld() {
     if (zund::IsFailure(result)) {
         return result;
     }
-    for (Component* component : components_) {
-        if (!component->isInWorld()) {
+    // As in enterWorld: a stop may change the component list.
+    const Vector<Component*> components = components_;
+    for (Component* component : components) {
+        if (!holds(component) || !component->isInWorld()) {
             continue;
         }
         result = component->stop();
         if (zund::IsFailure(result)) {
             return result;
         }
-        component->setStarted(false);
+        if (holds(component)) {
+            component->setStarted(false);
+        }
     }
     for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
         result = child->leaveWorld();
@@ -175,6 +184,10 @@ zund::Result WorldNode::leaveWorld() {
     }
     flags_ &= ~kInWorld;
     return 0;
+}
+
+bool WorldNode::holds(const Component* component) const {
+    return std::find(components_.begin(), components_.end(), component) != components_.end();
 }
 
 zund::Result WorldNode::addComponent(Component* component) {

@@ -143,6 +143,8 @@ public:
 
 private:
     bool isSelfOrAncestor(const WorldNode* node) const;
+    // Compares pointers only: the component may have been destroyed.
+    bool holds(const Component* component) const;
 
     std::uint32_t flags_ = kInitialFlags;
     Vector<Component*> components_;

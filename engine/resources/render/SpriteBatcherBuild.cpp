@@ -214,11 +214,10 @@ public:
     void emitMesh(MeshComponent& mesh) {
         WorldNode& node = *mesh.node();
         const zund::Affine2x3& world = node.worldMatrix();
-        float w = 0.0f;
-        float h = 0.0f;
-        mesh.getSize(&w, &h);
-        const Rect bounds = computeBoundingRect({apply(world, -w / 2, -h / 2), apply(world, w / 2, -h / 2),
-                                                 apply(world, -w / 2, h / 2), apply(world, w / 2, h / 2)});
+        // The stored local bounds, wherever they lie around the node.
+        const Rect bounds = computeBoundingRect(
+            {apply(world, mesh.minX(), mesh.minY()), apply(world, mesh.maxX(), mesh.minY()),
+             apply(world, mesh.minX(), mesh.maxY()), apply(world, mesh.maxX(), mesh.maxY())});
         const dwen::Color& color = mesh.worldColor();
         Program& program = batcher_.meshProgram;
         const UniformValue uniforms[2] = {

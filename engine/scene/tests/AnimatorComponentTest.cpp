@@ -1,8 +1,8 @@
+#include "engine/scene/AnimatorComponent.h"
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/lua/ObjectChecks.h"
 #include "engine/lua/ResourceChecks.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldNode.h"
@@ -328,6 +328,114 @@ TEST_F(Animators, SceneFilesAndInstantiate) {
     run("made_ear.onAnimationEvent = anim_ear");
     looped->advance(0.1f);
     EXPECT_EQ(global("table.concat(made_events, ' ')"), "b");
+}
+
+// A first track whose setter replaces, clears or rewinds its own animator: the walk of the old animation
+// stops there, nothing freed is touched (run under the sanitizers) and the second track is not written.
+TEST_F(Animators, TrackThatReplacesItsOwnAnimationEndsTheWalk) {
+    lua::setGlobal(state(), "animated", animated_->luaValue());
+    run("rewinds = 0; function animated:clear(v) anim:setSceneAnimation(nil) end "
+        "function animated:rewind(v) rewinds = rewinds + 1; if rewinds == 1 then anim:reset() end end");
+    const char* secondTrack = R"({"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+        "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]}, {"time": 1, "value": 0}]})";
+    const struct {
+        const char* name;
+        const char* firstTrack;
+        int animation; // afterwards: 0 "long", 1 none, 2 the same
+    } cases[] = {
+        {"chains", R"({"type": "resource", "worldNodePath": [], "componentType": "AnimatorComponent",
+            "propertyId": "SceneAnimation", "keyCurves": [{"time": 0, "interp": "constant", "value": "long"}]})",
+         0},
+        {"clears", R"({"type": "float", "worldNodePath": [], "scriptPropertySetter": "clear",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]})",
+         1},
+        {"rewinds", R"({"type": "float", "worldNodePath": [], "scriptPropertySetter": "rewind",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]})",
+         2},
+    };
+    for (const auto& row : cases) {
+        for (const bool advancing : {false, true}) {
+            const std::string text =
+                std::string(R"({"duration": 1, "animations": [)") + row.firstTrack + "," + secondTrack + "]}";
+            SceneAnimation two;
+            ASSERT_EQ(two.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())), 0u)
+                << row.name;
+            ASSERT_EQ(two.finishLoad(), 0u) << row.name;
+            run("rewinds = 0; anim:setLoop(false)");
+            animated_->setLocalPosition(0.0f, 0.0f);
+            animator_->setSceneAnimation(&two);
+            ASSERT_EQ(animator_->instances().size(), 2u) << row.name;
+            if (advancing) {
+                animator_->advance(0.5f);
+            } else {
+                animator_->setCurrentTime(0.5f);
+            }
+            const SceneAnimation* expected[] = {static_cast<SceneAnimation*>(handles_[1].get()), nullptr,
+                                                &two};
+            EXPECT_EQ(animator_->sceneAnimation(), expected[row.animation]) << row.name;
+            float x = 1.0f;
+            float y = 0.0f;
+            animated_->getWorldPosition(&x, &y);
+            EXPECT_EQ(x, 0.0f) << row.name << (advancing ? " advancing" : "");
+            EXPECT_EQ(animator_->currentTime(), 0.0f) << row.name;
+            EXPECT_TRUE(animator_->playing) << row.name;
+            animator_->setSceneAnimation(nullptr);
+        }
+    }
+}
+
+TEST_F(Animators, TimeThatIsNotFiniteIsZero) {
+    run("anim:setSceneAnimation(pulse)");
+    for (const char* loop : {"true", "false"}) {
+        for (const char* time : {"math.huge", "-math.huge", "0/0"}) {
+            run(std::string("anim:setLoop(") + loop + "); anim:setCurrentTime(0.5); anim:setCurrentTime(" +
+                time + ")");
+            float x = 1.0f;
+            float y = 0.0f;
+            animated_->getWorldPosition(&x, &y);
+            EXPECT_EQ(x, 0.0f) << time << " looped " << loop;
+            EXPECT_EQ(global("anim:getCurrentTime()"), "0") << time << " looped " << loop;
+        }
+    }
+}
+
+// A track setter or an event handler that destroys its own animator: nothing of it is touched afterwards
+// (run under the sanitizers), its second track is not written and no later event fires.
+TEST_F(Animators, ScriptThatDestroysItsAnimatorEndsTheWalk) {
+    lua::setGlobal(state(), "animated", animated_->luaValue());
+    run("function animated:kill(v) removeAndDestroyComponentFromNode(animated, anim) end "
+        "function ear.onAnimationEvent(self, name) events[#events + 1] = name; "
+        "removeAndDestroyComponentFromNode(animated, anim) end");
+    const std::string text = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": [],
+        "scriptPropertySetter": "kill", "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]},
+        {"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+        "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]}, {"time": 1, "value": 0}]}]})";
+    SceneAnimation killing;
+    ASSERT_EQ(killing.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())), 0u);
+    for (const bool byEvent : {false, true}) {
+        auto* made = static_cast<AnimatorComponent*>(createComponent(COMPONENT_TYPE_ANIMATOR));
+        made->bindScriptClass("AnimatorComponent");
+        animated_->addComponent(made);
+        lua::setGlobal(state(), "anim", made->luaValue());
+        animated_->setLocalPosition(0.0f, 0.0f);
+        run("events = {}");
+        if (byEvent) {
+            run("anim:setSceneAnimation(pulse); anim:setLoop(true); anim:setEventListener(ear)");
+            made->setCurrentTime(0.0f);
+            made->advance(2.5f); // a, b, c twice more and a, b: only the first is delivered
+            EXPECT_EQ(events(), "a");
+        } else {
+            made->setSceneAnimation(&killing);
+            made->advance(0.5f);
+        }
+        EXPECT_EQ(animated_->components(), (Vector<Component*>{animator_})) << byEvent;
+        if (!byEvent) {
+            float x = 1.0f;
+            float y = 0.0f;
+            animated_->getWorldPosition(&x, &y);
+            EXPECT_EQ(x, 0.0f);
+        }
+    }
 }
 
 } // namespace

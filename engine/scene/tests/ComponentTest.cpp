@@ -148,5 +148,55 @@ TEST_F(Components, LookUpByLuaClassFollowsTheMetatableChain) {
     destroyWorldNodeTree(node);
 }
 
+// A component's start that attaches a component to its own node or detaches itself: every component
+// still attached is started exactly once, the detached one is left stopped (run under the sanitizers).
+TEST_F(Components, StartThatChangesItsOwnNodeStartsEachAttachedOnce) {
+    ASSERT_EQ(run("Changer = {} Changer.__index = Changer "
+                  "function Changer.start(self) if change == 'add' then n:attachComponent(extra) "
+                  "else n:detachComponent(self) end end"),
+              "");
+    const struct {
+        const char* change;
+        std::vector<std::string> names; // "a" runs the change
+        std::vector<std::string> events;
+        std::vector<std::string> attached;
+    } cases[] = {
+        {"add", {"a", "b"}, {"start a", "active extra 1", "start extra", "start b"}, {"a", "b", "extra"}},
+        {"remove", {"a", "b", "c"}, {"start a", "start b", "start c"}, {"b", "c"}},
+    };
+    for (const auto& row : cases) {
+        WorldNode* node = this->node("n");
+        ASSERT_EQ(node->bindScriptClass("WorldNode"), 0u);
+        setGlobalObject("n", node);
+        std::vector<TestComponent*> made;
+        for (const std::string& name : row.names) {
+            made.push_back(component(name.c_str()));
+            node->addComponent(made.back());
+        }
+        ASSERT_EQ(made[0]->bindScriptClass("Changer"), 0u);
+        TestComponent* extra = component("extra");
+        setGlobalObject("extra", extra);
+        ASSERT_EQ(run((std::string("change = '") + row.change + "'").c_str()), "");
+        events_.clear();
+        root().addChild(node);
+        EXPECT_EQ(events_, row.events) << row.change;
+        std::vector<std::string> attached;
+        for (Component* component : node->components()) {
+            attached.push_back(static_cast<TestComponent*>(component)->label);
+            EXPECT_TRUE(component->isInWorld()) << row.change << " " << attached.back();
+        }
+        EXPECT_EQ(attached, row.attached) << row.change;
+        root().removeChild(node);
+        for (TestComponent* component : {made[0], extra}) {
+            if (component->node() == nullptr) {
+                EXPECT_FALSE(component->isInWorld()) << row.change << " " << component->label;
+                component->destroyScriptObject();
+                delete component;
+            }
+        }
+        destroyWorldNodeTree(node);
+    }
+}
+
 } // namespace
 } // namespace dwen

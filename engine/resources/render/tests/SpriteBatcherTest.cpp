@@ -233,6 +233,43 @@ TEST_F(Batching, TilemapsAndMeshes) {
     destroyWorld(); // before the sheet goes
 }
 
+// A mesh is culled by its stored bounds through the node's matrix, wherever they lie around the node.
+TEST_F(Batching, MeshesCullByTheirStoredBounds) {
+    CameraComponent* cam = camera();
+    cam->node()->setLocalPosition(800.0f, 0.0f);
+    cam->updateViewBounds();
+    ASSERT_FLOAT_EQ(cam->viewBounds().minX, 160.0f);
+    ASSERT_FLOAT_EQ(cam->viewBounds().maxX, 1440.0f);
+    const struct {
+        float left; // the triangle spans x left to left + 100 and y 0 to 50
+        float nodeX;
+        std::uint32_t vertices;
+    } cases[] = {
+        {100.0f, 0.0f, 3u},     // partly in view
+        {1500.0f, 0.0f, 0u},    // wholly right of the view
+        {-300.0f, 0.0f, 0u},    // wholly left of it
+        {-1100.0f, 1200.0f, 3u}, // x 100-200 through the node's matrix
+        {100.0f, 1400.0f, 0u},  // x 1500-1600
+    };
+    for (const auto& row : cases) {
+        auto* mesh = make<MeshComponent>(COMPONENT_TYPE_MESH);
+        const float l = row.left;
+        const float triangle[3 * 8] = {l, 0, 1, 1, 1, 1, 0, 0, l + 100, 0, 1, 1, 1, 1, 1, 0, l, 50, 1, 1, 1, 1, 0, 1};
+        mesh->setTriangles(triangle, 3);
+        WorldNode* node = worldNode();
+        node->setLocalPosition(row.nodeX, 0.0f);
+        node->addComponent(mesh);
+        ASSERT_EQ(build(), 0u);
+        std::uint32_t vertices = 0;
+        for (const gfx::DrawBatch& batch : set().batches) {
+            vertices += batch.vertexCount;
+        }
+        EXPECT_EQ(vertices, row.vertices) << row.left << " on a node at " << row.nodeX;
+        g_world->root.removeChild(node);
+        destroyWorldNodeTree(node);
+    }
+}
+
 // Reads one pixel of the bound framebuffer.
 std::uint32_t pixelAt(int x, int y) {
     std::uint8_t rgba[4] = {};

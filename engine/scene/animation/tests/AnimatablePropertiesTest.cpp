@@ -172,5 +172,36 @@ TEST_F(AnimatableProperties, ClickableLayerAndWorldZIndex) {
     EXPECT_EQ(clickable->center()[1], 2.0f);
 }
 
+// The script binding's rule holds for every caller: a negative size, a side or a product of more than 2^20
+// cells keeps the grid.
+TEST_F(AnimatableProperties, TileGridSizeKeepsTheCellCap) {
+    auto* tilemap = attach<TilemapComponent>(namedNode("m"), COMPONENT_TYPE_TILEMAP);
+    set(tilemap, "TileGridSize", Int2{{3, 2}});
+    tilemap->setTile(2, 1, 5);
+    const struct {
+        Int2 size;
+        std::int32_t width; // afterwards
+        std::int32_t height;
+        std::int16_t tile; // at (2, 1)
+    } cases[] = {
+        {Int2{{70000, 70000}}, 3, 2, 5},
+        {Int2{{2048, 1024}}, 3, 2, 5},
+        {Int2{{-1, 3}}, 3, 2, 5},
+        {Int2{{3, -4}}, 3, 2, 5},
+        {Int2{{(1 << 20) + 1, 0}}, 3, 2, 5},
+        {Int2{{1024, 1024}}, 1024, 1024, 5},
+        {Int2{{0, 5}}, 0, 5, -1},
+        {Int2{{1 << 20, 1}}, 1 << 20, 1, -1},
+    };
+    for (const auto& row : cases) {
+        set(tilemap, "TileGridSize", row.size);
+        EXPECT_EQ(tilemap->gridWidth(), row.width) << row.size[0] << " x " << row.size[1];
+        EXPECT_EQ(tilemap->gridHeight(), row.height) << row.size[0] << " x " << row.size[1];
+        EXPECT_EQ(tilemap->tiles().size(),
+                  static_cast<std::size_t>(row.width) * static_cast<std::size_t>(row.height));
+        EXPECT_EQ(tilemap->tile(2, 1), row.tile) << row.size[0] << " x " << row.size[1];
+    }
+}
+
 } // namespace
 } // namespace dwen
