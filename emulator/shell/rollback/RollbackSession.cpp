@@ -1,6 +1,7 @@
 #include "emulator/shell/rollback/RollbackSession.h"
 
 #include "emulator/cpu/System.h"
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/KMRDEmu.h"
@@ -21,6 +22,9 @@ int32_t recordStart(RollbackRecorder& recorder) {
     recorder.mode = 1;
     if (recorder.count != 0) {
         if (!recorder.LoadEntryState(recorder.EntryAt(recorder.count - 1))) return kRecordStartFailed;
+        // A state load leaves the battery RAM unmarked: the file gets the restored RAM now, not at
+        // the game's next write.
+        requestSramWrite();
     } else {
         rollbackseams::captureSnapshot(recorder.NextEntry());
     }

@@ -11,6 +11,7 @@
 #include "base/tests/TemporaryDirectory.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamWriter.h"
+#include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
@@ -175,6 +176,50 @@ TEST_F(ShellBatteryTakeover, WritesAfterTheTakeOverReachTheFile) {
     EXPECT_EQ(fileWord(), 96) << "still within the idle frames";
     emu.Unload();
     EXPECT_EQ(fileWord(), 160);
+}
+
+// A record-mode start resumes the newest entry, and the battery-save file follows its RAM at once, not
+// only at the game's next write: a later start without rollback data shows the resumed save. The
+// recording runs with the file, as the supervisor starts games, so its states hold no pending change.
+TEST_F(ShellBatteryTakeover, RecordStartWritesTheResumedRam) {
+    const std::vector<uint8_t> image = shell_test::readBinary(SRAMTIMES_IMAGE);
+    const std::filesystem::path recording = directory.Path() / "recording";
+    std::filesystem::create_directories(recording);
+    options.snapshotPeriod = 60;
+    options.outputDirectory = recording.string();
+    g_settings.sramFile = path;
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    g_inputLog.Begin();
+    for (int f = 0; f < 80; ++f) {
+        if (f == 79) g_settings.runMode.store(kRunModeQuit);
+        ASSERT_TRUE(settledFrame());
+    }
+    ASSERT_EQ(ramWord(), 32) << "the recording ends between the game's writes of frames 32 and 96";
+    ASSERT_EQ(fileWord(), 32);
+    KMRD::System& system = *KMRDEmuCore::s_system;
+    std::vector<uint8_t> other(system.cartridgeRam, system.cartridgeRam + system.cartridgeRamSize);
+    const uint16_t title = emu.titleNumber;
+    emu.Unload();
+    g_rollbackRecorder.reset();
+    g_settings.runMode.store(kRunModeFrame);
+    // The file then holds another word, as a run without rollback data would leave it.
+    other[0] = 0x34;
+    other[1] = 0x12;
+    ASSERT_TRUE(writeSramFileRotating(path, other.data(), uint32_t(other.size()), title, false));
+
+    options.inputDirectory = recording.string();
+    options.outputDirectory = (directory.Path() / "out").string();
+    std::filesystem::create_directories(directory.Path() / "out");
+    ASSERT_EQ(load(image), 0) << output;
+    ASSERT_EQ(ramWord(), 0x1234) << "the load restores the file";
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    ASSERT_EQ(ramWord(), 32) << "the record start resumes the newest entry";
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(settledFrame());
+    EXPECT_EQ(ramWord(), 32) << "no game write in these frames";
+    EXPECT_EQ(fileWord(), 32);
 }
 
 // The program records a played pad log into a rollback directory; the same program, started on that
