@@ -7,6 +7,7 @@
 #include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
+#include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/input/InputLog.h"
 #include "emulator/video/SdlDisplay.h"
 
@@ -45,6 +46,14 @@ void hashBatteryRam(RollbackEntry& entry) {
 // The rollback start of the requested mode (not idle): the recorder made from the published options.
 int32_t startMode(uint32_t requestedMode) {
     auto recorder = std::make_unique<RollbackRecorder>();
+    // Every snapshot is sized now, so no segment start allocates in the middle of the game.
+    for (RollbackEntry& entry : recorder->ring) {
+        if (!rollbackseams::reserveSnapshot(entry)) {
+            logMessage("Rollback: no memory for the machine snapshots; the game runs without rollback\n");
+            g_rollbackRecorder.reset();
+            return 0;
+        }
+    }
     if (const RollbackOptions* options = RollbackOptions::s_published.load()) {
         recorder->snapshotPeriod = options->snapshotPeriod;
         recorder->inputDir = options->inputDirectory;

@@ -97,6 +97,58 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     EXPECT_EQ(shell_test::machineDigest(), recorded);
 }
 
+// The six snapshots are sized when the recorder is made: segment starts copy into them and allocate
+// nothing, also once the ring has wrapped.
+TEST_F(RollbackReplay, SnapshotsAreSizedWhenTheRecorderIsMade) {
+    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
+    TemporaryDirectory directory;
+    options.snapshotPeriod = 5;
+    options.outputDirectory = directory.Path().string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    RollbackRecorder& recorder = *g_rollbackRecorder;
+    std::vector<const uint8_t*> storage;
+    for (const RollbackEntry& entry : recorder.ring) {
+        ASSERT_FALSE(entry.snapshot.storage.empty());
+        storage.push_back(entry.snapshot.storage.data());
+    }
+    g_inputLog.Begin();
+    for (int f = 0; f < 40; ++f) ASSERT_TRUE(frame());
+    ASSERT_EQ(recorder.count, RollbackRecorder::kRingSize) << "the ring has wrapped";
+    for (size_t i = 0; i < RollbackRecorder::kRingSize; ++i) {
+        EXPECT_TRUE(recorder.ring[i].snapshot.captured) << "entry " << i;
+        EXPECT_EQ(recorder.ring[i].snapshot.storage.data(), storage[i]) << "entry " << i;
+    }
+}
+
+// Without the memory for the snapshots the game runs without rollback, with one line in the log.
+TEST_F(RollbackReplay, NoMemoryForTheSnapshotsTurnsRollbackOff) {
+    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
+    TemporaryDirectory directory;
+    options.snapshotPeriod = 5;
+    options.outputDirectory = directory.Path().string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    const auto reserve = rollbackseams::reserveSnapshot;
+    static int reserved;
+    reserved = 0;
+    rollbackseams::reserveSnapshot = [](RollbackEntry&) { return ++reserved < 3; };
+    testing::internal::CaptureStdout();
+    const int32_t code = startRollbackSession(1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    rollbackseams::reserveSnapshot = reserve;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(g_rollbackRecorder, nullptr);
+    EXPECT_EQ(rollbackMode(), uint32_t(kRollbackIdle));
+    EXPECT_EQ(log, "Rollback: no memory for the machine snapshots; the game runs without rollback\n");
+    for (int f = 0; f < 10; ++f) {
+        emu.RunFrame();
+        rollbackFrameEnd();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(directory.Path())) << "nothing recorded";
+}
+
 // A resumed game is a replay with a battery-save file. Taken over by Start, the replay becomes the
 // player's run: the game's later battery-RAM writes reach the file after the writer's idle frames and at
 // the unload, while the replayed writes before the take-over reach neither the file nor the modified flag.
