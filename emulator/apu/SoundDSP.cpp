@@ -87,7 +87,7 @@ uint8_t SoundDSP::readRegister() {
     if (low == 0x09) {
         return static_cast<uint8_t>((voice.output * voice.envelope) >> 19);
     }
-    if (index == kRegKON && static_cast<uint32_t>(loadRingWrite() - keyOnWriteIndex) > kKeyOnWindowSamples) {
+    if (index == kRegKON && renderedSamples - keyOnWriteIndex > kKeyOnWindowSamples) {
         regs[kRegKON] = 0;
     }
     return regs[index];
@@ -189,11 +189,11 @@ void SoundDSP::applyEffect(uint8_t index, uint8_t value, uint8_t old, WriteSourc
             // A mute or reset is on its way: the key-on is only recorded.
             lastChange = old;
             regs[kRegKON] = 0;
-            keyOnWriteIndex = loadRingWrite();
+            keyOnWriteIndex = renderedSamples;
             return;
         }
         if (s_konLatch) regs[kRegKON] = old;
-        keyOnWriteIndex = loadRingWrite();
+        keyOnWriteIndex = renderedSamples;
         if (s_voiceWatch[0]) {
             for (unsigned v = 0; v < 8; ++v)
                 if (value & (1u << v)) watch[v].voiceAge = 0;
@@ -407,7 +407,7 @@ void SoundDSP::startVoices() {
 
 void SoundDSP::writeKeyOff(uint8_t mask) {
     if (s_trackKeyedVoices) keyedVoices &= static_cast<uint8_t>(~mask);
-    if (static_cast<uint32_t>(loadRingWrite() - keyOnWriteIndex) > kKeyOnWindowSamples) {
+    if (renderedSamples - keyOnWriteIndex > kKeyOnWindowSamples) {
         deferredKeyOn = 0;
     }
     releaseMask = activeVoices & mask;

@@ -148,7 +148,11 @@ struct SoundDSP {
     int32_t echoVolume[2];
     uint16_t dirBase;
 
-    uint32_t keyOnWriteIndex;
+    // Samples rendered since the reset, stored in the ring or not: the key-on window's clock. The
+    // ring index wraps and skips unstored frames, so it cannot tell two frames apart across a wrap.
+    // Saves rebase it onto `ringWrite` and loads restart it there, so no state format holds it.
+    uint32_t renderedSamples;
+    uint32_t keyOnWriteIndex;       // renderedSamples at the last KON write
     uint8_t activeVoices;
     uint8_t startMask;
     uint8_t deferredKeyOn;
@@ -245,6 +249,8 @@ struct SoundDSP {
     // After a saved state was restored: brings echo pointers, queue links, the history index and
     // voice positions back into their ranges, so a damaged state cannot reach outside the record.
     void afterStateLoad();
+    // Before a save: moves the key-on clock onto `ringWrite`, keeping its distance from the last KON.
+    void rebaseRenderedSamples();
     // One envelope step of a voice; false when the step ended the voice.
     bool stepEnvelope(DspVoice& voice);
     // Decodes the next block into the half of samples that integer position i has entered; false

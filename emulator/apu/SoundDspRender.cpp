@@ -374,10 +374,7 @@ void SoundDSP::run(uint32_t step) {
     // index also orders the reuse of ring slots after the audio thread's reads of them.
     uint32_t write = ringWrite;
     uint32_t room = ((loadRingRead() - write - 2) & kRingMask) / 2;
-    if (frames > room) {
-        // The key-on window counts rendered samples, stored or not.
-        keyOnWriteIndex -= (frames - room) * 2;
-    }
+    renderedSamples += frames * 2;
 
     const bool silent = flgMute && (s_muteFreezes || startedVoices == 0);
     const EchoTaps taps(regs);

@@ -71,6 +71,17 @@ void SoundDSP::afterStateLoad() {
     // The ring is filled a frame (two samples) at a time.
     ringWrite &= kRingMask & ~1u;
     ringRead &= kRingMask & ~1u;
+    // Saves rebase the key-on clock onto the ring index (rebaseRenderedSamples), and states written
+    // before the clock existed hold `keyOnWriteIndex` against the ring index: both restart it there.
+    renderedSamples = ringWrite;
+}
+
+void SoundDSP::rebaseRenderedSamples() {
+    // Only the distance from the last key-on counts: the stored `keyOnWriteIndex` is that distance
+    // back from `ringWrite`.
+    const uint32_t ring = ringWrite;
+    keyOnWriteIndex = ring - (renderedSamples - keyOnWriteIndex);
+    renderedSamples = ring;
 }
 
 }  // namespace KMRD

@@ -31,6 +31,7 @@ void System::restorePadRegisters(int direct) {
 void System::beforeStateSave() {
     KPPU::refreshLayerPointers(ppu);
     audio.dsp.materialiseQueue();
+    audio.dsp.rebaseRenderedSamples();
 }
 
 void System::afterStateLoad(int quickSave, int padDirect) {

@@ -104,9 +104,11 @@ uint32_t KPPU::titleFixedColourValue(KPPU& k, System& sys, uint32_t value) {
         return value;
     }
     case 4248:
+        // A flash's full red during the countdown starts from a dim colour; only while halving is on
+        // does the write itself become $00 (selects nothing).
         if (hooks.t4248_flashCountdown != 0 && value == 0x3F) {
             k.aCgram[256] = 0x1C12;
-            value = 0;
+            return hooks.t4248_halveFixedColour != 0 ? 0 : value;
         }
         if (hooks.t4248_halveFixedColour != 0) return withIntensity(value, (intensity + 1) / 2);
         return value;

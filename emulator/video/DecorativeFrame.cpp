@@ -158,7 +158,7 @@ void loadDecorativeFrame(SdlDisplay& display) {
         }
     }
     const size_t count = size_t(width) * size_t(height);
-    if (!display.cpuRender && display.glContext != nullptr) {
+    if (!display.presentsOnCpu() && display.glContext != nullptr) {
         std::vector<uint8_t> yuv(count * 4);
         for (size_t i = 0; i < count; ++i)
             frameYuvBytes(pixels + i * 4, mask != nullptr ? mask[i] : 255, &yuv[i * 4]);

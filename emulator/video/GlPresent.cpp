@@ -211,10 +211,11 @@ void SdlDisplay::presentGl(const uint32_t* picture) {
     int32_t expected = 1;
     if (meshRebuildRequest.compare_exchange_strong(expected, 0))
         buildScanlineMesh(scanlineParams[0], scanlineParams[1], scanlineParams[2], scanlineParams[3]);
-    if (decorativeFramePath && !decorativeFramePath->empty()) {
+    if (decorativeFrameTexture != 0) {
         drawDecorativeFrameBands();
     } else {
-        // Without a frame nothing else covers the border, and a fresh buffer holds whatever memory held.
+        // Without a frame (none asked for, or its image refused) nothing else covers the border, and a
+        // fresh buffer holds whatever memory held.
         glViewport(0, 0, screenWidth, screenHeight);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

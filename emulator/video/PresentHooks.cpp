@@ -27,7 +27,7 @@ bool overlayShown(const SdlDisplay& display) {
 void loadOverlay(SdlDisplay& display) {
     if (!overlayShown(display)) return;
     loadRollbackUi(*display.rollbackOverlay, display.rollbackUiPath->c_str(),
-                   display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
+                   display.presentsOnCpu() ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
 }
 
 void loadTransitionAtlas(SdlDisplay& display) {
@@ -35,7 +35,7 @@ void loadTransitionAtlas(SdlDisplay& display) {
     const std::string& path = *display.transitionSpritePath;
     logMessage("Loading menu transition sprite from '%s'.\n", path.c_str());
     loadSpriteTexture(display.transitionAtlas, (path + ".json").c_str(), (path + ".png").c_str(),
-                      display.cpuRender ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
+                      display.presentsOnCpu() ? AtlasTexture::CpuPixels : AtlasTexture::Gl);
 }
 
 void releaseOverlay(SdlDisplay& display) {

@@ -59,6 +59,9 @@ public:
     float luminosityFloor = 0.3f;
     bool cpuRender = true;
     CpuRenderer cpuRenderer;
+    // The CPU renderer presents only with a mapped framebuffer; otherwise GL or SDL presents, and the
+    // textures are made for them.
+    bool presentsOnCpu() const { return cpuRender && cpuRenderer.mapped(); }
     int32_t screenWidth = kScreenWidth;
     int32_t screenHeight = kScreenHeight;
     int32_t schedulingPolicy = 0;                      // applied by the render thread to itself

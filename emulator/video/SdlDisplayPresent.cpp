@@ -78,7 +78,7 @@ void SdlDisplay::PresentFrame() {
     }
     if (picture != nullptr) {
         // Without a framebuffer mapping the CPU renderer cannot show anything: GL or SDL presents instead.
-        if (cpuRender && cpuRenderer.mapped())
+        if (presentsOnCpu())
             cpuRenderer.Render(decorativeFramePixels, viewport[0], viewport[1], tintHue ? frameHue : 0.0f,
                                tintSaturation ? frameSaturation : 1.0f, tintLuminosity ? frameLuminosity : 1.0f,
                                picture, sourceRect[2], sourceRect[3], pixelPerfect, magFilter, filter > 1,

@@ -217,6 +217,84 @@ TEST(dsp_voice, register_edge_cases) {
     }
 }
 
+// The key-on window counts rendered frames, not ring positions: the same outcome with the ring
+// starting far from its wrap, four samples before it (the window ends just past the wrap) and with
+// a full ring whose frames are rendered but not stored.
+TEST(dsp_voice, key_on_window_across_the_ring_wrap) {
+    enum class Ring { AwayFromWrap, BeforeWrap, Full };
+    struct Start {
+        const char* name;
+        uint16_t write;
+        Ring ring;
+    };
+    const Start starts[] = {
+        {"ring at 100", 100, Ring::AwayFromWrap},
+        {"ring at 32,764", 32764, Ring::BeforeWrap},
+        {"ring at 32,766", 32766, Ring::BeforeWrap},
+        {"full ring at 32,764", 32764, Ring::Full},
+    };
+    for (const Start& start : starts) {
+        const auto rigAt = [&] {
+            auto rig = std::make_unique<DspRig>();
+            rig->dsp.storeRingWrite(start.write);
+            rig->dsp.storeRingRead(start.ring == Ring::Full ? uint16_t(start.write + 2) : start.write);
+            rig->square();
+            return rig;
+        };
+        // Renders without draining a full ring, so none of these frames is stored.
+        const auto frames = [&](DspRig& r, unsigned count) {
+            if (start.ring != Ring::Full) return r.frames(count);
+            for (unsigned k = 0; k < count; ++k) r.dsp.run(test::kOneFrame);
+            ASSERT_EQ(r.dsp.loadRingWrite(), start.write);
+        };
+        SCOPED_TRACE(start.name);
+        {
+            SCOPED_TRACE("KON under KOFF, KOFF cleared two frames later: the voice starts");
+            auto r = rigAt();
+            r->voice(1, 0, 0x1000, 0x8F, 0xE0, 0);
+            r->write(0x5C, 0x02);
+            r->write(0x4C, 0x02);
+            frames(*r, 2);
+            r->write(0x5C, 0x00);
+            EXPECT_EQ(r->dsp.voices[1].envMode, 9);
+            EXPECT_EQ(r->dsp.activeVoices & 2, 2);
+        }
+        {
+            SCOPED_TRACE("KON under KOFF, KOFF cleared three frames later: the key-on is dropped");
+            auto r = rigAt();
+            r->voice(1, 0, 0x1000, 0x8F, 0xE0, 0);
+            r->write(0x5C, 0x02);
+            r->write(0x4C, 0x02);
+            frames(*r, 3);
+            r->write(0x5C, 0x00);
+            EXPECT_EQ(r->dsp.voices[1].envMode, 0);
+        }
+        {
+            SCOPED_TRACE("KON reads back for two frames, 0 after the third");
+            auto r = rigAt();
+            r->voice(0, 0, 0x1000, 0x8F, 0xE0, 0);
+            r->write(0x4C, 0x01);
+            frames(*r, 2);
+            EXPECT_EQ(r->read(0x4C), 0x01);
+            frames(*r, 1);
+            EXPECT_EQ(r->read(0x4C), 0x00);
+        }
+        {
+            SCOPED_TRACE("a save and load between the frames keep the window");
+            auto r = rigAt();
+            r->voice(0, 0, 0x1000, 0x8F, 0xE0, 0);
+            r->write(0x4C, 0x01);
+            frames(*r, 1);
+            r->dsp.rebaseRenderedSamples();
+            r->dsp.afterStateLoad();
+            frames(*r, 1);
+            EXPECT_EQ(r->read(0x4C), 0x01);
+            frames(*r, 1);
+            EXPECT_EQ(r->read(0x4C), 0x00);
+        }
+    }
+}
+
 TEST(dsp_voice, line_step_renders_two_or_three_frames) {
     auto unit = test::makeResetUnit();
     SoundDSP& dsp = unit->dsp;

@@ -282,6 +282,18 @@ TEST(IoPorts, PerTitleRows) {
              wr(sys, 0x2132, 0x3F);
              EXPECT_EQ(sys.ppu.aCgram[256], 0x1C12);
          }},
+        {"4248 flash with halving off: $3F applies as written over $1C12", 4248,
+         [](System& sys) {
+             sys.titleHooks.t4248_flashCountdown = 10;
+             wr(sys, 0x2132, 0x3F); // red 31 over $1C12
+             EXPECT_EQ(sys.ppu.aCgram[256], 0x1C1F);
+             sys.titleHooks.t4248_flashCountdown = 0;
+             wr(sys, 0x2132, 0x3F); // no countdown: red 31 over the colour as it stands
+             EXPECT_EQ(sys.ppu.aCgram[256], 0x1C1F);
+             wr(sys, 0x2132, 0xE0); // all three components 0
+             wr(sys, 0x2132, 0x3F);
+             EXPECT_EQ(sys.ppu.aCgram[256], 0x1F);
+         }},
         {"4335 percentage, at least 1", 4335,
          [](System& sys) {
              sys.titleHooks.t4335_colourPercent = 5;

@@ -31,6 +31,10 @@ void captureMachine(RollbackEntry& entry) {
     MachineSnapshot::Capture(entry.snapshot, *system);
     entry.snapshotValid = entry.stateStale = true;
 }
+bool reserveMachine(RollbackEntry& entry) {
+    KMRD::System* system = KMRDEmuCore::s_system;
+    return system == nullptr || MachineSnapshot::Reserve(entry.snapshot, *system);
+}
 bool serializeEntry(RollbackEntry& entry) { return entry.SerializeState(); }
 bool noFault(const std::string&) { return false; }
 bool loadStream(const ByteBuffer& state) {
@@ -39,6 +43,7 @@ bool loadStream(const ByteBuffer& state) {
 }
 } // namespace
 void (*captureSnapshot)(RollbackEntry& entry) = captureMachine;
+bool (*reserveSnapshot)(RollbackEntry& entry) = reserveMachine;
 bool (*serializeState)(RollbackEntry& entry) = serializeEntry;
 bool (*failWrite)(const std::string& name) = noFault;
 bool (*loadState)(const ByteBuffer& state) = loadStream;

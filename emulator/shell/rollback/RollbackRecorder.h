@@ -107,6 +107,9 @@ namespace rollbackseams {
 // Defaults: MachineSnapshot::Capture of the process's machine (nothing without one) and
 // RollbackEntry::SerializeState.
 extern void (*captureSnapshot)(RollbackEntry& entry);
+// Sizes entry's snapshot for the loaded title when the recorder is made. Default:
+// MachineSnapshot::Reserve with the process's machine (true without one).
+extern bool (*reserveSnapshot)(RollbackEntry& entry);
 extern bool (*serializeState)(RollbackEntry& entry);
 // Loads a StateSaver stream into the machine. Default: StateSaver::Load (false without a machine).
 extern bool (*loadState)(const ByteBuffer& state);

@@ -1,11 +1,13 @@
 #include "emulator/shell/rollback/RollbackSession.h"
 
 #include "emulator/cpu/System.h"
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
+#include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/input/InputLog.h"
 #include "emulator/video/SdlDisplay.h"
 
@@ -21,6 +23,9 @@ int32_t recordStart(RollbackRecorder& recorder) {
     recorder.mode = 1;
     if (recorder.count != 0) {
         if (!recorder.LoadEntryState(recorder.EntryAt(recorder.count - 1))) return kRecordStartFailed;
+        // A state load leaves the battery RAM unmarked: the file gets the restored RAM now, not at
+        // the game's next write.
+        requestSramWrite();
     } else {
         rollbackseams::captureSnapshot(recorder.NextEntry());
     }
@@ -41,6 +46,14 @@ void hashBatteryRam(RollbackEntry& entry) {
 // The rollback start of the requested mode (not idle): the recorder made from the published options.
 int32_t startMode(uint32_t requestedMode) {
     auto recorder = std::make_unique<RollbackRecorder>();
+    // Every snapshot is sized now, so no segment start allocates in the middle of the game.
+    for (RollbackEntry& entry : recorder->ring) {
+        if (!rollbackseams::reserveSnapshot(entry)) {
+            logMessage("Rollback: no memory for the machine snapshots; the game runs without rollback\n");
+            g_rollbackRecorder.reset();
+            return 0;
+        }
+    }
     if (const RollbackOptions* options = RollbackOptions::s_published.load()) {
         recorder->snapshotPeriod = options->snapshotPeriod;
         recorder->inputDir = options->inputDirectory;

@@ -1,6 +1,7 @@
 #include "emulator/shell/state/MachineSnapshot.h"
 
 #include <cstring>
+#include <new>
 
 #include "emulator/cpu/System.h"
 
@@ -18,6 +19,14 @@ uint64_t storageBound(std::span<const Field> fields, const statesaver::Bases& ba
         total += field.kind == FieldKind::Record ? field.count * storageBound(field.sub, bases)
                                                  : statesaver::hostBound(field, bases);
     return total;
+}
+
+// Bytes a capture of the machine with these bases can need.
+uint64_t captureBound(const statesaver::Bases& bases) {
+    uint64_t bound = 0;
+    for (const Block& block : statesaver::blocks())
+        if (bases.fitted[size_t(block.fitted)]) bound += storageBound(block.fields, bases);
+    return bound;
 }
 
 void captureFields(MachineSnapshot& snapshot, KMRD::System& system, std::span<const Field> fields,
@@ -53,14 +62,25 @@ private:
 void MachineSnapshot::Capture(MachineSnapshot& snapshot, KMRD::System& system) {
     system.beforeStateSave();
     snapshot.bases = statesaver::basesOf(system);
-    uint64_t bound = 0;
-    for (const Block& block : statesaver::blocks())
-        if (snapshot.bases.fitted[size_t(block.fitted)]) bound += storageBound(block.fields, snapshot.bases);
+    const uint64_t bound = captureBound(snapshot.bases);
     if (snapshot.storage.size() < bound) snapshot.storage.resize(size_t(bound));
     snapshot.used = 0;
     for (const Block& block : statesaver::blocks())
         if (snapshot.bases.fitted[size_t(block.fitted)]) captureFields(snapshot, system, block.fields, 0);
     snapshot.captured = true;
+}
+
+bool MachineSnapshot::Reserve(MachineSnapshot& snapshot, KMRD::System& system) {
+    const uint64_t bound = captureBound(statesaver::basesOf(system));
+    if (snapshot.storage.size() >= bound) return true;
+    try {
+        snapshot.storage.resize(size_t(bound));
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(snapshot.storage);
+        snapshot.captured = false;
+        return false;
+    }
+    return true;
 }
 
 namespace statesaver {

@@ -20,8 +20,11 @@ struct MachineSnapshot {
     bool captured = false;
 
     // Copies the machine into `snapshot`. Storage grows only when the loaded title needs more than
-    // it holds (the first capture); later captures allocate nothing.
+    // it holds (the first capture of a snapshot never reserved); later captures allocate nothing.
     static void Capture(MachineSnapshot& snapshot, KMRD::System& system);
+    // Sizes the storage for every capture of the loaded title, so that no capture allocates. False,
+    // with the storage released, when the memory cannot be had.
+    static bool Reserve(MachineSnapshot& snapshot, KMRD::System& system);
 };
 
 namespace statesaver {

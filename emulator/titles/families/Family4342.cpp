@@ -83,12 +83,14 @@ void writeColoursFromOne(System& sys, std::span<const uint8_t, 16> bytes) {
     writeColourBlock(sys.ppu, bytes);
 }
 
-// The ROM colours are the game's own; without host bytes there (another image) nothing is written.
+// The ROM colours are the game's own; without host bytes there (another image) only the colour
+// address is set.
 void writeRomColours(System& sys) {
+    setColourAddress(sys.ppu, 1);
     const uint8_t* first = sys.hostPointer(uint8_t(kRomColours >> 16), uint16_t(kRomColours));
     const uint8_t* last = sys.hostPointer(uint8_t(kRomColours >> 16), uint16_t(kRomColours + 15));
     if (first == nullptr || last != first + 15) return;
-    writeColoursFromOne(sys, std::span<const uint8_t, 16>(first, 16));
+    writeColourBlock(sys.ppu, std::span<const uint8_t, 16>(first, 16));
 }
 
 template <unsigned Title>

@@ -1,12 +1,18 @@
 // The GL and SDL 2D back ends read back from an offscreen window.
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/tests/TemporaryDirectory.h"
 
 #include "emulator/video/PictureCopy.h"
 #include "emulator/video/ScanlineMesh.h"
+#include "emulator/video/overlay/RollbackOverlay.h"
 #include "emulator/video/tests/DisplayTestSupport.h"
 
 using namespace videotest;
@@ -144,6 +150,94 @@ TEST_F(DisplayGlReadback, CpuRenderWithoutFramebufferPresentsThroughGl) {
     ASSERT_FALSE(display.cpuRenderer.mapped());
     EXPECT_EQ(channel(screen, 201, 24), 255);
     EXPECT_EQ(channel(screen, 201 + 876, 24 + 671), fixtureValue(255, 223));
+}
+
+// An image of one colour, width x height, as "<folder>/<name>.png"; returns the path without ".png".
+std::string writeOneColour(const std::filesystem::path& folder, const char* name, int32_t width, int32_t height,
+                           const uint8_t (&rgba)[4]) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgba[i % 4];
+    const std::string path = (folder / name).string();
+    EXPECT_NE(stbi_write_png((path + ".png").c_str(), width, height, 4, pixels.data(), width * 4), 0);
+    return path;
+}
+
+// The frame bands are drawn from the frame texture, made for whatever presents: with the CPU renderer
+// asked for but no framebuffer, GL presents and needs it. A frame image that is refused leaves no
+// texture, and the border is black (not the bands drawn with texture 0).
+TEST_F(DisplayGlReadback, DecorativeFrameFollowsWhatPresents) {
+    zund::testing::TemporaryDirectory folder;
+    const std::filesystem::path root = folder.Path();
+    const uint8_t orange[4] = {200, 100, 50, 255};
+    const std::string frame = writeOneColour(root, "frame", 1280, 720, orange);
+    const std::string small = writeOneColour(root, "small", 64, 36, orange);
+    {
+        FILE* file = std::fopen((root / "broken.png").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("\x89PNG not really", file);
+        std::fclose(file);
+    }
+    struct Row {
+        const char* name;
+        bool cpuRender;
+        std::string frame;
+        uint8_t border[3];
+    };
+    // (200, 100, 50) goes through the frame texture's YUV bytes: 198, 102, 45 (the GL frame test's values).
+    const Row rows[] = {
+        {"CPU renderer asked for, no framebuffer", true, frame, {198, 102, 45}},
+        {"a refused frame size", false, small, {0, 0, 0}},
+        {"an undecodable frame image", false, (root / "broken").string(), {0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        display.cpuRender = row.cpuRender;
+        display.decorativeFramePath = row.frame;
+        const std::vector<uint8_t> screen = present(1, 0);
+        ASSERT_FALSE(display.cpuRenderer.mapped());
+        for (auto [x, y] : {std::pair{0, 0}, {100, 360}, {1200, 360}, {640, 10}, {640, 710}})
+            for (int32_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(channel(screen, x, y, c), row.border[c], 2) << x << "," << y << " channel " << c;
+        EXPECT_EQ(channel(screen, 201, 24), 255) << "the game's first pixel is white";
+        display.ShutdownGraphics();
+        display.destroyWindowAndSemaphores();
+    }
+}
+
+// The replay overlay's atlas gets a GL texture when GL presents in place of the CPU renderer: its icons
+// show the atlas's colours, not opaque black boxes.
+TEST_F(DisplayGlReadback, OverlayAtlasFollowsWhatPresents) {
+    zund::testing::TemporaryDirectory folder;
+    const std::filesystem::path root = folder.Path();
+    const uint8_t blue[4] = {30, 60, 220, 255};
+    (void)writeOneColour(root, "ui", 40, 30, blue);
+    {
+        FILE* file = std::fopen((root / "ui.json").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs(R"({"frames": [{"filename": "icon_L.png", "frame": {"x": 0, "y": 0, "w": 40, "h": 30}}],)"
+                   R"( "meta": {"size": {"w": 40, "h": 30}}})",
+                   file);
+        std::fclose(file);
+    }
+    RollbackOverlayState overlay;
+    // The overlay test's fixture state: three entries of 1,200 frames, half of the second one played.
+    overlay.replay = true;
+    overlay.entryCount = 3;
+    for (uint32_t i = 0; i < 3; ++i) overlay.entryLengths[i] = 1200;
+    overlay.current = 1;
+    overlay.playedInCurrent = 600;
+    display.rollbackUiPath = root.string();
+    display.rollbackOverlay = &overlay;
+    display.cpuRender = true;
+    const std::vector<uint8_t> screen = present(1, 0);
+    ASSERT_FALSE(display.cpuRenderer.mapped());
+    // The left hint icon: 40 x 30 at x 110, 295 up from the bottom (screen rows 395-424 from the top).
+    for (auto [x, y] : {std::pair{110, 395}, {130, 410}, {149, 424}})
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(channel(screen, x, y, c), blue[c], 1) << x << "," << y << " channel " << c;
+    display.ShutdownGraphics();
+    display.destroyWindowAndSemaphores();
+    display.rollbackOverlay = nullptr;
 }
 
 TEST_F(DisplayGlReadback, MeshRebuildRequestServedOnce) {

@@ -11,6 +11,7 @@
 #include "base/tests/TemporaryDirectory.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamWriter.h"
+#include "emulator/shell/BatterySaveFile.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoop.h"
 #include "emulator/shell/RollbackOptions.h"
@@ -96,6 +97,58 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     EXPECT_EQ(shell_test::machineDigest(), recorded);
 }
 
+// The six snapshots are sized when the recorder is made: segment starts copy into them and allocate
+// nothing, also once the ring has wrapped.
+TEST_F(RollbackReplay, SnapshotsAreSizedWhenTheRecorderIsMade) {
+    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
+    TemporaryDirectory directory;
+    options.snapshotPeriod = 5;
+    options.outputDirectory = directory.Path().string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    RollbackRecorder& recorder = *g_rollbackRecorder;
+    std::vector<const uint8_t*> storage;
+    for (const RollbackEntry& entry : recorder.ring) {
+        ASSERT_FALSE(entry.snapshot.storage.empty());
+        storage.push_back(entry.snapshot.storage.data());
+    }
+    g_inputLog.Begin();
+    for (int f = 0; f < 40; ++f) ASSERT_TRUE(frame());
+    ASSERT_EQ(recorder.count, RollbackRecorder::kRingSize) << "the ring has wrapped";
+    for (size_t i = 0; i < RollbackRecorder::kRingSize; ++i) {
+        EXPECT_TRUE(recorder.ring[i].snapshot.captured) << "entry " << i;
+        EXPECT_EQ(recorder.ring[i].snapshot.storage.data(), storage[i]) << "entry " << i;
+    }
+}
+
+// Without the memory for the snapshots the game runs without rollback, with one line in the log.
+TEST_F(RollbackReplay, NoMemoryForTheSnapshotsTurnsRollbackOff) {
+    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
+    TemporaryDirectory directory;
+    options.snapshotPeriod = 5;
+    options.outputDirectory = directory.Path().string();
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    const auto reserve = rollbackseams::reserveSnapshot;
+    static int reserved;
+    reserved = 0;
+    rollbackseams::reserveSnapshot = [](RollbackEntry&) { return ++reserved < 3; };
+    testing::internal::CaptureStdout();
+    const int32_t code = startRollbackSession(1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    rollbackseams::reserveSnapshot = reserve;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(g_rollbackRecorder, nullptr);
+    EXPECT_EQ(rollbackMode(), uint32_t(kRollbackIdle));
+    EXPECT_EQ(log, "Rollback: no memory for the machine snapshots; the game runs without rollback\n");
+    for (int f = 0; f < 10; ++f) {
+        emu.RunFrame();
+        rollbackFrameEnd();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(directory.Path())) << "nothing recorded";
+}
+
 // A resumed game is a replay with a battery-save file. Taken over by Start, the replay becomes the
 // player's run: the game's later battery-RAM writes reach the file after the writer's idle frames and at
 // the unload, while the replayed writes before the take-over reach neither the file nor the modified flag.
@@ -175,6 +228,50 @@ TEST_F(ShellBatteryTakeover, WritesAfterTheTakeOverReachTheFile) {
     EXPECT_EQ(fileWord(), 96) << "still within the idle frames";
     emu.Unload();
     EXPECT_EQ(fileWord(), 160);
+}
+
+// A record-mode start resumes the newest entry, and the battery-save file follows its RAM at once, not
+// only at the game's next write: a later start without rollback data shows the resumed save. The
+// recording runs with the file, as the supervisor starts games, so its states hold no pending change.
+TEST_F(ShellBatteryTakeover, RecordStartWritesTheResumedRam) {
+    const std::vector<uint8_t> image = shell_test::readBinary(SRAMTIMES_IMAGE);
+    const std::filesystem::path recording = directory.Path() / "recording";
+    std::filesystem::create_directories(recording);
+    options.snapshotPeriod = 60;
+    options.outputDirectory = recording.string();
+    g_settings.sramFile = path;
+    ASSERT_EQ(load(image), 0) << output;
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    g_inputLog.Begin();
+    for (int f = 0; f < 80; ++f) {
+        if (f == 79) g_settings.runMode.store(kRunModeQuit);
+        ASSERT_TRUE(settledFrame());
+    }
+    ASSERT_EQ(ramWord(), 32) << "the recording ends between the game's writes of frames 32 and 96";
+    ASSERT_EQ(fileWord(), 32);
+    KMRD::System& system = *KMRDEmuCore::s_system;
+    std::vector<uint8_t> other(system.cartridgeRam, system.cartridgeRam + system.cartridgeRamSize);
+    const uint16_t title = emu.titleNumber;
+    emu.Unload();
+    g_rollbackRecorder.reset();
+    g_settings.runMode.store(kRunModeFrame);
+    // The file then holds another word, as a run without rollback data would leave it.
+    other[0] = 0x34;
+    other[1] = 0x12;
+    ASSERT_TRUE(writeSramFileRotating(path, other.data(), uint32_t(other.size()), title, false));
+
+    options.inputDirectory = recording.string();
+    options.outputDirectory = (directory.Path() / "out").string();
+    std::filesystem::create_directories(directory.Path() / "out");
+    ASSERT_EQ(load(image), 0) << output;
+    ASSERT_EQ(ramWord(), 0x1234) << "the load restores the file";
+    g_settings.emu = &emu;
+    ASSERT_EQ(startRollbackSession(1), 0);
+    ASSERT_EQ(ramWord(), 32) << "the record start resumes the newest entry";
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(settledFrame());
+    EXPECT_EQ(ramWord(), 32) << "no game write in these frames";
+    EXPECT_EQ(fileWord(), 32);
 }
 
 // The program records a played pad log into a rollback directory; the same program, started on that

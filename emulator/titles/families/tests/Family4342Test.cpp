@@ -32,6 +32,12 @@ void coldata(System& sys) {
 template <int32_t Timer>
 void flashTimer(System& sys) { sys.titleHooks.t4342_flashTimer = Timer; }
 
+// The ROM colours' page without host bytes (an image too small for them), the timer at 7.
+void noRomColours(System& sys) {
+    sys.pages.read[pageIndex(0xFF, 0xD8CD)] = kPageUnmapped;
+    sys.titleHooks.t4342_flashTimer = 7;
+}
+
 // The colour port at byte address `Address`.
 template <uint16_t Address>
 void colourPortAt(System& sys) { sys.ppu.nCgramAddr = Address; }
@@ -213,6 +219,9 @@ TEST_F(Family4342, LevelClampTimerAndColourSets) {
                    {timer(7), portAddress(18)}),
         colourLoad("LDA # at $FF:8099: the ROM's colours, timer 0", 0xFF8099, {{0xFFD8CD, romColours}}, flashTimer<7>,
                    {{0, {0x1111}}, {1, romColourWords}, {9, {0x2222}}}, {timer(0), portAddress(18)}),
+        // The colour port still moves to colour 1: the game's own writes that follow go there.
+        colourLoad("LDA # at $FF:8099 without the ROM's colours: only the address, timer 0", 0xFF8099, {},
+                   noRomColours, {{0, {0x1111}}, {9, {0x2222}}}, {timer(0), portAddress(2)}),
     });
 }
 

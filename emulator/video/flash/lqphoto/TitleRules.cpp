@@ -308,9 +308,10 @@ void followingRule(uint16_t title) {
         }
         dimThroughHistory(float(256 - int32_t(v)) / 256.0f);
     } else if (title == 4342) {
-        int32_t after = 0;
-        countDown(h.counter[0], 600, after);
-        dimByCap(255, after != 0 ? 0.7019608f : 0.8f, 1);
+        // The level follows the timer as this frame finds it (480 frames for 480); a negative timer
+        // from a save counts as 0.
+        const int32_t before = countDown(h.counter[0], 600);
+        dimByCap(255, before > 0 ? 0.7019608f : 0.8f, 1);
     } else if (title == 4196) {
         const uint8_t watched = watchedWorkRamByte(0);
         const bool justSet = watched != 0 && g_locals.lastWatchedByte == 0;

@@ -103,6 +103,32 @@ TEST(TitleRules, Title4342DimsWhileItsCounterRuns) {
     EXPECT_FLOAT_EQ(lq().factor, 0.8f);
 }
 
+// The level follows the timer before this frame's count: the last frame of a run of n still dims, and a
+// negative timer (from a save) counts as 0.
+TEST(TitleRules, Title4342LevelFromTheTimerBeforeTheCount) {
+    const struct {
+        int32_t timer;
+        float factor;
+        int32_t after;
+    } rows[] = {{1, 0.7019608f, 0}, {0, 0.8f, 0}, {-5, 0.8f, -5}, {480, 0.7019608f, 479}};
+    for (const auto& row : rows) {
+        Fixture f;
+        hook().counter[0].store(row.timer);
+        lqphoto::applyFlashingFilter(4342);
+        EXPECT_FLOAT_EQ(lq().factor, row.factor) << "timer " << row.timer;
+        EXPECT_EQ(hook().counter[0].load(), row.after) << "timer " << row.timer;
+    }
+    // A run started at 480 dims exactly 480 frames.
+    Fixture f;
+    hook().counter[0].store(480);
+    int32_t dimmed = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        lqphoto::applyFlashingFilter(4342);
+        dimmed += lq().factor < 0.75f;
+    }
+    EXPECT_EQ(dimmed, 480);
+}
+
 TEST(TitleRules, Title4202SkipsRepeatedPresents) {
     for (const auto& [presents, skip] : {std::pair{3, 0}, std::pair{2, 1}, std::pair{1, 1}, std::pair{0, 0}}) {
         Fixture f;
