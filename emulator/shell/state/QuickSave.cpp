@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emulator/apu/AudioUnitSaveTags.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
@@ -22,6 +23,15 @@ constexpr uint32_t kShortPayloadMax = 15;
 constexpr uint32_t kHostPageBytes = 4096;
 constexpr uint32_t kWindowBytes = 8192;  // a BW-RAM window of the accelerator
 constexpr uint32_t kQuickSaveRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
+
+// Audio-unit rows whose value the check pass bounds (one element of the row's width).
+struct CheckedAudioRow {
+    uint16_t tag;
+    bool (*accepts)(const uint8_t* element);
+};
+constexpr CheckedAudioRow kCheckedAudioRows[] = {
+    {0xF01, KMRD::holdsRestoredLineCounter},  // the sound CPU's cycle counter
+};
 
 uint32_t readQuickSaveLE32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -318,7 +328,15 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
     }
     const RowBinding& binding = rowBindings()[index];
     if (binding.audioField >= 0) {
-        if (!apply) return true;
+        if (!apply) {
+            for (const CheckedAudioRow& checked : kCheckedAudioRows) {
+                if (checked.tag != row.tag || row.elementBytes > 8 || length != row.elementBytes) continue;
+                uint8_t value[8];
+                loadValue(value, in, row.elementBytes);
+                if (!checked.accepts(value)) return false;
+            }
+            return true;
+        }
         const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
         const uint32_t width = KMRD::storedElementSize(field);
         std::vector<uint8_t> host(in, in + length);

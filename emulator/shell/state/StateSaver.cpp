@@ -395,6 +395,7 @@ bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
                 if ((field.flags & kAccessTime) && !(field.base == kMapAccelerator ? KMRD::holdsAcceleratorMapAccessTime(value)
                                                                                    : KMRD::holdsMainMapAccessTime(value)))
                     return false;
+                if (field.accepts != nullptr && !field.accepts(value)) return false;
                 if (field.flags & kWaitLoopIndex) {
                     uint64_t stream = 0;
                     std::memcpy(&stream, value, field.width);

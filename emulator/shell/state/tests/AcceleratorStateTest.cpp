@@ -2,7 +2,9 @@
 // outside the machine or name a width mode past the opcode table, its StateSaver round trip and the
 // size of its battery save.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "emulator/accelerator/AcceleratorSaveFields.h"
@@ -72,11 +74,31 @@ TEST_F(AcceleratorState, HostileStreams) {
     // Access times of the pages the two processors run from: 0 and -1 would stop their counters.
     const uint32_t mainPage = KMRD::pageIndex(s.programCounter);
     const uint32_t kx1Page = KMRD::pageIndex(uint32_t(s.kx1.pbr & 0xFF) << 16 | s.kx1.pc);
+    // Loaded: the width mode worked out again from E, M and X.
+    const auto widthModeRecomputed = [](KMRD::System& s) {
+        EXPECT_EQ(s.kx1.widthMode, 2);
+        EXPECT_EQ(s.kx1.wideA, 0);
+        EXPECT_EQ(s.kx1.narrowIndex, 2);
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
         bool loads;
+        std::function<void(KMRD::System&)> loaded = nullptr;
     } cases[] = {
+        // Cycle counters a frame cannot leave: the catch-up loops would overflow or never end.
+        {"main CPU counter 0x7FFFFFF0", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0x7FFFFFF0)), false},
+        {"main CPU counter 0x80000000", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0x80000000)), false},
+        {"main CPU counter -1", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0xFFFFFFFF)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.cycles, -1); }},
+        {"sound CPU counter 0x7FFFFFF0", kx1Patched(save, 0xF01, 0, kx1BigEndian(0x7FFFFFF0)), false},
+        {"sound CPU counter 0x80000000", kx1Patched(save, 0xF01, 0, kx1BigEndian(0x80000000)), false},
+        {"sound CPU counter -1", kx1Patched(save, 0xF01, 0, kx1BigEndian(0xFFFFFFFF)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.audio.cpu.cycles, -1); }},
+        {"accelerator counter 0x7FFFFFF0", kx1Patched(save, 0x151, 0, kx1BigEndian(0x7FFFFFF0)), false},
+        {"main CPU carry 2", kx1Patched(save, 0x424, 0, {2}), false},
+        {"main CPU emulation flag 2", kx1Patched(save, 0x429, 0, {2}), false},
+        {"accelerator carry 2", kx1Patched(save, 0x143, 0, {2}), false},
         {"accelerator program page's time 0", kx1Patched(save, 0x162, 2 * kx1Page, {0x00, 0x00}), false},
         {"accelerator program page's time -1", kx1Patched(save, 0x162, 2 * kx1Page, {0xFF, 0xFF}), false},
         {"accelerator page time 1536 + 1", kx1Patched(save, 0x162, 2 * kx1Page, {0x06, 0x01}), false},
@@ -94,7 +116,7 @@ TEST_F(AcceleratorState, HostileStreams) {
         {"another BW-RAM size", kx1Patched(save, 0x211, 0, kx1BigEndian(256 * 1024)), false},
         {"width mode 7 with E = 0 and M = X = 1",
          kx1Patched(kx1Patched(kx1Patched(kx1Patched(save, 0x148, 0, {0}), 0x144, 0, {1}), 0x145, 0, {1}), 0x14D, 0, {7}),
-         true},
+         true, widthModeRecomputed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,9 +129,7 @@ TEST_F(AcceleratorState, HostileStreams) {
             continue;
         }
         EXPECT_EQ(status, 0u);
-        EXPECT_EQ(s.kx1.widthMode, 2);
-        EXPECT_EQ(s.kx1.wideA, 0);
-        EXPECT_EQ(s.kx1.narrowIndex, 2);
+        c.loaded(s);
         for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // runs on in the recomputed row
     }
 }
@@ -151,6 +171,15 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
         *time = kept;
         return out;
     };
+    // The same for any field of the record.
+    const auto withValue = [&](auto* field, auto value) {
+        const auto kept = *field;
+        *field = value;
+        std::vector<uint8_t> out(statesaver::capacityFor(s));
+        out.resize(statesaver::WriteState(s, out.data(), uint32_t(out.size())));
+        *field = kept;
+        return out;
+    };
     int16_t* kx1Time = &s.kx1.pages.accessTime[KMRD::pageIndex(uint32_t(s.kx1.pbr & 0xFF) << 16 | s.kx1.pc)];
     int16_t* mainTime = &s.pages.accessTime[KMRD::pageIndex(s.programCounter)];
     struct Case {
@@ -158,6 +187,14 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
         std::vector<uint8_t> stream;
         bool loads;
     } cases[] = {
+        {"main CPU counter 0x7FFFFFF0", withValue(&s.cycles, int32_t(0x7FFFFFF0)), false},
+        {"main CPU counter 0x80000000", withValue(&s.cycles, INT32_MIN), false},
+        {"sound CPU counter 0x7FFFFFF0", withValue(&s.audio.cpu.cycles, int32_t(0x7FFFFFF0)), false},
+        {"sound CPU counter 0x80000000", withValue(&s.audio.cpu.cycles, INT32_MIN), false},
+        {"accelerator counter 0x7FFFFFF0", withValue(&s.kx1.cycles, int32_t(0x7FFFFFF0)), false},
+        {"main CPU carry 2", withValue(&s.flagC, uint8_t(2)), false},
+        {"main CPU emulation flag 2", withValue(&s.flagE, uint8_t(2)), false},
+        {"accelerator carry 2", withValue(&s.kx1.flagC, uint8_t(2)), false},
         {"accelerator program page's time 0", withTime(kx1Time, 0), false},
         {"accelerator program page's time -1", withTime(kx1Time, -1), false},
         {"main program page's time 0", withTime(mainTime, 0), false},
