@@ -119,4 +119,8 @@ void recomputeAcceleratorModes(KX1& kx1) {
     KX1_CPU65816<KX1Core>::updateMode(kx1);
 }
 
+void recomputeAcceleratorPenalties(KX1& kx1) {
+    KX1_CPU65816<KX1Core>::setDirectPage(kx1, kx1.d);
+}
+
 }  // namespace KMRD

@@ -10,6 +10,7 @@
 #include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamImage.h"
+#include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
@@ -350,5 +351,97 @@ TEST_F(AcceleratorState, FixtureProcessorsInterruptEachOther) {
     EXPECT_GE(nmis, irqs / 16 - 1);
     EXPECT_LE(nmis, irqs / 16);
 }
+} // namespace
+} // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The accelerator fixture under the number of a title whose accelerator catches up without a step
+// limit (4382: every pass; 4255: after each general DMA), so a counter that runs backwards or
+// overflows would hang it.
+std::vector<uint8_t> kx1FixtureAsTitle(uint16_t title) {
+    std::vector<uint8_t> file = readBinary(KX1_TALLY_IMAGE);
+    const uint32_t header = le32(file, 20);
+    file[header + 13] = uint8_t(title);
+    file[header + 14] = uint8_t(title >> 8);
+    return file;
+}
+
+// Streams of both formats with the accelerator's direct-page penalties or its counter replaced: each
+// is refused with the machine unchanged, or loaded with the penalties D gives; five frames follow.
+TEST(AcceleratorTitleStates, PenaltiesFollowDAndCountersAreBounded) {
+    struct Run : LoadTest {
+        using LoadTest::emu;
+        using LoadTest::load;
+        using LoadTest::output;
+        using LoadTest::SetUp;
+        using LoadTest::TearDown;
+        void TestBody() override {}
+    };
+    for (const uint16_t title : {4382, 4255}) {
+        SCOPED_TRACE(::testing::Message() << "title " << title);
+        Run run;
+        run.SetUp();
+        loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::CreateOnly);  // not this title's ROM
+        const int32_t status = run.load(kx1FixtureAsTitle(title));
+        loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::Apply);
+        ASSERT_EQ(status, 0) << run.output;
+        ASSERT_TRUE(KMRD::System::s_load.acceleratorFitted);
+        for (int frame = 0; frame < 10; ++frame) run.emu.RunFrame();
+        KMRD::System& s = kx1Machine();
+        const auto quickSave = [&] {
+            std::vector<uint8_t> out(quicksave::boundFor(s));
+            out.resize(quicksave::Write(s, out.data(), uint32_t(out.size())));
+            return out;
+        };
+        const auto stateSaver = [&] {
+            std::vector<uint8_t> out(statesaver::capacityFor(s));
+            out.resize(statesaver::WriteState(s, out.data(), uint32_t(out.size())));
+            return out;
+        };
+        struct Case {
+            const char* what;
+            uint32_t* penalty;  // or null
+            int32_t* counter;   // or null
+            uint32_t value;
+            bool loads;
+            bool quickSaveOnly = false;  // a long catch-up: once is enough
+        } cases[] = {
+            {"penalty 0x7FFFFFFF", &s.kx1.dpPenalty, nullptr, 0x7FFFFFFF, true},
+            {"penalty 0x80000000", &s.kx1.dpPenalty, nullptr, 0x80000000, true},
+            {"indexed penalty 0x7FFFFFFF", &s.kx1.dpIndexPenalty, nullptr, 0x7FFFFFFF, true},
+            {"indexed penalty 0x80000000", &s.kx1.dpIndexPenalty, nullptr, 0x80000000, true},
+            {"counter 0x7FFFFFF0", nullptr, &s.kx1.cycles, 0x7FFFFFF0, false},
+            {"counter 0x80000000, the bottom a lagging accelerator stops at", nullptr, &s.kx1.cycles, 0x80000000, true,
+             true},
+        };
+        for (const bool stateSaverFormat : {false, true}) {
+            for (const Case& c : cases) {
+                if (stateSaverFormat && c.quickSaveOnly) continue;
+                SCOPED_TRACE(::testing::Message() << c.what << (stateSaverFormat ? ", StateSaver" : ", QuickSave"));
+                const uint32_t keptPenalty = c.penalty ? *c.penalty : 0;
+                const int32_t keptCounter = c.counter ? *c.counter : 0;
+                if (c.penalty) *c.penalty = c.value;
+                if (c.counter) *c.counter = int32_t(c.value);
+                const std::vector<uint8_t> stream = stateSaverFormat ? stateSaver() : quickSave();
+                if (c.penalty) *c.penalty = keptPenalty;
+                if (c.counter) *c.counter = keptCounter;
+                ASSERT_FALSE(stream.empty());
+                const std::vector<uint8_t> before = stateSaverFormat ? stateSaver() : quickSave();
+                const bool loaded = stateSaverFormat ? statesaver::Load(s, stream.data(), uint32_t(stream.size()), 0)
+                                                     : quicksave::Load(s, stream.data(), uint32_t(stream.size())) == 0;
+                EXPECT_EQ(loaded, c.loads);
+                if (!loaded) EXPECT_EQ(stateSaverFormat ? stateSaver() : quickSave(), before) << "the machine changed";
+                const uint32_t penalty = (s.kx1.d & 0xFF) ? uint32_t(KMRD::CPU::internalCycle) : 0;
+                EXPECT_EQ(s.kx1.dpPenalty, penalty);
+                EXPECT_EQ(s.kx1.dpIndexPenalty, penalty + uint32_t(KMRD::CPU::internalCycle));
+                for (int frame = 0; frame < 5; ++frame) run.emu.RunFrame();  // a hang outlasts the test's time limit
+            }
+        }
+        run.TearDown();
+    }
+}
+
 } // namespace
 } // namespace shell_test

@@ -239,5 +239,27 @@ TEST_F(CpuStateLoad, ProgramWordCarryByte) {
     }
 }
 
+// Saved with D = $0001, loaded into a machine with D = $0000 (and the other way): the penalties are
+// the ones the restored D gives.
+TEST_F(CpuStateLoad, DirectPagePenaltiesFollowTheRestoredD) {
+    KMRD::System& s = sys();
+    const int32_t cycle = KMRD::CPU::internalCycle;
+    for (const bool stateSaver : {false, true}) {
+        for (const uint16_t savedD : {0x0001, 0x0100}) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver" : "QuickSave") << ", D " << savedD);
+            s.d = savedD;
+            s.recomputeDirectPenalties();
+            const std::vector<uint8_t> stream = write(stateSaver);
+            ASSERT_FALSE(stream.empty());
+            s.d = savedD == 1 ? 0x0000 : 0x0001;
+            s.recomputeDirectPenalties();
+            ASSERT_TRUE(read(stateSaver, stream));
+            EXPECT_EQ(s.d, savedD);
+            EXPECT_EQ(s.directPenalty, savedD == 1 ? cycle : 0);
+            EXPECT_EQ(s.directIndexedPenalty, (savedD == 1 ? cycle : 0) + cycle);
+        }
+    }
+}
+
 } // namespace
 } // namespace shell_test
