@@ -559,6 +559,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     uint64_t position = 0;
     bool padSeen = false;
     bool programCounterSeen = false;
+    MachineRows machineRows;
     uint16_t tag = 0;
     const auto fail = [&]() {
         char line[128];
@@ -593,6 +594,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
                 if (!decodeRow(system, k, stream + payload, uint32_t(length), false) ||
                     !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
                     return fail();
+                noteMachineRow(machineRows, tag, stream + payload, uint32_t(length));
                 programCounterSeen |= tag == kProgramBankTag || tag == kProgramCounterTag;
                 pending.push_back({k, stream + payload, uint32_t(length)});
             }
@@ -604,6 +606,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
             if (position >= limit) return fail();
         }
     }
+    if (!machineRowsComplete(machineRows)) return fail();
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
     // The stream holds PBR and PC, not the carry byte above them: 0, as after any jump.
     if (programCounterSeen) system.programCounter &= 0x00FFFFFFu;
