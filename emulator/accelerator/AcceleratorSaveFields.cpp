@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "emulator/accelerator/KX1.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 
 namespace KMRD {
 
@@ -12,6 +13,8 @@ namespace {
 // pairs of wider members, little-endian host).
 #define KX1_FIELD(tag, member) AcceleratorSaveField{tag, offsetof(KX1, member), sizeof(KX1::member), 1}
 #define KX1_PART(tag, member, at, size) AcceleratorSaveField{tag, uint32_t(offsetof(KX1, member) + (at)), size, 1}
+#define KX1_CHECKED(tag, member, predicate) \
+    AcceleratorSaveField{tag, offsetof(KX1, member), sizeof(KX1::member), 1, false, false, predicate}
 #define KX1_ARRAY(tag, member, n) \
     AcceleratorSaveField{tag, offsetof(KX1, member), sizeof(KX1::member) / (n), n}
 
@@ -27,22 +30,22 @@ const AcceleratorSaveField kAcceleratorFields[] = {
     KX1_FIELD(0x137, a),
     KX1_FIELD(0x13B, dpPenalty),
     KX1_FIELD(0x13C, dpIndexPenalty),
-    KX1_FIELD(0x140, flagD),
-    KX1_FIELD(0x141, flagZ),
-    KX1_FIELD(0x142, flagN),
-    KX1_FIELD(0x143, flagC),
-    KX1_FIELD(0x144, flagM),
-    KX1_FIELD(0x145, flagX),
-    KX1_FIELD(0x146, flagV),
-    KX1_FIELD(0x147, flagI),
-    KX1_FIELD(0x148, flagE),
+    KX1_CHECKED(0x140, flagD, holdsFlagByte),
+    KX1_CHECKED(0x141, flagZ, holdsFlagByte),
+    KX1_CHECKED(0x142, flagN, holdsFlagByte),
+    KX1_CHECKED(0x143, flagC, holdsFlagByte),
+    KX1_CHECKED(0x144, flagM, holdsFlagByte),
+    KX1_CHECKED(0x145, flagX, holdsFlagByte),
+    KX1_CHECKED(0x146, flagV, holdsFlagByte),
+    KX1_CHECKED(0x147, flagI, holdsFlagByte),
+    KX1_CHECKED(0x148, flagE, holdsFlagByte),
     KX1_FIELD(0x149, pCache),
     KX1_FIELD(0x14A, pDirty),
     KX1_FIELD(0x14B, wideA),
     KX1_FIELD(0x14C, narrowIndex),
     KX1_FIELD(0x14D, widthMode),
     KX1_FIELD(0x150, openBus),
-    KX1_FIELD(0x151, cycles),
+    KX1_CHECKED(0x151, cycles, holdsRestoredAcceleratorCounter),
     KX1_FIELD(0x152, waiting),
     KX1_FIELD(0x153, interruptPending),
     KX1_FIELD(0x154, irqSource),
@@ -104,6 +107,7 @@ const AcceleratorSaveField kAcceleratorFields[] = {
 #undef KX1_FIELD
 #undef KX1_PART
 #undef KX1_ARRAY
+#undef KX1_CHECKED
 
 }  // namespace
 
@@ -113,6 +117,10 @@ std::span<const AcceleratorSaveField> acceleratorSaveFields() {
 
 void recomputeAcceleratorModes(KX1& kx1) {
     KX1_CPU65816<KX1Core>::updateMode(kx1);
+}
+
+void recomputeAcceleratorPenalties(KX1& kx1) {
+    KX1_CPU65816<KX1Core>::setDirectPage(kx1, kx1.d);
 }
 
 }  // namespace KMRD

@@ -24,5 +24,8 @@ std::span<const AcceleratorSaveField> acceleratorSaveFields();
 // After a state load: the width-mode row and its two flags follow E, M and X again, so no stream can
 // select a row outside the opcode table.
 void recomputeAcceleratorModes(KX1& kx1);
+// After a state load: the direct-page penalties follow D again (a stream's values are never used:
+// one near the top of int32_t, or with bit 31 set, would stop the accelerator's counter).
+void recomputeAcceleratorPenalties(KX1& kx1);
 
 }  // namespace KMRD

@@ -55,6 +55,9 @@ void System::afterStateLoad(int quickSave, int padDirect) {
         kx1.kx1Window = blockOf(kx1.kx1Window);
     }
     recomputeAcceleratorModes(kx1);
+    // Both processors' direct-page penalties follow the restored D; a stream's own are never used.
+    recomputeDirectPenalties();
+    recomputeAcceleratorPenalties(kx1);
 
     restorePadRegisters(padDirect);
     // The DSP decodes each voice's sample block when it reaches it and keeps no cached block

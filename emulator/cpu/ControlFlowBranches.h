@@ -57,8 +57,9 @@ inline uint32_t branchTarget(uint32_t advanced, uint16_t target) { return (advan
 // The common case in line: displacement on a host page, no carry byte in the program word and no
 // branch-skip flag pending. It must give the same program word and charge as
 // conditionalBranchGeneral. The page index needs no mask and the target no bank merge unless the
-// branch leaves the bank, which keeps the taken branch's chain from the program word to the next
-// one short.
+// branch leaves the advanced word's bank (a displacement at $xx:FFFF moves that bank on; at $FF:FFFF
+// the carry byte, which the target drops), which keeps the taken branch's chain from the program
+// word to the next one short.
 inline void conditionalBranch(CPU& cpu, bool condition) {
     System& sys = cpu.system();
     const uint32_t word = cpu.programCounter;
@@ -77,7 +78,7 @@ inline void conditionalBranch(CPU& cpu, bool condition) {
     const int32_t charge = sys.pages.accessTime[index];
     if (condition) {
         uint32_t target = advanced + uint32_t(int32_t(displacement));
-        if ((target >> 16) != (word >> 16)) [[unlikely]]
+        if ((target >> 16) != (advanced >> 16 & 0xFF)) [[unlikely]]
             target = branchTarget(advanced, uint16_t(target));
         cpu.programCounter = target;
         cpu.cycles += charge + CPU::internalCycle;

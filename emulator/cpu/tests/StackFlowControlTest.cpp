@@ -1,6 +1,7 @@
 // Control-flow instructions and block moves: table rows for single steps, and multi-step checks
 // for the branch-skip flag, subroutine round trips and whole block moves.
 
+#include "emulator/cpu/ControlFlowBranches.h"
 #include "emulator/cpu/tests/CpuHarness.h"
 
 // Table rows name only the fields they set.
@@ -55,6 +56,47 @@ TEST_F(ControlFlow, Branches) {
         {.name = "BRL backwards", .before = {.pc = 0x058000}, .code = {0x82, 0xFD, 0xFF},
          .after = {.pc = 0x058000}, .cycles = kAcc + kIo + 2 * kAcc},
     });
+}
+
+// Branches whose displacement byte is the last of a bank: the target lies in the bank of the word
+// advanced past it, as BRA and the general path place it. Each row runs through the step (the in-line
+// path for BNE) and again through the general path.
+TEST_F(ControlFlow, BranchesAtABankEnd) {
+    struct Row {
+        const char* name;
+        uint32_t pc;
+        uint8_t opcode, displacement, p;
+        uint32_t expectedPc;
+    };
+    const Row rows[] = {
+        {"BNE back at $12:FFFE, taken", 0x12FFFE, 0xD0, 0xFE, 0, 0x13FFFE},
+        {"BNE back at $12:FFFE, not taken", 0x12FFFE, 0xD0, 0xFE, kFlagZ, 0x130000},
+        {"BNE on at $12:FFFE, taken", 0x12FFFE, 0xD0, 0x10, 0, 0x130010},
+        {"BNE back at $FF:FFFE, taken", 0xFFFFFE, 0xD0, 0xFE, 0, 0x00FFFE},
+        {"BNE on at $FF:FFFE, taken", 0xFFFFFE, 0xD0, 0x10, 0, 0x000010},
+        {"BNE back at $12:FFF0 wraps in the bank", 0x12FFF0, 0xD0, 0x80, 0, 0x12FF72},
+        {"BRA back at $12:FFFE", 0x12FFFE, 0x80, 0xFE, kFlagZ, 0x13FFFE},
+        {"BRA on at $FF:FFFE", 0xFFFFFE, 0x80, 0x10, 0, 0x000010},
+    };
+    for (const Row& row : rows) {
+        for (const bool general : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << row.name << (general ? ", general path" : ", step"));
+            SetUp();
+            poke(row.pc, row.opcode);
+            poke(row.pc + 1, row.displacement);
+            setCpuRegisters(*sys, {.pc = row.pc, .p = row.p});
+            sys->cycles = 0;
+            if (general && row.opcode == 0xD0) {
+                sys->programCounter = row.pc + 1;  // as the step leaves it after the opcode fetch
+                sys->cycles = kAcc;
+                branches::conditionalBranchGeneral(*sys, sys->flagZ == 0);
+            } else {
+                sys->step();
+            }
+            EXPECT_EQ(sys->programCounter, row.expectedPc);
+            EXPECT_EQ(sys->cycles, 2 * kAcc + (row.expectedPc == row.pc + 2 ? 0 : kIo));
+        }
+    }
 }
 
 TEST_F(ControlFlow, Jumps) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emulator/apu/AudioUnitSaveTags.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
@@ -22,6 +23,17 @@ constexpr uint32_t kShortPayloadMax = 15;
 constexpr uint32_t kHostPageBytes = 4096;
 constexpr uint32_t kWindowBytes = 8192;  // a BW-RAM window of the accelerator
 constexpr uint32_t kQuickSaveRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
+constexpr uint16_t kProgramBankTag = 0x400;
+constexpr uint16_t kProgramCounterTag = 0x401;
+
+// Audio-unit rows whose value the check pass bounds (one element of the row's width).
+struct CheckedAudioRow {
+    uint16_t tag;
+    bool (*accepts)(const uint8_t* element);
+};
+constexpr CheckedAudioRow kCheckedAudioRows[] = {
+    {0xF01, KMRD::holdsRestoredLineCounter},  // the sound CPU's cycle counter
+};
 
 uint32_t readQuickSaveLE32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
@@ -318,7 +330,15 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
     }
     const RowBinding& binding = rowBindings()[index];
     if (binding.audioField >= 0) {
-        if (!apply) return true;
+        if (!apply) {
+            for (const CheckedAudioRow& checked : kCheckedAudioRows) {
+                if (checked.tag != row.tag || row.elementBytes > 8 || length != row.elementBytes) continue;
+                uint8_t value[8];
+                loadValue(value, in, row.elementBytes);
+                if (!checked.accepts(value)) return false;
+            }
+            return true;
+        }
         const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
         const uint32_t width = KMRD::storedElementSize(field);
         std::vector<uint8_t> host(in, in + length);
@@ -538,6 +558,8 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     uint16_t lastTag = 0;
     uint64_t position = 0;
     bool padSeen = false;
+    bool programCounterSeen = false;
+    MachineRows machineRows;
     uint16_t tag = 0;
     const auto fail = [&]() {
         char line[128];
@@ -572,6 +594,8 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
                 if (!decodeRow(system, k, stream + payload, uint32_t(length), false) ||
                     !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
                     return fail();
+                noteMachineRow(machineRows, tag, stream + payload, uint32_t(length));
+                programCounterSeen |= tag == kProgramBankTag || tag == kProgramCounterTag;
                 pending.push_back({k, stream + payload, uint32_t(length)});
             }
             ++k;
@@ -582,7 +606,10 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
             if (position >= limit) return fail();
         }
     }
+    if (!machineRowsComplete(machineRows)) return fail();
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
+    // The stream holds PBR and PC, not the carry byte above them: 0, as after any jump.
+    if (programCounterSeen) system.programCounter &= 0x00FFFFFFu;
     padRegistersSeen = padSeen;
     system.afterStateLoad(1, padSeen ? 1 : 0);
     return true;

@@ -7,6 +7,7 @@
 #include "emulator/apu/AudioUnitSaveTags.h"
 #include "emulator/coprocessors/CommandCoprocessor.h"
 #include "emulator/coprocessors/rzp/RZP.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 
@@ -24,6 +25,10 @@ uint8_t* bytesOf(T& value) {
 #define CHANNEL(tag, size, member)                                                                  \
     QuickSaveField{tag, size, 8, sizeof(KMRD::System::DmaChannel),                                     \
                    [](KMRD::System& s) { return bytesOf(s.dmaChannels[0].member); }}
+// A field whose restored value must pass `predicate` (host order), or the stream is refused.
+#define CHECKED(tag_, type, expression, predicate)                                                  \
+    QuickSaveField{.tag = tag_, .hostSize = sizeof(type), .count = 1, .stride = sizeof(type),          \
+                   .locate = [](KMRD::System& s) { return bytesOf(expression); }, .accepts = predicate}
 #define FIXED(tag, type, expression) \
     QuickSaveField{tag, sizeof(type), 1, sizeof(type), [](KMRD::System& s) { return bytesOf(expression); }, true}
 
@@ -53,15 +58,15 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x408, uint8_t, 1, s.dbr),
     FIELD(0x409, uint16_t, 1, s.s),
     FIELD(0x40A, uint16_t, 1, s.a),
-    FIELD(0x421, uint8_t, 1, s.flagD),
-    FIELD(0x422, uint8_t, 1, s.flagZ),
-    FIELD(0x423, uint8_t, 1, s.flagN),
-    FIELD(0x424, uint8_t, 1, s.flagC),
-    FIELD(0x425, uint8_t, 1, s.flagM),
-    FIELD(0x426, uint8_t, 1, s.flagX),
-    FIELD(0x427, uint8_t, 1, s.flagV),
-    FIELD(0x428, uint8_t, 1, s.flagI),
-    FIELD(0x429, uint8_t, 1, s.flagE),
+    CHECKED(0x421, uint8_t, s.flagD, KMRD::holdsFlagByte),
+    CHECKED(0x422, uint8_t, s.flagZ, KMRD::holdsFlagByte),
+    CHECKED(0x423, uint8_t, s.flagN, KMRD::holdsFlagByte),
+    CHECKED(0x424, uint8_t, s.flagC, KMRD::holdsFlagByte),
+    CHECKED(0x425, uint8_t, s.flagM, KMRD::holdsFlagByte),
+    CHECKED(0x426, uint8_t, s.flagX, KMRD::holdsFlagByte),
+    CHECKED(0x427, uint8_t, s.flagV, KMRD::holdsFlagByte),
+    CHECKED(0x428, uint8_t, s.flagI, KMRD::holdsFlagByte),
+    CHECKED(0x429, uint8_t, s.flagE, KMRD::holdsFlagByte),
     FIELD(0x42A, uint8_t, 1, s.pCache),
     FIELD(0x42B, uint8_t, 1, s.pStale),
     FIELD(0x481, uint8_t, 1, s.fieldParity),
@@ -87,7 +92,7 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x495, int32_t, 1, s.hIrqPosition),
     FIELD(0x496, uint8_t, 1, s.vblankFlag),
     FIELD(0x497, int32_t, 1, s.irqLine),
-    FIELD(0x4B0, int32_t, 1, s.cycles),
+    CHECKED(0x4B0, int32_t, s.cycles, KMRD::holdsRestoredLineCounter),
     FIELD(0x4B1, int32_t, 1, s.now),
     FIELD(0x4B2, uint8_t, 1, s.last4016),
     FIELD(0x4B3, uint8_t, 1, s.last4200),
@@ -151,6 +156,7 @@ const QuickSaveField kSystemFields[] = {
 
 #undef FIELD
 #undef FIXED
+#undef CHECKED
 #undef CHANNEL
 
 const QuickSaveBlock kUnitBlocks[] = {

@@ -395,6 +395,7 @@ bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
                 if ((field.flags & kAccessTime) && !(field.base == kMapAccelerator ? KMRD::holdsAcceleratorMapAccessTime(value)
                                                                                    : KMRD::holdsMainMapAccessTime(value)))
                     return false;
+                if (field.accepts != nullptr && !field.accepts(value)) return false;
                 if (field.flags & kWaitLoopIndex) {
                     uint64_t stream = 0;
                     std::memcpy(&stream, value, field.width);
@@ -608,7 +609,10 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
     Reader check{system, bases, version, false};
     if (!readBody(check, body)) return false;
     Reader apply{system, bases, version, true};
-    return readBody(apply, body);
+    if (!readBody(apply, body)) return false;
+    // The stream holds PBR and PC, not the carry byte above them: 0, as after any jump.
+    system.programCounter &= 0x00FFFFFFu;
+    return true;
 }
 
 bool Load(KMRD::System& system, const uint8_t* buffer, uint32_t length, uint32_t option) {

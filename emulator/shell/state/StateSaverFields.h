@@ -64,6 +64,7 @@ struct Field {
     uint8_t* (*locate)(KMRD::System&) = nullptr;  // the first element; null: not held
     std::span<const Field> sub = {};             // Record
     uint8_t sinceVersion = 1;                    // the reader skips a field that older streams lack
+    bool (*accepts)(const uint8_t* element) = nullptr;  // Value: a value the record can hold; null: any
 };
 
 // Blocks 14-17 begin with a fitted flag; their fields follow only when it is set.

@@ -6,6 +6,7 @@
 
 #include "emulator/coprocessors/CommandCoprocessor.h"
 #include "emulator/coprocessors/rzp/RZP.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/StateSaverFields.h"
 #include "emulator/shell/state/StateSaverTableMacros.h"
@@ -39,7 +40,7 @@ const Field kBlock1[] = {
     BYTES(1, reinterpret_cast<uint8_t*>(&s.programCounter) + 2),  // the bank byte of the program word
     LOW(2, s.programCounter),
     ONE(1, s.openBus),
-    ONE(4, s.cycles),
+    ACCEPTING(ONE(4, s.cycles), KMRD::holdsRestoredLineCounter),
     ONE(4, s.now),
     ONE(1, s.last4016),
     ONE(1, s.last4200),
@@ -137,15 +138,15 @@ const Field kBlock7[] = {
 const Field kBlock8[] = {
     ONE(1, s.dmaActive),
     ONE(1, s.waitHalted),
-    ONE(1, s.flagD),
-    ONE(1, s.flagZ),
-    ONE(1, s.flagN),
-    ONE(1, s.flagC),
-    ONE(1, s.flagM),
-    ONE(1, s.flagX),
-    ONE(1, s.flagV),
-    ONE(1, s.flagI),
-    ONE(1, s.flagE),
+    ACCEPTING(ONE(1, s.flagD), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagZ), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagN), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagC), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagM), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagX), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagV), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagI), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.flagE), KMRD::holdsFlagByte),
     ONE(1, s.pCache),
     ONE(1, s.pStale),
     ONE(1, s.widthMode),
@@ -329,7 +330,7 @@ const Field kBlock11[] = {
     ONE(4, s.audio.dsp.queueTail),
     ONE(2, s.audio.dsp.queueHasFlg),
     ONE(1, s.audio.cpu.psw),
-    ONE(4, s.audio.cpu.cycles),
+    ACCEPTING(ONE(4, s.audio.cpu.cycles), KMRD::holdsRestoredLineCounter),
     ONE(2, s.audio.cpu.pc),
     ONE(2, s.audio.cpu.ya),
     ONE(1, s.audio.cpu.x),
@@ -366,7 +367,7 @@ const Field kBlock14[] = {
     ONE(2, s.kx1.pc),
     LOW(1, s.kx1.pbr),  // the bank; the high byte only catches a carry
     ONE(1, s.kx1.openBus),
-    ONE(4, s.kx1.cycles),
+    ACCEPTING(ONE(4, s.kx1.cycles), KMRD::holdsRestoredAcceleratorCounter),
     ONE(1, s.kx1.waiting),  // the state byte
     Field{.kind = FieldKind::Value, .width = 1, .count = 2048, .hostSize = 1, .stride = 1,
           .locate = [](System& s) { return s.kx1.iram; }},
@@ -387,15 +388,15 @@ const Field kBlock14[] = {
     FLAGGED(ONE(4, s.kx1.bwramMask), kMustMatch),
     FLAGGED(ONE(4, s.kx1.bwramSize), kMustMatch),
     NONE(1, 2),  // the CPU state bytes
-    ONE(1, s.kx1.flagD),
-    ONE(1, s.kx1.flagZ),
-    ONE(1, s.kx1.flagN),
-    ONE(1, s.kx1.flagC),
-    ONE(1, s.kx1.flagM),
-    ONE(1, s.kx1.flagX),
-    ONE(1, s.kx1.flagV),
-    ONE(1, s.kx1.flagI),
-    ONE(1, s.kx1.flagE),
+    ACCEPTING(ONE(1, s.kx1.flagD), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagZ), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagN), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagC), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagM), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagX), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagV), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagI), KMRD::holdsFlagByte),
+    ACCEPTING(ONE(1, s.kx1.flagE), KMRD::holdsFlagByte),
     ONE(1, s.kx1.pCache),
     ONE(1, s.kx1.pDirty),
     ONE(1, s.kx1.wideA),

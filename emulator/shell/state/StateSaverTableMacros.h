@@ -69,6 +69,13 @@ inline constexpr statesaver::Field withFlags(statesaver::Field field, uint8_t fl
 }
 #define FLAGGED(field, flags) withFlags(field, flags)
 
+// A value field whose restored elements must pass `predicate` (host order), or the stream is refused.
+inline constexpr statesaver::Field withAccepts(statesaver::Field field, bool (*predicate)(const uint8_t*)) {
+    field.accepts = predicate;
+    return field;
+}
+#define ACCEPTING(field, predicate) withAccepts(field, predicate)
+
 // A field that only streams of `version` on carry.
 inline constexpr statesaver::Field withSince(statesaver::Field field, uint8_t version) {
     field.sinceVersion = version;

@@ -2,12 +2,15 @@
 // outside the machine or name a width mode past the opcode table, its StateSaver round trip and the
 // size of its battery save.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "emulator/accelerator/AcceleratorSaveFields.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/BatteryRamImage.h"
+#include "emulator/shell/LoadHooks.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
@@ -72,11 +75,31 @@ TEST_F(AcceleratorState, HostileStreams) {
     // Access times of the pages the two processors run from: 0 and -1 would stop their counters.
     const uint32_t mainPage = KMRD::pageIndex(s.programCounter);
     const uint32_t kx1Page = KMRD::pageIndex(uint32_t(s.kx1.pbr & 0xFF) << 16 | s.kx1.pc);
+    // Loaded: the width mode worked out again from E, M and X.
+    const auto widthModeRecomputed = [](KMRD::System& s) {
+        EXPECT_EQ(s.kx1.widthMode, 2);
+        EXPECT_EQ(s.kx1.wideA, 0);
+        EXPECT_EQ(s.kx1.narrowIndex, 2);
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
         bool loads;
+        std::function<void(KMRD::System&)> loaded = nullptr;
     } cases[] = {
+        // Cycle counters a frame cannot leave: the catch-up loops would overflow or never end.
+        {"main CPU counter 0x7FFFFFF0", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0x7FFFFFF0)), false},
+        {"main CPU counter 0x80000000", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0x80000000)), false},
+        {"main CPU counter -1", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0xFFFFFFFF)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.cycles, -1); }},
+        {"sound CPU counter 0x7FFFFFF0", kx1Patched(save, 0xF01, 0, kx1BigEndian(0x7FFFFFF0)), false},
+        {"sound CPU counter 0x80000000", kx1Patched(save, 0xF01, 0, kx1BigEndian(0x80000000)), false},
+        {"sound CPU counter -1", kx1Patched(save, 0xF01, 0, kx1BigEndian(0xFFFFFFFF)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.audio.cpu.cycles, -1); }},
+        {"accelerator counter 0x7FFFFFF0", kx1Patched(save, 0x151, 0, kx1BigEndian(0x7FFFFFF0)), false},
+        {"main CPU carry 2", kx1Patched(save, 0x424, 0, {2}), false},
+        {"main CPU emulation flag 2", kx1Patched(save, 0x429, 0, {2}), false},
+        {"accelerator carry 2", kx1Patched(save, 0x143, 0, {2}), false},
         {"accelerator program page's time 0", kx1Patched(save, 0x162, 2 * kx1Page, {0x00, 0x00}), false},
         {"accelerator program page's time -1", kx1Patched(save, 0x162, 2 * kx1Page, {0xFF, 0xFF}), false},
         {"accelerator page time 1536 + 1", kx1Patched(save, 0x162, 2 * kx1Page, {0x06, 0x01}), false},
@@ -94,7 +117,7 @@ TEST_F(AcceleratorState, HostileStreams) {
         {"another BW-RAM size", kx1Patched(save, 0x211, 0, kx1BigEndian(256 * 1024)), false},
         {"width mode 7 with E = 0 and M = X = 1",
          kx1Patched(kx1Patched(kx1Patched(kx1Patched(save, 0x148, 0, {0}), 0x144, 0, {1}), 0x145, 0, {1}), 0x14D, 0, {7}),
-         true},
+         true, widthModeRecomputed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,9 +130,7 @@ TEST_F(AcceleratorState, HostileStreams) {
             continue;
         }
         EXPECT_EQ(status, 0u);
-        EXPECT_EQ(s.kx1.widthMode, 2);
-        EXPECT_EQ(s.kx1.wideA, 0);
-        EXPECT_EQ(s.kx1.narrowIndex, 2);
+        c.loaded(s);
         for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // runs on in the recomputed row
     }
 }
@@ -151,6 +172,15 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
         *time = kept;
         return out;
     };
+    // The same for any field of the record.
+    const auto withValue = [&](auto* field, auto value) {
+        const auto kept = *field;
+        *field = value;
+        std::vector<uint8_t> out(statesaver::capacityFor(s));
+        out.resize(statesaver::WriteState(s, out.data(), uint32_t(out.size())));
+        *field = kept;
+        return out;
+    };
     int16_t* kx1Time = &s.kx1.pages.accessTime[KMRD::pageIndex(uint32_t(s.kx1.pbr & 0xFF) << 16 | s.kx1.pc)];
     int16_t* mainTime = &s.pages.accessTime[KMRD::pageIndex(s.programCounter)];
     struct Case {
@@ -158,6 +188,14 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
         std::vector<uint8_t> stream;
         bool loads;
     } cases[] = {
+        {"main CPU counter 0x7FFFFFF0", withValue(&s.cycles, int32_t(0x7FFFFFF0)), false},
+        {"main CPU counter 0x80000000", withValue(&s.cycles, INT32_MIN), false},
+        {"sound CPU counter 0x7FFFFFF0", withValue(&s.audio.cpu.cycles, int32_t(0x7FFFFFF0)), false},
+        {"sound CPU counter 0x80000000", withValue(&s.audio.cpu.cycles, INT32_MIN), false},
+        {"accelerator counter 0x7FFFFFF0", withValue(&s.kx1.cycles, int32_t(0x7FFFFFF0)), false},
+        {"main CPU carry 2", withValue(&s.flagC, uint8_t(2)), false},
+        {"main CPU emulation flag 2", withValue(&s.flagE, uint8_t(2)), false},
+        {"accelerator carry 2", withValue(&s.kx1.flagC, uint8_t(2)), false},
         {"accelerator program page's time 0", withTime(kx1Time, 0), false},
         {"accelerator program page's time -1", withTime(kx1Time, -1), false},
         {"main program page's time 0", withTime(mainTime, 0), false},
@@ -313,5 +351,97 @@ TEST_F(AcceleratorState, FixtureProcessorsInterruptEachOther) {
     EXPECT_GE(nmis, irqs / 16 - 1);
     EXPECT_LE(nmis, irqs / 16);
 }
+} // namespace
+} // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The accelerator fixture under the number of a title whose accelerator catches up without a step
+// limit (4382: every pass; 4255: after each general DMA), so a counter that runs backwards or
+// overflows would hang it.
+std::vector<uint8_t> kx1FixtureAsTitle(uint16_t title) {
+    std::vector<uint8_t> file = readBinary(KX1_TALLY_IMAGE);
+    const uint32_t header = le32(file, 20);
+    file[header + 13] = uint8_t(title);
+    file[header + 14] = uint8_t(title >> 8);
+    return file;
+}
+
+// Streams of both formats with the accelerator's direct-page penalties or its counter replaced: each
+// is refused with the machine unchanged, or loaded with the penalties D gives; five frames follow.
+TEST(AcceleratorTitleStates, PenaltiesFollowDAndCountersAreBounded) {
+    struct Run : LoadTest {
+        using LoadTest::emu;
+        using LoadTest::load;
+        using LoadTest::output;
+        using LoadTest::SetUp;
+        using LoadTest::TearDown;
+        void TestBody() override {}
+    };
+    for (const uint16_t title : {4382, 4255}) {
+        SCOPED_TRACE(::testing::Message() << "title " << title);
+        Run run;
+        run.SetUp();
+        loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::CreateOnly);  // not this title's ROM
+        const int32_t status = run.load(kx1FixtureAsTitle(title));
+        loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::Apply);
+        ASSERT_EQ(status, 0) << run.output;
+        ASSERT_TRUE(KMRD::System::s_load.acceleratorFitted);
+        for (int frame = 0; frame < 10; ++frame) run.emu.RunFrame();
+        KMRD::System& s = kx1Machine();
+        const auto quickSave = [&] {
+            std::vector<uint8_t> out(quicksave::boundFor(s));
+            out.resize(quicksave::Write(s, out.data(), uint32_t(out.size())));
+            return out;
+        };
+        const auto stateSaver = [&] {
+            std::vector<uint8_t> out(statesaver::capacityFor(s));
+            out.resize(statesaver::WriteState(s, out.data(), uint32_t(out.size())));
+            return out;
+        };
+        struct Case {
+            const char* what;
+            uint32_t* penalty;  // or null
+            int32_t* counter;   // or null
+            uint32_t value;
+            bool loads;
+            bool quickSaveOnly = false;  // a long catch-up: once is enough
+        } cases[] = {
+            {"penalty 0x7FFFFFFF", &s.kx1.dpPenalty, nullptr, 0x7FFFFFFF, true},
+            {"penalty 0x80000000", &s.kx1.dpPenalty, nullptr, 0x80000000, true},
+            {"indexed penalty 0x7FFFFFFF", &s.kx1.dpIndexPenalty, nullptr, 0x7FFFFFFF, true},
+            {"indexed penalty 0x80000000", &s.kx1.dpIndexPenalty, nullptr, 0x80000000, true},
+            {"counter 0x7FFFFFF0", nullptr, &s.kx1.cycles, 0x7FFFFFF0, false},
+            {"counter 0x80000000, the bottom a lagging accelerator stops at", nullptr, &s.kx1.cycles, 0x80000000, true,
+             true},
+        };
+        for (const bool stateSaverFormat : {false, true}) {
+            for (const Case& c : cases) {
+                if (stateSaverFormat && c.quickSaveOnly) continue;
+                SCOPED_TRACE(::testing::Message() << c.what << (stateSaverFormat ? ", StateSaver" : ", QuickSave"));
+                const uint32_t keptPenalty = c.penalty ? *c.penalty : 0;
+                const int32_t keptCounter = c.counter ? *c.counter : 0;
+                if (c.penalty) *c.penalty = c.value;
+                if (c.counter) *c.counter = int32_t(c.value);
+                const std::vector<uint8_t> stream = stateSaverFormat ? stateSaver() : quickSave();
+                if (c.penalty) *c.penalty = keptPenalty;
+                if (c.counter) *c.counter = keptCounter;
+                ASSERT_FALSE(stream.empty());
+                const std::vector<uint8_t> before = stateSaverFormat ? stateSaver() : quickSave();
+                const bool loaded = stateSaverFormat ? statesaver::Load(s, stream.data(), uint32_t(stream.size()), 0)
+                                                     : quicksave::Load(s, stream.data(), uint32_t(stream.size())) == 0;
+                EXPECT_EQ(loaded, c.loads);
+                if (!loaded) EXPECT_EQ(stateSaverFormat ? stateSaver() : quickSave(), before) << "the machine changed";
+                const uint32_t penalty = (s.kx1.d & 0xFF) ? uint32_t(KMRD::CPU::internalCycle) : 0;
+                EXPECT_EQ(s.kx1.dpPenalty, penalty);
+                EXPECT_EQ(s.kx1.dpIndexPenalty, penalty + uint32_t(KMRD::CPU::internalCycle));
+                for (int frame = 0; frame < 5; ++frame) run.emu.RunFrame();  // a hang outlasts the test's time limit
+            }
+        }
+        run.TearDown();
+    }
+}
+
 } // namespace
 } // namespace shell_test

@@ -189,3 +189,77 @@ TEST_F(QuickSaveRoundTrip, DroppedCoprocessorRowsShow) {
 
 } // namespace
 } // namespace shell_test
+
+// What a state load derives for the main CPU rather than taking it from the stream, in both formats:
+// the program word's carry byte (neither format holds it) and the direct-page penalties (they follow
+// the restored D).
+namespace shell_test {
+namespace {
+
+class CpuStateLoad : public LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        ASSERT_EQ(load(readBinary(TALLY_IMAGE)), 0) << output;
+        for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
+    }
+    KMRD::System& sys() { return *KMRDEmuCore::s_system; }
+    std::vector<uint8_t> write(bool stateSaver) {
+        KMRD::System& s = sys();
+        std::vector<uint8_t> out(stateSaver ? statesaver::capacityFor(s) : quicksave::boundFor(s));
+        out.resize(stateSaver ? statesaver::WriteState(s, out.data(), uint32_t(out.size()))
+                              : quicksave::Write(s, out.data(), uint32_t(out.size())));
+        return out;
+    }
+    bool read(bool stateSaver, const std::vector<uint8_t>& stream) {
+        KMRD::System& s = sys();
+        return stateSaver ? statesaver::Load(s, stream.data(), uint32_t(stream.size()), 0)
+                          : quicksave::Load(s, stream.data(), uint32_t(stream.size())) == 0;
+    }
+};
+
+// Saved after a plain run (carry byte 0) and after running off $FF:FFFF (carry byte 1, bank $00),
+// loaded into a machine whose carry byte is the other one: the bank and PC are the saved ones and
+// the carry byte is 0, so a restored branch-skip flag is not taken for a fetch past bank $FF.
+TEST_F(CpuStateLoad, ProgramWordCarryByte) {
+    KMRD::System& s = sys();
+    const uint32_t pc = s.programCounter & 0x00FFFFFF;
+    for (const bool stateSaver : {false, true}) {
+        for (const uint32_t savedCarry : {0u, 1u}) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver" : "QuickSave") << ", saved carry byte "
+                                              << savedCarry);
+            s.programCounter = savedCarry << 24 | (savedCarry ? pc & 0xFFFF : pc);
+            const uint32_t saved = s.programCounter & 0x00FFFFFF;
+            const std::vector<uint8_t> stream = write(stateSaver);
+            ASSERT_FALSE(stream.empty());
+            s.programCounter = (1 - savedCarry) << 24 | 0x123456;
+            ASSERT_TRUE(read(stateSaver, stream));
+            EXPECT_EQ(s.programCounter, saved);
+        }
+    }
+}
+
+// Saved with D = $0001, loaded into a machine with D = $0000 (and the other way): the penalties are
+// the ones the restored D gives.
+TEST_F(CpuStateLoad, DirectPagePenaltiesFollowTheRestoredD) {
+    KMRD::System& s = sys();
+    const int32_t cycle = KMRD::CPU::internalCycle;
+    for (const bool stateSaver : {false, true}) {
+        for (const uint16_t savedD : {0x0001, 0x0100}) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver" : "QuickSave") << ", D " << savedD);
+            s.d = savedD;
+            s.recomputeDirectPenalties();
+            const std::vector<uint8_t> stream = write(stateSaver);
+            ASSERT_FALSE(stream.empty());
+            s.d = savedD == 1 ? 0x0000 : 0x0001;
+            s.recomputeDirectPenalties();
+            ASSERT_TRUE(read(stateSaver, stream));
+            EXPECT_EQ(s.d, savedD);
+            EXPECT_EQ(s.directPenalty, savedD == 1 ? cycle : 0);
+            EXPECT_EQ(s.directIndexedPenalty, (savedD == 1 ? cycle : 0) + cycle);
+        }
+    }
+}
+
+} // namespace
+} // namespace shell_test

@@ -413,17 +413,23 @@ TEST_F(QuickSaveMachine, Coprocessor7F40Rows) {
     const auto bigEndian = [](uint32_t value) {
         return std::vector<uint8_t>{uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
     };
+    // A machine with a coprocessor takes no stream without the rows that name the machine.
+    const auto withMachineRows = [&](std::vector<std::pair<uint16_t, std::vector<uint8_t>>> rows) {
+        for (const uint16_t tag : {0x901, 0x902, 0xFE3}) rows.push_back({tag, payload(tag)});
+        return stream(rows);
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         bool loads;
         const uint8_t* programBase;
     } cases[] = {
-        {"origin at the image end", stream({{0x10D, bigEndian(romSize)}}), false, c.programBase},
-        {"the last byte", stream({{0x10D, bigEndian(romSize - 1)}}), true, sys().romImage + romSize - 1},
-        {"no origin", stream({{0x10D, bigEndian(kNullPointer)}}), true, nullptr},
-        {"any window pointer: not used", stream({{0x101, {0, 0, 0, 0}}, {0x10B, {9, 1, 2, 3}}}), true,
+        {"origin at the image end", withMachineRows({{0x10D, bigEndian(romSize)}}), false, c.programBase},
+        {"the last byte", withMachineRows({{0x10D, bigEndian(romSize - 1)}}), true, sys().romImage + romSize - 1},
+        {"no origin", withMachineRows({{0x10D, bigEndian(kNullPointer)}}), true, nullptr},
+        {"any window pointer: not used", withMachineRows({{0x101, {0, 0, 0, 0}}, {0x10B, {9, 1, 2, 3}}}), true,
          nullptr},
+        {"without the machine rows", stream({{0x10D, bigEndian(kNullPointer)}}), false, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
