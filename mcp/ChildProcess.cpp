@@ -197,6 +197,8 @@ void Child::collect() {
 }
 
 Transition Child::pollTransition() {
+    // A collected child has no descriptors left; nothing more happens to it.
+    if (!waiterResult.valid()) return Transition::Running;
     switch (waitEventFd(events.start, kTransitionPollPeriod)) {
     case EventWait::Counted:
         return Transition::Requested;
