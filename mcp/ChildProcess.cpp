@@ -197,6 +197,8 @@ void Child::collect() {
 }
 
 Transition Child::pollTransition() {
+    // A collected child has no descriptors left; nothing more happens to it.
+    if (!waiterResult.valid()) return Transition::Running;
     switch (waitEventFd(events.start, kTransitionPollPeriod)) {
     case EventWait::Counted:
         return Transition::Requested;
@@ -223,8 +225,14 @@ Status Child::wait() {
     return status;
 }
 
+void Child::askToStop() const {
+    // A pid of 1 or below would name init, our own group or every process.
+    if (waiterResult.valid() && pid > 1) platform::processCalls().sendSignal(pid, SIGTERM);
+}
+
 Status Child::killGroup() {
-    if (waiterResult.valid() && pid > 1) kill(-pid, SIGKILL);
+    // The same guard: -pid of a pid of 1 or below would name every process, init or our own group.
+    if (waiterResult.valid() && pid > 1) platform::processCalls().sendSignal(-pid, SIGKILL);
     return wait();
 }
 
@@ -296,7 +304,7 @@ Result<Child> spawnWords(char* const* argv, const std::string& workingDirectory,
         std::thread(waitForChild, pid, std::move(promise)).detach();
     } catch (const std::system_error&) {
         // Nothing could ever collect the child: stop it rather than leave it unsupervised.
-        kill(-pid, SIGKILL);
+        calls.sendSignal(-pid, SIGKILL);
         reap(pid);
         return ChildStartFailed;
     }

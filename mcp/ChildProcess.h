@@ -69,6 +69,8 @@ public:
     Status waitFor(std::chrono::nanoseconds duration);
     // Waits for the end without limit and collects it.
     Status wait();
+    // SIGTERM to the child's process alone, only while its end is uncollected.
+    void askToStop() const;
     // SIGKILL to the child's process group (only while its end is uncollected), then wait.
     Status killGroup();
     // waitFor, then killGroup when the child has neither exited nor been signalled. Nothing without a child.

@@ -38,11 +38,6 @@ process::Status asStopped(process::Status status) {
     return status;
 }
 
-// SIGTERM to the child's process alone, while its end is still uncollected.
-void askToStop(const process::Child& child) {
-    if (child.waiterResult.valid() && child.pid > 1) kill(child.pid, SIGTERM);
-}
-
 } // namespace
 
 int32_t returnCodeFor(const process::Status& status) {
@@ -77,7 +72,7 @@ int32_t StateMachine::menuDied() {
 
 int32_t StateMachine::stopMenu() {
     process::Child& menu = mcp_.menuChild;
-    askToStop(menu);
+    menu.askToStop();
     const process::Status status = asStopped(menu.waitFor(scaled(kStopWait)));
     if (status.exited && status.exitCode == 0) return 1;
     if (!status.exited) menu.killGroup();
@@ -88,7 +83,7 @@ int32_t StateMachine::stopMenu() {
 int32_t StateMachine::stopGame(int32_t state) {
     process::Child& game = mcp_.gameChild;
     const bool reset = state == GameReset;
-    askToStop(game);
+    game.askToStop();
     const process::Status status = asStopped(game.waitFor(scaled(kStopWait)));
 
     if (status.exited) {

@@ -52,7 +52,9 @@ Result<TransitionEvents> TransitionEvents::create(WaitDescriptor waitDescriptor)
 }
 
 EventWait waitEventFd(int32_t descriptor, std::chrono::microseconds timeout) {
-    // poll rather than select: descriptors beyond FD_SETSIZE and -1 stay safe.
+    // No descriptor can ever be counted: waiting out the time-out (20 s in a hand-over) would only delay.
+    if (descriptor < 0) return EventWait::Failed;
+    // poll rather than select: descriptors beyond FD_SETSIZE stay safe.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     pollfd watched{descriptor, POLLIN, 0};

@@ -39,7 +39,7 @@ enum class EventWait : int32_t {
 };
 
 // Waits up to timeout for a count on an eventfd and takes one count. A time-out of 0 only looks.
-// A descriptor of -1 is never ready, so the call just waits out the time-out.
+// A negative descriptor fails at once.
 EventWait waitEventFd(int32_t descriptor, std::chrono::microseconds timeout);
 
 } // namespace zund::tamsel::process

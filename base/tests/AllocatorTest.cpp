@@ -46,8 +46,9 @@ TEST(MallocAllocatorTest, NonPowerOfTwoAlignmentGivesNull) {
 
 TEST(AllocatorTest, DefaultAllocatorIsTheStaticMallocAllocatorAndGlobalStartsUnset) {
     EXPECT_EQ(zund::g_defaultAllocator, &zund::StaticMallocAllocator());
-    EXPECT_EQ(zund::GlobalOrDefaultAllocator(),
-              zund::g_globalAllocator ? zund::g_globalAllocator : zund::g_defaultAllocator);
+    // Tests that set the global allocator put it back, so this is its value at start-up.
+    EXPECT_EQ(zund::g_globalAllocator, nullptr);
+    EXPECT_EQ(zund::GlobalOrDefaultAllocator(), zund::g_defaultAllocator);
 }
 
 TEST(ForbiddenAllocatorTest, RefusesEverySize) {

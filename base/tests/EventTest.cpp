@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -143,7 +145,13 @@ private:
     bool applied_ = false;
 };
 
+// Setting the wall clock is seen by every program on the machine, so this test runs only when asked:
+// ZUND_TEST_SET_WALL_CLOCK=1 (and privilege to set CLOCK_REALTIME, e.g. as root). Otherwise it is skipped.
 TEST(EventTest, TimedWaitIgnoresAWallClockChange) {
+    const char* asked = std::getenv("ZUND_TEST_SET_WALL_CLOCK");
+    if (asked == nullptr || std::strcmp(asked, "1") != 0) {
+        GTEST_SKIP() << "moves the machine's wall clock; set ZUND_TEST_SET_WALL_CLOCK=1 to run it";
+    }
     Event event;
     event.Init(Event::kManualReset);
     std::atomic<bool> waiting{false};

@@ -18,6 +18,11 @@ constexpr long displayUndecided = 2;
 
 bool isFramebufferDevice(const std::string& path) { return path.rfind("/dev/fb", 0) == 0; }
 
+bool recordHasModeGeometry(const fb_var_screeninfo& record, std::int32_t displayMode) {
+  const DisplayTiming& timing = displayTiming(displayMode);
+  return record.xres == timing.width && record.yres == timing.height;
+}
+
 }  // namespace
 
 DisplayControl::DisplayControl(platform::DisplayDriver& driver, platform::FramebufferDevice& framebuffer,
@@ -113,6 +118,11 @@ void DisplayControl::applyDisplayResolution(const std::string& framebufferPath, 
   if (query == Query::ifUnknown && fbResolution_ == framebufferModeUnknown) {
     bool is720x480 = queryFramebufferMode(framebufferPath);
     fbResolution_ = is720x480 ? displayMode720x480 : displayMode1280x720;
+    // A geometry that could not be read or set still counts as display mode 0; the record says so too, so
+    // that pictures are sized for the mode the rest of the code assumes.
+    if (!recordHasModeGeometry(framebufferRecord_, fbResolution_)) {
+      fillFramebufferGeometry(framebufferRecord_, fbResolution_);
+    }
   }
 
   const DisplayTiming& timing = displayTiming(displayMode);
@@ -134,10 +144,15 @@ void DisplayControl::applyDisplayResolution(const std::string& framebufferPath, 
     undo = switchOutputOff(held);
   }
 
-  fillFramebufferGeometry(framebufferRecord_, displayMode);
+  // The record changes only with fbResolution: after a refused write both still describe the old geometry.
+  fb_var_screeninfo record = framebufferRecord_;
+  fillFramebufferGeometry(record, displayMode);
   int descriptor = framebuffer_.open(framebufferPath, platform::FramebufferAccess::readWrite);
   if (descriptor >= 0) {
-    if (framebuffer_.putVariableInfo(descriptor, framebufferRecord_)) fbResolution_ = displayMode;
+    if (framebuffer_.putVariableInfo(descriptor, record)) {
+      framebufferRecord_ = record;
+      fbResolution_ = displayMode;
+    }
     framebuffer_.close(descriptor);
   }
 
@@ -152,11 +167,11 @@ bool DisplayControl::queryFramebufferMode(const std::string& framebufferPath) {
   if (descriptor < 0) return false;
   bool queried = framebuffer_.getVariableInfo(descriptor, framebufferRecord_);
   framebuffer_.close(descriptor);
-  if (!queried) return false;
 
+  // A geometry that cannot be read is treated as any other one: display mode 0 is set.
   const fb_var_screeninfo& record = framebufferRecord_;
-  if (record.xres == 1280 && record.yres == 720) return false;
-  if (record.xres == 720 && record.yres == 480) return true;
+  if (queried && record.xres == 1280 && record.yres == 720) return false;
+  if (queried && record.xres == 720 && record.yres == 480) return true;
   applyDisplayResolution(framebufferPath, displayMode1280x720, Query::never);
   return false;
 }

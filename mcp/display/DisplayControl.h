@@ -47,8 +47,8 @@ class DisplayControl {
 
   // Sets the framebuffer geometry of a display mode (0 or 1) and requests the matching HDMI mode.
   void setDisplayResolution(const std::string& framebufferPath, std::int32_t displayMode);
-  // True for a 720 x 480 framebuffer; false for 1280 x 720 or one that cannot be opened or queried.
-  // Any other geometry is first set to display mode 0.
+  // True for a 720 x 480 framebuffer; false for 1280 x 720 or one that cannot be opened. Any other
+  // geometry, or one that cannot be read, is first set to display mode 0.
   bool queryFramebufferMode(const std::string& framebufferPath);
   // Sets HDMI mode 2 or 5 with the output switched off around it. The caller holds lock().
   bool setHdmiMode(const std::unique_lock<std::mutex>& held, std::int32_t currentMode, std::int32_t newMode);

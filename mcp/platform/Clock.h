@@ -29,11 +29,12 @@ private:
     std::chrono::nanoseconds shortestScaledWait_;
 };
 
-// The time scale of tamsel-mcp's own clock. Console builds (TAMSEL_MCP_CONSOLE_DEVICES) always run in
-// real time. Elsewhere the TAMSEL_TIME_SCALE environment variable may name a factor of at least 1 that
-// lengthens every wait of the state machine: the whole-console tests set it, since a checked build on a
-// busy machine can outlast the console's waits (the menu's stop most of all). Unset or empty gives 1;
-// any other value gives 1 with a message on standard error.
+// The time scale of tamsel-mcp's own clock. Console builds (TAMSEL_CONSOLE_DEVICES or
+// TAMSEL_MCP_CONSOLE_DEVICES) always run in real time. Elsewhere the TAMSEL_TIME_SCALE environment
+// variable may name a factor of at least 1 that lengthens every wait of the state machine: the
+// whole-console tests set it, since a checked build on a busy machine can outlast the console's waits
+// (the menu's stop most of all). Unset or empty gives 1; any other value gives 1 with a message on
+// standard error.
 double deviceTimeScale();
 
 // A TAMSEL_TIME_SCALE value: a plain decimal number (digits, at most one point) from 1 to 1000;

@@ -1,7 +1,7 @@
 #pragma once
 // The last act of a shutdown. On the console process 1 powers off on SIGUSR2; that form is built only
-// in console builds (TAMSEL_MCP_CONSOLE_DEVICES), so that a development machine is never signalled.
-// Elsewhere the request leaves a marker file.
+// in console builds (TAMSEL_CONSOLE_DEVICES or TAMSEL_MCP_CONSOLE_DEVICES), so that a development machine
+// is never signalled. Elsewhere the request leaves a marker file.
 #include <atomic>
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "mcp/platform/ProcessCalls.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,11 +17,14 @@ pid_t forkSystemProcess() {
 int createSystemEventFd() {
     return eventfd(0, EFD_SEMAPHORE | EFD_CLOEXEC);
 }
+int sendSystemSignal(pid_t target, int signal) {
+    return kill(target, signal);
+}
 
 } // namespace
 
 ProcessCalls systemProcessCalls() {
-    return {createSystemPipe, forkSystemProcess, createSystemEventFd};
+    return {createSystemPipe, forkSystemProcess, createSystemEventFd, sendSystemSignal};
 }
 
 ProcessCalls& processCalls() {

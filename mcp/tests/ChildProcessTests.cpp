@@ -3,14 +3,18 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "mcp/ChildProcess.h"
 #include "mcp/StackLimit.h"
+#include "mcp/platform/ProcessCalls.h"
 #include "mcp/tests/ProcessTestSupport.h"
 #include "mcp/tests/TestFiles.h"
 
@@ -266,17 +270,90 @@ TEST(Child, WaitOrKillOnEndedChildReturnsAtOnce) {
     EXPECT_EQ(child.pid, -1);
 }
 
-TEST(Child, CollectedOrEmptyChildrenSendNoSignal) {
+// Records every signal the children send through the process calls. Only a signal to the one child a
+// test names reaches the kernel, so a missing guard can never signal init or every process.
+struct SentSignal {
+    pid_t target;
+    int signal;
+    bool operator==(const SentSignal& other) const { return target == other.target && signal == other.signal; }
+};
+std::vector<SentSignal> sentSignals;
+pid_t deliveredChild = 0;
+
+int recordSignal(pid_t target, int signal) {
+    sentSignals.push_back({target, signal});
+    if (deliveredChild > 1 && (target == deliveredChild || target == -deliveredChild))
+        return platform::systemProcessCalls().sendSignal(target, signal);
+    return 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const SentSignal& sent) {
+    return out << "(" << sent.target << ", " << sent.signal << ")";
+}
+
+class RecordedSignals : public testing::Test {
+protected:
+    RecordedSignals() {
+        sentSignals.clear();
+        deliveredChild = 0;
+        platform::processCalls().sendSignal = recordSignal;
+    }
+    ~RecordedSignals() override {
+        platform::processCalls() = platform::systemProcessCalls();
+        deliveredChild = 0;
+    }
+};
+
+TEST_F(RecordedSignals, CollectedOrEmptyChildrenSendNoSignal) {
     Child empty;
     EXPECT_EQ(empty.pid, -1);
     const Status none = empty.waitOrKill(1s);
     EXPECT_FALSE(none.exited || none.signaled);
     EXPECT_FALSE(empty.killGroup().signaled);
+    empty.askToStop();
 
     Child child = start("--exit 0");
     child.wait();
     const Status again = child.killGroup();
     EXPECT_TRUE(again.exited) << "collected: the old status, no kill";
+    child.askToStop();
+    EXPECT_EQ(sentSignals, std::vector<SentSignal>{});
+}
+
+// A child whose result is still to be taken but whose pid is 1 or below (never a real child of ours):
+// the pid guard alone keeps the signals from init, our own group and every process.
+TEST_F(RecordedSignals, PidOfOneOrBelowIsNeverSignalled) {
+    for (pid_t pid : {1, 0, -1}) {
+        std::promise<Status> ended;
+        ended.set_value(Status::fromWaitStatus(0));
+        Child child(pid, ended.get_future(), TransitionEvents());
+        child.askToStop();
+        EXPECT_TRUE(child.killGroup().exited) << "pid " << pid;
+        EXPECT_EQ(sentSignals, std::vector<SentSignal>{}) << "pid " << pid;
+        sentSignals.clear();
+    }
+}
+
+TEST_F(RecordedSignals, LiveChildGetsOneKillToItsGroup) {
+    TransitionEvents events = std::move(TransitionEvents::create(WaitDescriptor::Omitted).value());
+    const std::string startFd = std::to_string(events.start);
+    Child child = start("--ignore-term --write-fd " + startFd + " --sleep 30000", events,
+                        ChildSignalMask::Blocked);
+    ASSERT_GT(child.pid, 1);
+    deliveredChild = child.pid;
+    mcp_test::KillAtEnd guard{child};
+    ASSERT_EQ(waitEventFd(child.events.start, 5s), EventWait::Counted);
+    const pid_t pid = child.pid;
+
+    child.askToStop();
+    EXPECT_EQ(sentSignals, (std::vector<SentSignal>{{pid, SIGTERM}})) << "to the child alone";
+    sentSignals.clear();
+    const Status status = child.killGroup();
+    EXPECT_TRUE(status.signaled);
+    EXPECT_EQ(status.termSignal, SIGKILL);
+    EXPECT_EQ(sentSignals, (std::vector<SentSignal>{{-pid, SIGKILL}}));
+    child.killGroup();
+    EXPECT_EQ(sentSignals.size(), 1u) << "collected: no second kill";
 }
 
 TEST(Child, MoveLeavesNothingBehind) {

@@ -80,13 +80,21 @@ TEST(WaitEventFd, TimeOutAndErrors) {
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(waitEventFd(events.start, 30ms), EventWait::TimedOut);
     EXPECT_GE(std::chrono::steady_clock::now() - before, 30ms);
-    EXPECT_EQ(waitEventFd(-1, 1ms), EventWait::TimedOut) << "no descriptor is never ready";
 
     int unused[2];
     ASSERT_EQ(pipe(unused), 0);
     close(unused[0]);
     close(unused[1]);
     EXPECT_EQ(waitEventFd(unused[0], 10ms), EventWait::Failed) << "a closed descriptor";
+}
+
+TEST(WaitEventFd, NegativeDescriptorFailsAtOnce) {
+    for (int descriptor : {-1, -2}) {
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(waitEventFd(descriptor, 20s), EventWait::Failed) << descriptor;
+        // Only a wait of the whole time-out is the fault; any delay of a busy machine stays far below it.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 10s) << descriptor;
+    }
 }
 
 TEST(WaitEventFd, WakesWhenWritten) {

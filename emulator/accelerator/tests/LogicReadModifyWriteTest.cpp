@@ -4,6 +4,7 @@
 // address with the same charges (a read-modify-write adds its modify step and writes its result there).
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "emulator/accelerator/tests/KX1Harness.h"
@@ -179,6 +180,7 @@ TEST_F(Kx1LogicModes, EveryOpcodeMatchesTheLoadOfItsMode) {
         {0x60, [](uint16_t a, uint16_t m) { return uint16_t(a ^ m); }},   // EOR
     };
     int checked = 0;
+    std::set<uint8_t> opcodesChecked;
     for (const Operation& operation : operations)
         for (const TwinAccumulatorMode& mode : twinAccumulatorModes())
             for (unsigned row = 0; row < 4; ++row)
@@ -211,8 +213,16 @@ TEST_F(Kx1LogicModes, EveryOpcodeMatchesTheLoadOfItsMode) {
                     EXPECT_EQ(actual.a, uint16_t((kA & ~mask) | result)) << where;
                     EXPECT_EQ(actual.p, uint8_t(flags | widthBits)) << where;
                     ++checked;
+                    opcodesChecked.insert(opcode);
                 }
     EXPECT_EQ(checked, 45 * 4 * 2);
+    // The fifteen addressing modes of each operation, from the opcode map: ORA at 0x0_/0x1_, AND at
+    // 0x2_/0x3_, EOR at 0x4_/0x5_.
+    std::set<uint8_t> everyOpcode;
+    for (uint8_t base : {uint8_t(0x00), uint8_t(0x20), uint8_t(0x40)})
+        for (uint8_t low : {0x01, 0x03, 0x05, 0x07, 0x09, 0x0D, 0x0F, 0x11, 0x12, 0x13, 0x15, 0x17, 0x19, 0x1D, 0x1F})
+            everyOpcode.insert(uint8_t(base + low));
+    EXPECT_EQ(opcodesChecked, everyOpcode);
 }
 
 using Kx1ReadModifyWriteModes = Kx1ModeTwins;

@@ -147,20 +147,28 @@ TEST_F(OutputDevice, SoundEffectsLoadPlayAndRejectBadFiles) {
     std::remove(corrupt.c_str());
 }
 
-// A 1 kHz sine produced at 32,000 frames per second against SDL's disk driver. The disk driver paces
-// itself with plain sleeps, which on this kind of machine run 2-5 % slow, more than the rate control is
-// meant to absorb (1.5 %), and far slower on a busy machine; so the producer keeps 32,000 frames/s of the
-// device's own clock, read from the size of the file it records, as a real sound card's clock would be,
-// and the run is counted in that clock too. The test then checks the chain (start-up, rate control,
-// resampling, recording).
+// A sine of about 1 kHz played through SDL's disk driver, which records what the callback hands it. The output
+// starts on a deep threshold (half the ring, set before the ring holds anything) and the producer keeps
+// the ring three quarters full without ever writing past what the callback has read: from the start the
+// ring holds at least a quarter of a second, so neither a late producer nor a late audio thread can
+// starve or overrun it. The test checks the chain (start-up, rate control, resampling, recording) and
+// that the recording holds the sine without a gap. The fill the rate control settles at with the usual
+// threshold and a producer on the device's clock is a benchmark figure (bench/apu_output_fill.cpp).
 TEST_F(OutputDevice, EndToEndOnDiskDriver) {
     const std::string path = tempPath("disk.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     AudioOutput::open(*unit);
     ASSERT_NE(AudioOutput::s_device, 0u) << SDL_GetError();
+    SDL_LockAudioDevice(AudioOutput::s_device);
+    AudioOutput::s_output.threshold = SoundDSP::kRingSamples;  // bytes: half the ring's samples
+    AudioOutput::s_output.prime();
+    SDL_UnlockAudioDevice(AudioOutput::s_device);
 
     constexpr double kAmplitude = 12000.0;
+    // Not a whole number of frames per period, so that skipped or repeated frames shift the phase.
+    constexpr double kFrequency = 997.0;
+    constexpr uint32_t kTopUpSamples = SoundDSP::kRingSamples / 4 * 3;
     std::atomic<bool> stop{false};
     SoundDSP& dsp = unit->dsp;
     auto deviceFrames = [&] {
@@ -168,18 +176,14 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         const auto bytes = std::filesystem::file_size(path, error);
         return error ? uint64_t{0} : static_cast<uint64_t>(bytes / 4);
     };
-    const uint64_t firstFrame = deviceFrames();
-    const auto begin = std::chrono::steady_clock::now();
     std::thread producer([&] {
         uint64_t produced = 0;
         while (!stop.load()) {
-            // One device buffer ahead of what the device has recorded.
-            const uint64_t due = deviceFrames() - firstFrame + AudioOutput::kDeviceSamples;
-            (void)dsp.loadRingRead();  // as the DSP does: slot reuse ordered after the reader
+            const uint16_t read = dsp.loadRingRead();  // as the DSP does: slot reuse ordered after the reader
             uint16_t write = dsp.loadRingWrite();
-            for (; produced < due; ++produced) {
+            for (; ((write - read) & SoundDSP::kRingMask) < kTopUpSamples; ++produced) {
                 const int16_t v =
-                    static_cast<int16_t>(std::lround(kAmplitude * std::sin(2 * M_PI * 1000.0 * produced / 32000.0)));
+                    static_cast<int16_t>(std::lround(kAmplitude * std::sin(2 * M_PI * kFrequency * produced / 32000.0)));
                 dsp.ring[write] = v;
                 dsp.ring[(write + 1) & SoundDSP::kRingMask] = v;
                 write = (write + 2) & SoundDSP::kRingMask;
@@ -189,9 +193,8 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         }
     });
 
-    // The run lasts 2 s of the device's time from the moment the output starts (the ring first reached
-    // its threshold); the fill is sampled over the second of them. The deadline only catches a stalled
-    // device.
+    // The run lasts 1 s of the device's time from the moment the output starts (the ring first reached
+    // its threshold). The deadline only catches a device that never starts or stalls.
     constexpr uint64_t kDeviceSecond = 32000;
     const auto outputStarted = [] {
         SDL_LockAudioDevice(AudioOutput::s_device);
@@ -199,9 +202,9 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         SDL_UnlockAudioDevice(AudioOutput::s_device);
         return started;
     };
-    std::vector<uint32_t> fills;
+    const uint64_t firstFrame = deviceFrames();
     std::optional<uint64_t> startedAt;
-    const auto giveUp = begin + std::chrono::minutes(2);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const uint64_t recorded = deviceFrames() - firstFrame;
@@ -209,23 +212,15 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
             if (outputStarted()) startedAt = recorded;
             continue;
         }
-        if (recorded >= *startedAt + 2 * kDeviceSecond) break;
-        if (recorded < *startedAt + kDeviceSecond) continue;
-        const uint32_t waiting = (dsp.loadRingWrite() - dsp.loadRingRead()) & SoundDSP::kRingMask;
-        fills.push_back(waiting * 2);
+        if (recorded >= *startedAt + kDeviceSecond) break;
     }
+    // The device closes while the producer still runs, so the recording's end is not a starved one.
+    AudioOutput::close();
     stop = true;
     producer.join();
-    AudioOutput::close();
     unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(startedAt.has_value()) << "the output never started";
 
-    // The median: on a busy machine a stalled audio thread leaves a few samples far off the steady fill.
-    ASSERT_FALSE(fills.empty());
-    std::nth_element(fills.begin(), fills.begin() + std::ptrdiff_t(fills.size() / 2), fills.end());
-    const double medianFill = fills[fills.size() / 2];
-    EXPECT_NEAR(medianFill, 6144.0, 4096.0);
-
-    // The recording holds the sine (after the silent start).
     std::vector<int16_t> pcm;
     {
         std::ifstream in(path, std::ios::binary);
@@ -234,28 +229,43 @@ TEST_F(OutputDevice, EndToEndOnDiskDriver) {
         std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
     }
     std::remove(path.c_str());
-    ASSERT_GT(pcm.size(), 32000u);  // at least half a second of stereo frames
+    // Silence until the output starts; from the first sound to the end, the sine without a gap.
     size_t start = 0;
-    while (start < pcm.size() && pcm[start] == 0) ++start;
-    start += 2 * 1024;  // settle past the first buffers
-    ASSERT_LT(start + 2 * 16000, pcm.size());
-    // The pitch from the median period between rising zero crossings: a producer starved on a busy
-    // machine leaves a short gap that stretches a few periods, not the typical one.
+    while (start < pcm.size() && std::abs(static_cast<int>(pcm[start])) < 1000) start += 2;
+    ASSERT_GE(pcm.size(), start + 2 * kDeviceSecond) << "at least a second of stereo frames after the start";
+
+    // Near a zero crossing the sine moves about 2300 per frame, so at most one frame in a row is below
+    // 1000; a starved or restarted output plays whole buffers of silence.
+    size_t quietRun = 0, longestQuietRun = 0, unequalChannels = 0;
     int peak = 0;
     double previous = -1;
     std::vector<double> periods;
-    for (size_t i = start + 2; i < start + 2 * 16000; i += 2) {
-        peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
-        if (pcm[i - 2] < 0 && pcm[i] >= 0) {
-            const double at = (i - 2) / 2.0 + static_cast<double>(-pcm[i - 2]) / (pcm[i] - pcm[i - 2]);
+    for (size_t i = start; i < pcm.size(); i += 2) {
+        unequalChannels += pcm[i] != pcm[i + 1] ? 1 : 0;
+        const int v = pcm[i];
+        peak = std::max(peak, std::abs(v));
+        quietRun = std::abs(v) < 1000 ? quietRun + 1 : 0;
+        longestQuietRun = std::max(longestQuietRun, quietRun);
+        if (i > start && pcm[i - 2] < 0 && v >= 0) {
+            const double at = (i - 2) / 2.0 + static_cast<double>(-pcm[i - 2]) / (v - pcm[i - 2]);
             if (previous >= 0) periods.push_back(at - previous);
             previous = at;
         }
     }
-    ASSERT_GT(periods.size(), 100u);
-    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2), periods.end());
-    const double frequency = 32000.0 / periods[periods.size() / 2];
-    EXPECT_NEAR(frequency, 1000.0, 20.0);
+    EXPECT_LE(longestQuietRun, 2u) << "a gap in the recording";
+    EXPECT_EQ(unequalChannels, 0u) << "both channels carry the sine";
+    // The pitch from the median period between rising zero crossings. A change between the plain copy
+    // and resampling (the rate control's, as the fill moves) shifts the read window by 16 frames and
+    // leaves one or two periods off, about once a run; a fault that skips or repeats frames in every call
+    // leaves dozens.
+    ASSERT_GT(periods.size(), 900u);
+    std::vector<double> sorted = periods;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    const double medianPeriod = sorted[sorted.size() / 2];
+    EXPECT_NEAR(32000.0 / medianPeriod, kFrequency, 20.0);
+    const auto offPeriods =
+        std::count_if(periods.begin(), periods.end(), [&](double period) { return std::abs(period - medianPeriod) > 1.0; });
+    EXPECT_LE(offPeriods, 8) << "skips or repeats in the recording";
     EXPECT_LE(peak, 12000);
     EXPECT_GT(peak, 11000);
 }

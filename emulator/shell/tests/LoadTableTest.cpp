@@ -235,6 +235,55 @@ TEST_F(LoadTable, SettingsAgreeWithTheTestLoader) {
     }
 }
 
+// The switches the load writes (through applyTitleSettings), against their title lists, at the edges of
+// each list.
+TEST_F(LoadTable, SwitchesFollowTheirTitleLists) {
+    using Read = int64_t (*)();
+    const Read nmiHold = [] { return int64_t(System::s_load.nmiHoldOption); };                // C2
+    const Read irqHold = [] { return int64_t(System::s_load.irqHoldOption); };                // C3
+    const Read mathHold = [] { return int64_t(System::s_load.mathHoldCount); };               // C4
+    const Read nmiHoldOff = [] { return int64_t(KMRD::nNmiHoldOff); };                        // C5
+    const Read linePostProcess = [] { return int64_t(KMRD::bLinePostProcess); };              // P3
+    const Read lineHistory = [] { return int64_t(System::s_load.lineHistoryOption); };        // P3
+    const Read mosaicFastPaths = [] { return int64_t(KMRD::bMosaicFastPaths); };              // P13
+    const Read accelerator = [] { return int64_t(KMRD::bAcceleratorFitted); };
+    const Read cycleCost = [] { return int64_t(KMRD::SoundCPU::s_cycleCost); };               // A1
+    const struct {
+        uint16_t title;
+        const char* name;
+        Read read;
+        int64_t expected;
+    } rows[] = {
+        {4241, "C2", nmiHold, 0}, {4242, "C2", nmiHold, 1}, {4243, "C2", nmiHold, 0}, {4343, "C2", nmiHold, 1},
+        {4362, "C2", nmiHold, 0}, {4363, "C2", nmiHold, 1}, {4365, "C2", nmiHold, 1}, {4366, "C2", nmiHold, 0},
+        {4244, "C3", irqHold, 0}, {4245, "C3", irqHold, 1}, {4247, "C3", irqHold, 1}, {4248, "C3", irqHold, 0},
+        {4265, "C3", irqHold, 1}, {4267, "C3", irqHold, 1}, {4268, "C3", irqHold, 0}, {4338, "C3", irqHold, 1},
+        {4339, "C3", irqHold, 1}, {4340, "C3", irqHold, 0},
+        {4242, "C4", mathHold, 6}, {4264, "C4", mathHold, 0}, {4265, "C4", mathHold, 6}, {4267, "C4", mathHold, 6},
+        {4268, "C4", mathHold, 0}, {4363, "C4", mathHold, 17}, {4365, "C4", mathHold, 17}, {4366, "C4", mathHold, 0},
+        {4242, "C5", nmiHoldOff, 6}, {4265, "C5", nmiHoldOff, 0}, {4363, "C5", nmiHoldOff, 17},
+        {4365, "C5", nmiHoldOff, 17}, {4366, "C5", nmiHoldOff, 0},
+        {4149, "P3", linePostProcess, 0}, {4150, "P3", linePostProcess, 1}, {4153, "P3", linePostProcess, 1},
+        {4154, "P3", linePostProcess, 0}, {4150, "P3 line history", lineHistory, 1},
+        {4153, "P3 line history", lineHistory, 1}, {4154, "P3 line history", lineHistory, 0},
+        {4247, "P13", mosaicFastPaths, 0}, {4248, "P13", mosaicFastPaths, 1}, {4249, "P13", mosaicFastPaths, 0},
+        {4252, "P13", mosaicFastPaths, 1}, {4254, "P13", mosaicFastPaths, 1}, {4255, "P13", mosaicFastPaths, 0},
+        {4316, "P13", mosaicFastPaths, 1}, {4318, "P13", mosaicFastPaths, 1}, {4319, "P13", mosaicFastPaths, 0},
+        {4382, "P13", mosaicFastPaths, 1}, {4383, "P13", mosaicFastPaths, 0},
+        {4251, "accelerator", accelerator, 0}, {4252, "accelerator", accelerator, 1},
+        {4260, "accelerator", accelerator, 1}, {4261, "accelerator", accelerator, 0},
+        {4382, "accelerator", accelerator, 1}, {4383, "accelerator", accelerator, 0},
+        {4294, "A1", cycleCost, 4064}, {4342, "A1", cycleCost, 4688}, {4396, "A1", cycleCost, 5013},
+        {4372, "A1", cycleCost, 5232}, {4369, "A1", cycleCost, 5296}, {4389, "A1", cycleCost, 5296},
+        {4202, "A1", cycleCost, 5369}, {4397, "A1", cycleCost, 5369}, {4201, "A1", cycleCost, 4656},
+        {4398, "A1", cycleCost, 4656}, {4000, "A1", cycleCost, 4656},
+    };
+    for (const auto& row : rows) {
+        KMRD::applyTitleSettings(row.title, 0);
+        EXPECT_EQ(row.read(), row.expected) << row.name << " of title " << row.title;
+    }
+}
+
 TEST(ColourTables, TellingRows) {
     const int defaultAt15[] = {0, 8, 16, 24, 33, 41, 49, 57, 66, 74};
     const int alternateAt15[] = {0, 8, 16, 24, 32, 41, 49, 57, 65, 74};

@@ -158,7 +158,7 @@ TEST(RollbackOverlay, PausedSeekArrowBlinksThirtyOnThirtyOff) {
     EXPECT_EQ(linesOf(text, "icon_play").size(), 0u);
 }
 
-TEST(RollbackOverlay, ArrowLightsForEightPresentsAfterASeek) {
+TEST(RollbackOverlay, ArrowLightsForSevenPresentsAfterASeek) {
     RollbackOverlayState state;
     fillFixtureState(state, 3, 1200, 1, 600);
     state.backRepeatTime = 0.0f;   // a seek step

@@ -63,8 +63,11 @@ TEST_F(LuaWorldNodeTest, HierarchyStateAndCodes) {
         {"return n:removeChildNode(c)", "2154102811"},
         {"return n:detachComponent(nil)", "2154102787"},
         {"return p:getParentNode() == nil and c:getParentNode() == p", "true"},
-        {"return c:detachFromWorld(), c:getParentNode()", "0"},
-        {"return n:addHierarchyToRoot(), n:getParentNode() == nil, n:removeHierarchy()", "0"},
+        // Every value of these is checked: run gives the first one only, so they are joined into one.
+        {"local r = c:detachFromWorld() return r .. ' ' .. tostring(c:getParentNode() == nil)", "0 true"},
+        {"local added = n:addHierarchyToRoot() local top = n:getParentNode() == nil "
+         "return added .. ' ' .. tostring(top) .. ' ' .. n:removeHierarchy() .. ' ' .. n:detachFromWorld()",
+         "0 true 0 2154102810"},
         {"return WorldNode.addHierarchyToNode(p, n), n:getParentNode() == p", "0"},
         // Cycles: the node itself or a descendant as the new parent; nothing changes.
         {"return c:addChildNode(c)", "2154102814"},

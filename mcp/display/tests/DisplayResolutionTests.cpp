@@ -129,6 +129,56 @@ TEST_F(DisplayResolution, FramebufferThatCannotBeOpenedKeepsTheMode) {
   EXPECT_EQ(control.state().requestedMode, 2);
 }
 
+// The record and fbResolution describe the same geometry, so a picture of the mode is shown.
+void expectRecordMatchesMode(DisplayControl& control, std::int32_t displayMode) {
+  const std::int32_t mode = control.state().fbResolution;
+  EXPECT_EQ(mode, displayMode);
+  const fb_var_screeninfo& record = control.framebufferRecord();
+  EXPECT_EQ(record.xres, mode == 1 ? 720u : 1280u);
+  EXPECT_EQ(record.yres, mode == 1 ? 480u : 720u);
+
+  testing::TemporaryFolder folder;
+  const std::uint32_t width = mode == 1 ? 720 : 1280, height = mode == 1 ? 480 : 720;
+  const std::string picture = folder.file("picture.lz4");
+  testing::writeFile(picture, testing::compressBlock(testing::makePicture(width, height)));
+  EXPECT_EQ(control.showSplashImage(picture, folder.file("screen")), SplashResult::shown);
+}
+
+TEST_F(DisplayResolution, FailedFirstReadIsModeZero) {
+  for (bool putFails : {false, true}) {
+    SCOPED_TRACE(putFails ? "and the geometry cannot be written" : "and the geometry is written");
+    platform::FakeDisplayDriver caseDriver;
+    platform::FakeFramebufferDevice caseFramebuffer;
+    caseFramebuffer.setVariableInfo(screenRecord(720, 480));
+    caseFramebuffer.setGetFails(true);
+    caseFramebuffer.setPutFails(putFails);
+    DisplayControl control(caseDriver, caseFramebuffer);
+
+    control.setDisplayResolution(framebufferPath, 0);
+
+    ASSERT_EQ(caseFramebuffer.puts().size(), putFails ? 0u : 1u);
+    if (!putFails) testing::expectModeGeometry(caseFramebuffer.puts()[0], 0);
+    expectRecordMatchesMode(control, 0);
+  }
+}
+
+TEST_F(DisplayResolution, RefusedWriteThenTheOldModeKeepsRecordAndModeTogether) {
+  DisplayControl control(driver, framebuffer);
+  control.setDisplayResolution(framebufferPath, 0);
+  framebuffer.setPutFails(true);
+  control.setDisplayResolution(framebufferPath, 1);
+  expectRecordMatchesMode(control, 0);
+
+  framebuffer.setPutFails(false);
+  control.setDisplayResolution(framebufferPath, 0);
+  EXPECT_TRUE(framebuffer.puts().empty()) << "the framebuffer is still in mode 0";
+  expectRecordMatchesMode(control, 0);
+
+  control.setDisplayResolution(framebufferPath, 1);
+  ASSERT_EQ(framebuffer.puts().size(), 1u);
+  expectRecordMatchesMode(control, 1);
+}
+
 TEST_F(DisplayResolution, RefusedGeometryKeepsTheMode) {
   DisplayControl control(driver, framebuffer);
   control.setDisplayResolution(framebufferPath, 0);

@@ -346,6 +346,43 @@ TEST(Rzp, InstructionEdgeCases) {
              EXPECT_EQ(m.ram()[0x0300], 0x21);
              EXPECT_EQ(m.ram()[0x0301], 0x43);
          }},
+        {"the RAM-bank instruction selects RAM bank 1: a word store lands in the second 64 KiB",
+         [](RzpEmitter& e) { e.from(3).ramBank().storeWord(1); },
+         [](RzpMachine& m) {
+             m.setReg(0, 0x4321);
+             m.setReg(1, 0x0300);
+             m.setReg(3, 1);
+         },
+         {4},
+         [](RzpMachine& m) {
+             EXPECT_EQ(g_rzp.regs[0x3C], 1);
+             EXPECT_EQ(m.ram()[0x10300], 0x21);
+             EXPECT_EQ(m.ram()[0x10301], 0x43);
+             EXPECT_EQ(m.ram()[0x0300], 0x00) << "bank 0 untouched";
+             EXPECT_EQ(m.ram()[0x0301], 0x00) << "bank 0 untouched";
+         }},
+        {"store byte writes the source's low byte alone, at the register's address of the RAM bank",
+         [](RzpEmitter& e) { e.from(3).ramBank().from(2).storeByte(1).storeByte(4); },
+         [](RzpMachine& m) {
+             m.setReg(0, 0x1234);
+             m.setReg(1, 0x0301);
+             m.setReg(2, 0x4321);
+             m.setReg(3, 1);
+             m.setReg(4, 0x0400);
+             for (uint32_t at : {0x10300u, 0x10301u, 0x10302u, 0x103FFu, 0x10400u, 0x10401u}) m.ram()[at] = 0xAA;
+         },
+         {8},
+         [](RzpMachine& m) {
+             EXPECT_EQ(m.ram()[0x10301], 0x21) << "R2's low byte";
+             EXPECT_EQ(m.ram()[0x10300], 0xAA);
+             EXPECT_EQ(m.ram()[0x10302], 0xAA);
+             EXPECT_EQ(m.ram()[0x10400], 0x34) << "R0's low byte once the source select is spent";
+             EXPECT_EQ(m.ram()[0x103FF], 0xAA);
+             EXPECT_EQ(m.ram()[0x10401], 0xAA);
+             EXPECT_EQ(m.ram()[0x0301], 0x00) << "bank 0 untouched";
+             EXPECT_EQ(m.reg(1), 0x0301);
+             EXPECT_EQ(m.reg(2), 0x4321);
+         }},
     };
     for (const InstructionCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -170,13 +170,15 @@ TEST_F(RzpWaitLoop, StatusReadRecognisesKnownLoops) {
     for (const RecognitionRow& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_NO_FATAL_FAILURE(load(row.title));
-        g_rzp.regs[0x30] = uint8_t(row.running ? 0x20 : 0);
+        const uint8_t status = uint8_t(row.running ? 0x20 : 0);
+        g_rzp.regs[0x30] = status;
         g_rzp.regs[0x3A] = uint8_t(row.granted ? 0x18 : 0x08);
         sys().interruptFlags = uint8_t(row.pending ? 0x80 : 0);
         sys().programCounter = row.programCounter;
         sys().waitLoopFlag = row.flagBefore;
         sys().waitLoopDescriptor = sys().waitLoopBase = kUntouched;
-        EXPECT_EQ(g_rzp.readRegister(0x3030), g_rzp.regs[0x30]) << "the status byte unchanged";
+        EXPECT_EQ(g_rzp.readRegister(0x3030), status);
+        EXPECT_EQ(g_rzp.regs[0x30], status) << "the status byte unchanged";
         EXPECT_EQ(sys().waitLoopDescriptor, row.descriptor);
         EXPECT_EQ(sys().waitLoopBase, row.base);
         EXPECT_EQ(sys().waitLoopFlag, row.flag);

@@ -85,6 +85,13 @@ const std::vector<uint8_t> kMove7E7F4134 = {0x7F, 0x7E};
 TEST(Family4134, TablesAreOurs) {
     // The rewrite of the first signature byte, worked by hand: $50 - 1 - $4F (d1[0]) = $00.
     EXPECT_EQ(rewritten4134(signedRun4134(45), titles::family4134Tables.d1)[0], 0x00);
+    // The same through the family's own rewrite, the signature of the first run worked by hand:
+    // $50 - 1 - $4F = $00, $43 - 1 - $7A = $C8, $4D - 1 - $57 = $F5, $46 - 1 - $AA = $9B.
+    TitleCase signature = blockMoveCase4134({"the first run's signature, worked by hand", 4134, 0x059304, 0x7FFF,
+                                             0x0000, kMove7E7F4134, {}, true, false, false},
+                                            titles::family4134Tables);
+    signature.memory = {{0x7ED27E, {0x00, 0xC8, 0xF5, 0x9B}}};
+    runTitleCases({signature});
     for (const BlockMoveTables* tables : {&titles::family4134Tables, &titles::family4137Tables})
         for (std::span<const uint8_t> table : {std::span<const uint8_t>(tables->d1), std::span<const uint8_t>(tables->d2),
                                                std::span<const uint8_t>(tables->d3), std::span<const uint8_t>(tables->d4)})

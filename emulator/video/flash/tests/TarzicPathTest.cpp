@@ -112,8 +112,54 @@ TEST_P(TarzicPathClip, VectorEqualsReferenceOverTheClip) {
 INSTANTIATE_TEST_SUITE_P(WidthsAndModes, TarzicPathClip,
                          testing::Combine(testing::Values(256, 512), testing::Values(0u, 1u, 2u, 3u)));
 
+// The first frame of the clip (vector path) on which each pair of first stages gave different pictures;
+// -1 for a pair that never differed. Stages 1-3 are the red reductions, 4 is none.
+template <class Filter> std::vector<std::vector<int32_t>> firstStageDifferences(int32_t width, int32_t frames) {
+    constexpr int32_t kStages = 5;
+    std::vector<Filter*> filters(kStages, nullptr);
+    std::vector<flashtest::Picture> pictures;
+    for (int32_t stage = 0; stage < kStages; ++stage) {
+        pictures.emplace_back(width, 224);
+        if (stage == 0) continue;
+        filters[size_t(stage)] = create<Filter>();
+        EXPECT_TRUE(filters[size_t(stage)]->Configure(width, 224, width, 0));
+        filters[size_t(stage)]->SetMode(3);
+        filters[size_t(stage)]->firstStage = stage;
+    }
+    std::vector<std::vector<int32_t>> firstDiffering(kStages, std::vector<int32_t>(kStages, -1));
+    const std::pair<int32_t, int32_t> wanted[] = {{1, 4}, {3, 4}, {1, 2}, {3, 2}, {1, 3}};
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        const flashtest::Picture input = flashtest::flashingRedPatch(width, 224, frame);
+        for (int32_t stage = 1; stage < kStages; ++stage) {
+            std::copy(input.bytes.begin(), input.bytes.end(), pictures[size_t(stage)].bytes.begin());
+            filters[size_t(stage)]->ProcessFrame(pictures[size_t(stage)].data(), zund::PixelPath::Vector);
+        }
+        bool all = true;
+        for (const auto& [i, j] : wanted) {
+            int32_t& first = firstDiffering[size_t(i)][size_t(j)];
+            if (first < 0 && pictures[size_t(i)].bytes != pictures[size_t(j)].bytes) first = frame;
+            all = all && first >= 0;
+        }
+        if (all) break;  // the rest of the clip adds nothing
+    }
+    for (Filter* filter : filters) zund::destroyTarzic(filter);
+    return firstDiffering;
+}
+
 TEST(TarzicPath, RedReductionsOneAndThreeOverTheClip) {
     compareOverClip<zund::Tarzic33, zund::Tarzic55>(256, {{3, 1}, {3, 3}}, 100);
+    // Both paths run the same code for reductions 1 and 3, so the comparison cannot see them: each must
+    // also change the clip's pictures, and otherwise than reduction 2 and than each other.
+    const auto small = firstStageDifferences<zund::Tarzic33>(256, 100);
+    const auto large = firstStageDifferences<zund::Tarzic55>(256, 100);
+    for (const auto& [name, differing] : {std::pair{"3 x 3", small}, std::pair{"5 x 5", large}}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(differing[1][4], 0) << "reduction 1 against none";
+        EXPECT_GE(differing[3][4], 0) << "reduction 3 against none";
+        EXPECT_GE(differing[1][2], 0) << "reduction 1 against reduction 2";
+        EXPECT_GE(differing[3][2], 0) << "reduction 3 against reduction 2";
+        EXPECT_GE(differing[1][3], 0) << "reduction 1 against reduction 3";
+    }
 }
 
 // The kernels alone, on random bytes and odd lengths (tails shorter than a vector group).

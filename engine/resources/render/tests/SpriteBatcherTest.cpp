@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dwen {
 namespace {
@@ -169,8 +170,9 @@ TEST_F(Batching, CullingAtTheViewEdge) {
 
 TEST_F(Batching, SpritePipelineCapacity) {
     camera();
+    std::vector<TextureComponent*> quads;
     for (int i = 0; i < 3097; ++i) {
-        quad(0, 0, 1.0f);
+        quads.push_back(quad(0, 0, 1.0f));
     }
     ASSERT_EQ(build(), 0u);
     std::uint32_t vertices = 0;
@@ -182,6 +184,12 @@ TEST_F(Batching, SpritePipelineCapacity) {
     // A second frame starts over.
     ASSERT_EQ(build(), 0u);
     EXPECT_EQ(set().pipelines[0].used, 3096u * 6u);
+    // Below the capacity the count shows it: a frame of two sprites after the full one uses two.
+    for (std::size_t i = 2; i < quads.size(); ++i) {
+        quads[i]->setVisible(false);
+    }
+    ASSERT_EQ(build(), 0u);
+    EXPECT_EQ(set().pipelines[0].used, 2u * 6u);
 }
 
 TEST_F(Batching, TilemapsAndMeshes) {

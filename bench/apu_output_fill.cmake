@@ -1,0 +1,2 @@
+add_executable(bench_apu_output_fill ${CMAKE_CURRENT_LIST_DIR}/apu_output_fill.cpp)
+target_link_libraries(bench_apu_output_fill PRIVATE kmrd_apu benchmark::benchmark_main)
