@@ -352,6 +352,10 @@ struct KPPU {
     static void applyBrightness(KPPU& k, uint8_t inidisp);
     // Index of pCurFrame in aFrames.
     static int currentFrameIndex(const KPPU& k);
+    // Whether `lines` lines of `entries` entries from the main line pointer, one nLineStep apart,
+    // lie inside the frame being drawn. A restored state whose pointer and counters disagree gets
+    // its lines counted but not drawn.
+    static bool frameHolds(const KPPU& k, int lines, int entries);
 
     // VRAM ports and tile caches.
     static uint32_t translateVramAddress(const KPPU& k);
