@@ -136,6 +136,9 @@ void KPPU::beginFrame(KPPU& k) {
 }
 
 void KPPU::flushLines(KPPU& k) {
+    // A frame completes once: a second call would draw its lines again from where the first left
+    // the line pointer, outside the buffer for 512-pixel lines.
+    if (k.pCurFrame->bComplete) return;
     k.nTargetLine = static_cast<int16_t>(k.nVisibleLines);
     renderPending(k);
     k.nTargetLine = 0;
