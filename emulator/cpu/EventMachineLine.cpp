@@ -141,7 +141,9 @@ void endOfLine(System& sys) {
         int32_t& lag = sys.kx1.cycles;
         lag = lag < std::numeric_limits<int32_t>::min() + lineLength ? std::numeric_limits<int32_t>::min() : lag - lineLength;
     }
-    const int32_t visible = sys.ppu.nVisibleLines;
+    // The count latched at the frame's start: a $2133 write during the frame moves neither the
+    // last target line nor vblank, which therefore opens once per frame.
+    const int32_t visible = KPPU::frameVisibleLines(sys.ppu);
     const int32_t line = sys.currentLine;
     if (line <= visible) {
         sys.ppu.nTargetLine = int16_t(line);

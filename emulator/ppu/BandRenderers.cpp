@@ -34,15 +34,6 @@ bool isEmptySpanMarker(const uint8_t* colourWindow) { return colourWindow[2] == 
            inside(KPPU::s_subDepthLines, sizeof(KPPU::s_subDepthLines));
 }
 
-// Whether n lines from the main line pointer lie inside the frame being drawn; a restored state
-// whose counters and pointer disagree gets its lines counted but not drawn.
-bool frameHolds(const KPPU& k, int n) {
-    if (!k.pCurFrame) return false;
-    const uint16_t* begin = reinterpret_cast<const uint16_t*>(k.pCurFrame->aPixelArea);
-    const uint16_t* end = begin + sizeof(k.pCurFrame->aPixelArea) / 2;
-    return k.mainScreen.pOut >= begin && k.mainScreen.pOut <= end - 256 * n;
-}
-
 // How the lines of a screen are filled before its layers draw.
 enum class Fill { Main, MainBlack, Sub, None };
 
@@ -317,7 +308,7 @@ int prepareCall(KPPU& k) {
     const int total = k.nTargetLine - k.nRenderedLine;
     const int n = std::max(0, std::min<int>(k.nTargetLine, kMaxLines) - k.nRenderedLine);
     if (k.bForcedBlank) {
-        const bool holds = frameHolds(k, n);
+        const bool holds = KPPU::frameHolds(k, n, 256);
         for (int i = 0; i < total; ++i) {
             if (i < n && holds) std::fill_n(k.mainScreen.pOut, 256, kMarker);
             k.mainScreen.pOut += k.nLineStep;
@@ -621,7 +612,7 @@ void KPPU::renderLines4(KPPU& k) {
     if (n < 0) return;
     const int first = k.nRenderedLine;
     plan.backdrops = keptBackdrops(k, first);
-    if (n > 0 && frameHolds(k, n)) drawMainScreen(k, plan, first, n);
+    if (n > 0 && KPPU::frameHolds(k, n, 256)) drawMainScreen(k, plan, first, n);
     else k.mainScreen.pOut += k.nLineStep * n;
     finishCall(k, first, n);
     if (doubling && k.pCurFrame) doubleTitle4368Lines(k);
@@ -640,7 +631,7 @@ void KPPU::renderLines5(KPPU& k) {
     if (n < 0) return;
     const int first = k.nRenderedLine;
     plan.backdrops = keptBackdrops(k, first);
-    if (n > 0 && frameHolds(k, n)) {
+    if (n > 0 && KPPU::frameHolds(k, n, 256)) {
         if (drawSharing(k, layers.sharing, first, n, plan.backdrops)) {
             finishCall(k, first, n);
             return;

@@ -25,12 +25,6 @@ constexpr int kModeKinds[8][4] = {
     {kUnchanged, kUnchanged, kUnchanged, kUnchanged}, // mode 7: see setMode7Kinds
 };
 
-void setScroll(KPPU::LayerState& l) {
-    const auto signExtend = [](uint32_t v) { return static_cast<int16_t>(v & 0x1000 ? v | 0xE000 : v); };
-    l.nScrollX = signExtend(l.nHofs & l.nHMask);
-    l.nScrollY = signExtend((l.nVofs + 1u) & l.nVMask);
-}
-
 void setMode7Kinds(KPPU& k) {
     for (int layer = 0; layer < 5; ++layer) k.aRegionMask[layer] = 0;
     for (int layer = 0; layer < 2; ++layer) k.layers[layer].pTiles = k.layers[layer].pTiles8;
@@ -44,7 +38,7 @@ void setMode7Kinds(KPPU& k) {
     }
     KPPU::LayerState& bg1 = k.layers[0];
     bg1.nHMask = bg1.nVMask = 0x1FFF;
-    setScroll(bg1);
+    ppu::setScroll(bg1);
 }
 
 void setModeDepths(KPPU& k, int mode) {
@@ -72,6 +66,12 @@ void setModeDepths(KPPU& k, int mode) {
 } // namespace
 
 namespace ppu {
+
+void setScroll(KPPU::LayerState& l) {
+    const auto signExtend = [](uint32_t v) { return static_cast<int16_t>(v & 0x1000 ? v | 0xE000 : v); };
+    l.nScrollX = signExtend(l.nHofs & l.nHMask);
+    l.nScrollY = signExtend((l.nVofs + 1u) & l.nVMask);
+}
 
 uint32_t layerRegionMask(const KPPU& k, int layer) {
     const KPPU::LayerState& l = k.layers[layer];
@@ -102,7 +102,7 @@ void KPPU::setLayerKind(KPPU& k, int layer, int sizeBit, int kind) {
     LayerState& l = k.layers[layer];
     l.nHMask = l.nVMask = static_cast<uint16_t>((0x1FF << sizeBit) | ((1 << sizeBit) - 1));
     l.nBitDepthCode = static_cast<uint8_t>(((kind >> 1) & 3) + 1);
-    setScroll(l);
+    ppu::setScroll(l);
 }
 
 void KPPU::setBGMode(KPPU& k, uint32_t value) {
@@ -217,7 +217,7 @@ void KPPU::writeBGHOFS(KPPU& k, int layer, uint32_t value) {
     LayerState& l = k.layers[layer & 3];
     l.nHofs = static_cast<uint16_t>((value << 8) | (k.nScrollLatch & 0xF8) | ((l.nHofs >> 8) & 7));
     k.nScrollLatch = static_cast<uint8_t>(value);
-    setScroll(l);
+    ppu::setScroll(l);
 }
 
 void KPPU::writeBGVOFS(KPPU& k, int layer, uint32_t value) {
@@ -225,7 +225,7 @@ void KPPU::writeBGVOFS(KPPU& k, int layer, uint32_t value) {
     LayerState& l = k.layers[layer & 3];
     l.nVofs = static_cast<uint16_t>((value << 8) | k.nScrollLatch);
     k.nScrollLatch = static_cast<uint8_t>(value);
-    setScroll(l);
+    ppu::setScroll(l);
 }
 
 void KPPU::writeBG2HOFS(KPPU& k, uint32_t value) { writeBGHOFS(k, 1, value); }

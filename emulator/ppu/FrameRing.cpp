@@ -22,6 +22,18 @@ int KPPU::currentFrameIndex(const KPPU& k) {
     return 0;
 }
 
+bool KPPU::frameHolds(const KPPU& k, int lines, int entries) {
+    if (!k.pCurFrame) return false;
+    if (lines <= 0) return true;
+    // Addresses as integers: a pointer restored from another run may lie anywhere.
+    const auto begin = reinterpret_cast<uintptr_t>(k.pCurFrame->aPixelArea);
+    const auto end = begin + sizeof(k.pCurFrame->aPixelArea);
+    const auto first = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(k.mainScreen.pOut));
+    const intptr_t last = first + intptr_t(lines - 1) * k.nLineStep * intptr_t(sizeof(uint16_t));
+    const intptr_t low = std::min(first, last), high = std::max(first, last) + entries * intptr_t(sizeof(uint16_t));
+    return low >= intptr_t(begin) && high <= intptr_t(end);
+}
+
 void KPPU::renderPending(KPPU& k) {
     if (k.nRenderedLine == k.nTargetLine) return;
     if (k.nBackdropLinesEnd <= k.nRenderedLine) {
@@ -124,6 +136,9 @@ void KPPU::beginFrame(KPPU& k) {
 }
 
 void KPPU::flushLines(KPPU& k) {
+    // A frame completes once: a second call would draw its lines again from where the first left
+    // the line pointer, outside the buffer for 512-pixel lines.
+    if (k.pCurFrame->bComplete) return;
     k.nTargetLine = static_cast<int16_t>(k.nVisibleLines);
     renderPending(k);
     k.nTargetLine = 0;

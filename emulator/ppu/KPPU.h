@@ -352,6 +352,18 @@ struct KPPU {
     static void applyBrightness(KPPU& k, uint8_t inidisp);
     // Index of pCurFrame in aFrames.
     static int currentFrameIndex(const KPPU& k);
+    // The visible-line count beginFrame latched for the frame being drawn (nVisibleLines while no
+    // frame has begun). The frame runner opens vertical blank from it, once per frame, whatever
+    // $2133 writes meanwhile.
+    static int frameVisibleLines(const KPPU& k) {
+        const int latched = k.pCurFrame ? k.pCurFrame->nVisibleLines : 0;
+        if (latched == 224 || latched == 239) return latched;
+        return k.nVisibleLines > 224 ? 239 : 224;
+    }
+    // Whether `lines` lines of `entries` entries from the main line pointer, one nLineStep apart,
+    // lie inside the frame being drawn. A restored state whose pointer and counters disagree gets
+    // its lines counted but not drawn.
+    static bool frameHolds(const KPPU& k, int lines, int entries);
 
     // VRAM ports and tile caches.
     static uint32_t translateVramAddress(const KPPU& k);

@@ -83,11 +83,24 @@ void drawMainLine(KPPU& k, uint16_t* out, int factor) {
 }
 
 void fillForcedBlank(KPPU& k, int lines, int entries) {
+    const bool holds = KPPU::frameHolds(k, lines, entries);
     for (int i = 0; i < lines; ++i) {
-        std::fill_n(k.mainScreen.pOut, entries, kRangeMarker);
+        if (holds) std::fill_n(k.mainScreen.pOut, entries, kRangeMarker);
         k.mainScreen.pOut += k.nLineStep;
     }
     k.nRenderedLine = k.nTargetLine;
+}
+
+// The fit check of a call that draws lines nRenderedLine .. endLine - 1 (those from lineLimit on
+// only move the pointer). A call that does not fit moves the pointer and the counter on, drawing
+// nothing, and answers false.
+bool fitsOrSkip(KPPU& k, int endLine, int lineLimit, int entries) {
+    if (KPPU::frameHolds(k, std::min(endLine, lineLimit) - k.nRenderedLine, entries)) return true;
+    if (endLine > k.nRenderedLine) {
+        k.mainScreen.pOut += k.nLineStep * (endLine - k.nRenderedLine);
+        k.nRenderedLine = static_cast<int16_t>(endLine);
+    }
+    return false;
 }
 
 void prepareWindowMask(KPPU& k) {
@@ -126,6 +139,7 @@ void KPPU::renderLines1(KPPU& k) {
         fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kRangeMaxLines), 256);
         return;
     }
+    if (!fitsOrSkip(k, k.nTargetLine, kRangeMaxLines, 256)) return;
     prepareWindowMask(k);
     drawLineRange(k, 1, k.nTargetLine, kRangeMaxLines);
 }
@@ -136,17 +150,21 @@ void KPPU::renderLines2(KPPU& k) {
         fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kRangeMaxLines), 512);
         return;
     }
-    prepareWindowMask(k);
     if (k.bInterlace) {
         // The layer renderers see doubled line numbers: the first call of a frame draws lines 0 to
         // 2 x target, later calls 2 x current + 1 to 2 x target.
         const int target = k.nTargetLine;
         const int first = 2 * k.nRenderedLine + 1;
         k.nRenderedLine = static_cast<int16_t>(first <= 1 ? 0 : first);
-        drawLineRange(k, 2, 2 * target + 1, 2 * kRangeMaxLines);
+        if (fitsOrSkip(k, 2 * target + 1, 2 * kRangeMaxLines, 512)) {
+            prepareWindowMask(k);
+            drawLineRange(k, 2, 2 * target + 1, 2 * kRangeMaxLines);
+        }
         k.nRenderedLine = static_cast<int16_t>(target);
         return;
     }
+    if (!fitsOrSkip(k, k.nTargetLine, kRangeMaxLines, 512)) return;
+    prepareWindowMask(k);
     drawLineRange(k, 2, k.nTargetLine, kRangeMaxLines);
 }
 
@@ -156,6 +174,7 @@ void KPPU::renderLines3(KPPU& k) {
         fillForcedBlank(k, std::min(k.nTargetLine - k.nRenderedLine, kRangeMaxLines), 512);
         return;
     }
+    if (!fitsOrSkip(k, k.nTargetLine, kRangeMaxLines, 512)) return;
     for (; k.nRenderedLine < k.nTargetLine; ++k.nRenderedLine) {
         uint16_t* line = k.mainScreen.pOut;
         if (k.nRenderedLine >= 0 && k.nRenderedLine < kRangeMaxLines) {

@@ -82,6 +82,29 @@ int nearestFrame(const KPPU& k, const void* pointer) {
     return best;
 }
 
+// Where the main line pointer stands after nRenderedLine lines, as the frame layout places them:
+// 256-pixel lines upward from the pixel start, 512-pixel lines downward from line 239 (479 when
+// interlaced, where each line takes two rows and a frame's first call one more). The cursor of the
+// other width tells how many of the lines went to it; one that claims more lines than were drawn
+// counts none.
+uint16_t* impliedMainOut(const KPPU& k, const KPPU::FrameBuffer& frame, const uint16_t* next256,
+                         const uint16_t* next512) {
+    const int rendered = k.nRenderedLine;
+    const bool interlace = k.bInterlace != 0;
+    uint16_t* start512 = line512Start(k, frame);
+    if (k.nRenderState == 1) {
+        const ptrdiff_t rows = (start512 - next512) / 512;
+        const ptrdiff_t wide = interlace ? rows / 2 : rows;
+        const ptrdiff_t narrow = wide >= 0 && wide <= rendered ? rendered - wide : rendered;
+        return frame.pPixels + narrow * 256;
+    }
+    const ptrdiff_t narrow = (next256 - frame.pPixels) / 256;
+    const ptrdiff_t wide = narrow >= 0 && narrow <= rendered ? rendered - narrow : rendered;
+    ptrdiff_t rows = wide;
+    if (interlace && wide > 0) rows = narrow == 0 || narrow > rendered ? 2 * wide + 1 : 2 * wide;
+    return start512 - rows * 512;
+}
+
 // Keeps a write position that lies on a whole line inside the buffer; otherwise gives the fallback.
 uint16_t* keepInside(const KPPU::FrameBuffer& frame, uint16_t* position, uint16_t* fallback) {
     const auto start = reinterpret_cast<uintptr_t>(frame.pPixels);
@@ -89,6 +112,18 @@ uint16_t* keepInside(const KPPU::FrameBuffer& frame, uint16_t* position, uint16_
     const uintptr_t lastLine = start + (KPPU::kFrameLines - 1) * KPPU::kFrameLineBytes;
     if (p < start || p > lastLine || (p - start) % 512 != 0) return fallback;
     return position;
+}
+
+// The map mask a layer's kind allows (the low bits of its index byte on both screens): mode 7's BG1
+// 0x1FFF; 16-pixel-wide tiles (and EXTBG's BG2, which keeps its last mask) 0x1FF or 0x3FF, as
+// loaded; every other kind 0x1FF. Register writes never give a kind another mask.
+uint16_t mapMaskForKind(const KPPU& k, int layer) {
+    const int mainKind = k.mainScreen.aRendererIndex[layer] & 15, subKind = k.subScreen.aRendererIndex[layer] & 15;
+    if (layer == 0 && mainKind == 6 && subKind == 6) return 0x1FFF;
+    const auto wideTiles = [](int kind) { return kind == 1 || kind == 3 || kind == 5 || kind == 7; };
+    const KPPU::LayerState& l = k.layers[layer];
+    if (wideTiles(mainKind) && wideTiles(subKind) && l.nHMask == 0x3FF && l.nVMask == 0x3FF) return 0x3FF;
+    return 0x1FF;
 }
 
 void clampLoadedIndices(KPPU& k) {
@@ -131,6 +166,13 @@ void clampLoadedIndices(KPPU& k) {
         screen->aColourWindow[1] = std::min<uint8_t>(screen->aColourWindow[1], 3);
         screen->nSpritePaletteShift = screen->nSpritePaletteShift ? 128 : 0;
     }
+    // Masks and scrolls as the register writes derive them: the renderers index their column
+    // tables and tile maps by the scrolls.
+    for (int layer = 0; layer < 4; ++layer) {
+        KPPU::LayerState& l = k.layers[layer];
+        l.nHMask = l.nVMask = mapMaskForKind(k, layer);
+        ppu::setScroll(l);
+    }
     for (KPPU::LayerState& layer : k.layers) {
         layer.nBitDepthCode = static_cast<uint8_t>(std::clamp<int>(layer.nBitDepthCode, 1, 3));
         layer.nPaletteCopyOffset = layer.nPaletteCopyOffset ? -514 : 0;
@@ -158,7 +200,9 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
         return;
     }
 
-    // State-saver files keep the cursors, once they are proven to lie inside the current buffer.
+    // State-saver files keep the write positions of the two widths once they lie inside the
+    // current buffer. The stream holds no main line pointer: the one of the run before the load is
+    // kept only where the loaded counters put it, which is where it is derived from them.
     int index = -1;
     for (int i = 0; i < 4; ++i)
         if (k.pCurFrame == &k.aFrames[i]) index = i;
@@ -167,9 +211,7 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
     const auto offsetOf = [&](uint16_t* p) { return p - frame->pPixels; };
     uint16_t* next256 = keepInside(*frame, k.pNextLine256, frame->pPixels);
     uint16_t* next512 = keepInside(*frame, k.pNextLine512, line512Start(k, *frame));
-    uint16_t* out = keepInside(*frame, k.mainScreen.pOut,
-                               k.nRenderState == 1 ? next256 + k.nRenderedLine * 256
-                                                   : next512 - k.nRenderedLine * 512);
+    uint16_t* out = impliedMainOut(k, *frame, next256, next512);
     publishFrame(k, frame);
 
     const bool midFrameTitle = std::find(std::begin(kMidFrameStateTitles), std::end(kMidFrameStateTitles),

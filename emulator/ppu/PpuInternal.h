@@ -25,6 +25,8 @@ uint8_t mathCopiesWanted(const KPPU& k);
 void updateSubScreenNeeded(KPPU& k);
 // The mosaic bit of each BG layer's index byte on both screens from nMosaicReg and the size.
 void applyMosaicBits(KPPU& k);
+// nScrollX and nScrollY of a layer from its offset registers and map masks.
+void setScroll(KPPU::LayerState& l);
 // Region mask of a layer from its depth code and character base.
 uint32_t layerRegionMask(const KPPU& k, int layer);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "emulator/cpu/FrameRunner.h"
@@ -353,6 +354,68 @@ TEST_F(FrameRunner, LoopChoice) {
         EXPECT_EQ(at == c.address, c.waits);
         if (c.waits) EXPECT_GT(sys.kx1.cycles, sys.cycles - 100000) << "the Wait did not catch it up";
     }
+}
+
+// ---- vertical blank once per frame
+
+// Runs the scanline events without instructions until the line is `line`.
+void fireEventsToLine(System& sys, int line, int& vblanks) {
+    while (sys.currentLine != line) {
+        if (sys.cycles < sys.eventTarget) sys.cycles = sys.eventTarget;
+        sys.checkEvents();
+        if (sys.frameDone) {
+            ++vblanks;
+            sys.frameDone = 0;
+        }
+    }
+}
+
+// A $2133 write turning overscan on at line 230, after vblank opened at line 225 (an NMI handler's
+// write): the frame opens no second vblank (no second NMI, no second flush), and the four frame
+// buffers, their pointers and complete flags included, keep every byte until the next frame.
+TEST_F(FrameRunner, OverscanTurnedOnDuringVblankOpensNoSecondVblank) {
+    struct Row {
+        const char* name;
+        uint16_t title; // 4294 sets interlace with $2133 bit 0
+        uint8_t mode;
+        uint8_t interlace;
+    };
+    const Row rows[] = {{"256-pixel", 4000, 0x01, 0}, {"512-pixel", 4000, 0x05, 0}, {"interlaced", 4294, 0x05, 1}};
+    for (const Row& row : rows)
+        for (const uint8_t inidisp : {0x0F, 0x80}) {
+            SCOPED_TRACE(std::string(row.name) + (inidisp & 0x80 ? ", forced blank" : ""));
+            System& sys = load({.titleNumber = row.title});
+            sys.write8(0, 0x2105, row.mode);
+            sys.write8(0, 0x2133, row.interlace);
+            sys.write8(0, 0x212C, 0x01);
+            sys.write8(0, 0x2100, inidisp);
+            sys.runFrame();
+            sys.runFrame();
+            ASSERT_EQ(sys.currentLine, 225);
+            ASSERT_EQ(sys.nmiEnable, 1) << "each vblank raises an NMI";
+            KPPU& k = sys.ppu;
+            ASSERT_EQ(k.pCurFrame->bComplete, 1);
+            ASSERT_EQ(k.bInterlace, row.interlace);
+
+            int vblanks = 0;
+            fireEventsToLine(sys, 230, vblanks);
+            const auto bytes = [&k] {
+                const auto* p = reinterpret_cast<const uint8_t*>(k.aFrames);
+                return std::vector<uint8_t>(p, p + sizeof k.aFrames);
+            };
+            const std::vector<uint8_t> before = bytes();
+            sys.irqSources &= uint8_t(~0x80); // the frame's NMI taken
+            sys.interruptFlags &= uint8_t(~0x80);
+            sys.write8(0, 0x2133, uint8_t(0x04 | row.interlace));
+            ASSERT_EQ(k.nVisibleLines, 239);
+            fireEventsToLine(sys, 261, vblanks);
+
+            EXPECT_EQ(vblanks, 0);
+            EXPECT_EQ(sys.irqSources & 0x80, 0) << "a second NMI";
+            EXPECT_TRUE(bytes() == before) << "a frame buffer changed";
+            fireEventsToLine(sys, 240, vblanks);
+            EXPECT_EQ(vblanks, 1) << "the next frame opens vblank at line 240";
+        }
 }
 
 // ---- frames that must end

@@ -48,6 +48,21 @@ TEST(FrameRing, FrameWithoutWritesIsOneBatch) {
     for (int line = 0; line < 224; ++line) ASSERT_EQ(frame.pPixels[line * 256], line) << "pixel line " << line;
 }
 
+TEST(FrameRing, SecondFlushLeavesACompleteBufferAsItIs) {
+    FrameRingOwner o;
+    KPPU& k = o.ppu;
+    startFrame(k);
+    KPPU::flushLines(k);
+    const auto* frame = reinterpret_cast<const uint8_t*>(k.pCurFrame);
+    const std::vector<uint8_t> before(frame, frame + sizeof(KPPU::FrameBuffer));
+    // Overscan turned on after vblank: the count grows and the lines seem due again.
+    k.nVisibleLines = 239;
+    runToLine(k, 230);
+    KPPU::flushLines(k);
+    EXPECT_EQ(g_renderCalls.size(), 1u);
+    EXPECT_EQ(std::memcmp(before.data(), k.pCurFrame, before.size()), 0);
+}
+
 TEST(FrameRing, RingAdvancesModuloFour) {
     FrameRingOwner o;
     KPPU& k = o.ppu;

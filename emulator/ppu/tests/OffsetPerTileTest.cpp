@@ -252,6 +252,36 @@ TEST(OffsetPerTile, MosaicWithOffsetsStaysInItsSpans) {
     }
 }
 
+// The mosaic member reads both offset entries: BG3 entries with the layer's bit move a block's
+// tile column (row 0) or its map row (row 1). Mosaic size 2, BG1 unscrolled (its vertical scroll
+// is 1), H3 = 17: screen column c reads offset column c + 2.
+TEST(OffsetPerTile, MosaicMemberReadsTheOffsetEntries) {
+    struct Row {
+        const char* name;
+        bool vertical;
+    };
+    for (const Row row : {Row{"horizontal entries: column c + 16 (c + 2) / 8", false},
+                          Row{"vertical entries 0x2007: map row 1 on line 0", true}}) {
+        SCOPED_TRACE(row.name);
+        auto o = optScene(17);
+        KPPU& k = o->ppu;
+        k.nMosaicSize = 2;
+        if (row.vertical) {
+            std::vector<uint16_t> none(32, 0), vertical(32, 0x2007), row1(32, 0x0008);
+            writeVramWords(k, kBg3Map, none.data(), 32);
+            writeVramWords(k, kBg3Map + 32, vertical.data(), 32);
+            writeVramWords(k, 0x1000 + 32, row1.data(), 32); // BG1 map row 1: tile 8, colour 8
+        }
+        const TileLine line = drawOffset(k, KPPU::renderLine_12, 0);
+        for (int c = 0; c < 30; ++c) {
+            for (int x = 8 * c; x < 8 * c + 8; ++x) {
+                if (row.vertical) ASSERT_EQ(line.colour[x], 0x8000 | 8) << "x " << x;
+                else ASSERT_EQ(columnOf(line.colour[x]), (3 * c + 4) & 63) << "x " << x;
+            }
+        }
+    }
+}
+
 TEST(OffsetPerTile, EightBppMembers) {
     std::mt19937 rng(12);
     auto owner = makePoweredOn();

@@ -1,5 +1,7 @@
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "emulator/ppu/KPPU.h"
 #include "emulator/ppu/TitleSettings.h"
 #include "emulator/ppu/tests/PpuTestSupport.h"
+#include "emulator/ppu/tests/ReferenceRenderer.h"
 
 namespace KMRD::test {
 namespace {
@@ -169,16 +172,152 @@ TEST(StateLoad, MidFrameStateSaverTitleMovesToAFreshBuffer) {
 }
 
 TEST(StateLoad, StateSaverKeepsValidCursorsForOtherTitles) {
-    auto owner = makePoweredOn();
-    KPPU& k = owner->ppu;
-    k.pCurFrame = &k.aFrames[3];
-    k.pNextLine256 = k.aFrames[3].pPixels + 256 * 7;
-    k.mainScreen.pOut = k.aFrames[3].pPixels + 256 * 9;
-    k.pNextLine512 = k.aFrames[3].pPixels + 239 * 512;
-    KPPU::afterStateLoad(k, KPPU::StateSource::StateSaver);
-    EXPECT_EQ(k.pCurFrame, &k.aFrames[3]);
-    EXPECT_EQ(k.pNextLine256, k.aFrames[3].pPixels + 256 * 7);
-    EXPECT_EQ(k.mainScreen.pOut, k.aFrames[3].pPixels + 256 * 9);
+    // The main line pointer stands where the loaded counters put it: kept when it agrees, derived
+    // from the counters and the cursor of the other width when it does not.
+    struct Row {
+        const char* name;
+        uint8_t state;
+        int rendered;
+        int next256Line, next512Line, outEntries; // 256-entry lines, 512-entry lines, entries
+        int expectedOutEntries;
+    };
+    const Row rows[] = {
+        {"256-pixel pointer that agrees", 1, 9, 7, 239, 9 * 256, 9 * 256},
+        {"256-pixel pointer two lines off", 1, 9, 7, 239, 11 * 256, 9 * 256},
+        {"256-pixel lines after 3 wide ones", 1, 9, 7, 236, 0, 6 * 256},
+        {"512-pixel lines after 7 narrow ones", 2, 9, 7, 239, 0, (239 - 2) * 512},
+        {"narrow cursor past the drawn lines counts none", 2, 9, 20, 239, 0, (239 - 9) * 512},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto owner = makePoweredOn();
+        KPPU& k = owner->ppu;
+        uint16_t* pixels = k.aFrames[3].pPixels;
+        k.pCurFrame = &k.aFrames[3];
+        k.nRenderState = row.state;
+        k.nLineStep = row.state == 1 ? 256 : -512;
+        k.nRenderedLine = k.nTargetLine = static_cast<int16_t>(row.rendered);
+        k.pNextLine256 = pixels + 256 * row.next256Line;
+        k.pNextLine512 = pixels + 512 * row.next512Line;
+        k.mainScreen.pOut = pixels + row.outEntries;
+        KPPU::afterStateLoad(k, KPPU::StateSource::StateSaver);
+        EXPECT_EQ(k.pCurFrame, &k.aFrames[3]);
+        EXPECT_EQ(k.pNextLine256, pixels + 256 * row.next256Line);
+        EXPECT_EQ(k.pNextLine512, pixels + 512 * row.next512Line);
+        EXPECT_EQ(k.mainScreen.pOut - pixels, row.expectedOutEntries);
+    }
+}
+
+// The stream holds no main line pointer: the load pairs the pointer of the run before it with the
+// loaded render state. Where the two disagree, the pending lines still render inside the current
+// buffer and its neighbours keep every byte, their pointers and complete flags included.
+TEST(StateLoad, StateSaverLoadRendersThePendingLinesInsideTheBuffer) {
+    struct Row {
+        const char* name;
+        int liveOutEntries; // the run's pointer, entries from buffer 2's pixel start
+        uint8_t mode;        // BG mode of the loaded state
+        KPPU::RenderLinesFn renderer;
+        int target;
+        int expectedOutEntries; // after the frame's 224 lines
+    };
+    const Row rows[] = {
+        {"256-pixel pointer 100 lines down, loaded 512-pixel lines 0-200", 100 * 256, 5, KPPU::renderLines2, 200,
+         (239 - 224) * 512},
+        {"interlaced pointer at line 479, loaded 256-pixel lines 0-224", 479 * 512, 1, KPPU::renderLines1, 224,
+         224 * 256},
+    };
+    for (const Row& row : rows)
+        for (uint8_t forcedBlank : {0, 1}) {
+            SCOPED_TRACE(std::string(row.name) + (forcedBlank ? ", forced blank" : ""));
+            auto owner = makePoweredOn();
+            KPPU& k = owner->ppu;
+            writeRegister(k, 0x00, 0x0F);
+            writeRegister(k, 0x05, row.mode);
+            writeRegister(k, 0x2C, 0x01);
+            for (int i : {1, 3}) {
+                std::memset(k.aFrames[i].aPixelArea, 0x5A, sizeof k.aFrames[i].aPixelArea);
+                k.aFrames[i].bComplete = 1;
+            }
+            KPPU::FrameBuffer& frame = k.aFrames[2];
+            uint16_t* const pixels = frame.pPixels;
+            // The run before the load.
+            k.pCurFrame = &frame;
+            k.mainScreen.pOut = pixels + row.liveOutEntries;
+            // The loaded state.
+            k.bInterlace = 0;
+            k.bForcedBlank = forcedBlank;
+            k.nRenderedLine = 0;
+            k.nTargetLine = static_cast<int16_t>(row.target);
+            k.nLastRunLine = 0;
+            k.pNextLine256 = pixels;
+            k.pNextLine512 = pixels + 239 * 512;
+            k.pRenderLines = row.renderer;
+            const auto bytesOf = [](const KPPU::FrameBuffer& f) {
+                const auto* p = reinterpret_cast<const uint8_t*>(&f);
+                return std::vector<uint8_t>(p, p + sizeof f);
+            };
+            const std::vector<uint8_t> before1 = bytesOf(k.aFrames[1]), before3 = bytesOf(k.aFrames[3]);
+
+            KPPU::afterStateLoad(k, KPPU::StateSource::StateSaver);
+            ASSERT_EQ(k.pRenderLines, row.renderer);
+            KPPU::renderPending(k);
+            KPPU::flushLines(k);
+
+            EXPECT_TRUE(bytesOf(k.aFrames[1]) == before1) << "buffer 1 changed";
+            EXPECT_TRUE(bytesOf(k.aFrames[3]) == before3) << "buffer 3 changed";
+            EXPECT_EQ(frame.pPixels, pixels);
+            EXPECT_EQ(frame.bComplete, 1);
+            EXPECT_EQ(k.mainScreen.pOut - pixels, row.expectedOutEntries);
+            if (forcedBlank) {
+                const uint16_t* firstLine = row.mode == 5 ? pixels + 239 * 512 : pixels;
+                EXPECT_EQ(firstLine[0], 0x8000);
+            }
+        }
+}
+
+// Scrolls and masks from a state file (both formats): the masks follow the layer's kind, the
+// scrolls the offsets, as a register write derives them; a frame of renderer 4 over the layer then
+// reads only inside the column table and the tile map.
+TEST(StateLoad, LoadedScrollsAndMasksFollowTheLayerKind) {
+    struct Row {
+        const char* name;
+        uint8_t mode; // $2105
+        uint16_t offset, mask; // loaded BG1 offsets (both) and masks (both); the scrolls 0x300
+        uint16_t expectedMask;
+        int16_t expectedScrollX, expectedScrollY;
+    };
+    const Row rows[] = {
+        {"8x8 tiles, mask 0xFFFF", 0x01, 0x300, 0xFFFF, 0x1FF, 0x100, 0x101},
+        {"8x8 tiles, mask 0x3FF", 0x01, 0x3FF, 0x3FF, 0x1FF, 0x1FF, 0x000},
+        {"16x16 tiles, mask 0xFFFF", 0x11, 0x300, 0xFFFF, 0x1FF, 0x100, 0x101},
+        {"16x16 tiles keep mask 0x3FF", 0x11, 0x300, 0x3FF, 0x3FF, 0x300, 0x301},
+        {"mode 7", 0x07, 0x300, 0xFFFF, 0x1FFF, 0x300, 0x301},
+    };
+    std::mt19937 random(161);
+    for (const Row& row : rows)
+        for (auto source : {KPPU::StateSource::QuickSave, KPPU::StateSource::StateSaver}) {
+            SCOPED_TRACE(std::string(row.name) + (source == KPPU::StateSource::QuickSave ? ", quick save" : ", state saver"));
+            auto owner = makePoweredOn();
+            KPPU& k = owner->ppu;
+            randomMemories(k, random);
+            writeRegister(k, 0x00, 0x0F);
+            writeRegister(k, 0x05, row.mode);
+            writeRegister(k, 0x07, 0x13); // BG1 map 64 x 64
+            writeRegister(k, 0x2C, 0x01);
+            KPPU::LayerState& bg1 = k.layers[0];
+            bg1.nHofs = bg1.nVofs = row.offset;
+            bg1.nScrollX = bg1.nScrollY = 0x300;
+            bg1.nHMask = bg1.nVMask = row.mask;
+            KPPU::afterStateLoad(k, source);
+            EXPECT_EQ(bg1.nHMask, row.expectedMask);
+            EXPECT_EQ(bg1.nVMask, row.expectedMask);
+            EXPECT_EQ(bg1.nScrollX, row.expectedScrollX);
+            EXPECT_EQ(bg1.nScrollY, row.expectedScrollY);
+            if (row.mode != 0x07) {
+                ASSERT_EQ(k.pRenderLines, KPPU::renderLines4);
+            }
+            KPPU::flushLines(k);
+        }
 }
 
 } // namespace

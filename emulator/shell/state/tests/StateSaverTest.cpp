@@ -9,6 +9,7 @@
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/MachineSnapshot.h"
+#include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
 #include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/state/tests/StateTestSupport.h"
@@ -311,6 +312,51 @@ TEST_F(StateSaver, RefusedLayerRendererKind) {
     redigest(good);
     ASSERT_TRUE(Read(2, s, good.data(), uint32_t(good.size())));
     EXPECT_NE(s.ppu.subScreen.apRenderer[0], nullptr);
+}
+
+// BG1 in mode 1 (8 x 8 tiles, mask 0x1FF) saved with offsets and scrolls 0x300 and masks 0xFFFF:
+// the load derives the mask from the layer's kind and the scrolls from the offsets, and the frames
+// after it draw the layer (under AddressSanitizer, reading nothing past its tables).
+TEST_F(StateSaver, PictureUnitScrollsAndMasksInBothFormats) {
+    for (const bool quickSave : {true, false}) {
+        SCOPED_TRACE(quickSave ? "QuickSave" : "StateSaver");
+        ASSERT_NO_FATAL_FAILURE(loadFixture(LOADCHECK_IMAGE));
+        emu.RunFrame();
+        KMRD::System& s = machine();
+        s.write8(0, 0x2100, 0x0F);
+        s.write8(0, 0x2105, 0x01);
+        s.write8(0, 0x2107, 0x03); // BG1 map 64 x 64
+        s.write8(0, 0x212C, 0x01);
+        KMRD::KPPU::LayerState& bg1 = s.ppu.layers[0];
+        bg1.nHofs = bg1.nVofs = 0x300;
+        bg1.nScrollX = bg1.nScrollY = 0x300;
+        bg1.nHMask = bg1.nVMask = 0xFFFF;
+
+        std::vector<uint8_t> stream;
+        if (quickSave) {
+            stream.resize(quicksave::boundFor(s));
+            stream.resize(emu.SaveData(1, stream.data(), uint32_t(stream.size()), 0));
+        } else {
+            stream.resize(capacityFor(s));
+            stream.resize(WriteState(s, stream.data(), uint32_t(stream.size())));
+        }
+        ASSERT_FALSE(stream.empty());
+        bg1.nScrollX = bg1.nScrollY = 0;
+        bg1.nHMask = bg1.nVMask = 0x1FF;
+        if (quickSave) {
+            ASSERT_EQ(emu.LoadData(1, stream.data(), uint32_t(stream.size()), 0, nullptr), stream.size());
+        } else {
+            ASSERT_TRUE(emu.LoadStateSaverData(stream.data(), uint32_t(stream.size()), 0));
+        }
+
+        EXPECT_EQ(bg1.nHMask, 0x1FF);
+        EXPECT_EQ(bg1.nVMask, 0x1FF);
+        EXPECT_EQ(bg1.nScrollX, 0x100);
+        EXPECT_EQ(bg1.nScrollY, 0x101);
+        for (int frame = 0; frame < 2; ++frame) emu.RunFrame();
+        KMRD::System::s_load = saved;
+        emu.Unload();
+    }
 }
 
 TEST_F(StateSaver, SnapshotWritesWhatTheLiveWriterWrites) {
