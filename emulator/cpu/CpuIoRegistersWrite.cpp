@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/KMRDEmu.h"
 
@@ -13,11 +14,6 @@ namespace KMRD {
 namespace {
 
 KMRD_controller* attachedController() { return KMRDEmuCore::s_instance ? KMRDEmuCore::s_instance->controller : nullptr; }
-
-// A run of general DMA can charge 65,537 accesses per channel; the counter is held below this
-// ceiling before each channel so that back-to-back 8-channel transfers never overflow it. The
-// events then work the excess off one per instruction.
-constexpr int32_t kCycleCeiling = 1 << 30;
 
 void holdInterrupts(System& sys, int32_t factor) {
     const int32_t w = System::s_load.mathHoldCount;

@@ -92,6 +92,9 @@ TEST_F(AcceleratorState, HostileStreams) {
         {"main CPU counter 0x80000000", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0x80000000)), false},
         {"main CPU counter -1", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0xFFFFFFFF)), true,
          [](KMRD::System& s) { EXPECT_EQ(s.cycles, -1); }},
+        // A frame that ends while a 64 KiB transfer's charge is still being worked off.
+        {"main CPU counter 0x8000000", kx1Patched(save, 0x4B0, 0, kx1BigEndian(0x8000000)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.cycles, 0x8000000); }},
         {"sound CPU counter 0x7FFFFFF0", kx1Patched(save, 0xF01, 0, kx1BigEndian(0x7FFFFFF0)), false},
         {"sound CPU counter 0x80000000", kx1Patched(save, 0xF01, 0, kx1BigEndian(0x80000000)), false},
         {"sound CPU counter -1", kx1Patched(save, 0xF01, 0, kx1BigEndian(0xFFFFFFFF)), true,
@@ -187,9 +190,12 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
         const char* what;
         std::vector<uint8_t> stream;
         bool loads;
+        std::function<void(KMRD::System&)> loaded = nullptr;
     } cases[] = {
         {"main CPU counter 0x7FFFFFF0", withValue(&s.cycles, int32_t(0x7FFFFFF0)), false},
         {"main CPU counter 0x80000000", withValue(&s.cycles, INT32_MIN), false},
+        {"main CPU counter 0x8000000 (a transfer's charge still pending)", withValue(&s.cycles, int32_t(0x8000000)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.cycles, 0x8000000); }},
         {"sound CPU counter 0x7FFFFFF0", withValue(&s.audio.cpu.cycles, int32_t(0x7FFFFFF0)), false},
         {"sound CPU counter 0x80000000", withValue(&s.audio.cpu.cycles, INT32_MIN), false},
         {"accelerator counter 0x7FFFFFF0", withValue(&s.kx1.cycles, int32_t(0x7FFFFFF0)), false},
@@ -206,7 +212,13 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
         {"accelerator window at the buffer's end", patched({{windows + 4, le(KMRD::System::kCartridgeRamCapacity)}}), false},
         {"another BW-RAM mask", patched({{windows + 8, le(0xFFFFFFFF)}}), false},
         {"width mode 7 with E = 0 and M = X = 1",
-         patched({{flags + 4, {1, 1}}, {flags + 8, {0}}, {flags + 13, {7}}}), true},
+         patched({{flags + 4, {1, 1}}, {flags + 8, {0}}, {flags + 13, {7}}}), true,
+         [](KMRD::System& s) {
+             EXPECT_EQ(s.kx1.flagE, 0);
+             EXPECT_EQ(s.kx1.widthMode, 2);
+             EXPECT_EQ(s.kx1.wideA, 0);
+             EXPECT_EQ(s.kx1.narrowIndex, 2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,10 +233,7 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
             for (int frame = 0; frame < 5; ++frame) emu.RunFrame();  // a hang here outlasts the test's time limit
             continue;
         }
-        EXPECT_EQ(s.kx1.flagE, 0);
-        EXPECT_EQ(s.kx1.widthMode, 2);
-        EXPECT_EQ(s.kx1.wideA, 0);
-        EXPECT_EQ(s.kx1.narrowIndex, 2);
+        c.loaded(s);
     }
 }
 
