@@ -55,6 +55,8 @@ void System::afterStateLoad(int quickSave, int padDirect) {
         kx1.kx1Window = blockOf(kx1.kx1Window);
     }
     recomputeAcceleratorModes(kx1);
+    // Neither format holds the program word's carry byte above PBR and PC: 0, as after any jump.
+    programCounter &= 0x00FFFFFFu;
     // Both processors' direct-page penalties follow the restored D; a stream's own are never used.
     recomputeDirectPenalties();
     recomputeAcceleratorPenalties(kx1);

@@ -106,8 +106,7 @@ extern "C" int lua_TilemapComponent_setTileGridSize(lua_State* state) {
     if (rows < 0) {
         luaL_argerror(state, 3, "negative grid size");
     }
-    const lua_Integer limit = TilemapComponent::kMaxTileCells;
-    if (columns > limit || rows > limit || (columns != 0 && rows > limit / columns)) {
+    if (!TilemapComponent::gridSizeAllowed(columns, rows)) {
         luaL_argerror(state, 3, "too many cells");
     }
     tilemap->setTileGridSize(static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows));

@@ -39,8 +39,7 @@ void TilemapComponent::setSpriteSheet(SpriteSheet* sheet) {
 }
 
 void TilemapComponent::setTileGridSize(std::int32_t width, std::int32_t height) {
-    if (width < 0 || height < 0 || width > kMaxTileCells || height > kMaxTileCells ||
-        (width != 0 && height > kMaxTileCells / width)) {
+    if (!gridSizeAllowed(width, height)) {
         return;
     }
     const auto newWidth = static_cast<std::size_t>(width);

@@ -17,6 +17,11 @@ class TilemapComponent final : public VisualComponent {
 public:
     // The most cells a grid may have (2 bytes each).
     static constexpr std::int64_t kMaxTileCells = 1 << 20;
+    // A size no side of which is negative, with at most kMaxTileCells cells.
+    static constexpr bool gridSizeAllowed(std::int64_t width, std::int64_t height) {
+        return width >= 0 && height >= 0 && width <= kMaxTileCells && height <= kMaxTileCells &&
+               (width == 0 || height <= kMaxTileCells / width);
+    }
 
     explicit TilemapComponent(COMPONENT_TYPE kind = COMPONENT_TYPE_TILEMAP) : VisualComponent(kind) {}
     ~TilemapComponent() override;

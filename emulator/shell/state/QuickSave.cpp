@@ -23,8 +23,6 @@ constexpr uint32_t kShortPayloadMax = 15;
 constexpr uint32_t kHostPageBytes = 4096;
 constexpr uint32_t kWindowBytes = 8192;  // a BW-RAM window of the accelerator
 constexpr uint32_t kQuickSaveRomTailPageStart = 2048;  // the ROM tail page starts this far before the ROM end
-constexpr uint16_t kProgramBankTag = 0x400;
-constexpr uint16_t kProgramCounterTag = 0x401;
 
 // Audio-unit rows whose value the check pass bounds (one element of the row's width).
 struct CheckedAudioRow {
@@ -558,7 +556,6 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     uint16_t lastTag = 0;
     uint64_t position = 0;
     bool padSeen = false;
-    bool programCounterSeen = false;
     MachineRows machineRows;
     uint16_t tag = 0;
     const auto fail = [&]() {
@@ -595,7 +592,6 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
                     !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
                     return fail();
                 noteMachineRow(machineRows, tag, stream + payload, uint32_t(length));
-                programCounterSeen |= tag == kProgramBankTag || tag == kProgramCounterTag;
                 pending.push_back({k, stream + payload, uint32_t(length)});
             }
             ++k;
@@ -608,8 +604,6 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     }
     if (!machineRowsComplete(machineRows)) return fail();
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
-    // The stream holds PBR and PC, not the carry byte above them: 0, as after any jump.
-    if (programCounterSeen) system.programCounter &= 0x00FFFFFFu;
     padRegistersSeen = padSeen;
     system.afterStateLoad(1, padSeen ? 1 : 0);
     return true;

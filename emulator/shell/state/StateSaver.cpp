@@ -609,10 +609,7 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
     Reader check{system, bases, version, false};
     if (!readBody(check, body)) return false;
     Reader apply{system, bases, version, true};
-    if (!readBody(apply, body)) return false;
-    // The stream holds PBR and PC, not the carry byte above them: 0, as after any jump.
-    system.programCounter &= 0x00FFFFFFu;
-    return true;
+    return readBody(apply, body);
 }
 
 bool Load(KMRD::System& system, const uint8_t* buffer, uint32_t length, uint32_t option) {

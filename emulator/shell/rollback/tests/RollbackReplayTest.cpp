@@ -52,17 +52,21 @@ protected:
         rollbackFrameEnd();
         return true;
     }
+    // Loads the picture-unit ports cartridge to record into `directory`, a snapshot every `period` frames.
+    void loadForRecording(const TemporaryDirectory& directory, uint32_t period) {
+        options.snapshotPeriod = period;
+        options.outputDirectory = directory.Path().string();
+        ASSERT_EQ(load(ppuPortsImage), 0) << output;
+        g_settings.emu = &emu;
+    }
+    const std::vector<uint8_t> ppuPortsImage = shell_test::readBinary(PPUPORTS_IMAGE);
     RollbackOptions options;
     SdlInput input;  // no pad: no replay control is pressed
 };
 
 TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
-    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
     TemporaryDirectory directory;
-    options.snapshotPeriod = 60;
-    options.outputDirectory = directory.Path().string();
-    ASSERT_EQ(load(image), 0) << output;
-    g_settings.emu = &emu;
+    ASSERT_NO_FATAL_FAILURE(loadForRecording(directory, 60));
     ASSERT_EQ(startRollbackSession(1), 0);
     g_inputLog.Begin();
     std::vector<uint32_t> firstPicture(512 * 240), picture(512 * 240);
@@ -78,7 +82,7 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
     g_rollbackRecorder.reset();
     g_settings.runMode.store(kRunModeFrame);
 
-    ASSERT_EQ(load(image), 0) << output;
+    ASSERT_EQ(load(ppuPortsImage), 0) << output;
     options.inputDirectory = directory.Path().string();
     g_settings.emu = &emu;
     ASSERT_EQ(startRollbackSession(2), 0);
@@ -100,12 +104,8 @@ TEST_F(RollbackReplay, ReplayReachesTheRecordedMachine) {
 // The six snapshots are sized when the recorder is made: segment starts copy into them and allocate
 // nothing, also once the ring has wrapped.
 TEST_F(RollbackReplay, SnapshotsAreSizedWhenTheRecorderIsMade) {
-    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
     TemporaryDirectory directory;
-    options.snapshotPeriod = 5;
-    options.outputDirectory = directory.Path().string();
-    ASSERT_EQ(load(image), 0) << output;
-    g_settings.emu = &emu;
+    ASSERT_NO_FATAL_FAILURE(loadForRecording(directory, 5));
     ASSERT_EQ(startRollbackSession(1), 0);
     RollbackRecorder& recorder = *g_rollbackRecorder;
     std::vector<const uint8_t*> storage;
@@ -124,12 +124,8 @@ TEST_F(RollbackReplay, SnapshotsAreSizedWhenTheRecorderIsMade) {
 
 // Without the memory for the snapshots the game runs without rollback, with one line in the log.
 TEST_F(RollbackReplay, NoMemoryForTheSnapshotsTurnsRollbackOff) {
-    const std::vector<uint8_t> image = shell_test::readBinary(PPUPORTS_IMAGE);
     TemporaryDirectory directory;
-    options.snapshotPeriod = 5;
-    options.outputDirectory = directory.Path().string();
-    ASSERT_EQ(load(image), 0) << output;
-    g_settings.emu = &emu;
+    ASSERT_NO_FATAL_FAILURE(loadForRecording(directory, 5));
     const auto reserve = rollbackseams::reserveSnapshot;
     static int reserved;
     reserved = 0;

@@ -290,19 +290,22 @@ TEST_F(AcceleratorState, BatterySaveIsTheWholeBwram) {
     EXPECT_EQ(std::memcmp(image.data() + kBatterySaveHeaderBytes, s.kx1.bwram, 32 * 1024), 0);
 }
 
+// The load fixture run by hand inside a test that walks several loads.
+struct LoadRun : LoadTest {
+    using LoadTest::emu;
+    using LoadTest::load;
+    using LoadTest::output;
+    using LoadTest::SetUp;
+    using LoadTest::TearDown;
+    void TestBody() override {}
+};
+
 } // namespace
 
 // The accelerator cartridge through the StateSaver: 300 frames, a stream, 300 frames hashed; a fresh
 // load of the stream gives the same 300 hashes, and one whose accelerator block lost its I-RAM does not.
 TEST(StateSaverFile, AcceleratorRoundTrip) {
-    struct Run : LoadTest {
-        using LoadTest::emu;
-        using LoadTest::load;
-        using LoadTest::output;
-        using LoadTest::SetUp;
-        using LoadTest::TearDown;
-        void TestBody() override {}
-    } run;
+    LoadRun run;
     run.SetUp();
     const std::vector<uint8_t> file = readBinary(KX1_TALLY_IMAGE);
     ASSERT_EQ(run.load(file), 0) << run.output;
@@ -380,17 +383,9 @@ std::vector<uint8_t> kx1FixtureAsTitle(uint16_t title) {
 // Streams of both formats with the accelerator's direct-page penalties or its counter replaced: each
 // is refused with the machine unchanged, or loaded with the penalties D gives; five frames follow.
 TEST(AcceleratorTitleStates, PenaltiesFollowDAndCountersAreBounded) {
-    struct Run : LoadTest {
-        using LoadTest::emu;
-        using LoadTest::load;
-        using LoadTest::output;
-        using LoadTest::SetUp;
-        using LoadTest::TearDown;
-        void TestBody() override {}
-    };
     for (const uint16_t title : {4382, 4255}) {
         SCOPED_TRACE(::testing::Message() << "title " << title);
-        Run run;
+        LoadRun run;
         run.SetUp();
         loadhooks::setRomPatchApplication(loadhooks::RomPatchApplication::CreateOnly);  // not this title's ROM
         const int32_t status = run.load(kx1FixtureAsTitle(title));
