@@ -46,8 +46,7 @@ bool DisplayControl::prepareDisplay(const std::string& dispDevPath, const std::s
     setDisplayResolution(framebufferPath, displayMode1280x720);
   } else {
     // A plain file stands in for the screen: it is 1280 x 720 and has no display driver.
-    fillFramebufferGeometry(framebufferRecord_, displayMode1280x720);
-    fbResolution_ = displayMode1280x720;
+    takeGeometryAsSet(displayMode1280x720);
   }
   setDisplayResolution(framebufferPath, splashResolution);
   return true;
@@ -144,11 +143,14 @@ void DisplayControl::applyDisplayResolution(const std::string& framebufferPath, 
     undo = switchOutputOff(held);
   }
 
-  // The record changes only with fbResolution: after a refused write both still describe the old geometry.
-  fb_var_screeninfo record = framebufferRecord_;
-  fillFramebufferGeometry(record, displayMode);
-  int descriptor = framebuffer_.open(framebufferPath, platform::FramebufferAccess::readWrite);
-  if (descriptor >= 0) {
+  if (!isFramebufferDevice(framebufferPath)) {
+    // A plain file has no geometry to write: it holds a picture of whatever size the mode gives.
+    takeGeometryAsSet(displayMode);
+  } else if (int descriptor = framebuffer_.open(framebufferPath, platform::FramebufferAccess::readWrite);
+             descriptor >= 0) {
+    // The record changes only with fbResolution: after a refused write both still describe the old geometry.
+    fb_var_screeninfo record = framebufferRecord_;
+    fillFramebufferGeometry(record, displayMode);
     if (framebuffer_.putVariableInfo(descriptor, record)) {
       framebufferRecord_ = record;
       fbResolution_ = displayMode;
@@ -160,6 +162,11 @@ void DisplayControl::applyDisplayResolution(const std::string& framebufferPath, 
     auto held = lock();
     switchOutputBackOn(held, undo);
   }
+}
+
+void DisplayControl::takeGeometryAsSet(std::int32_t displayMode) {
+  fillFramebufferGeometry(framebufferRecord_, displayMode);
+  fbResolution_ = displayMode;
 }
 
 bool DisplayControl::queryFramebufferMode(const std::string& framebufferPath) {

@@ -77,6 +77,8 @@ class DisplayControl {
   enum class Undo { nothing, lowerDepth };
 
   void applyDisplayResolution(const std::string& framebufferPath, std::int32_t displayMode, Query query);
+  // Record and fbResolution take a display mode's geometry without a request to the framebuffer.
+  void takeGeometryAsSet(std::int32_t displayMode);
   Undo switchOutputOff(const std::unique_lock<std::mutex>& held);
   void switchOutputBackOn(const std::unique_lock<std::mutex>& held, Undo undo);
   long sendRequest(platform::DisplayRequest request, platform::DisplayWord value = 0,

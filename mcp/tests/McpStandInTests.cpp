@@ -112,7 +112,9 @@ TEST(McpStandIns, SerialMarkerWithoutItsDeviceIsSkipped) {
     EXPECT_FALSE(fs::exists(folder / "missing")) << "the marker path must never be created";
 }
 
-TEST(McpStandIns, DevicePowerOffOfThisBuildLeavesAMarkerInsteadOfSignallingProcessOne) {
+// McpStandInForms: the device forms of a build with tamsel-mcp's stand-ins. A tree with its console form
+// does not register them (mcp/CMakeLists.txt).
+TEST(McpStandInForms, DevicePowerOffOfThisBuildLeavesAMarkerInsteadOfSignallingProcessOne) {
     Folder folder;
     const std::string marker = folder / "power-off";
     setenv("TAMSEL_POWER_OFF_MARKER", marker.c_str(), 1);
@@ -123,7 +125,7 @@ TEST(McpStandIns, DevicePowerOffOfThisBuildLeavesAMarkerInsteadOfSignallingProce
     EXPECT_EQ(readAll(marker), "power off\n");
 }
 
-TEST(McpStandIns, DevicePowerSwitchOfThisBuildCountsAsHeldWhereTheKeyboardTableSaysOff) {
+TEST(McpStandInForms, DevicePowerSwitchOfThisBuildCountsAsHeldWhereTheKeyboardTableSaysOff) {
     // SDL's keyboard table has no power key here: entry 102 reads as up.
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     ASSERT_NE(keys, nullptr);
@@ -155,7 +157,7 @@ TEST(McpStandIns, ClockScalesOnlyWhenAskedAndNeverToZero) {
 
 // The whole-console tests' time scale: only a plain factor from 1 to 1000 lengthens the waits; this
 // build reads it from TAMSEL_TIME_SCALE, and anything unusable there means real time.
-TEST(McpStandIns, TimeScaleOfTheEnvironmentOnlyLengthens) {
+TEST(McpStandInForms, TimeScaleOfTheEnvironmentOnlyLengthens) {
     const struct {
         const char* text;
         std::optional<double> scale;

@@ -43,7 +43,8 @@ std::string stackLimitLine(pid_t pid) {
     return "";
 }
 
-TEST(StackLimit, TamselMcpRunsWithTheLoweredLimit) {
+// McpProgram: runs the tamsel-mcp program, which a tree with its console form does not (mcp/CMakeLists.txt).
+TEST(McpProgram, RunsWithTheLoweredStackLimit) {
     mcp_test::TemporaryDirectory directory;
     const std::string program = mcp_test::testProgram("tamsel-mcp");
     const std::string script = directory.write("start.sh", "ulimit -s 8192\nexec " + program + " --config " +

@@ -212,7 +212,7 @@ TEST_F(DisplayResolution, FailedOutputRequestsLeaveTheCountAsItWas) {
   }
 }
 
-TEST_F(DisplayResolution, WithoutDisplayDeviceOnlyTheGeometryIsWritten) {
+TEST_F(DisplayResolution, PlainFileTakesTheGeometryWithoutRequests) {
   testing::TemporaryFolder folder;
   std::string plainFile = folder.file("fb.raw");
   testing::writeFile(plainFile, {});
@@ -225,8 +225,9 @@ TEST_F(DisplayResolution, WithoutDisplayDeviceOnlyTheGeometryIsWritten) {
   EXPECT_TRUE(driver.calls().empty()) << requestNames(driver.requests());
   EXPECT_FALSE(control.state().watchThreadRunning);
   EXPECT_EQ(framebuffer.getCount(), 0);  // the plain file is taken as 1280 x 720, not queried
-  ASSERT_EQ(framebuffer.puts().size(), 1u);
-  testing::expectModeGeometry(framebuffer.puts()[0], 1);
+  EXPECT_TRUE(framebuffer.puts().empty());  // and the splash mode's geometry as set
+  EXPECT_EQ(framebuffer.openCount(), 0);
+  EXPECT_EQ(control.state().fbResolution, 1);
   testing::expectModeGeometry(control.framebufferRecord(), 1);
 }
 

@@ -197,6 +197,44 @@ TEST(SplashImageOnDevices, ErrorScreenLeavesAPlainFramebufferFileIdenticalToTheP
   EXPECT_EQ(readFile(framebufferFile), picture);
 }
 
+// Start-up, error and shutdown pictures in the 720 x 480 splash mode, on the real device code: a plain file
+// takes each mode's geometry as set, so the picture of the mode is written into it.
+TEST(SplashImageOnDevices, PlainFramebufferFileTakesThePictureOfEachMode) {
+  struct Case {
+    const char* name;
+    bool prepared;  // the title-database step ran with splash mode 1
+  };
+  for (const Case& c : {Case{"after the display start", true}, Case{"without the display start", false}}) {
+    SCOPED_TRACE(c.name);
+    testing::TemporaryFolder folder;
+    const std::string framebufferFile = folder.file("fb.raw");
+    writeFile(framebufferFile, {1, 2, 3});
+    const auto small = makePicture(720, 480), large = makePicture(1280, 720);
+    const std::string smallPath = folder.file("small.lz4"), largePath = folder.file("large.lz4");
+    writeFile(smallPath, compressBlock(small));
+    writeFile(largePath, compressBlock(large));
+    platform::DeviceDisplayDriver driver;
+    platform::DeviceFramebufferDevice framebuffer;
+    DisplayControl control(driver, framebuffer);
+
+    if (c.prepared) {
+      ASSERT_TRUE(control.prepareDisplay(folder.file("disp"), framebufferFile, displayMode720x480));
+    }
+    control.setDisplayResolution(framebufferFile, displayMode720x480);
+    EXPECT_EQ(control.state().fbResolution, displayMode720x480);
+    EXPECT_EQ(control.showSplashImage(smallPath, framebufferFile), SplashResult::shown);
+    EXPECT_EQ(readFile(framebufferFile), small);
+    EXPECT_NE(control.showSplashImage(largePath, framebufferFile), SplashResult::shown);
+    EXPECT_EQ(readFile(framebufferFile), small) << "a picture of the other size leaves the file as it was";
+
+    control.setDisplayResolution(framebufferFile, displayMode1280x720);
+    EXPECT_EQ(control.showSplashImage(largePath, framebufferFile), SplashResult::shown);
+    EXPECT_EQ(readFile(framebufferFile), large);
+    EXPECT_EQ(control.state().dispFd, -1);
+    control.stopDisplayWatchThread();
+  }
+}
+
 TEST(SplashPicture, MutatedBlocksNeverDecodeWrongly) {
   constexpr std::size_t screenBytes = 96 * 40 * 4;
   auto picture = makePicture(96, 40);

@@ -149,7 +149,8 @@ template <class Filter> std::vector<std::vector<int32_t>> firstStageDifferences(
 TEST(TarzicPath, RedReductionsOneAndThreeOverTheClip) {
     compareOverClip<zund::Tarzic33, zund::Tarzic55>(256, {{3, 1}, {3, 3}}, 100);
     // Both paths run the same code for reductions 1 and 3, so the comparison cannot see them: each must
-    // also change the clip's pictures, and otherwise than reduction 2 and than each other.
+    // also change the clip's pictures, and otherwise than reduction 2 and than each other (their values:
+    // EachRedReductionByValueOverItsRows).
     const auto small = firstStageDifferences<zund::Tarzic33>(256, 100);
     const auto large = firstStageDifferences<zund::Tarzic55>(256, 100);
     for (const auto& [name, differing] : {std::pair{"3 x 3", small}, std::pair{"5 x 5", large}}) {
@@ -159,6 +160,105 @@ TEST(TarzicPath, RedReductionsOneAndThreeOverTheClip) {
         EXPECT_GE(differing[1][2], 0) << "reduction 1 against reduction 2";
         EXPECT_GE(differing[3][2], 0) << "reduction 3 against reduction 2";
         EXPECT_GE(differing[1][3], 0) << "reduction 1 against reduction 3";
+    }
+}
+
+// A fixed patch: columns cycle through four reddish colours and one that is not reddish.
+constexpr int32_t kPatchColours = 5;
+constexpr uint8_t kReddishPatch[kPatchColours][3] = {
+    {250, 8, 16}, {180, 0, 0}, {230, 32, 64}, {160, 20, 32}, {40, 200, 10}};
+constexpr int32_t kPatchBorderRows = 8;
+constexpr int32_t kPatchFixRows = 100;
+
+flashtest::Picture reddishPatch() {
+    flashtest::Picture picture(256, 224);
+    for (int32_t y = 0; y < picture.height; ++y)
+        for (int32_t x = 0; x < picture.width; ++x)
+            std::copy_n(kReddishPatch[x % kPatchColours], 3, picture.at(x, y));
+    return picture;
+}
+
+// The first stage of a filter with an 8-row border, reducing the first 100 active rows.
+template <class Filter>
+flashtest::Picture reducePatch(int32_t stage, uint8_t compensationOn, uint8_t redActive, uint8_t reddish,
+                               zund::PixelPath path) {
+    Filter* filter = create<Filter>();
+    flashtest::Picture picture = reddishPatch();
+    EXPECT_TRUE(filter->Configure(picture.width, picture.height, picture.width, kPatchBorderRows));
+    filter->firstStage = stage;
+    filter->fixRows = kPatchFixRows;
+    filter->compensationOn = compensationOn;
+    filter->redActive = redActive;
+    filter->reddish = reddish;
+    filter->runFirstStage(picture.data(), path);
+    zund::destroyTarzic(filter);
+    return picture;
+}
+
+// Each red reduction by value: the patch's colours worked out by hand from the reductions' formulas in the
+// first fixRows active rows, every other row untouched, and the whole picture untouched when any of the
+// three conditions is off.
+template <class Filter> void checkRedReductionsByValue() {
+    struct Row {
+        int32_t stage;
+        uint8_t reduced[kPatchColours][3];
+    };
+    const Row rows[] = {
+        // 1: in linear light (v / 255)^2.2, red = max(B . (r, g, b), 0) with B = (0.29, -0.6767155,
+        // -0.6767155); r - (0.7152 / det') red, g + (0.2126 / det') red, det' = 0.35127772; back as
+        // v^0.45454544 x 255. (250, 8, 16): linear (0.95737, 0.00049, 0.00226), red 0.27577, linear
+        // (0.39590, 0.16740), bytes 167.35, 113.16. (180, 0, 0): red 0.13477, 119.96, 81.62. (230, 32, 64):
+        // red 0.19174, 169.38, 99.61. (160, 20, 32): red 0.09447, 112.83, 71.45. Green above red: red 0.
+        {1, {{167, 113, 16}, {119, 81, 0}, {169, 99, 64}, {112, 71, 32}, {40, 200, 10}}},
+        // 2: k = 137, t = max(((r x 137) >> 8) - max(g, b), 0) added to green and blue: 250 -> 133,
+        // t 117; 180 -> 96, t 96; 230 -> 123, t 59; 160 -> 85, t 53; 40 -> 21, t 0.
+        {2, {{250, 125, 133}, {180, 96, 96}, {230, 91, 123}, {160, 73, 85}, {40, 200, 10}}},
+        // 3: l = trunc(r x 0.53252053), green and blue times max(l / max(g, b), 1): 250 -> 133, ratio
+        // 133 / 16 (66.5, 133); 180 -> 95 with m = 0 (95, 95); 230 -> 122, ratio 122 / 64 (61, 122);
+        // 160 -> 85, ratio 85 / 32 (53.1, 85); 40 -> 21, ratio 1.
+        {3, {{250, 66, 133}, {180, 95, 95}, {230, 61, 122}, {160, 53, 85}, {40, 200, 10}}},
+    };
+    struct Conditions {
+        uint8_t compensationOn, redActive, reddish;
+    };
+    flashtest::Picture input = reddishPatch();
+    const int32_t firstRow = kPatchBorderRows, endRow = kPatchBorderRows + kPatchFixRows;
+    for (const Row& row : rows) {
+        for (zund::PixelPath path : {zund::PixelPath::Vector, zund::PixelPath::Reference}) {
+            for (const Conditions& c :
+                 {Conditions{1, 1, 1}, Conditions{0, 1, 1}, Conditions{1, 0, 1}, Conditions{1, 1, 0}}) {
+                SCOPED_TRACE(testing::Message()
+                             << "reduction " << row.stage << ", compensation " << int(c.compensationOn)
+                             << ", red active " << int(c.redActive) << ", reddish " << int(c.reddish)
+                             << (path == zund::PixelPath::Vector ? ", vector" : ", reference"));
+                flashtest::Picture picture =
+                    reducePatch<Filter>(row.stage, c.compensationOn, c.redActive, c.reddish, path);
+                const bool reduces = c.compensationOn && c.redActive && c.reddish;
+                for (int32_t y :
+                     {0, firstRow - 1, firstRow, firstRow + 1, endRow - 1, endRow, input.height - 1}) {
+                    for (int32_t x : {0, 1, 2, 3, 4, 250, 251, 252, 253, 254, 255}) {
+                        const uint8_t* in = input.at(x, y);
+                        const uint8_t* out = picture.at(x, y);
+                        const uint8_t* want =
+                            reduces && y >= firstRow && y < endRow ? row.reduced[x % kPatchColours] : in;
+                        ASSERT_EQ(std::vector<int>(out, out + 4),
+                                  (std::vector<int>{want[0], want[1], want[2], 255}))
+                            << "pixel " << x << ", row " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(TarzicPath, EachRedReductionByValueOverItsRows) {
+    {
+        SCOPED_TRACE("3 x 3");
+        checkRedReductionsByValue<zund::Tarzic33>();
+    }
+    {
+        SCOPED_TRACE("5 x 5");
+        checkRedReductionsByValue<zund::Tarzic55>();
     }
 }
 
