@@ -75,7 +75,7 @@ public:
     uint32_t savedSelect;  // destination (bits 0-3) and source (4-7) kept between runs
     uint32_t ramAddress;   // address of the last RAM load or store (store back)
     uint32_t plotFlags;    // plot option bits 0-7, colour bits 16-23, stale marker bit 31
-    uint32_t cacheValid;   // bit n: cache line n ($3100 + 16n to + 15) runs for the cache base + 16n
+    uint32_t cacheValid;   // bit n: cache line n ($3100 + 16n to + 15) holds the bytes run at the cache base + 16n
     uint8_t* ramBank;
     uint8_t* ramBanks[4];
     uint8_t* romBanks[128];
