@@ -57,14 +57,10 @@ uint32_t RZP::noOperation(uint32_t) {
     return done();
 }
 
+// The same base keeps the lines: a program run from the cache may set it again.
 uint32_t RZP::cacheBase(uint32_t) {
     cacheBoostTest();
-    const uint16_t base = uint16_t(r[15] & 0xFFF0);
-    regs[0x3E] = uint8_t(base);
-    regs[0x3F] = uint8_t(base >> 8);
-    // The same base keeps the lines: a program run from the cache may set it again.
-    if (base != cacheStart) cacheValid = 0;
-    cacheStart = base;
+    moveWindow(programBank, uint16_t(r[15] & 0xFFF0));
     advance();
     return done();
 }

@@ -173,7 +173,6 @@ void RZP::unpack() {
     carry = (status & kStatusCarry) ? 1 : 0;
     overflow = (status & kStatusOverflow) ? 1 : 0;
     prefix = (savedSelect & 0xFF) | (status & (kPrefixMode | kPrefixPair));
-    cacheStart = uint16_t((regs[0x3E] | regs[0x3F] << 8) & 0xFFF0);
 }
 
 void RZP::pack() {
@@ -197,6 +196,7 @@ void RZP::run(int32_t steps) {
     // A run that resumes decodes with the mode bits it saved; within a run each handler names the
     // table of the next byte.
     uint32_t table = regs[0x31] & 3u;  // status bits 8-9
+    followWindow();
     if ((regs[0x3A] & kGrantBoth) != kGrantBoth) {
         runWithoutGrants(steps, table);
         return;
@@ -213,7 +213,6 @@ void RZP::run(int32_t steps) {
 
 // A run that cannot take its first step leaves the register file untouched.
 void RZP::runWithoutGrants(int32_t steps, uint32_t table) {
-    cacheStart = uint16_t((regs[0x3E] | regs[0x3F] << 8) & 0xFFF0);
     if (!mayStep(table, pipeline, uint16_t(regs[0x1E] | regs[0x1F] << 8))) return;
     unpack();
     do {
@@ -229,9 +228,7 @@ void RZP::runWithoutGrants(int32_t steps, uint32_t table) {
 bool RZP::mayStep(uint32_t table, uint32_t opcode, uint16_t pc) const {
     const uint8_t granted = regs[0x3A] & kGrantBoth;
     const uint8_t access = rzpAccess()[table][opcode];
-    const auto grantOf = [&](const uint8_t* bank) {
-        return bank == ramBanks[0] || bank == ramBanks[1] ? kGrantRam : kGrantRom;
-    };
+    const auto grantOf = [&](const uint8_t* bank) { return isRamBank(bank) ? kGrantRam : kGrantRom; };
     uint8_t needs = 0;
     if (access & kRzpTouchesRam) needs |= kGrantRam;
     if ((access & kRzpFlushesSpan) && spanEnd != kNoSpan) needs |= kGrantRam;

@@ -96,16 +96,13 @@ uint32_t RZP::romBankSelect(uint32_t) {
     return done();
 }
 
-// The byte after the long jump was fetched from the old bank and runs as the delay slot.
+// The byte after the long jump was fetched from the old bank and runs as the delay slot. The same
+// bank and line of the base keep the cache lines.
 uint32_t RZP::longJump(uint32_t opcode) {
     const uint32_t bank = r[opcode & 15] & 0x7Fu;
     const uint16_t target = source();
     regs[0x34] = uint8_t(bank);
-    programBank = romBanks[bank];
-    regs[0x3E] = uint8_t(target & 0xF0);
-    regs[0x3F] = uint8_t(target >> 8);
-    cacheStart = uint16_t(target & 0xFFF0);
-    cacheValid = 0;
+    moveWindow(romBanks[bank], uint16_t(target & 0xFFF0));
     advance();
     r[15] = target;
     return done();

@@ -31,7 +31,7 @@ RZP::RZP()
       ramBank(nullptr), ramBanks{}, romBanks{}, programBank(nullptr), romReadBank(0), ranThisSlice(0), budget(0), attachedBudget(0),
       rowKey(-1), screenHeight(0), rowBase{}, columnOffset{}, spanStart(0), spanEnd(kNoSpan), startBoostEnabled(0),
       startBoostActive(0), startBoostSaved(0), cacheBoostEnabled(0), cacheBoostCountdown(0), cacheBoostSaved(0),
-      prefix(0), r{}, result(1), carry(0), overflow(0), cacheStart(0),
+      prefix(0), r{}, result(1), carry(0), overflow(0), cacheStart(0), cacheFills(0),
       pixelWriter(&RZP::plotNothing), patternA{}, patternB{}, lowNibbleZero(0), pixelTableBuilds(0) {
     buildBankTables();
 }
@@ -67,7 +67,7 @@ void RZP::reset() {
 
 void RZP::writeRegister(uint16_t address, uint8_t value) {
     if (address < kRzpRegisterFirst || address >= kRzpRegisterEnd) return;
-    const bool wasRunning = regs[0x30] & kRzpRunningBit;
+    const uint16_t oldBase = windowBase();
     regs[address - kRzpRegisterFirst] = value;
     switch (address) {
         case 0x301F:  // R15 high byte: a start
@@ -78,23 +78,19 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
         case 0x3030:
             if (value & kRzpRunningBit) {
                 if (!ranThisSlice) runSliceNow();
-            } else if (wasRunning) {
-                // Stopping a running program empties the cache and puts its window back at 0; a write
-                // to a stopped coprocessor leaves both.
-                cacheValid = 0;
-                regs[0x3E] = regs[0x3F] = 0;
+            } else {
+                moveWindow(programBank, 0);  // stopped or idle: a start at 0 runs what the main CPU places
             }
             break;
         case 0x3034: {
-            // The marks name lines by their offset from the cache base: another bank's bytes are not cached.
-            uint8_t* const bank = romBanks[value & 0x7F];
-            if (bank != programBank) cacheValid = 0;
-            programBank = bank;
+            const uint8_t* const oldBank = programBank;
+            programBank = romBanks[value & 0x7F];
+            windowChanged(oldBank, oldBase);
             break;
         }
         case 0x303C: ramBank = ramBanks[value & 3]; break;
         case 0x303E:
-        case 0x303F: cacheValid = 0; break;  // the lines named offsets from the old base
+        case 0x303F: windowChanged(programBank, oldBase); break;
         default:
             // Writing a cache line's last byte marks the line valid.
             if (address >= kRzpRegisterFirst + kCacheFirst && (address & (kCacheLineBytes - 1)) == kCacheLineBytes - 1)
@@ -148,6 +144,25 @@ void RZP::runSliceBody() {
     run(int32_t(std::clamp<int64_t>(steps, INT32_MIN, INT32_MAX)));
     if ((regs[0x31] & kRzpInterruptBit) && !(regs[0x30] & kRzpRunningBit) && s_system != nullptr)
         s_system->raiseIrq(kIrqSource);
+}
+
+void RZP::followWindow() {
+    cacheStart = windowBase();
+    cacheFills = isRamBank(programBank) ? 0 : 1;
+}
+
+void RZP::windowChanged(const uint8_t* oldBank, uint16_t oldBase) {
+    followWindow();
+    if (programBank != oldBank || cacheStart != oldBase) cacheValid = 0;
+}
+
+void RZP::moveWindow(uint8_t* bank, uint16_t base) {
+    const uint8_t* const oldBank = programBank;
+    const uint16_t oldBase = windowBase();
+    programBank = bank;
+    regs[0x3E] = uint8_t(base);
+    regs[0x3F] = uint8_t(base >> 8);
+    windowChanged(oldBank, oldBase);
 }
 
 void RZP::selectRomBank(uint8_t value) {

@@ -3,19 +3,21 @@
 // slices of steps (one per instruction or prefix) at the end of every scanline. One object per
 // process, `g_rzp`; it takes part only while the load settings say the cartridge carries it.
 //
+// The cache rule. Fetches within 512 bytes of the 16-byte-aligned cache base ($303E-$303F) read the
+// cache memory ($3100-$32FF) where their line is marked; the main CPU marks a line by writing its last
+// byte, a fetch from a ROM bank by filling it (a RAM bank fills none). The marks are cleared exactly
+// when the program bank or the aligned base changes ($3034, $303E/$303F, cache-base instruction, long
+// jump); a $3030 write that leaves the running bit clear puts the base at 0.
+//
+// So RAM code the main CPU rewrites runs as written at the next start, and bytes it places in the
+// cache memory run instead of the program bank's until the window moves. The ROM and RAM grants
+// ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a program in the cache runs
+// without them, and a step that would touch ungranted memory waits for a later slice.
+//
 // The main CPU sees the 768-byte register file at $3000-$32FF. Between runs the registers, the
 // pending prefix and the fetched-ahead opcode live in `regs`, `savedSelect` and `pipeline`; a run
 // unpacks them once, executes through four 256-entry handler tables (one per instruction mode) and
 // packs them back, so a slice that ends anywhere continues exactly there.
-//
-// Instruction fetches whose address lies in the cache window (512 bytes from the cache base,
-// $303E-$303F) come from the cache memory ($3100-$32FF) once their 16-byte line is valid; a fetch
-// from a line not yet valid fills the whole line from the program bank first. The ROM and RAM grants
-// ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a program in the cache runs
-// without them, and a step that would touch ungranted memory waits for a later slice.
-//
-// The cache is not coherent with memory: RAM code the main CPU rewrites between two starts runs as
-// cached while the marks are kept, and a game stops the running program through $3030 to empty it.
 
 #include <cstdint>
 
@@ -73,7 +75,7 @@ public:
     uint32_t savedSelect;  // destination (bits 0-3) and source (4-7) kept between runs
     uint32_t ramAddress;   // address of the last RAM load or store (store back)
     uint32_t plotFlags;    // plot option bits 0-7, colour bits 16-23, stale marker bit 31
-    uint32_t cacheValid;   // bit n: cache line n (bytes $3100 + 16n to + 15) holds the program's bytes
+    uint32_t cacheValid;   // bit n: cache line n ($3100 + 16n to + 15) holds the bytes run at the cache base + 16n
     uint8_t* ramBank;
     uint8_t* ramBanks[4];
     uint8_t* romBanks[128];
@@ -103,7 +105,10 @@ public:
     uint32_t result;
     uint8_t carry;
     uint8_t overflow;
-    uint16_t cacheStart;  // the cache base ($303E-$303F, 16-byte aligned) for the length of a run
+    // For the length of a run: the cache base ($303E-$303F, 16-byte aligned) and whether fetches from
+    // the program bank fill cache lines (a ROM bank).
+    uint16_t cacheStart;
+    uint8_t cacheFills;
     PixelWriter pixelWriter;
     uint8_t patternA[4];
     uint8_t patternB[4];
@@ -237,6 +242,16 @@ private:
     bool mayStep(uint32_t table, uint32_t opcode, uint16_t pc) const;
     // Copies cache line `line` from the program bank and marks it valid.
     void fillCacheLine(uint32_t line);
+    // The cache base as $303E-$303F hold it, aligned to its line.
+    uint16_t windowBase() const { return uint16_t((regs[0x3E] | regs[0x3F] << 8) & 0xFFF0); }
+    bool isRamBank(const uint8_t* bank) const { return bank == ramBanks[0] || bank == ramBanks[1]; }
+    // cacheStart and cacheFills from the cache base and the program bank.
+    void followWindow();
+    // After the program bank or the cache base changed from `oldBank` and `oldBase`: the marks named
+    // lines of the old window, so a move clears them.
+    void windowChanged(const uint8_t* oldBank, uint16_t oldBase);
+    // The program bank and the cache base (aligned) set together, as the instructions do.
+    void moveWindow(uint8_t* bank, uint16_t base);
     // Speed aids keyed on titles and program addresses.
     void startBoostTest();
     void startBoostEnd();
@@ -262,13 +277,19 @@ public:
     }
     uint32_t zeroFlag() const { return uint16_t(result) == 0 ? 1u : 0u; }
     uint32_t signFlag() const { return (result >> 15 | result >> 16) & 1u; }
-    // The program byte at `address`: from the cache memory inside the cache window (a line not yet
-    // valid is filled first), else from the program bank.
+    // The program byte at `address`: from the cache memory for a valid line of the cache window (a
+    // line from a ROM bank is filled first), else from the program bank.
     uint8_t fetch(uint16_t address) {
         const uint32_t offset = uint16_t(address - cacheStart);
-        if (offset >= kCacheBytes) return programBank[address];
-        if (!(cacheValid >> (offset / kCacheLineBytes) & 1u)) fillCacheLine(offset / kCacheLineBytes);
-        return regs[kCacheFirst + offset];
+        if (offset < kCacheBytes) {
+            const uint32_t line = offset / kCacheLineBytes;
+            if (cacheValid >> line & 1u) return regs[kCacheFirst + offset];
+            if (cacheFills) {
+                fillCacheLine(line);
+                return regs[kCacheFirst + offset];
+            }
+        }
+        return programBank[address];
     }
     // One-byte instructions step R15 after reading their operands and before writing registers,
     // so that a write of R15 (a jump) lands as written.

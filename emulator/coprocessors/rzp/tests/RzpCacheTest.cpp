@@ -185,9 +185,16 @@ void startAt(uint8_t bank, uint16_t address) {
 // iwt r1,#$7FFF; stop; nop
 const std::vector<uint8_t> kSetR1 = {0xF1, 0xFF, 0x7F, 0x00, 0x01};
 
-// What the marks keep and what clears them, each row ending in a start: a kept line runs without
-// grants, a cleared one waits for the ROM with R1 untouched; a line of another bank never runs.
-TEST(RzpCache, MarksFollowTheProgramBankTheCacheBaseAndARealStop) {
+// iwt r1,#$1111; stop; nop and the same with $2222
+const std::vector<uint8_t> kSetR1To1111 = {0xF1, 0x11, 0x11, 0x00, 0x01};
+const std::vector<uint8_t> kSetR1To2222 = {0xF1, 0x22, 0x22, 0x00, 0x01};
+
+uint16_t windowBase() { return uint16_t(g_rzp.regs[0x3E] | g_rzp.regs[0x3F] << 8); }
+
+// The one rule of the window and the marks, each row ending in a start with neither grant unless it
+// says otherwise: a kept line runs, a cleared one waits for the ROM with R1 untouched, a line of
+// other bytes never runs.
+TEST(RzpCache, WindowAndMarksFollowOneRule) {
     struct Case {
         const char* what;
         std::function<void(RzpMachine&)> act;  // ends in a start
@@ -195,7 +202,7 @@ TEST(RzpCache, MarksFollowTheProgramBankTheCacheBaseAndARealStop) {
         uint16_t r1;
     };
     const Case cases[] = {
-        {"another bank's routine inside the window",
+        {"(a) another bank's routine inside the window",
          [](RzpMachine& m) {
              // cache; iwt r1,#$1111; stop; nop; iwt r1,#$3333; stop
              m.put(0x01, 0x8000, {0x02, 0xF1, 0x11, 0x11, 0x00, 0x01, 0xF1, 0x33, 0x33, 0x00, 0x01});
@@ -203,72 +210,133 @@ TEST(RzpCache, MarksFollowTheProgramBankTheCacheBaseAndARealStop) {
              ASSERT_FALSE(coprocessorRunning());
              ASSERT_EQ(fileRegister(1), 0x1111);
              ASSERT_EQ(g_rzp.cacheValid, 1u);
-             m.put(0x02, 0x8006, {0xF1, 0x22, 0x22, 0x00, 0x01});  // iwt r1,#$2222; stop
+             m.put(0x02, 0x8006, kSetR1To2222);
              startAt(0x02, 0x8006);
          },
          true, 0x2222},
-        {"a cached program that sets the cache base it runs from",
+        {"(b) a placed program that sets the cache base it runs from",
          [](RzpMachine&) {
              hostWrite(0x303A, 0x00);
              placeInCache({0x02, 0xF1, 0xFF, 0x7F, 0x00, 0x01});  // cache; iwt r1,#$7FFF; stop; nop
-             startAt(0x00, 0x0000);
+             startAtZero();
          },
          true, 0x7FFF},
-        // Stopped after its first two steps (nop, cache) with the window at $8000.
-        {"a stop through $3030 puts the window at 0",
+        {"(c) $3030 = 0 after a program that stopped by itself puts the window at 0",
          [](RzpMachine& m) {
-             m.put(0x00, 0x8000, {0x02, 0x01, 0x00});  // cache; nop; stop
-             g_rzp.budget = 2;
+             m.put(0x00, 0x8000, {0x02, 0x00, 0x01});  // cache; stop
              startAt(0x00, 0x8000);
-             ASSERT_TRUE(coprocessorRunning());
-             ASSERT_EQ(g_rzp.regs[0x3E] | g_rzp.regs[0x3F] << 8, 0x8000);
+             ASSERT_FALSE(coprocessorRunning());
+             ASSERT_EQ(windowBase(), 0x8000);
              hostWrite(0x3030, 0x00);
              hostWrite(0x303A, 0x00);
-             g_rzp.budget = 289;
              placeInCache(kSetR1);
-             startAt(0x00, 0x0000);
+             startAtZero();
          },
          true, 0x7FFF},
-        {"$3030 = 0 to an idle coprocessor keeps the lines",
+        {"(d) $3030 = 0 to the idle coprocessor with the window at 0 keeps the lines",
          [](RzpMachine&) {
              hostWrite(0x303A, 0x00);
              placeInCache(kSetR1);
              hostWrite(0x3030, 0x00);
-             startAt(0x00, 0x0000);
+             startAtZero();
          },
          true, 0x7FFF},
-        {"$3034 with the same bank keeps the lines",
+        {"(e) $3034 with the bank it holds keeps the lines",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x3034, 0x00);
+             startAtZero();
+         },
+         true, 0x7FFF},
+        {"(e) $3034 with the bank it holds above bit 7 keeps the lines",
          [](RzpMachine&) {
              hostWrite(0x303A, 0x00);
              placeInCache(kSetR1);
              hostWrite(0x3034, 0x80);
-             startAt(0x00, 0x0000);
+             startAtZero();
          },
          true, 0x7FFF},
         {"$3034 with another bank clears them",
          [](RzpMachine&) {
              hostWrite(0x303A, 0x00);
              placeInCache(kSetR1);
-             hostWrite(0x3034, 0x01);
              startAt(0x01, 0x0000);
          },
          false, 0},
-        {"a write of $303E clears them",
+        {"(f) RAM code the main CPU rewrote runs as written",
+         [](RzpMachine& m) {
+             m.put(0x70, 0x0000, kSetR1To1111);
+             startAt(0x70, 0x0000);
+             ASSERT_FALSE(coprocessorRunning());
+             ASSERT_EQ(fileRegister(1), 0x1111);
+             m.put(0x70, 0x0000, kSetR1To2222);
+             hostWrite(0x3030, 0x00);
+             startAtZero();
+         },
+         true, 0x2222},
+        {"(f) a line placed for a RAM bank runs instead of the RAM",
+         [](RzpMachine& m) {
+             hostWrite(0x303A, 0x00);
+             m.put(0x70, 0x0000, kSetR1To1111);
+             hostWrite(0x3034, 0x70);
+             placeInCache(kSetR1);
+             startAtZero();
+         },
+         true, 0x7FFF},
+        {"(g) $303E and $303F with the base they hold keep the lines",
          [](RzpMachine&) {
              hostWrite(0x303A, 0x00);
              placeInCache(kSetR1);
              hostWrite(0x303E, 0x00);
-             startAt(0x00, 0x0000);
+             hostWrite(0x303F, 0x00);
+             startAtZero();
          },
-         false, 0},
-        {"a write of $303F clears them",
+         true, 0x7FFF},
+        {"(g) $303E within the line of the base keeps the lines",
          [](RzpMachine&) {
              hostWrite(0x303A, 0x00);
              placeInCache(kSetR1);
-             hostWrite(0x303F, 0x00);
-             startAt(0x00, 0x0000);
+             hostWrite(0x303E, 0x05);
+             startAtZero();
+         },
+         true, 0x7FFF},
+        // Kept, the placed line would run at the new base.
+        {"(g) $303E and $303F with another base clear them",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x303E, 0x00);
+             hostWrite(0x303F, 0x80);
+             EXPECT_EQ(g_rzp.cacheValid, 0u);
+             startAt(0x00, 0x8000);
          },
          false, 0},
+        // Stopped after its first two steps (cache, nop) with the window at $8000.
+        {"$3030 = 0 to a running program puts the window at 0",
+         [](RzpMachine& m) {
+             m.put(0x00, 0x8000, {0x02, 0x01, 0x00});  // cache; nop; stop
+             g_rzp.budget = 2;
+             startAt(0x00, 0x8000);
+             ASSERT_TRUE(coprocessorRunning());
+             ASSERT_EQ(windowBase(), 0x8000);
+             hostWrite(0x3030, 0x00);
+             hostWrite(0x303A, 0x00);
+             g_rzp.budget = 289;
+             placeInCache(kSetR1);
+             startAtZero();
+         },
+         true, 0x7FFF},
+        // iwt r2,#0; iwt r4,#$000B; from r4; ljmp r2; nop (delay slot); stop (passed over); at $000B
+        // iwt r1,#$7FFF; stop; nop.
+        {"a placed program's long jump to its own bank and base runs on",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache({0xF2, 0x00, 0x00, 0xF4, 0x0B, 0x00, 0xB4, 0x3D, 0x9A, 0x01, 0x00, 0xF1, 0xFF, 0x7F,
+                           0x00, 0x01});
+             startAtZero();
+         },
+         true, 0x7FFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
