@@ -4,6 +4,7 @@
 
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ScriptScope.h"
 
 #include <algorithm>
 
@@ -130,6 +131,7 @@ zund::Result WorldNode::destroyChildren() {
 }
 
 zund::Result WorldNode::enterWorld() {
+    const ScriptScope scope;
     flags_ |= kInWorld;
     updateWorldZIndex();
     updateWorldColor();
@@ -140,7 +142,8 @@ zund::Result WorldNode::enterWorld() {
         }
     }
     // A start may add or remove (even destroy) components of this node: the walk goes over a copy and
-    // skips those no longer in the list; one added meanwhile was started by addComponent.
+    // skips those no longer in the list; one added meanwhile was started by addComponent. The scope keeps
+    // a destroyed one's memory, so no new component can take its address during the walk.
     const Vector<Component*> components = components_;
     for (Component* component : components) {
         if (!holds(component) || component->isInWorld()) {
@@ -158,6 +161,15 @@ zund::Result WorldNode::enterWorld() {
 }
 
 zund::Result WorldNode::leaveWorld() {
+    const ScriptScope scope;
+    // A component a stop attaches meanwhile is not started on the leaving node.
+    flags_ |= kLeavingWorld;
+    const zund::Result result = stopInWorld();
+    flags_ &= zund::IsSuccess(result) ? ~(kInWorld | kLeavingWorld) : ~kLeavingWorld;
+    return result;
+}
+
+zund::Result WorldNode::stopInWorld() {
     zund::Result result = stop();
     if (zund::IsFailure(result)) {
         return result;
@@ -182,7 +194,6 @@ zund::Result WorldNode::leaveWorld() {
             return result;
         }
     }
-    flags_ &= ~kInWorld;
     return 0;
 }
 
@@ -194,6 +205,7 @@ zund::Result WorldNode::addComponent(Component* component) {
     if (component->node_ != nullptr) {
         return kResultComponentAttached;
     }
+    const ScriptScope scope;
     const zund::Result result = component->onAttach(this);
     if (zund::IsFailure(result)) {
         return result;
@@ -201,19 +213,26 @@ zund::Result WorldNode::addComponent(Component* component) {
     component->setNodeActive(isActive());
     components_.push_back(component);
     component->node_ = this;
-    if (isInWorld() && !component->isInWorld() && zund::IsSuccess(component->start())) {
+    // The start may detach (or destroy) the component again: started only while still attached here.
+    if ((flags_ & (kInWorld | kLeavingWorld)) == kInWorld && !component->isInWorld() &&
+        zund::IsSuccess(component->start()) && component->node_ == this) {
         component->setStarted(true);
     }
     return 0;
 }
 
 zund::Result WorldNode::removeComponent(Component* component) {
-    const auto it = std::find(components_.begin(), components_.end(), component);
-    if (it == components_.end()) {
+    if (!holds(component)) {
         return kResultComponentNotAttached;
     }
+    const ScriptScope scope;
     if (component->isInWorld() && zund::IsSuccess(component->stop())) {
         component->setStarted(false);
+    }
+    // The stop may have detached it already.
+    const auto it = std::find(components_.begin(), components_.end(), component);
+    if (it == components_.end()) {
+        return 0;
     }
     component->node_ = nullptr;
     components_.erase(it);
@@ -345,9 +364,7 @@ void WorldNode::markDestroyed() {
 
 zund::Result destroyWorldNodeTree(WorldNode* node) {
     for (Component* component : node->components()) {
-        if (zund::IsSuccess(component->destroyScriptObject())) {
-            delete component;
-        }
+        destroyComponent(component);
     }
     WorldNode* child = node->firstChild();
     while (child != nullptr) {

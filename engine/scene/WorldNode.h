@@ -42,6 +42,9 @@ public:
     static constexpr std::uint32_t kVisible = 0x40;
     static constexpr std::uint32_t kAncestorsVisible = 0x80;
     static constexpr std::uint32_t kInitialFlags = 0xd8;
+    // While leaveWorld runs: still in the world for its hooks, but a component attached meanwhile is not
+    // started.
+    static constexpr std::uint32_t kLeavingWorld = 0x100;
 
     WorldNode() = default;
     // Gives the component array back and releases the Lua value; links and components are not touched.
@@ -143,8 +146,9 @@ public:
 
 private:
     bool isSelfOrAncestor(const WorldNode* node) const;
-    // Compares pointers only: the component may have been destroyed.
     bool holds(const Component* component) const;
+    // leaveWorld's steps: the node's stop, its started components' stops, the children.
+    zund::Result stopInWorld();
 
     std::uint32_t flags_ = kInitialFlags;
     Vector<Component*> components_;
