@@ -22,6 +22,8 @@ public:
     static constexpr std::uint32_t kStarted = 0x04;
     // Destroyed (destroyComponent): dead to scripts, its memory not given back yet.
     static constexpr std::uint32_t kDestroyed = 0x08;
+    // While its start or stop runs (WorldNode::runHook): neither is entered again for it.
+    static constexpr std::uint32_t kInHook = 0x10;
 
     explicit Component(COMPONENT_TYPE kind) : kind_(kind) {}
 

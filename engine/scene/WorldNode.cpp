@@ -80,7 +80,7 @@ zund::Result WorldNode::addChild(WorldNode* child) {
     } else {
         child->hideInHierarchy();
     }
-    if (isInWorld()) {
+    if (admitsToWorld()) {
         child->enterWorld();
     }
     return 0;
@@ -135,29 +135,39 @@ zund::Result WorldNode::enterWorld() {
     flags_ |= kInWorld;
     updateWorldZIndex();
     updateWorldColor();
-    for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    // A start may move or destroy nodes and components of this subtree, or take this node out of the world
+    // again: both walks go over copies, skip what is no longer here or already in, and end once this node
+    // is out. One added meanwhile was entered by addChild or started by addComponent. The scope keeps a
+    // destroyed component's memory, so no new one can take its address during the walk.
+    for (WorldNode* child : children()) {
+        if (!admitsToWorld()) {
+            return 0;
+        }
+        if (child->parent_ != this || child->isInWorld()) {
+            continue;
+        }
         const zund::Result result = child->enterWorld();
         if (zund::IsFailure(result)) {
             return result;
         }
     }
-    // A start may add or remove (even destroy) components of this node: the walk goes over a copy and
-    // skips those no longer in the list; one added meanwhile was started by addComponent. The scope keeps
-    // a destroyed one's memory, so no new component can take its address during the walk.
     const Vector<Component*> components = components_;
     for (Component* component : components) {
+        if (!admitsToWorld()) {
+            return 0;
+        }
         if (!holds(component) || component->isInWorld()) {
             continue;
         }
-        const zund::Result result = component->start();
+        const zund::Result result = runHook(component, &Component::start);
         if (zund::IsFailure(result)) {
             return result;
         }
-        if (holds(component)) {
+        if (holds(component) && admitsToWorld()) {
             component->setStarted(true);
         }
     }
-    return start();
+    return admitsToWorld() ? start() : 0;
 }
 
 zund::Result WorldNode::leaveWorld() {
@@ -174,13 +184,13 @@ zund::Result WorldNode::stopInWorld() {
     if (zund::IsFailure(result)) {
         return result;
     }
-    // As in enterWorld: a stop may change the component list.
+    // As in enterWorld: a stop may change the component list and the children.
     const Vector<Component*> components = components_;
     for (Component* component : components) {
         if (!holds(component) || !component->isInWorld()) {
             continue;
         }
-        result = component->stop();
+        result = runHook(component, &Component::stop);
         if (zund::IsFailure(result)) {
             return result;
         }
@@ -188,13 +198,34 @@ zund::Result WorldNode::stopInWorld() {
             component->setStarted(false);
         }
     }
-    for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    for (WorldNode* child : children()) {
+        if (child->parent_ != this || !child->isInWorld()) {
+            continue;
+        }
         result = child->leaveWorld();
         if (zund::IsFailure(result)) {
             return result;
         }
     }
     return 0;
+}
+
+Vector<WorldNode*> WorldNode::children() const {
+    Vector<WorldNode*> children;
+    for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+zund::Result WorldNode::runHook(Component* component, zund::Result (Component::*hook)()) {
+    if ((component->flags_ & Component::kInHook) != 0) {
+        return 0;
+    }
+    component->flags_ |= Component::kInHook;
+    const zund::Result result = (component->*hook)();
+    component->flags_ &= ~Component::kInHook;
+    return result;
 }
 
 bool WorldNode::holds(const Component* component) const {
@@ -214,8 +245,9 @@ zund::Result WorldNode::addComponent(Component* component) {
     components_.push_back(component);
     component->node_ = this;
     // The start may detach (or destroy) the component again: started only while still attached here.
-    if ((flags_ & (kInWorld | kLeavingWorld)) == kInWorld && !component->isInWorld() &&
-        zund::IsSuccess(component->start()) && component->node_ == this) {
+    // Re-attached by its own hook, it is started by the caller of that hook.
+    if (admitsToWorld() && !component->isInWorld() && (component->flags_ & Component::kInHook) == 0 &&
+        zund::IsSuccess(runHook(component, &Component::start)) && component->node_ == this) {
         component->setStarted(true);
     }
     return 0;
@@ -226,7 +258,7 @@ zund::Result WorldNode::removeComponent(Component* component) {
         return kResultComponentNotAttached;
     }
     const ScriptScope scope;
-    if (component->isInWorld() && zund::IsSuccess(component->stop())) {
+    if (component->isInWorld() && zund::IsSuccess(runHook(component, &Component::stop))) {
         component->setStarted(false);
     }
     // The stop may have detached it already.
@@ -234,6 +266,8 @@ zund::Result WorldNode::removeComponent(Component* component) {
     if (it == components_.end()) {
         return 0;
     }
+    // Detached, so out of the world, also when the removal came from inside its own hook (stop not run again).
+    component->setStarted(false);
     component->node_ = nullptr;
     components_.erase(it);
     return 0;

@@ -149,6 +149,13 @@ private:
     bool holds(const Component* component) const;
     // leaveWorld's steps: the node's stop, its started components' stops, the children.
     zund::Result stopInWorld();
+    // In the world and not leaving it: what joins the node now (a child, a component) enters the world.
+    bool admitsToWorld() const { return (flags_ & (kInWorld | kLeavingWorld)) == kInWorld; }
+    // The children as they are now, for walks that run scripts.
+    Vector<WorldNode*> children() const;
+    // A component's start or stop, unless one of them already runs for it (its own hook re-attaching or
+    // removing it): then nothing, and 0.
+    static zund::Result runHook(Component* component, zund::Result (Component::*hook)());
 
     std::uint32_t flags_ = kInitialFlags;
     Vector<Component*> components_;

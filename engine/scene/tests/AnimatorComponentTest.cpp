@@ -452,6 +452,17 @@ SelfDetaching = class(ScriptComponent)
 function SelfDetaching:start() self.worldNode:detachComponent(self) end
 AttachingOnStop = class(ScriptComponent)
 function AttachingOnStop:stop() if extra:getNode() == nil then self.worldNode:attachComponent(extra) end end
+DestroyingOnStop = class(ScriptComponent)
+function DestroyingOnStop:stop() stops = stops + 1; removeAndDestroyComponentFromNode(self.worldNode, self) end
+Reattaching = class(SpriteComponent)
+function Reattaching:start()
+    starts = starts + 1
+    local node = self.worldNode
+    node:detachComponent(self)
+    node:attachComponent(self)
+end
+Leaving = class(ScriptComponent)
+function Leaving:start() self.worldNode:detachFromWorld() end
 )";
 
 // A track at time 0 that calls the animated node's "kill".
@@ -540,6 +551,19 @@ TEST_F(ScriptHookRoads, HooksThatDestroyDetachOrAttachLeaveTheEngineSound) {
          "if #events == 1 then k:setSceneAnimation(pulse) end end",
          [&] { run("k:advanceCurrentTime(2.5)"); }, "table.concat(events, ' ') .. ' ' .. k:getCurrentTime()",
          "a@0.05 0"},
+        {"stop destroys itself: the stop runs once", "stops = 0; addNewScriptComponentToNode(n, 'DestroyingOnStop')",
+         [&] { run("n:detachFromWorld()"); }, "stops .. ' ' .. #n:getAllComponents()", "1 0"},
+        {"start detaches and re-attaches itself: started once, as its kind starts",
+         "starts = 0; r = SpriteComponent.create(Reattaching)", [&] { run("n:attachComponent(r)"); },
+         "starts .. ' ' .. tostring(r:isActive()) .. ' ' .. #n:getAllComponents()", "1 true 1"},
+        {"start takes its node out of the world: nothing after it starts",
+         "addNewScriptComponentToNode(m, 'Leaving'); later = SpriteComponent.create(); m:attachComponent(later)",
+         [&] { run("m:attachToWorld()"); }, "tostring(later:isActive())", "false"},
+        {"a child's start takes the child out of the world: its siblings still enter",
+         "c1 = WorldNode.create(); c2 = WorldNode.create(); m:addChildNode(c1); m:addChildNode(c2); "
+         "addNewScriptComponentToNode(c1, 'Leaving'); s2 = SpriteComponent.create(); c2:attachComponent(s2)",
+         [&] { run("m:attachToWorld()"); }, "tostring(s2:isActive()) .. ' ' .. tostring(c1:getParentNode())",
+         "true nil"},
     };
     for (const auto& row : roads) {
         run("n = WorldNode.create(); n:attachToWorld(); m = WorldNode.create()");
@@ -548,7 +572,7 @@ TEST_F(ScriptHookRoads, HooksThatDestroyDetachOrAttachLeaveTheEngineSound) {
         EXPECT_EQ(global(row.result), row.expected) << row.road;
         expectDrawListRunning(row.road);
         // The frame's destruction step takes both nodes and what they hold.
-        run("n:destroy(); m:destroy()");
+        run("n:destroy(); m:destroy(); if c1 then c1:destroy(); c1 = nil end");
         destroyMarkedNodes();
     }
 }
