@@ -1,5 +1,6 @@
 // A one-argument binding with its object check, Object.isInstanceOf, called from a Lua loop (goal: at most
-// 200 ns per call).
+// 200 ns per call). A second row reads a function field of an object's table from the engine side, as
+// the hooks and event deliveries do (LuaValue::getField, goal: at most 150 ns per read).
 #include "bench/dwen_lua_objects.h"
 
 #include <benchmark/benchmark.h>
@@ -35,5 +36,32 @@ void BM_ObjectIsInstanceOf(benchmark::State& benchmarkState) {
     dwen::bench::stopScripting();
 }
 BENCHMARK(BM_ObjectIsInstanceOf)->Unit(benchmark::kMillisecond);
+
+constexpr int kReadsPerIteration = 1000;
+
+void BM_GetFieldOfObjectTable(benchmark::State& benchmarkState) {
+    lua_State* state = dwen::bench::startScripting();
+    {
+        dwen::bench::BenchObject object;
+        object.createScriptObject();
+        object.bindScriptClass("WorldNode");
+        dwen::lua::setGlobal(state, "node", object.luaValue());
+        if (luaL_dostring(state, "function node.onAnimationEvent() end") != 0) {
+            benchmarkState.SkipWithError(lua_tostring(state, -1));
+        }
+        const dwen::LuaValue& table = object.luaValue();
+        benchgoal::atMost(benchmarkState, "ns_per_read", 150);
+        for (auto _ : benchmarkState) {
+            for (int i = 0; i < kReadsPerIteration; ++i) {
+                const dwen::LuaValue handler = table.getField("onAnimationEvent");
+                benchmark::DoNotOptimize(handler.type());
+            }
+        }
+        benchmarkState.counters["ns_per_read"] =
+            benchgoal::nanosecondsEach(static_cast<double>(benchmarkState.iterations()) * kReadsPerIteration);
+    }
+    dwen::bench::stopScripting();
+}
+BENCHMARK(BM_GetFieldOfObjectTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace

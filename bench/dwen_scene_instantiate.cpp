@@ -1,6 +1,7 @@
 // Scene instantiation: a loaded scene of 1,000 nodes (a root and 999 children) with 3,000 components (a
 // sprite, a texture and a script component per node, each with a script property) instantiated once per
-// iteration (goal: at most 20 ms); destroying the copy is not timed.
+// iteration (goal: at most 20 ms); destroying the copy is not timed. A second row has the instantiated
+// scene enter the world and leave it again (goal: at most 8 ms for both).
 #include "bench/dwen_lua_objects.h"
 #include "engine/resources/render/SamplerState.h"
 #include "engine/resources/render/SpriteBatcher.h"
@@ -50,27 +51,52 @@ std::string sceneFile() {
     return R"({"rootWorldNode": )" + node(0, children) + "}";
 }
 
-void BM_InstantiateScene(benchmark::State& state) {
-    dwen::bench::startScripting();
-    dwen::createFactoryRegistries();
-    dwen::createWorld();
-    dwen::gfx::createSamplerStates();
-    dwen::gfx::createSpriteBatcherObject();
-    if (dwen::registerVisualComponentFactories() != 0 || dwen::registerScriptComponentFactory() != 0 ||
-        dwen::registerComponentDescriptionFactories() != 0) {
-        state.SkipWithError("factories");
-        return;
+// The engine pieces a scene needs (scripting, factories, world, batcher) and the loaded scene; `ok` is false
+// when a piece failed (the benchmark then skips with `failure`).
+class LoadedScene {
+public:
+    LoadedScene() {
+        dwen::bench::startScripting();
+        dwen::createFactoryRegistries();
+        dwen::createWorld();
+        dwen::gfx::createSamplerStates();
+        dwen::gfx::createSpriteBatcherObject();
+        if (dwen::registerVisualComponentFactories() != 0 || dwen::registerScriptComponentFactory() != 0 ||
+            dwen::registerComponentDescriptionFactories() != 0) {
+            failure = "factories";
+            return;
+        }
+        const std::string text = sceneFile();
+        if (scene.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())) != 0 ||
+            scene.finishLoad() != 0) {
+            failure = "scene load";
+        }
     }
+    ~LoadedScene() {
+        scene.unload();
+        dwen::destroyWorld();
+        dwen::gfx::destroySpriteBatcher();
+        dwen::gfx::destroySamplerStates();
+        dwen::destroyFactoryRegistries();
+        dwen::bench::stopScripting();
+    }
+    LoadedScene(const LoadedScene&) = delete;
+    LoadedScene& operator=(const LoadedScene&) = delete;
+
     dwen::Scene scene;
-    const std::string text = sceneFile();
-    if (scene.loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())) != 0 || scene.finishLoad() != 0) {
-        state.SkipWithError("scene load");
+    const char* failure = nullptr;
+};
+
+void BM_InstantiateScene(benchmark::State& state) {
+    LoadedScene loaded;
+    if (loaded.failure != nullptr) {
+        state.SkipWithError(loaded.failure);
         return;
     }
     benchgoal::atMost(state, "ms", 20);
     for (auto _ : state) {
         dwen::WorldNode* root = nullptr;
-        if (scene.instantiate(&root) != 0) {
+        if (loaded.scene.instantiate(&root) != 0) {
             state.SkipWithError("instantiate");
             break;
         }
@@ -78,14 +104,26 @@ void BM_InstantiateScene(benchmark::State& state) {
         dwen::destroyWorldNodeTree(root);
         state.ResumeTiming();
     }
-    state.counters["descriptions"] = static_cast<double>(scene.descriptions().size());
-    scene.unload();
-    dwen::destroyWorld();
-    dwen::gfx::destroySpriteBatcher();
-    dwen::gfx::destroySamplerStates();
-    dwen::destroyFactoryRegistries();
-    dwen::bench::stopScripting();
+    state.counters["descriptions"] = static_cast<double>(loaded.scene.descriptions().size());
 }
 BENCHMARK(BM_InstantiateScene)->Unit(benchmark::kMillisecond);
+
+// The instantiated scene entering the world and leaving it again, once per iteration: every node and
+// component starts and stops (script hooks looked up, sprites and textures in and out of the draw list).
+void BM_SceneEntersAndLeavesTheWorld(benchmark::State& state) {
+    LoadedScene loaded;
+    dwen::WorldNode* root = nullptr;
+    if (loaded.failure != nullptr || loaded.scene.instantiate(&root) != 0 || root == nullptr) {
+        state.SkipWithError(loaded.failure != nullptr ? loaded.failure : "instantiate");
+        return;
+    }
+    benchgoal::atMost(state, "ms", 8);
+    for (auto _ : state) {
+        dwen::g_world->root.addChild(root);
+        dwen::g_world->root.removeChild(root);
+    }
+    dwen::destroyWorldNodeTree(root);
+}
+BENCHMARK(BM_SceneEntersAndLeavesTheWorld)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/lua/ScriptApi.h"
 #include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScriptScope.h"
 #include "engine/scene/WorldNode.h"
 #include "engine/scene/animation/SceneAnimation.h"
 
@@ -152,6 +153,8 @@ extern "C" int lua_AnimatorComponent_stop(lua_State* state) {
 
 extern "C" int lua_AnimatorComponent_replay(lua_State* state) {
     dwen::AnimatorComponent* animator = selfAnimator(state, 1);
+    // A track may destroy the animator: its memory is held until the flag is set.
+    const dwen::ScriptScope scope;
     animator->evaluateAll();
     animator->playing = true;
     return 0;

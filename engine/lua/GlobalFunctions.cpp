@@ -12,6 +12,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FactoryRegistry.h"
+#include "engine/scene/ScriptScope.h"
 #include "engine/scene/WorldNode.h"
 
 #include <memory>
@@ -80,13 +81,6 @@ Component* createComponentOfNumber(lua_Integer kind) {
         return nullptr;
     }
     return dwen::lua::createComponentOfKind(static_cast<dwen::COMPONENT_TYPE>(kind));
-}
-
-// Gives a component that could not be attached back to its pool.
-void destroyComponent(Component* component) {
-    if (zund::IsSuccess(component->destroyScriptObject())) {
-        delete component;
-    }
 }
 
 } // namespace
@@ -213,8 +207,10 @@ int lua_global_addNewComponentToNode(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
+    // The start may destroy the component: pushed while its memory is held (nil once destroyed).
+    const dwen::ScriptScope scope;
     if (zund::IsFailure(node->addComponent(component))) {
-        destroyComponent(component);
+        dwen::destroyComponent(component);
         lua_pushnil(state);
         return 1;
     }
@@ -233,8 +229,9 @@ int lua_global_addNewScriptComponentToNode(lua_State* state) {
     // Bound before attaching, so that the start an attachment to a node of the world gives runs the
     // script class's "start". An unknown class leaves a plain ScriptComponent.
     component->bindScriptClass(className);
+    const dwen::ScriptScope scope;
     if (zund::IsFailure(node->addComponent(component))) {
-        destroyComponent(component);
+        dwen::destroyComponent(component);
         lua_pushnil(state);
         return 1;
     }
@@ -250,9 +247,10 @@ int lua_global_removeAndDestroyComponentFromNode(lua_State* state) {
     if (component->node() != node) {
         return 0;
     }
-    // Detaching stops a started component.
+    // Detaching stops a started component, whose stop may destroy it first.
+    const dwen::ScriptScope scope;
     if (zund::IsSuccess(node->removeComponent(component))) {
-        destroyComponent(component);
+        dwen::destroyComponent(component);
     }
     return 0;
 }

@@ -145,8 +145,8 @@ zund::Result AnimatedSpriteComponent::createScriptObject() {
     return 0;
 }
 
-zund::Result AnimatedSpriteComponent::start() {
-    const zund::Result result = VisualComponent::start();
+zund::Result AnimatedSpriteComponent::onStart() {
+    const zund::Result result = VisualComponent::onStart();
     if (zund::IsFailure(result)) {
         return result;
     }

@@ -46,8 +46,8 @@ public:
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::ANIMATED_SPRITE; }
     // The visual table, then an empty state (animation released, frame 0, time 0, not looped).
     zund::Result createScriptObject() override;
-    // The visual start, then the current frame into the quad.
-    zund::Result start() override;
+    // The visual steps, then the current frame into the quad.
+    zund::Result onStart() override;
     void getSize(float* width, float* height) const override;
     bool containsPoint(float x, float y) const override;
     gfx::Texture* sortTexture() const override;

@@ -5,6 +5,7 @@
 #include "engine/scene/Factory.h"
 #include "engine/scene/FactoryRegistry.h"
 #include "engine/scene/PoolSizes.h"
+#include "engine/scene/ScriptScope.h"
 #include "engine/scene/WorldNode.h"
 #include "engine/scene/animation/AnimatablePropertyRegistry.h"
 #include "engine/scene/animation/SceneAnimation.h"
@@ -21,78 +22,41 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 // huge step cannot hold the frame.
 constexpr std::int32_t kMaxEventCycles = 8;
 
-// Instances point into their animation's tracks: they go first.
-void freeRetiredLists(Vector<PropertyAnimationInstanceBase*>& instances, Vector<SceneAnimation*>& animations) {
-    for (PropertyAnimationInstanceBase* instance : instances) {
-        destroyPropertyAnimationInstance(instance);
-    }
-    instances.clear();
-    for (SceneAnimation* animation : animations) {
-        Resource::release(animation);
-    }
-    animations.clear();
+void freeInstance(void* instance) {
+    destroyPropertyAnimationInstance(static_cast<PropertyAnimationInstanceBase*>(instance));
+}
+
+void releaseSceneAnimation(void* animation) {
+    Resource::release(static_cast<SceneAnimation*>(animation));
 }
 
 } // namespace
 
-// One pass that runs scripts (track setters, event handlers), on the stack. The outermost frees what was
-// retired meanwhile; an animator destroyed by such a script detaches its walks and leaves that to them.
+// One pass that runs scripts (track setters, event handlers), on the stack. Its scope keeps the animator,
+// and the instances and animation a script replaces, in memory until the outermost such call returns.
 class AnimatorComponent::Walk {
 public:
-    explicit Walk(AnimatorComponent& animator)
-        : animator_(&animator), outer_(animator.innermostWalk_), generation_(++animator.generation_) {
-        animator.innermostWalk_ = this;
-    }
-    ~Walk() {
-        if (animator_ == nullptr) {
-            freeRetiredLists(orphanInstances_, orphanAnimations_);
-            return;
-        }
-        animator_->innermostWalk_ = outer_;
-        if (outer_ == nullptr) {
-            animator_->freeRetired();
-        }
-    }
+    explicit Walk(AnimatorComponent& animator) : animator_(animator), generation_(++animator.generation_) {}
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    bool destroyed() const { return animator_ == nullptr; }
-    bool overtaken() const { return animator_ == nullptr || animator_->generation_ != generation_; }
+    // Another walk or a new set of instances (a new animation, a clear, the animator destroyed) started.
+    bool overtaken() const { return animator_.generation_ != generation_; }
 
 private:
-    friend class AnimatorComponent;
-
-    AnimatorComponent* animator_;
-    Walk* const outer_;
+    const ScriptScope scope_;
+    const AnimatorComponent& animator_;
     const std::uint32_t generation_;
-    // Given by a destroyed animator to its outermost walk.
-    Vector<PropertyAnimationInstanceBase*> orphanInstances_;
-    Vector<SceneAnimation*> orphanAnimations_;
 };
 
 AnimatorComponent::~AnimatorComponent() {
     destroyInstances();
     releaseAnimation();
-    if (innermostWalk_ != nullptr) {
-        Walk* outermost = innermostWalk_;
-        for (Walk* walk = innermostWalk_; walk != nullptr; walk = walk->outer_) {
-            walk->animator_ = nullptr;
-            outermost = walk;
-        }
-        outermost->orphanInstances_.swap(retiredInstances_);
-        outermost->orphanAnimations_.swap(retiredAnimations_);
-        innermostWalk_ = nullptr;
-    }
-    freeRetired();
 }
 
-zund::Result AnimatorComponent::start() {
-    const zund::Result result = Component::start();
-    if (zund::IsFailure(result)) {
-        return result;
-    }
+zund::Result AnimatorComponent::onStart() {
     resolveBindings();
-    return result;
+    return 0;
 }
 
 zund::Result AnimatorComponent::destroyScriptObject() {
@@ -102,31 +66,22 @@ zund::Result AnimatorComponent::destroyScriptObject() {
     return Component::destroyScriptObject();
 }
 
+// A walk may still be inside an instance or a track: both are freed once no script runs. Instances point
+// into their animation's tracks, and go first.
 void AnimatorComponent::destroyInstances() {
     ++generation_;
     ++replacements_;
-    if (innermostWalk_ != nullptr) {
-        retiredInstances_.insert(retiredInstances_.end(), instances_.begin(), instances_.end());
-    } else {
-        for (PropertyAnimationInstanceBase* instance : instances_) {
-            destroyPropertyAnimationInstance(instance);
-        }
+    for (PropertyAnimationInstanceBase* instance : instances_) {
+        freeAfterScripts(freeInstance, instance);
     }
     instances_.clear();
 }
 
 void AnimatorComponent::releaseAnimation() {
-    // A walk may still be inside one of its tracks.
-    if (innermostWalk_ != nullptr && animation_ != nullptr) {
-        retiredAnimations_.push_back(animation_);
-    } else {
-        Resource::release(animation_);
+    if (animation_ != nullptr) {
+        freeAfterScripts(releaseSceneAnimation, animation_);
     }
     animation_ = nullptr;
-}
-
-void AnimatorComponent::freeRetired() {
-    freeRetiredLists(retiredInstances_, retiredAnimations_);
 }
 
 float AnimatorComponent::duration() const {
@@ -199,17 +154,16 @@ void AnimatorComponent::advance(float dt) {
     const float from = currentTime_;
     const float to = from + dt;
     const Walk walk(*this);
+    // A track or an event handler may chain to another animation (or clear it), which then starts at time
+    // 0, playing, or destroy the animator: nothing more of this advance happens then.
     const std::uint32_t replacements = replacements_;
     setCurrentTime(to);
-    // A track may have destroyed the animator, or chained to another animation (or cleared it), which then
-    // starts at time 0, playing.
-    if (walk.destroyed() || replacements != replacements_) {
+    if (replacements != replacements_) {
         return;
     }
-    // False once a handler has destroyed the animator.
     const auto deliver = [&](float a, float b) {
         callEventHandlers(a, b);
-        return !walk.destroyed();
+        return replacements == replacements_;
     };
     if (!looped) {
         if ((dt > 0.0f && to > d) || (dt < 0.0f && to < 0.0f)) {
@@ -264,15 +218,14 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
     if (animation_ == nullptr || eventListener() == nullptr) {
         return;
     }
-    // A handler may replace the animation: the event list stays alive until the walk ends. It may also
-    // destroy the animator: then nothing of it is read again.
-    SceneAnimation* animation = animation_;
-    Resource::addRef(animation);
+    // A handler may replace the animation (or destroy the animator): no more of its events are delivered,
+    // and the walk's scope keeps the event list in memory until then.
     const Walk walk(*this);
-    const auto& events = animation->events();
+    const std::uint32_t replacements = replacements_;
+    const auto& events = animation_->events();
     const std::size_t count = events.size();
     if (from < to) {
-        for (std::size_t i = 0; i < count && !walk.destroyed(); ++i) {
+        for (std::size_t i = 0; i < count && replacements == replacements_; ++i) {
             const SceneAnimation::Event& event = events[i];
             if (from <= event.time && event.time < to) {
                 if (BaseScriptObject* listener = eventListener()) {
@@ -281,7 +234,7 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
             }
         }
     } else {
-        for (std::size_t i = count; i-- > 0 && !walk.destroyed();) {
+        for (std::size_t i = count; i-- > 0 && replacements == replacements_;) {
             const SceneAnimation::Event& event = events[i];
             if (to < event.time && event.time <= from) {
                 if (BaseScriptObject* listener = eventListener()) {
@@ -290,7 +243,6 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
             }
         }
     }
-    Resource::release(animation);
 }
 
 void AnimatorComponent::fireEvent(BaseScriptObject* listener, float time, Identifier name) {
@@ -377,7 +329,9 @@ void advanceAnimators(const ObjectPoolAllocator<AnimatorComponent>* pool, float 
     if (pool == nullptr) {
         return;
     }
-    // The successor is read first: event handlers may make animators, which join at the head.
+    // The successor is read first: event handlers may make animators, which join at the head. One they
+    // destroy stays in memory (and on the list) until the scope ends; it no longer runs.
+    const ScriptScope scope;
     for (AnimatorComponent* animator = pool->liveHead(); animator != nullptr;) {
         AnimatorComponent* next = ObjectPoolAllocator<AnimatorComponent>::nextLive(animator);
         if (animator->isRunning() && animator->playing) {

@@ -25,21 +25,22 @@ public:
     ~AnimatorComponent() override;
 
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::ANIMATOR; }
-    // The base start, then resolveBindings.
-    zund::Result start() override;
+    // Binds the instances.
+    zund::Result onStart() override;
     // Drops instances and animation (playing set again), then the base.
     zund::Result destroyScriptObject() override;
 
-    // New instances (none for null), time 0, playing; bound at once when started. During an evaluation the
-    // old instances and animation are retired until the outermost walk ends.
+    // New instances (none for null), time 0, playing; bound at once when started. The old instances and
+    // animation are freed once no script runs (ScriptScope).
     void setSceneAnimation(SceneAnimation* animation);
     // Wrapped into [0, duration] when looped, clamped otherwise (a time that is not finite is 0); every
     // instance evaluated there. A setter that replaces the animation or starts another walk ends this one.
     void setCurrentTime(float time);
     // Moves the clock by dt (either sign) and delivers the events passed over; a non-looped animation
-    // that runs off an end stops playing. Nothing more after a track replaced the animation.
+    // that runs off an end stops playing. Nothing more after a track or a handler replaced the animation.
     void advance(float dt);
-    // Events with from <= time < to in order, or (backwards) to < time <= from in reverse order.
+    // Events with from <= time < to in order, or (backwards) to < time <= from in reverse order; none
+    // after a handler replaced the animation.
     void callEventHandlers(float from, float to);
     void resolveBindings();
     // Rewind: time 0 (the duration when the speed is negative), every instance reset and evaluated.
@@ -62,25 +63,20 @@ public:
 private:
     // Track setters and event handlers run scripts that may replace the animation, rewind, set the time
     // again or destroy the animator: a walk stops when another walk or a new animation has started (or the
-    // animator is gone), and what it replaced is freed only once no walk runs.
+    // animator is gone).
     class Walk;
 
     void destroyInstances();
     void releaseAnimation();
-    void freeRetired();
     void fireEvent(BaseScriptObject* listener, float time, Identifier name);
 
     SceneAnimation* animation_ = nullptr;
     float currentTime_ = 0.0f;
     Vector<PropertyAnimationInstanceBase*> instances_;
-    // The innermost walk running; each links to the one it runs inside.
-    Walk* innermostWalk_ = nullptr;
     // Counts walks and replacements: a walk that sees it change has been overtaken.
     std::uint32_t generation_ = 0;
     // Counts instance sets dropped (a new animation, a clear, the script object destroyed).
     std::uint32_t replacements_ = 0;
-    Vector<PropertyAnimationInstanceBase*> retiredInstances_;
-    Vector<SceneAnimation*> retiredAnimations_;
     BaseScriptObject* listener_ = nullptr;
     std::int32_t listenerId_ = -1;
 };

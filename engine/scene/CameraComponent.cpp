@@ -30,11 +30,7 @@ CameraComponent::~CameraComponent() {
     Resource::release(renderTarget_);
 }
 
-zund::Result CameraComponent::start() {
-    const zund::Result result = Component::start();
-    if (zund::IsFailure(result)) {
-        return result;
-    }
+zund::Result CameraComponent::onStart() {
     return gfx::g_cameraList != nullptr ? gfx::g_cameraList->addCamera(this) : 0;
 }
 

@@ -22,8 +22,8 @@ public:
     ~CameraComponent() override;
 
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::CAMERA; }
-    // The base start, then the camera list.
-    zund::Result start() override;
+    // Joins the camera list.
+    zund::Result onStart() override;
     // Leaves the camera list, then the base stop.
     zund::Result stop() override;
 

@@ -17,11 +17,7 @@ ClickableComponent::~ClickableComponent() {
     }
 }
 
-zund::Result ClickableComponent::start() {
-    const zund::Result result = Component::start();
-    if (zund::IsFailure(result)) {
-        return result;
-    }
+zund::Result ClickableComponent::onStart() {
     updateWorldZIndex();
     if (g_clickableWorld != nullptr) {
         g_clickableWorld->add(this);

@@ -22,8 +22,8 @@ public:
     ~ClickableComponent() override;
 
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::CLICKABLE; }
-    // The base start, then the world z-index and the sorted list.
-    zund::Result start() override;
+    // The world z-index, then the sorted list.
+    zund::Result onStart() override;
     // Leaves the list, then the base stop.
     zund::Result stop() override;
     // Node world z-index (0 without a node) + layer; flags the list for a re-sort when started.

@@ -1,5 +1,6 @@
 #include "engine/scene/Component.h"
 
+#include "engine/scene/ScriptScope.h"
 #include "engine/scene/WorldNode.h"
 
 namespace dwen {
@@ -9,6 +10,15 @@ zund::Result Component::onAttach(WorldNode* node) {
         luaValue().setField("worldNode", node->luaValue());
     }
     return 0;
+}
+
+zund::Result Component::start() {
+    WorldNode* const node = node_;
+    const zund::Result result = BaseScriptObject::start();
+    if (zund::IsFailure(result) || node_ != node || (flags_ & (kStarted | kDestroyed)) != 0) {
+        return result;
+    }
+    return onStart();
 }
 
 // The one place the enabled and node-active bits change: a change of their conjunction is reported.
@@ -44,6 +54,14 @@ void Component::setEnabled(bool enabled) {
 
 void Component::setNodeActive(bool active) {
     setFlag(kNodeActive, active);
+}
+
+void destroyComponent(Component* component) {
+    if (component->isDestroyed() || zund::IsFailure(component->destroyScriptObject())) {
+        return;
+    }
+    component->flags_ |= Component::kDestroyed;
+    freeAfterScripts([](void* object) { delete static_cast<Component*>(object); }, component);
 }
 
 } // namespace dwen

@@ -20,6 +20,10 @@ public:
     static constexpr std::uint32_t kEnabled = 0x01;
     static constexpr std::uint32_t kNodeActive = 0x02;
     static constexpr std::uint32_t kStarted = 0x04;
+    // Destroyed (destroyComponent): dead to scripts, its memory not given back yet.
+    static constexpr std::uint32_t kDestroyed = 0x08;
+    // While its start or stop runs (WorldNode::runHook): neither is entered again for it.
+    static constexpr std::uint32_t kInHook = 0x10;
 
     explicit Component(COMPONENT_TYPE kind) : kind_(kind) {}
 
@@ -27,6 +31,11 @@ public:
     bool isInWorld() const override { return (flags_ & kStarted) != 0; }
     bool isActive() const override { return (flags_ & (kEnabled | kNodeActive)) == (kEnabled | kNodeActive); }
 
+    // The script hook, then the kind's own steps (onStart) unless the hook detached the component, destroyed
+    // it, or attached it again, which started it. Called by its node.
+    zund::Result start() override;
+    // The kind's start after the script hook, for a component still attached where it was.
+    virtual zund::Result onStart() { return 0; }
     // Sets the table's "worldNode" to the node's table.
     virtual zund::Result onAttach(WorldNode* node);
     virtual void updateWorldZIndex() {}
@@ -42,6 +51,7 @@ public:
     void setNodeActive(bool active);
 
     bool isSelfEnabled() const { return (flags_ & kEnabled) != 0; }
+    bool isDestroyed() const { return (flags_ & kDestroyed) != 0; }
     // Enabled, node active and started.
     bool isRunning() const { return (flags_ & (kEnabled | kNodeActive | kStarted)) == (kEnabled | kNodeActive | kStarted); }
 
@@ -51,6 +61,7 @@ public:
 
 private:
     friend class WorldNode;
+    friend void destroyComponent(Component* component);
 
     void setFlag(std::uint32_t flag, bool on);
     void setStarted(bool started) { started ? flags_ |= kStarted : flags_ &= ~kStarted; }
@@ -59,5 +70,10 @@ private:
     WorldNode* node_ = nullptr;
     COMPONENT_TYPE kind_;
 };
+
+// The one way a component dies (scripts, node destruction, pool clean-up): its script side goes at once, so
+// no registry, binding or isLive sees it again; the object and its pool memory go when no engine call that
+// may run scripts still holds it (ScriptScope). A component already destroyed is left as it is.
+void destroyComponent(Component* component);
 
 } // namespace dwen

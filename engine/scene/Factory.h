@@ -4,8 +4,10 @@
 #include "base/DynamicFreeListAllocator.h"
 #include "base/FreeListAllocator.h"
 #include "base/Result.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/ComponentType.h"
 #include "engine/scene/ObjectPoolAllocator.h"
+#include "engine/scene/ScriptScope.h"
 
 #include <cstdint>
 #include <new>
@@ -76,14 +78,9 @@ public:
     const A& chunkAllocator() const { return chunks_; }
 
 protected:
-    // Destroys the live objects newest first; `destroyScript` also drops their Lua side first.
-    void destroyLive(bool destroyScript) {
+    // Destroys the live objects newest first.
+    void destroyLive() {
         while (T* object = pool_.liveHead()) {
-            if constexpr (requires { object->destroyScriptObject(); }) {
-                if (destroyScript) {
-                    object->destroyScriptObject();
-                }
-            }
             object->~T();
             pool_.Free(object);
         }
@@ -94,13 +91,12 @@ protected:
     std::uint32_t elementCount_;
 };
 
-class Component;
 class ComponentDescription;
 class Resource;
 class ResourceMetaData;
 
-// Components are made with their kind and die with their Lua side. Every engine kind grows by chunks; a
-// fixed free list is possible for kinds that must not grow.
+// Components are made with their kind and die through destroyComponent. Every engine kind grows by chunks;
+// a fixed free list is possible for kinds that must not grow.
 template <class T, class A = zund::DynamicFreeListAllocator>
 class ComponentFactory final : public PooledFactory<Component, int, T, A> {
 public:
@@ -112,8 +108,14 @@ public:
             return new T();
         }
     }
+    // Runs outside every script, before the pool is released: the scope's end frees every component of the
+    // pool, also one a script destroyed before. Nothing is freed during the walk, so the successor holds.
     zund::Result destroyAllObjects() override {
-        this->destroyLive(true);
+        const ScriptScope scope;
+        for (T* object = this->pool_.liveHead(); object != nullptr;
+             object = ObjectPoolAllocator<T>::nextLive(object)) {
+            destroyComponent(object);
+        }
         return 0;
     }
 };
@@ -124,7 +126,7 @@ public:
     using PooledFactory<ComponentDescription, int, T, A>::PooledFactory;
     ComponentDescription* create() override { return new T(); }
     zund::Result destroyAllObjects() override {
-        this->destroyLive(false);
+        this->destroyLive();
         return 0;
     }
 };

@@ -68,7 +68,7 @@ Component* createComponent(COMPONENT_TYPE type) {
         return nullptr;
     }
     if (zund::IsFailure(component->createScriptObject())) {
-        delete component;
+        destroyComponent(component);
         return nullptr;
     }
     return component;

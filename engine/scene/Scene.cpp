@@ -9,6 +9,7 @@
 #include "engine/scene/JsonIdentifier.h"
 #include "engine/scene/ObjectPoolAllocator.h"
 #include "engine/scene/PoolSizes.h"
+#include "engine/scene/ScriptScope.h"
 #include "engine/scene/WorldNode.h"
 
 #include "base/DynamicFreeListAllocator.h"
@@ -200,7 +201,9 @@ zund::Result Scene::instantiate(WorldNode** root) {
     if (descriptions_.empty()) {
         return 0;
     }
-    // Each instantiation has its own list: a script run by one may instantiate the same scene again.
+    // Each instantiation has its own list: a script run by one may instantiate the same scene again. A
+    // script run by a description may also destroy a component the list still holds.
+    const ScriptScope scope;
     Vector<BaseScriptObject*> objects;
     objects.reserve(descriptions_.size());
     zund::Result result = 0;
@@ -223,14 +226,12 @@ zund::Result Scene::instantiate(WorldNode** root) {
             break;
         }
         if ((result = component->createScriptObject()) != 0) {
-            component->destroyScriptObject();
-            delete component;
+            destroyComponent(component);
             break;
         }
         auto* node = static_cast<WorldNode*>(objects[static_cast<std::size_t>(description->parentIndex)]);
         if ((result = node->addComponent(component)) != 0) {
-            component->destroyScriptObject();
-            delete component;
+            destroyComponent(component);
             break;
         }
         objects.push_back(component);

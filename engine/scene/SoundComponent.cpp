@@ -20,11 +20,7 @@ SoundComponent::~SoundComponent() {
     Resource::release(sound_);
 }
 
-zund::Result SoundComponent::start() {
-    const zund::Result result = Component::start();
-    if (zund::IsFailure(result)) {
-        return result;
-    }
+zund::Result SoundComponent::onStart() {
     createInstance();
     if (instance_ != nullptr) {
         setPositional(positional_);

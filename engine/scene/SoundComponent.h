@@ -21,8 +21,8 @@ public:
     ~SoundComponent() override;
 
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::SOUND; }
-    // The base start; then the instance, its positional state, and auto-play.
-    zund::Result start() override;
+    // The instance, its positional state, and auto-play.
+    zund::Result onStart() override;
     // Stops the voice with stop-when-disabled, releases the instance, then the base stop.
     zund::Result stop() override;
     // Becoming active with auto-play plays; becoming inactive with stop-when-disabled stops.

@@ -42,11 +42,7 @@ zund::Result VisualComponent::createScriptObject() {
     return 0;
 }
 
-zund::Result VisualComponent::start() {
-    const zund::Result result = Component::start();
-    if (zund::IsFailure(result)) {
-        return result;
-    }
+zund::Result VisualComponent::onStart() {
     updateWorldZIndex();
     updateWorldColor();
     if (gfx::g_spriteBatcher != nullptr && !listed_) {

@@ -36,8 +36,8 @@ public:
     BASE_OBJECT_TYPE getType() const override { return BASE_OBJECT_TYPE::VISUAL_COMPONENT; }
     // The base table, then the sampler record of the four settings.
     zund::Result createScriptObject() override;
-    // Script hook, world z-index and colour, then the draw-list entry at its upper bound.
-    zund::Result start() override;
+    // World z-index and colour, then the draw-list entry at its upper bound.
+    zund::Result onStart() override;
     // Script hook, then leaves the draw list.
     zund::Result stop() override;
     // Node's world z-index + layer; a started component moves to its new place.

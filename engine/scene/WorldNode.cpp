@@ -4,6 +4,7 @@
 
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ScriptScope.h"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ zund::Result WorldNode::addChild(WorldNode* child) {
     } else {
         child->hideInHierarchy();
     }
-    if (isInWorld()) {
+    if (admitsToWorld()) {
         child->enterWorld();
     }
     return 0;
@@ -130,45 +131,66 @@ zund::Result WorldNode::destroyChildren() {
 }
 
 zund::Result WorldNode::enterWorld() {
+    const ScriptScope scope;
     flags_ |= kInWorld;
     updateWorldZIndex();
     updateWorldColor();
-    for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    // A start may move or destroy nodes and components of this subtree, or take this node out of the world
+    // again: both walks go over copies, skip what is no longer here or already in, and end once this node
+    // is out. One added meanwhile was entered by addChild or started by addComponent. The scope keeps a
+    // destroyed component's memory, so no new one can take its address during the walk.
+    for (WorldNode* child : children()) {
+        if (!admitsToWorld()) {
+            return 0;
+        }
+        if (child->parent_ != this || child->isInWorld()) {
+            continue;
+        }
         const zund::Result result = child->enterWorld();
         if (zund::IsFailure(result)) {
             return result;
         }
     }
-    // A start may add or remove (even destroy) components of this node: the walk goes over a copy and
-    // skips those no longer in the list; one added meanwhile was started by addComponent.
     const Vector<Component*> components = components_;
     for (Component* component : components) {
+        if (!admitsToWorld()) {
+            return 0;
+        }
         if (!holds(component) || component->isInWorld()) {
             continue;
         }
-        const zund::Result result = component->start();
+        const zund::Result result = runHook(component, &Component::start);
         if (zund::IsFailure(result)) {
             return result;
         }
-        if (holds(component)) {
+        if (holds(component) && admitsToWorld()) {
             component->setStarted(true);
         }
     }
-    return start();
+    return admitsToWorld() ? start() : 0;
 }
 
 zund::Result WorldNode::leaveWorld() {
+    const ScriptScope scope;
+    // A component a stop attaches meanwhile is not started on the leaving node.
+    flags_ |= kLeavingWorld;
+    const zund::Result result = stopInWorld();
+    flags_ &= zund::IsSuccess(result) ? ~(kInWorld | kLeavingWorld) : ~kLeavingWorld;
+    return result;
+}
+
+zund::Result WorldNode::stopInWorld() {
     zund::Result result = stop();
     if (zund::IsFailure(result)) {
         return result;
     }
-    // As in enterWorld: a stop may change the component list.
+    // As in enterWorld: a stop may change the component list and the children.
     const Vector<Component*> components = components_;
     for (Component* component : components) {
         if (!holds(component) || !component->isInWorld()) {
             continue;
         }
-        result = component->stop();
+        result = runHook(component, &Component::stop);
         if (zund::IsFailure(result)) {
             return result;
         }
@@ -176,14 +198,34 @@ zund::Result WorldNode::leaveWorld() {
             component->setStarted(false);
         }
     }
-    for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    for (WorldNode* child : children()) {
+        if (child->parent_ != this || !child->isInWorld()) {
+            continue;
+        }
         result = child->leaveWorld();
         if (zund::IsFailure(result)) {
             return result;
         }
     }
-    flags_ &= ~kInWorld;
     return 0;
+}
+
+Vector<WorldNode*> WorldNode::children() const {
+    Vector<WorldNode*> children;
+    for (WorldNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+zund::Result WorldNode::runHook(Component* component, zund::Result (Component::*hook)()) {
+    if ((component->flags_ & Component::kInHook) != 0) {
+        return 0;
+    }
+    component->flags_ |= Component::kInHook;
+    const zund::Result result = (component->*hook)();
+    component->flags_ &= ~Component::kInHook;
+    return result;
 }
 
 bool WorldNode::holds(const Component* component) const {
@@ -194,6 +236,7 @@ zund::Result WorldNode::addComponent(Component* component) {
     if (component->node_ != nullptr) {
         return kResultComponentAttached;
     }
+    const ScriptScope scope;
     const zund::Result result = component->onAttach(this);
     if (zund::IsFailure(result)) {
         return result;
@@ -201,20 +244,30 @@ zund::Result WorldNode::addComponent(Component* component) {
     component->setNodeActive(isActive());
     components_.push_back(component);
     component->node_ = this;
-    if (isInWorld() && !component->isInWorld() && zund::IsSuccess(component->start())) {
+    // The start may detach (or destroy) the component again: started only while still attached here.
+    // Re-attached by its own hook, it is started by the caller of that hook.
+    if (admitsToWorld() && !component->isInWorld() && (component->flags_ & Component::kInHook) == 0 &&
+        zund::IsSuccess(runHook(component, &Component::start)) && component->node_ == this) {
         component->setStarted(true);
     }
     return 0;
 }
 
 zund::Result WorldNode::removeComponent(Component* component) {
-    const auto it = std::find(components_.begin(), components_.end(), component);
-    if (it == components_.end()) {
+    if (!holds(component)) {
         return kResultComponentNotAttached;
     }
-    if (component->isInWorld() && zund::IsSuccess(component->stop())) {
+    const ScriptScope scope;
+    if (component->isInWorld() && zund::IsSuccess(runHook(component, &Component::stop))) {
         component->setStarted(false);
     }
+    // The stop may have detached it already.
+    const auto it = std::find(components_.begin(), components_.end(), component);
+    if (it == components_.end()) {
+        return 0;
+    }
+    // Detached, so out of the world, also when the removal came from inside its own hook (stop not run again).
+    component->setStarted(false);
     component->node_ = nullptr;
     components_.erase(it);
     return 0;
@@ -345,9 +398,7 @@ void WorldNode::markDestroyed() {
 
 zund::Result destroyWorldNodeTree(WorldNode* node) {
     for (Component* component : node->components()) {
-        if (zund::IsSuccess(component->destroyScriptObject())) {
-            delete component;
-        }
+        destroyComponent(component);
     }
     WorldNode* child = node->firstChild();
     while (child != nullptr) {

@@ -42,6 +42,9 @@ public:
     static constexpr std::uint32_t kVisible = 0x40;
     static constexpr std::uint32_t kAncestorsVisible = 0x80;
     static constexpr std::uint32_t kInitialFlags = 0xd8;
+    // While leaveWorld runs: still in the world for its hooks, but a component attached meanwhile is not
+    // started.
+    static constexpr std::uint32_t kLeavingWorld = 0x100;
 
     WorldNode() = default;
     // Gives the component array back and releases the Lua value; links and components are not touched.
@@ -143,8 +146,16 @@ public:
 
 private:
     bool isSelfOrAncestor(const WorldNode* node) const;
-    // Compares pointers only: the component may have been destroyed.
     bool holds(const Component* component) const;
+    // leaveWorld's steps: the node's stop, its started components' stops, the children.
+    zund::Result stopInWorld();
+    // In the world and not leaving it: what joins the node now (a child, a component) enters the world.
+    bool admitsToWorld() const { return (flags_ & (kInWorld | kLeavingWorld)) == kInWorld; }
+    // The children as they are now, for walks that run scripts.
+    Vector<WorldNode*> children() const;
+    // A component's start or stop, unless one of them already runs for it (its own hook re-attaching or
+    // removing it): then nothing, and 0.
+    static zund::Result runHook(Component* component, zund::Result (Component::*hook)());
 
     std::uint32_t flags_ = kInitialFlags;
     Vector<Component*> components_;

@@ -2,7 +2,9 @@
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/lua/ObjectChecks.h"
 #include "engine/lua/ResourceChecks.h"
+#include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/render/SpriteBatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldNode.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -436,6 +439,166 @@ TEST_F(Animators, ScriptThatDestroysItsAnimatorEndsTheWalk) {
             EXPECT_EQ(x, 0.0f);
         }
     }
+}
+
+// Script classes whose hooks destroy, detach or attach components, for the roads below.
+const char* kHookClasses = R"(
+local function class(base) local c = setmetatable({}, {__index = base}) c.__index = c return c end
+SelfDestroying = class(ScriptComponent)
+function SelfDestroying:start() removeAndDestroyComponentFromNode(self.worldNode, self) end
+SelfDestroyingSprite = class(SpriteComponent)
+function SelfDestroyingSprite:start() removeAndDestroyComponentFromNode(self.worldNode, self) end
+SelfDetaching = class(ScriptComponent)
+function SelfDetaching:start() self.worldNode:detachComponent(self) end
+AttachingOnStop = class(ScriptComponent)
+function AttachingOnStop:stop() if extra:getNode() == nil then self.worldNode:attachComponent(extra) end end
+DestroyingOnStop = class(ScriptComponent)
+function DestroyingOnStop:stop() stops = stops + 1; removeAndDestroyComponentFromNode(self.worldNode, self) end
+Reattaching = class(SpriteComponent)
+function Reattaching:start()
+    starts = starts + 1
+    local node = self.worldNode
+    node:detachComponent(self)
+    node:attachComponent(self)
+end
+Leaving = class(ScriptComponent)
+function Leaving:start() self.worldNode:detachFromWorld() end
+)";
+
+// A track at time 0 that calls the animated node's "kill".
+const std::string kKillAtStart = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": [],
+    "scriptPropertySetter": "kill", "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]}]})";
+
+class ScriptHookRoads : public Animators {
+protected:
+    void SetUp() override {
+        Animators::SetUp();
+        run(kHookClasses);
+    }
+    // The pointer behind a global object table (null once the object is destroyed).
+    template <class T> T* object(const char* name) {
+        lua_getglobal(state(), name);
+        lua_getfield(state(), -1, "_ptr");
+        void* pointer = lua_touserdata(state(), -1);
+        lua_pop(state(), 2);
+        return static_cast<T*>(pointer);
+    }
+    // Every drawn component is alive, started and on a node of the world.
+    void expectDrawListRunning(const char* road) {
+        for (VisualComponent* entry : gfx::g_spriteBatcher->drawList.entries()) {
+            ASSERT_TRUE(g_scriptObjectRegistry->isLive(entry)) << road;
+            EXPECT_TRUE(entry->isInWorld()) << road;
+            EXPECT_TRUE(entry->node() != nullptr && entry->node()->isInWorld()) << road;
+        }
+    }
+};
+
+// Each road of a script hook (start, stop, an animation event, a track setter) that destroys, detaches or
+// attaches a component or an animator while engine code above the hook still holds it. Run under the
+// sanitizers: no road may touch freed memory, and none leaves a component started off the world.
+TEST_F(ScriptHookRoads, HooksThatDestroyDetachOrAttachLeaveTheEngineSound) {
+    SceneAnimation killing;
+    ASSERT_EQ(killing.loadFromMemory(kKillAtStart.data(), static_cast<std::uint32_t>(kKillAtStart.size())),
+              0u);
+    const struct {
+        const char* road;
+        const char* setUp; // n is a node in the world, m one outside it
+        std::function<void()> act;
+        const char* result; // a Lua expression
+        const char* expected;
+    } roads[] = {
+        {"start destroys itself: script component added to a node in the world", "",
+         [&] { run("c = addNewScriptComponentToNode(n, 'SelfDestroying')"); },
+         "tostring(c) .. ' ' .. #n:getAllComponents()", "nil 0"},
+        {"start destroys itself: script component, node entering the world",
+         "c = addNewScriptComponentToNode(m, 'SelfDestroying')", [&] { run("m:attachToWorld()"); },
+         "tostring(rawget(c, '_ptr')) .. ' ' .. #m:getAllComponents()", "nil 0"},
+        {"start destroys itself: sprite attached to a node in the world", "",
+         [&] { run("s = SpriteComponent.create(SelfDestroyingSprite); n:attachComponent(s)"); },
+         "tostring(rawget(s, '_ptr')) .. ' ' .. #n:getAllComponents()", "nil 0"},
+        {"start destroys itself: sprite, node entering the world",
+         "s = SpriteComponent.create(SelfDestroyingSprite); m:attachComponent(s)",
+         [&] { run("m:attachToWorld()"); }, "tostring(rawget(s, '_ptr')) .. ' ' .. #m:getAllComponents()",
+         "nil 0"},
+        {"event handler destroys the next animator of the frame's walk",
+         "older = AnimatorComponent.create(); n:attachComponent(older); older:setSceneAnimation(pulse); "
+         "newer = AnimatorComponent.create(); n:attachComponent(newer); newer:setSceneAnimation(pulse); "
+         "newer:setEventListener(ear); events = {}; "
+         "function ear.onAnimationEvent(self, name) events[#events + 1] = name; "
+         "removeAndDestroyComponentFromNode(n, older) end",
+         [&] { advanceAnimators(animatorPool(), 0.1f); },
+         "table.concat(events, ' ') .. ' ' .. #n:getAllComponents() .. ' ' .. "
+         "tostring(rawget(older, '_ptr'))",
+         "a 1 nil"},
+        {"replay after the track destroyed its animator",
+         "k = AnimatorComponent.create(); n:attachComponent(k); "
+         "function n:kill(v) removeAndDestroyComponentFromNode(n, k) end",
+         [&] {
+             object<AnimatorComponent>("k")->setSceneAnimation(&killing);
+             run("k:replay()");
+         },
+         "tostring(rawget(k, '_ptr')) .. ' ' .. #n:getAllComponents()", "nil 0"},
+        {"start detaches itself", "", [&] { run("d = addNewScriptComponentToNode(n, 'SelfDetaching')"); },
+         "tostring(d:getNode()) .. ' ' .. tostring(d:isActive())", "nil false"},
+        {"stop attaches a component to its leaving node",
+         "extra = SpriteComponent.create(); addNewScriptComponentToNode(n, 'AttachingOnStop')",
+         [&] { run("n:detachFromWorld()"); },
+         "tostring(extra:getNode() == n) .. ' ' .. tostring(extra:isActive())", "true false"},
+        {"event handler switches the animation during a looped wrap",
+         "k = AnimatorComponent.create(); n:attachComponent(k); k:setSceneAnimation(pulse); k:setLoop(true); "
+         "k:setEventListener(ear); events = {}; function ear.onAnimationEvent(self, name, time) "
+         "events[#events + 1] = string.format('%s@%.2f', name, time); "
+         "if #events == 1 then k:setSceneAnimation(pulse) end end",
+         [&] { run("k:advanceCurrentTime(2.5)"); }, "table.concat(events, ' ') .. ' ' .. k:getCurrentTime()",
+         "a@0.05 0"},
+        {"stop destroys itself: the stop runs once", "stops = 0; addNewScriptComponentToNode(n, 'DestroyingOnStop')",
+         [&] { run("n:detachFromWorld()"); }, "stops .. ' ' .. #n:getAllComponents()", "1 0"},
+        {"start detaches and re-attaches itself: started once, as its kind starts",
+         "starts = 0; r = SpriteComponent.create(Reattaching)", [&] { run("n:attachComponent(r)"); },
+         "starts .. ' ' .. tostring(r:isActive()) .. ' ' .. #n:getAllComponents()", "1 true 1"},
+        {"start takes its node out of the world: nothing after it starts",
+         "addNewScriptComponentToNode(m, 'Leaving'); later = SpriteComponent.create(); m:attachComponent(later)",
+         [&] { run("m:attachToWorld()"); }, "tostring(later:isActive())", "false"},
+        {"a child's start takes the child out of the world: its siblings still enter",
+         "c1 = WorldNode.create(); c2 = WorldNode.create(); m:addChildNode(c1); m:addChildNode(c2); "
+         "addNewScriptComponentToNode(c1, 'Leaving'); s2 = SpriteComponent.create(); c2:attachComponent(s2)",
+         [&] { run("m:attachToWorld()"); }, "tostring(s2:isActive()) .. ' ' .. tostring(c1:getParentNode())",
+         "true nil"},
+    };
+    for (const auto& row : roads) {
+        run("n = WorldNode.create(); n:attachToWorld(); m = WorldNode.create()");
+        run(row.setUp);
+        row.act();
+        EXPECT_EQ(global(row.result), row.expected) << row.road;
+        expectDrawListRunning(row.road);
+        // The frame's destruction step takes both nodes and what they hold.
+        run("n:destroy(); m:destroy(); if c1 then c1:destroy(); c1 = nil end");
+        destroyMarkedNodes();
+    }
+}
+
+// A component destroyed by a script is dead to every script at once; its pool slot goes to a new
+// component only once the outermost engine call that may run scripts (here a node entering the world) has
+// returned, not when a nested one (an attachment inside the hook) does.
+TEST_F(ScriptHookRoads, DestroyedComponentIsDeadAtOnceAndItsSlotWaitsForTheOutermostCall) {
+    run("Destroyer = setmetatable({}, {__index = ScriptComponent}); Destroyer.__index = Destroyer; "
+        "function Destroyer:start() "
+        "  removeAndDestroyComponentFromNode(self.worldNode, victim); "
+        "  seen = {tostring(rawget(victim, '_ptr')), tostring(pcall(victim.isActive, victim))}; "
+        "  local fresh = SpriteComponent.create(); self.worldNode:attachComponent(fresh); "
+        "  local second = SpriteComponent.create(); "
+        "  seen[3] = tostring(tostring(rawget(fresh, '_ptr')) == slot or "
+        "                     tostring(rawget(second, '_ptr')) == slot) "
+        "end "
+        "victim = SpriteComponent.create(); slot = tostring(rawget(victim, '_ptr')); "
+        "m = WorldNode.create(); m:attachComponent(victim); addNewScriptComponentToNode(m, 'Destroyer')");
+    auto* victim = object<Component>("victim");
+    g_world->root.addChild(object<WorldNode>("m"));
+    EXPECT_FALSE(g_scriptObjectRegistry->isLive(victim));
+    // Not live, not callable, and no new component took its memory while the hook's caller held it.
+    EXPECT_EQ(global("table.concat(seen, ' ')"), "nil false false");
+    run("later = SpriteComponent.create()");
+    EXPECT_EQ(global("tostring(rawget(later, '_ptr')) == slot"), "true");
 }
 
 } // namespace
