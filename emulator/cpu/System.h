@@ -8,6 +8,7 @@
 // CartridgeHeader.cpp, the CPU I/O registers, the event machine, power-on and the run loops in
 // files of their own. The per-access fast paths are inline at the end of this header.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -144,6 +145,14 @@ struct System : CPU65816<System> {
     uint8_t waitHalted;      // set by WAI
     uint8_t frameDone;
 
+    // The frame's ceiling (FrameCeiling.cpp; not part of a saved state). The run loop passes while the
+    // counter is at most cycleLimit: the counter value at which the frame has taken frameCeiling()
+    // cycle units (ceilingCounter, moved along with every move the events make to the counter), held
+    // at the largest counter a running machine reaches. The vertical blank drops it to the bottom.
+    int64_t ceilingCounter;
+    int32_t cycleLimit;
+    uint8_t ceilingReported;  // a frame since the last vertical blank ended at the ceiling and said so
+
     KPPU ppu;
 
     Coprocessor7F40 coprocessor7F40{.system = this};
@@ -261,6 +270,16 @@ struct System : CPU65816<System> {
     // Set by the display side: the LqPhoto filter starts again from a cleared picture after a load.
     static inline void (*s_clearOutputHook)() = nullptr;
     void runFrame();
+    // The frame's ceiling: set when a run loop starts; moveCounter is how the events (line end, timer
+    // IRQs) set the counter, the ceiling moving with it; finishFrame is the vertical blank's end of the
+    // frame; endFrameAtCeiling ends a frame that passed the ceiling and reports the timing state.
+    void startFrameCeiling();
+    void moveCounter(int64_t to);
+    void finishFrame();
+    void endFrameAtCeiling();
+    // Where quiet passes (a halted or waiting CPU, a recognised polling loop) stop the counter: the
+    // pending event's target, or just past the frame's limit when that comes first.
+    int64_t nextStop() const { return std::min<int64_t>(eventTarget, int64_t(cycleLimit) + 1); }
     void runLoop();
     void runLoopKX1();
     void runLoopCoprocessor7F40();

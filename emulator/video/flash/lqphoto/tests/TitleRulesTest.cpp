@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <tuple>
 
@@ -104,13 +105,13 @@ TEST(TitleRules, Title4342DimsWhileItsCounterRuns) {
 }
 
 // The level follows the timer before this frame's count: the last frame of a run of n still dims, and a
-// negative timer (from a save) counts as 0.
+// negative timer (from a save) counts as 0 and is stored as 0.
 TEST(TitleRules, Title4342LevelFromTheTimerBeforeTheCount) {
     const struct {
         int32_t timer;
         float factor;
         int32_t after;
-    } rows[] = {{1, 0.7019608f, 0}, {0, 0.8f, 0}, {-5, 0.8f, -5}, {480, 0.7019608f, 479}};
+    } rows[] = {{1, 0.7019608f, 0}, {0, 0.8f, 0}, {-5, 0.8f, 0}, {INT32_MIN, 0.8f, 0}, {480, 0.7019608f, 479}};
     for (const auto& row : rows) {
         Fixture f;
         hook().counter[0].store(row.timer);
