@@ -23,10 +23,10 @@ inline int64_t restoredCounterCeiling() {
     return int64_t(kCycleCeiling) + 65537 * int64_t(dma::kByteCost) + int64_t(System::s_linesPerFrame) * System::s_lineLength;
 }
 
-// The most cycle units one frame may take: twice a frame in which general DMA moves 8 x 64 KiB. Its
-// charge (about 11.7 frames of lines) stands in the counter when the frame's own 262 lines run, about
-// 13 frames in all. No real frame comes near it; past it the frame runner ends the frame. Above the
-// range of int32_t: counted in 64 bits.
+// The most cycle units one frame may take: twice a frame in which general DMA moves 8 x 64 KiB (the
+// transfers' charge, about 11.7 frames of lines whose events the catch-up runs at once, and the
+// frame's own 262 lines: about 13 frames in all). No real frame comes near it; past it the frame
+// runner ends the frame. Above the range of int32_t: counted in 64 bits.
 inline int64_t frameCeiling() {
     return 2 * (8 * 65536 * int64_t(dma::kByteCost) + int64_t(System::s_linesPerFrame) * System::s_lineLength);
 }
