@@ -23,6 +23,8 @@ int32_t limitFor(int64_t ceilingCounter) {
 
 }  // namespace
 
+int64_t System::nextStop() const { return std::min<int64_t>(eventTarget, restoredCounterCeiling() + 1); }
+
 void System::startFrameCeiling() {
     ceilingCounter = int64_t(cycles) + frameCeiling();
     cycleLimit = limitFor(ceilingCounter);

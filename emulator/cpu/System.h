@@ -8,7 +8,6 @@
 // CartridgeHeader.cpp, the CPU I/O registers, the event machine, power-on and the run loops in
 // files of their own. The per-access fast paths are inline at the end of this header.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -278,8 +277,9 @@ struct System : CPU65816<System> {
     void finishFrame();
     void endFrameAtCeiling();
     // Where quiet passes (a halted or waiting CPU, a recognised polling loop) stop the counter: the
-    // pending event's target, or just past the frame's limit when that comes first.
-    int64_t nextStop() const { return std::min<int64_t>(eventTarget, int64_t(cycleLimit) + 1); }
+    // pending event's target, or, when that lies out of reach, just past the largest counter a
+    // running machine holds, where the frame's ceiling ends the frame.
+    int64_t nextStop() const;
     void runLoop();
     void runLoopKX1();
     void runLoopCoprocessor7F40();
