@@ -15,26 +15,14 @@ namespace {
 
 constexpr int64_t kBottom = std::numeric_limits<int32_t>::min();
 
-// The run loop's limit for a ceiling counter: never above the largest counter a running machine
-// holds, where the catch-up loops would overflow.
-int32_t limitFor(int64_t ceilingCounter) {
-    return int32_t(std::clamp<int64_t>(ceilingCounter, kBottom, restoredCounterCeiling()));
-}
-
 }  // namespace
 
 int64_t System::nextStop() const { return std::min<int64_t>(eventTarget, restoredCounterCeiling() + 1); }
 
+// Never above the largest counter a running machine holds, where the catch-up loops would overflow.
 void System::startFrameCeiling() {
     ceilingCounter = int64_t(cycles) + frameCeiling();
-    cycleLimit = limitFor(ceilingCounter);
-}
-
-void System::moveCounter(int64_t to) {
-    to = std::clamp<int64_t>(to, kBottom, std::numeric_limits<int32_t>::max());
-    ceilingCounter += to - cycles;
-    cycles = int32_t(to);
-    cycleLimit = limitFor(ceilingCounter);
+    cycleLimit = int32_t(std::clamp<int64_t>(ceilingCounter, kBottom, restoredCounterCeiling()));
 }
 
 void System::finishFrame() {

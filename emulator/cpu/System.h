@@ -147,7 +147,8 @@ struct System : CPU65816<System> {
     // The frame's ceiling (FrameCeiling.cpp; not part of a saved state). The run loop passes while the
     // counter is at most cycleLimit: the counter value at which the frame has taken frameCeiling()
     // cycle units (ceilingCounter, moved along with every move the events make to the counter), held
-    // at the largest counter a running machine reaches. The vertical blank drops it to the bottom.
+    // at the largest counter a running machine reaches; within a frame it only comes down. The
+    // vertical blank drops it to the bottom.
     int64_t ceilingCounter;
     int32_t cycleLimit;
     uint8_t ceilingReported;  // a frame since the last vertical blank ended at the ceiling and said so
@@ -300,6 +301,14 @@ uint8_t readJoypad1Low();
 // ==================================================================== inline fast paths
 
 inline System& CPU65816<System>::system() { return static_cast<System&>(*this); }
+
+// Every line end moves the counter: inline, a few instructions.
+inline void System::moveCounter(int64_t to) {
+    if (to < INT32_MIN) to = INT32_MIN;
+    ceilingCounter += to - cycles;
+    cycles = int32_t(to);
+    if (ceilingCounter < cycleLimit) cycleLimit = ceilingCounter < INT32_MIN ? INT32_MIN : int32_t(ceilingCounter);
+}
 
 inline uint8_t System::read8(uint8_t bank, uint16_t address) {
     const uintptr_t entry = pages.read[pageIndex(bank, address)];

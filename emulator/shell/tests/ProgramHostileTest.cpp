@@ -1,5 +1,5 @@
 // Hostile .vxrom files through the program: the exact exit status, one message line naming the
-// section, and nothing written beside the image.
+// section, and nothing written beside the image. A hand-edited quit save through -resume.
 #include <filesystem>
 #include <unistd.h>
 

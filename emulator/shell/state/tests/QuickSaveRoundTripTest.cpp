@@ -259,8 +259,9 @@ TEST_F(CpuStateLoad, ProgramWordCarryByte) {
     }
 }
 
-// The same with the H-timer IRQ on, alone (linked into every line) and with the V-timer IRQ (linked
-// into one line a frame), so that states with the H-timer slot linked and pending are among them.
+// Every state of a run loads again (as for each fixture above) with the H-timer IRQ on, alone (linked
+// into every line) and with the V-timer IRQ (linked into one line a frame): states with the H-timer
+// slot linked and pending are among them.
 TEST_F(CpuStateLoad, StatesWithTheTimerIrqsLoad) {
     KMRD::System& s = sys();
     for (const uint8_t enables : {uint8_t(0x91), uint8_t(0xB1)}) {
