@@ -1,7 +1,6 @@
 // The accelerator's reset, its packed P and width mode, its one-instruction step and the catch-up
 // at the end of a general DMA.
 
-#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/RunLoops.h"
 
 namespace KMRD {

@@ -17,8 +17,6 @@ constexpr int64_t kBottom = std::numeric_limits<int32_t>::min();
 
 }  // namespace
 
-int64_t System::nextStop() const { return std::min<int64_t>(eventTarget, restoredCounterCeiling() + 1); }
-
 // Never above the largest counter a running machine holds, where the catch-up loops would overflow.
 void System::startFrameCeiling() {
     ceilingCounter = int64_t(cycles) + frameCeiling();

@@ -1,10 +1,10 @@
 #pragma once
 // What a restored machine state may hold in the processors' cycle counters and flag bytes and in the
 // scanline event machine. The state readers refuse any other value in their check pass, the machine
-// unchanged. The counters count from
-// the current line's start: a run leaves them at most one line back, and ahead by at most what a
-// general DMA charges (worked off a line per event, so a frame can end with it still pending) plus a
-// frame; a counter near the top of int32_t would make a catch-up loop overflow or never end.
+// unchanged. The counters count from the current line's start: a run leaves them at most one line
+// back, and ahead by at most what a general DMA charges (worked off a line per event, so a frame can
+// end with it still pending) plus a frame; a counter near the top of int32_t would make a catch-up
+// loop overflow or never end. The frame ceiling (FrameCeiling.cpp) stands behind these checks.
 
 #include <cstddef>
 #include <cstdint>

@@ -21,7 +21,7 @@ bool System::skipWaitLoop() {
     }
     // Whole iterations that end before the event target, then single instructions; the one that
     // reaches the target (at least one instruction in every pass) comes last.
-    const int64_t stop = nextStop();
+    const int64_t stop = runloop::quietPassesStop(*this);
     const int64_t room = stop - cycles - 1;
     if (room >= loop->total) cycles += int32_t(room / loop->total * loop->total);
     while (int64_t(cycles) + loop->charges[i] < stop) {

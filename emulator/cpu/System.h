@@ -277,10 +277,6 @@ struct System : CPU65816<System> {
     void moveCounter(int64_t to);
     void finishFrame();
     void endFrameAtCeiling();
-    // Where quiet passes (a halted or waiting CPU, a recognised polling loop) stop the counter: the
-    // pending event's target, or, when that lies out of reach, just past the largest counter a
-    // running machine holds, where the frame's ceiling ends the frame.
-    int64_t nextStop() const;
     void runLoop();
     void runLoopKX1();
     void runLoopCoprocessor7F40();
