@@ -44,6 +44,7 @@ RestoredSchedule::RestoredSchedule(const System& live)
       kind_(live.eventKind),
       target_(live.eventTarget),
       hIrqPosition_(live.hIrqPosition),
+      irqLine_(live.irqLine),
       currentLine_(live.currentLine),
       soundTimerOffset_(live.audio.cpu.timerOffset) {
     std::copy(std::begin(live.eventNext), std::end(live.eventNext), next_);
@@ -61,13 +62,14 @@ auto RestoredSchedule::slotsOf(Self& self) {
     const auto live = [](const auto& field) { return reinterpret_cast<const uint8_t*>(&field); };
     const auto own = [](auto& field) { return reinterpret_cast<Byte*>(&field); };
     const System& s = self.live_;
-    return std::array<Slot, 8>{{
+    return std::array<Slot, 9>{{
         {live(s.eventNext), own(self.next_), sizeof self.next_},
         {live(s.eventPosition), own(self.position_), sizeof self.position_},
         {live(s.hTimerPredecessor), own(self.hTimerPredecessor_), sizeof self.hTimerPredecessor_},
         {live(s.eventKind), own(self.kind_), sizeof self.kind_},
         {live(s.eventTarget), own(self.target_), sizeof self.target_},
         {live(s.hIrqPosition), own(self.hIrqPosition_), sizeof self.hIrqPosition_},
+        {live(s.irqLine), own(self.irqLine_), sizeof self.irqLine_},
         {live(s.currentLine), own(self.currentLine_), sizeof self.currentLine_},
         {live(s.audio.cpu.timerOffset), own(self.soundTimerOffset_), sizeof self.soundTimerOffset_},
     }};
@@ -102,6 +104,9 @@ RestoredSchedule::Refusal RestoredSchedule::refused() const {
     if (!holdsPositions(position_)) return refusal(live_.eventPosition, "eventPosition");
     if (target_ < 0 || target_ > lineLength) return refusal(live_.eventTarget, "eventTarget");
     if (hIrqPosition_ < 0 || hIrqPosition_ > largestHTimerPosition()) return refusal(live_.hIrqPosition, "hIrqPosition");
+    // The V timer's line, one before it, or a V timer write's re-based line: within its 9 bits either way
+    // (a V timer write adds the new value to it).
+    if (irqLine_ < -511 || irqLine_ > 511) return refusal(live_.irqLine, "irqLine");
     if (currentLine_ < 0 || currentLine_ >= System::s_linesPerFrame) return refusal(live_.currentLine, "currentLine");
     if (soundTimerOffset_ >= uint32_t(lineLength)) return refusal(live_.audio.cpu.timerOffset, "timerOffset");
     return {nullptr, nullptr};

@@ -63,8 +63,8 @@ inline int32_t largestHTimerPosition() {
 }
 
 // The scanline event machine's fields as a state load leaves them: the chain, the positions, the
-// H-timer predecessor, the pending kind and its target, the H-IRQ position, the current line and the
-// sound timer's position within its line. It starts as a copy of the machine's own; a reader's check
+// H-timer predecessor, the pending kind and its target, the H-IRQ position and line, the current line
+// and the sound timer's position within its line. It starts as a copy of the machine's own; a reader's check
 // pass puts in every value its stream holds for them (`take`), and the rules then judge them together
 // (the H-timer slot is linked after one line event and leads back to that event's successor). A frame
 // the refused values would run never ends, or reaches outside the event tables.
@@ -95,6 +95,7 @@ private:
     uint16_t kind_;
     int32_t target_;
     int32_t hIrqPosition_;
+    int32_t irqLine_;
     int16_t currentLine_;
     uint32_t soundTimerOffset_;
 };

@@ -306,12 +306,15 @@ TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
         std::string name;
         uint8_t* at;
         size_t size;
+        bool minusOneLoads;  // -1 is a value a running machine holds
     };
-    const auto field = [](std::string name, auto& member) {
-        return Field{std::move(name), reinterpret_cast<uint8_t*>(&member), sizeof member};
+    const auto field = [](std::string name, auto& member, bool minusOneLoads = false) {
+        return Field{std::move(name), reinterpret_cast<uint8_t*>(&member), sizeof member, minusOneLoads};
     };
     std::vector<Field> fields = {field("eventTarget", s.eventTarget), field("hTimerPredecessor", s.hTimerPredecessor),
                                  field("eventKind", s.eventKind), field("hIrqPosition", s.hIrqPosition),
+                                 // A V timer write re-bases it: one line before line 0 is -1.
+                                 field("irqLine", s.irqLine, true),
                                  field("currentLine", s.currentLine), field("timerOffset", s.audio.cpu.timerOffset)};
     for (int kind = 0; kind < KMRD::kEventKindCount; ++kind) {
         fields.push_back(field("eventPosition[" + std::to_string(kind) + "]", s.eventPosition[kind]));
@@ -336,7 +339,8 @@ TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
                     for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
                     return int(loaded ? kLoaded : kRefused);
                 });
-                EXPECT_EQ(status, zero ? kLoaded : kRefused) << "-1: hung, 12: the refused load changed the machine";
+                const bool loads = zero || (value == 0xFFFFFFFFu && f.minusOneLoads);
+                EXPECT_EQ(status, loads ? kLoaded : kRefused) << "-1: hung, 12: the refused load changed the machine";
             }
         }
     }

@@ -309,8 +309,8 @@ void followingRule(uint16_t title) {
         dimThroughHistory(float(256 - int32_t(v)) / 256.0f);
     } else if (title == 4342) {
         // The level follows the timer as this frame finds it (480 frames for 480); a negative timer
-        // from a save counts as 0 and is stored as 0.
-        const int32_t before = countDownToZero(h.counter[0], 600);
+        // from a save counts as 0.
+        const int32_t before = countDown(h.counter[0], 600);
         dimByCap(255, before > 0 ? 0.7019608f : 0.8f, 1);
     } else if (title == 4196) {
         const uint8_t watched = watchedWorkRamByte(0);
@@ -414,7 +414,6 @@ void followingRule(uint16_t title) {
         const bool first = title != 4353;
         int32_t c = h.counter[0].load();
         if (c >= 200) c = first ? 198 : 19;
-        if (c < 0) c = 0;
         h.counter[0].store(c);
         if (countDown(h.counter[0]) >= 1)
             callFilter(Method::RiseLine, first ? 232.0f : 192.0f, float(h.value[0].load()), 0.0f, 0.0f);

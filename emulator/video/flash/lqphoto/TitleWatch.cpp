@@ -80,9 +80,4 @@ int32_t countDown(const HookSlot& counter, int32_t limit) {
     return counter.countDown(limit, after);
 }
 
-int32_t countDownToZero(const HookSlot& counter, int32_t limit) {
-    int32_t after = 0;
-    return counter.countDown(limit, after, HookSlot::Negative::Zero);
-}
-
 } // namespace lqphoto

@@ -52,19 +52,18 @@ public:
             return int32_t(std::atomic_ref<T>(field).exchange(T(value)));
         });
     }
-    // What a count below 0 (from a loaded state) becomes: kept as it is, or 0.
-    enum class Negative : uint8_t { Kept, Zero };
-    // Cut to `limit`, then counted down by one while above 0 (never below): the value before the count
-    // (after the cut); `after` is what the slot holds now.
-    int32_t countDown(int32_t limit, int32_t& after, Negative negative = Negative::Kept) const {
+    // Cut to `limit`, then counted down by one while above 0, never below (a count below 0, from a
+    // loaded state, becomes 0): the value before the count (after the cut); `after` is what the slot
+    // holds now.
+    int32_t countDown(int32_t limit, int32_t& after) const {
         if (!bound()) return after = std::min(0, limit);
-        return visit([limit, &after, negative](auto& field) {
+        return visit([limit, &after](auto& field) {
             using T = std::remove_reference_t<decltype(field)>;
             std::atomic_ref<T> ref(field);
             T value = ref.load();
             for (;;) {
                 const int32_t before = std::min(int32_t(value), limit);
-                after = before > 0 ? before - 1 : negative == Negative::Zero ? 0 : before;
+                after = before > 0 ? before - 1 : 0;
                 if (ref.compare_exchange_weak(value, T(after))) return before;
             }
         });
@@ -122,7 +121,5 @@ uint8_t watchedWorkRamByte(int slot);
 
 int32_t countDown(const HookSlot& counter, int32_t limit = 0x7FFFFFFF);
 int32_t countDown(const HookSlot& counter, int32_t limit, int32_t& after);
-// The same, a count below 0 stored as 0.
-int32_t countDownToZero(const HookSlot& counter, int32_t limit);
 
 } // namespace lqphoto

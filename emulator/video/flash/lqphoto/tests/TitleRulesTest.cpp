@@ -130,6 +130,25 @@ TEST(TitleRules, Title4342LevelFromTheTimerBeforeTheCount) {
     EXPECT_EQ(dimmed, 480);
 }
 
+// Every counter the filter counts down stops at 0: one below 0 (from a save) is stored as 0.
+TEST(TitleRules, CountedDownCountersAreNeverStoredBelowZero) {
+    const struct {
+        uint16_t title;
+        int counter;
+    } rows[] = {{4209, 0}, {4196, 1}, {4196, 2}, {4196, 3}, {4290, 0}, {4290, 1}, {4290, 2}, {4248, 0},
+                {4316, 0}, {4316, 1}, {4316, 2}, {4347, 0}, {4354, 0}, {4363, 0}, {4396, 0}, {4310, 0},
+                {4353, 0}};
+    for (const auto& row : rows) {
+        for (const int32_t below : {-1, -5, INT32_MIN}) {
+            Fixture f;
+            hook().counter[row.counter].store(below);
+            lqphoto::applyFlashingFilter(row.title);
+            EXPECT_EQ(hook().counter[row.counter].load(), 0)
+                << "title " << row.title << ", counter " << row.counter << " from " << below;
+        }
+    }
+}
+
 TEST(TitleRules, Title4202SkipsRepeatedPresents) {
     for (const auto& [presents, skip] : {std::pair{3, 0}, std::pair{2, 1}, std::pair{1, 1}, std::pair{0, 0}}) {
         Fixture f;
