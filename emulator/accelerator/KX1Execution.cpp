@@ -77,9 +77,12 @@ void Cpu::setDirectPage(KX1& k, uint16_t d) {
 void Cpu::step(KX1& k) { runloop::stepAccelerator(k); }
 
 // The transfer charged its whole time at once, so the events that fell due meanwhile run now, each
-// after the sound CPU has caught up with it; then the accelerator follows the main CPU's counter.
+// after the sound CPU has caught up with it; then the accelerator follows the main CPU's counter. A
+// counter past the largest a running machine holds (a broken event chain that never takes a line off
+// it) stops here and ends the frame at its ceiling.
 void Cpu::exec(System& sys) {
-    while (sys.cycles >= sys.eventTarget) {
+    const int64_t counterCeiling = restoredCounterCeiling();
+    while (sys.cycles >= sys.eventTarget && sys.cycles <= counterCeiling) {
         runloop::catchUpSound(sys);
         sys.lineEvent();
     }

@@ -53,7 +53,6 @@ uint8_t System::read8CPU(uint16_t address) {
         if (address == 0x4017 && pad) return pad->readSerial4017();
         return openBus;
     }
-    const int32_t visible = ppu.nVisibleLines;
     switch (address) {
         case 0x4210: {
             const uint8_t value = uint8_t((openBus & 0x70) | versionBytes[2] | (vblankFlag ? 0x80 : 0));
@@ -68,6 +67,8 @@ uint8_t System::read8CPU(uint16_t address) {
             return value;
         }
         case 0x4212: {
+            // Vertical blank as the frame runner opens it: from the count the frame latched.
+            const int32_t visible = KPPU::frameVisibleLines(ppu);
             uint8_t value = uint8_t(openBus & 0x3E);
             if (cycles >= s_hblankPosition) value |= 0x40;
             if (currentLine > visible) {

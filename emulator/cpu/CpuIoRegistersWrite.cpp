@@ -149,8 +149,9 @@ void writeInterruptEnable(System& sys, uint8_t value) {
     sys.vTimerIrqEnable = (value >> 5) & 1;
     sys.hTimerIrqEnable = (value >> 4) & 1;
     sys.autoJoypadEnable = value & 1;
-    // NMI switched on during the first lines of vblank, before $4210 was read: raised at once.
-    const int32_t visible = sys.ppu.nVisibleLines;
+    // NMI switched on during the first lines of vblank, before $4210 was read: raised at once. The
+    // vblank is the frame's own, from the count it latched.
+    const int32_t visible = KPPU::frameVisibleLines(sys.ppu);
     if (!wasNmiEnabled && sys.nmiEnable && sys.currentLine > visible && sys.currentLine <= visible + 15 &&
         sys.vblankFlag && !(sys.irqSources & 0x80)) {
         sys.irqSources |= 0x80;

@@ -58,7 +58,7 @@ bool linkHTimer(System& sys) {
 bool vTimerInFrame(const System& sys) { return sys.vTimer < uint32_t(System::s_linesPerFrame); }
 
 void hdmaEvent(System& sys) {
-    if (sys.currentLine > sys.ppu.nVisibleLines || sys.hdmaActiveMask == 0) return;
+    if (sys.currentLine > KPPU::frameVisibleLines(sys.ppu) || sys.hdmaActiveMask == 0) return;
     sys.dmaActive = 1;
     sys.cycles += 3 * CPU::internalCycle;
     for (int n = 0; n < 8; ++n) {
@@ -74,7 +74,7 @@ void hdmaEvent(System& sys) {
 
 void hTimerEvent(System& sys) {
     if (!sys.hTimerIrqEnable) return;
-    sys.cycles = sys.eventPosition[HTimer];
+    sys.moveCounter(sys.eventPosition[HTimer]);
     sys.raiseIrq(kSourceHTimer);
     // With the V timer it fires once a frame: the line start links it again on the IRQ line.
     if (sys.vTimerIrqEnable) unlinkHTimer(sys);
@@ -120,13 +120,13 @@ void startVblank(System& sys) {
         sys.interruptFlags |= kLineNmiPending;
     }
     KPPU::flushLines(sys.ppu);
-    sys.frameDone = 1;
+    sys.finishFrame();
 }
 
 void endOfLine(System& sys) {
     const int32_t lineLength = System::s_lineLength;
     if (System::s_load.graphicsCoprocessorFitted) g_rzp.runSlice();
-    sys.cycles -= lineLength;
+    sys.moveCounter(int64_t(sys.cycles) - lineLength);
     sys.audio.cpu.cycles -= lineLength;
     sys.now = sys.cycles;
     int16_t& linesToSkip = sys.audio.cpu.timerLines;
@@ -156,7 +156,7 @@ void endOfLine(System& sys) {
         if (sys.hTimerIrqEnable) {
             if (sys.currentLine == sys.irqLine && vTimerInFrame(sys)) linkHTimer(sys);
         } else if (sys.currentLine == int32_t(sys.vTimer)) {
-            sys.cycles = 0;
+            sys.moveCounter(0);
             if (System::s_load.acceleratorFitted) sys.kx1.cycles = 0;
             sys.raiseIrq(kSourceVTimer);
         }

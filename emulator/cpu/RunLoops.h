@@ -3,10 +3,12 @@
 // sound-CPU catch-up, interrupt countdowns, one main-CPU instruction, the cartridge processor's
 // turn, the event check. The loop variants differ only in the cartridge processor's turn.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "emulator/accelerator/KX1Step.h"
 #include "emulator/apu/SoundCpuAddressing.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 
 namespace KMRD {
@@ -70,6 +72,13 @@ inline void stepMain(System& sys) {
         runHandler(sys, slot);
 }
 
+// Where quiet passes (a halted or waiting CPU, a recognised polling loop) stop the counter: the
+// pending event's target, or, when that lies out of reach, just past the largest counter a running
+// machine holds, where the frame's ceiling ends the frame.
+inline int64_t quietPassesStop(const System& sys) {
+    return std::min<int64_t>(sys.eventTarget, restoredCounterCeiling() + 1);
+}
+
 // A CPU waiting in WAI runs the instruction again every pass, each time charging only its opcode
 // fetch, until an event wakes it. The passes that end before the event target are taken at once:
 // the counter moves by their charges and the next pass catches the sound CPU up as the passes
@@ -85,9 +94,9 @@ inline void skipWaitingPasses(System& sys) {
     const uintptr_t entry = sys.pages.read[index];
     const int32_t charge = sys.pages.accessTime[index];
     if (!isHostEntry(entry) || hostBlock(entry)[pc & 0xFFF] != 0xCB || charge <= 0) return;
-    const int32_t room = sys.eventTarget - sys.cycles - 1;  // quiet passes end below the target
+    const int64_t room = quietPassesStop(sys) - sys.cycles - 1;  // quiet passes end below the target
     if (room < charge) return;
-    sys.cycles += room / charge * charge;
+    sys.cycles += int32_t(room / charge * charge);
     sys.now = sys.cycles;
 }
 
@@ -96,9 +105,12 @@ inline void skipWaitingPasses(System& sys) {
 // nothing, so the counter is moved to the event target: events and the frame end still come.
 // `quiet(sys)` tells whether the turn after an instruction does nothing at the start of a pass: then
 // a waiting CPU's quiet passes are taken at once.
+// One test per pass ends the frame: the vertical blank sets frame-done and drops the frame's limit,
+// and a frame whose counter passes its ceiling (a broken timing state) ends there too.
 template <class Quiet, class Interleave>
 inline void runPasses(System& sys, Quiet quiet, Interleave interleave) {
-    for (;;) {
+    sys.startFrameCeiling();
+    while (sys.cycles <= sys.cycleLimit) {
         if (quiet(sys)) skipWaitingPasses(sys);
         catchUpSound(sys);
         if (sys.interruptFlags) sys.tickInterrupts();
@@ -106,11 +118,11 @@ inline void runPasses(System& sys, Quiet quiet, Interleave interleave) {
         // loop, whose turn after an instruction does nothing.
         if (!sys.waitLoopFlag || !System::s_waitLoopFastPath || !sys.skipWaitLoop()) [[likely]]
             stepMain(sys);
-        if (sys.halted && sys.cycles < sys.eventTarget) sys.cycles = sys.eventTarget;
+        if (sys.halted && sys.cycles < sys.eventTarget) sys.cycles = int32_t(quietPassesStop(sys));
         interleave(sys);
         sys.checkEvents();
-        if (sys.frameDone) return;
     }
+    if (!sys.frameDone) sys.endFrameAtCeiling();
 }
 
 // The same with a turn that always does nothing (SkipWaits) or never may be skipped.

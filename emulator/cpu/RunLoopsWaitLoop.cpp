@@ -21,9 +21,10 @@ bool System::skipWaitLoop() {
     }
     // Whole iterations that end before the event target, then single instructions; the one that
     // reaches the target (at least one instruction in every pass) comes last.
-    const int32_t room = eventTarget - cycles - 1;
-    if (room >= loop->total) cycles += room / loop->total * loop->total;
-    while (int64_t(cycles) + loop->charges[i] < eventTarget) {
+    const int64_t stop = runloop::quietPassesStop(*this);
+    const int64_t room = stop - cycles - 1;
+    if (room >= loop->total) cycles += int32_t(room / loop->total * loop->total);
+    while (int64_t(cycles) + loop->charges[i] < stop) {
         cycles += loop->charges[i];
         i = i + 1 == loop->count ? 0 : i + 1;
     }

@@ -144,6 +144,15 @@ struct System : CPU65816<System> {
     uint8_t waitHalted;      // set by WAI
     uint8_t frameDone;
 
+    // The frame's ceiling (FrameCeiling.cpp; not part of a saved state). The run loop passes while the
+    // counter is at most cycleLimit: the counter value at which the frame has taken frameCeiling()
+    // cycle units (ceilingCounter, moved along with every move the events make to the counter), held
+    // at the largest counter a running machine reaches; within a frame it only comes down. The
+    // vertical blank drops it to the bottom.
+    int64_t ceilingCounter;
+    int32_t cycleLimit;
+    uint8_t ceilingReported;  // a frame since the last vertical blank ended at the ceiling and said so
+
     KPPU ppu;
 
     Coprocessor7F40 coprocessor7F40{.system = this};
@@ -261,6 +270,13 @@ struct System : CPU65816<System> {
     // Set by the display side: the LqPhoto filter starts again from a cleared picture after a load.
     static inline void (*s_clearOutputHook)() = nullptr;
     void runFrame();
+    // The frame's ceiling: set when a run loop starts; moveCounter is how the events (line end, timer
+    // IRQs) set the counter, the ceiling moving with it; finishFrame is the vertical blank's end of the
+    // frame; endFrameAtCeiling ends a frame that passed the ceiling and reports the timing state.
+    void startFrameCeiling();
+    void moveCounter(int64_t to);
+    void finishFrame();
+    void endFrameAtCeiling();
     void runLoop();
     void runLoopKX1();
     void runLoopCoprocessor7F40();
@@ -281,6 +297,14 @@ uint8_t readJoypad1Low();
 // ==================================================================== inline fast paths
 
 inline System& CPU65816<System>::system() { return static_cast<System&>(*this); }
+
+// Every line end moves the counter: inline, a few instructions.
+inline void System::moveCounter(int64_t to) {
+    if (to < INT32_MIN) to = INT32_MIN;
+    ceilingCounter += to - cycles;
+    cycles = int32_t(to);
+    if (ceilingCounter < cycleLimit) cycleLimit = ceilingCounter < INT32_MIN ? INT32_MIN : int32_t(ceilingCounter);
+}
 
 inline uint8_t System::read8(uint8_t bank, uint16_t address) {
     const uintptr_t entry = pages.read[pageIndex(bank, address)];

@@ -137,9 +137,16 @@ void KPPU::beginFrame(KPPU& k) {
 
 void KPPU::flushLines(KPPU& k) {
     // A frame completes once: a second call would draw its lines again from where the first left
-    // the line pointer, outside the buffer for 512-pixel lines.
-    if (k.pCurFrame->bComplete) return;
-    k.nTargetLine = static_cast<int16_t>(k.nVisibleLines);
+    // the line pointer, outside the buffer for 512-pixel lines. The counters still start over, so
+    // no later write draws into the finished buffer either.
+    if (k.pCurFrame->bComplete) {
+        k.nTargetLine = 0;
+        k.nRenderedLine = 0;
+        return;
+    }
+    // The count the frame latched: the lines its vertical blank closes.
+    const int visible = frameVisibleLines(k);
+    k.nTargetLine = static_cast<int16_t>(visible);
     renderPending(k);
     k.nTargetLine = 0;
     k.nRenderedLine = 0;
@@ -148,7 +155,7 @@ void KPPU::flushLines(KPPU& k) {
     frame.nLines256 = 0;
     frame.nLines512 = 0;
     ++frame.nRunCount;
-    frame.aRuns[frame.nRunCount].nFirstLine = static_cast<uint8_t>(k.nVisibleLines);
+    frame.aRuns[frame.nRunCount].nFirstLine = static_cast<uint8_t>(visible);
     int counts[2] = {0, 0};
     for (int i = 0; i < frame.nRunCount; ++i) {
         const int lines = frame.aRuns[i + 1].nFirstLine - frame.aRuns[i].nFirstLine;

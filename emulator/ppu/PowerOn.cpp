@@ -202,7 +202,8 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
 
     // State-saver files keep the write positions of the two widths once they lie inside the
     // current buffer. The stream holds no main line pointer: the one of the run before the load is
-    // kept only where the loaded counters put it, which is where it is derived from them.
+    // kept only where the loaded counters put it, which is where it is derived from them. The buffer
+    // latches the loaded visible-line count: the loaded frame's vertical blank comes where it did.
     int index = -1;
     for (int i = 0; i < 4; ++i)
         if (k.pCurFrame == &k.aFrames[i]) index = i;
@@ -230,6 +231,7 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
         resetRuns(k, *frame);
         if (k.nRenderState == 1) out = frame->pPixels + k.nRenderedLine * 256;
     }
+    frame->nVisibleLines = static_cast<uint8_t>(k.nVisibleLines);
     k.pNextLine256 = next256;
     k.pNextLine512 = next512;
     k.mainScreen.pOut = out;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -416,6 +417,103 @@ TEST_F(FrameRunner, OverscanTurnedOnDuringVblankOpensNoSecondVblank) {
             fireEventsToLine(sys, 240, vblanks);
             EXPECT_EQ(vblanks, 1) << "the next frame opens vblank at line 240";
         }
+}
+
+// Vertical blank as the frame latched it, whatever $2133 says meanwhile: $4212, the $4200 rule for
+// an NMI switched on late and HDMA follow the frame's count, as NMI and the frame's end do. Overscan
+// on at line 230 (after the frame's vertical blank at 225), and off at line 100 (the frame latched
+// 239 lines: HDMA runs on and vertical blank opens at line 240).
+TEST_F(FrameRunner, VerticalBlankRegistersFollowTheLatchedCount) {
+    const auto inVblank = [](System& sys) { return (sys.read8(0, 0x4212) & 0x80) != 0; };
+    {
+        SCOPED_TRACE("overscan on after vertical blank");
+        System& sys = load({.titleNumber = 4000});
+        sys.runFrame();
+        sys.runFrame();
+        ASSERT_EQ(sys.currentLine, 225);
+        int vblanks = 0;
+        fireEventsToLine(sys, 230, vblanks);
+        sys.write8(0, 0x2133, 0x04);
+        ASSERT_EQ(sys.ppu.nVisibleLines, 239);
+        fireEventsToLine(sys, 231, vblanks);
+        EXPECT_TRUE(inVblank(sys)) << "$4212 at line 231";
+        // NMI off and on again before $4210 was read, its NMI of this vertical blank taken: raised again.
+        sys.irqSources &= uint8_t(~0x80);
+        sys.interruptFlags &= uint8_t(~0x80);
+        sys.write8(0, 0x4200, 0x00);
+        sys.write8(0, 0x4200, 0x80);
+        EXPECT_EQ(sys.interruptFlags & 0x80, 0x80) << "the late NMI in the frame's vertical blank";
+        EXPECT_EQ(vblanks, 0);
+    }
+    {
+        SCOPED_TRACE("overscan off during the frame");
+        System& sys = load({.titleNumber = 4000});
+        sys.write8(0, 0x2133, 0x04);
+        sys.runFrame();
+        sys.runFrame();
+        ASSERT_EQ(sys.currentLine, 240);
+        // HDMA channel 0: two entries of 127 lines, one byte to $2132 on every line.
+        sys.workRam[0x400] = 0xFF;
+        sys.workRam[0x400 + 128] = 0xFF;
+        sys.workRam[0x400 + 256] = 0x00;
+        const std::pair<uint16_t, uint8_t> channel[] = {{0x4300, 0x00}, {0x4301, 0x32}, {0x4302, 0x00},
+                                                        {0x4303, 0x04}, {0x4304, 0x7E}, {0x420C, 0x01}};
+        for (auto [address, value] : channel) sys.write8(0, address, value);
+        int vblanks = 0;
+        fireEventsToLine(sys, 100, vblanks);
+        ASSERT_EQ(vblanks, 0);
+        sys.write8(0, 0x2133, 0x00);
+        fireEventsToLine(sys, 226, vblanks);
+        const uint8_t counter = sys.dmaChannels[0].lineCounter;
+        fireEventsToLine(sys, 230, vblanks);
+        EXPECT_EQ(sys.dmaChannels[0].lineCounter, counter - 4) << "HDMA on lines 227-230";
+        EXPECT_FALSE(inVblank(sys)) << "$4212 at line 230";
+        EXPECT_EQ(vblanks, 0);
+        fireEventsToLine(sys, 240, vblanks);
+        EXPECT_EQ(vblanks, 1) << "vertical blank at line 240";
+    }
+}
+
+// ---- the frame ceiling
+
+// A timing state broken in memory, past every reader's check: a frame that cannot reach vertical
+// blank ends at the ceiling, and the first such frame says in one line which state is broken. The
+// frames after it return too, without a second line.
+TEST_F(FrameRunner, BrokenTimingStateEndsTheFrameAtTheCeiling) {
+    struct Row {
+        const char* what;
+        void (*breakIt)(System&);
+        const char* named;
+    };
+    const Row rows[] = {
+        {"event target beyond the line", [](System& s) { s.eventTarget = INT32_MAX; }, "eventTarget"},
+        {"line end beyond the line", [](System& s) { s.eventPosition[EndOfLine] = INT32_MAX; }, "eventPosition"},
+        {"chain without the line end", [](System& s) { s.eventNext[Hdma] = Refresh; }, "eventNext"},
+        {"H-IRQ every line at the bottom of the counter",
+         [](System& s) {
+             s.hIrqPosition = INT32_MIN;
+             s.write8(0, 0x4200, 0x90);
+         },
+         "eventPosition"},
+        {"line far from vertical blank", [](System& s) { s.currentLine = -30000; }, "currentLine"},
+        {"counter beyond any a machine holds", [](System& s) { s.cycles = 0x7FFFFFF0; }, "cycle counter"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        System& sys = load({.titleNumber = 4000});
+        sys.runFrame();
+        row.breakIt(sys);
+        ::testing::internal::CaptureStdout();
+        sys.runFrame();
+        const std::string first = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(sys.frameDone, 0);
+        EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+        EXPECT_EQ(first.rfind("Frame runner: no vertical blank within ", 0), 0u) << first;
+        EXPECT_NE(first.find(row.named), std::string::npos) << first;
+        ::testing::internal::CaptureStdout();
+        for (int frame = 0; frame < 4; ++frame) sys.runFrame();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
 }
 
 // ---- frames that must end

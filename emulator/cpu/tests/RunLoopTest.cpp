@@ -86,13 +86,13 @@ protected:
         SystemTest::TearDown();
     }
     // Runs `passes` passes of the plain loop; `after` sees the record after each pass's
-    // instruction, before its event check.
+    // instruction, before its event check. The last pass ends the frame as the vertical blank does.
     template <class After>
     void runPasses(int passes, After after) {
         int pass = 0;
         runloop::runPasses(*sys, [&](System& s) {
             after(s, ++pass);
-            if (pass == passes) s.frameDone = 1;
+            if (pass == passes) s.finishFrame();
         });
         sys->frameDone = 0;
     }

@@ -61,6 +61,12 @@ TEST(FrameRing, SecondFlushLeavesACompleteBufferAsItIs) {
     KPPU::flushLines(k);
     EXPECT_EQ(g_renderCalls.size(), 1u);
     EXPECT_EQ(std::memcmp(before.data(), k.pCurFrame, before.size()), 0);
+    // The counters start over as after the first: the next register write draws nothing into it.
+    EXPECT_EQ(k.nTargetLine, 0);
+    EXPECT_EQ(k.nRenderedLine, 0);
+    KPPU::renderPending(k);
+    EXPECT_EQ(g_renderCalls.size(), 1u);
+    EXPECT_EQ(std::memcmp(before.data(), k.pCurFrame, before.size()), 0);
 }
 
 TEST(FrameRing, RingAdvancesModuloFour) {

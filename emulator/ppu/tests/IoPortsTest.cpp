@@ -288,6 +288,8 @@ TEST(IoPorts, PerTitleRows) {
              wr(sys, 0x2132, 0x3F); // red 31 over $1C12
              EXPECT_EQ(sys.ppu.aCgram[256], 0x1C1F);
              sys.titleHooks.t4248_flashCountdown = 0;
+             wr(sys, 0x2132, 0x20); // red 0
+             ASSERT_EQ(sys.ppu.aCgram[256], 0x1C00);
              wr(sys, 0x2132, 0x3F); // no countdown: red 31 over the colour as it stands
              EXPECT_EQ(sys.ppu.aCgram[256], 0x1C1F);
              wr(sys, 0x2132, 0xE0); // all three components 0

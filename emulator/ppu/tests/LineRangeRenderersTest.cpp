@@ -269,6 +269,53 @@ TEST(LineRangeRenderers, TargetBelowRenderedDrawsNothing) {
     }
 }
 
+// A call whose lines would run past the frame being drawn (its line pointer restored from a state
+// where the counters do not put it) draws nothing: the neighbouring buffers and the current one's own
+// fields keep every byte, and the counter and the pointer move on as if the lines were drawn. One row
+// per renderer, each with the display on and in forced blank.
+TEST(LineRangeRenderers, CallThatDoesNotFitDrawsNothing) {
+    struct Row {
+        const char* name;
+        KPPU::RenderLinesFn renderer;
+        uint8_t state;     // render state: 1 for 256-entry lines going up, 2 for 512-entry lines going down
+        int startEntries;  // the line pointer, entries from the pixel start: one line fits, the next does not
+    };
+    const Row rows[] = {{"renderer 1 at the last half row", KPPU::renderLines1, 1, 479 * 512 + 256},
+                        {"renderer 2 at the first row", KPPU::renderLines2, 2, 0},
+                        {"renderer 3 at the first row", KPPU::renderLines3, 2, 0}};
+    constexpr int kLines = 10;
+    for (const Row& row : rows)
+        for (const uint8_t inidisp : {0x0F, 0x80}) {
+            SCOPED_TRACE(std::string(row.name) + (inidisp & 0x80 ? ", forced blank" : ""));
+            auto owner = makePoweredOn();
+            KPPU& k = owner->ppu;
+            writeRegister(k, 0x05, row.state == 1 ? 0x01 : 0x05);
+            writeRegister(k, 0x2C, 0x01);
+            writeRegister(k, 0x00, inidisp);
+            KPPU::beginFrame(k);
+            ASSERT_EQ(k.pCurFrame, &k.aFrames[1]);
+            k.nRenderState = row.state;
+            k.nLineStep = row.state == 1 ? 256 : -512;
+            uint16_t* const start = k.pCurFrame->pPixels + row.startEntries;
+            k.mainScreen.pOut = start;
+            k.nRenderedLine = 0;
+            k.nTargetLine = kLines;
+            // Every byte of the ring but the current buffer's pixel area.
+            const auto outside = [&k] {
+                const auto* ring = reinterpret_cast<const uint8_t*>(k.aFrames);
+                const auto* area = k.aFrames[1].aPixelArea;
+                std::vector<uint8_t> bytes(ring, area);
+                bytes.insert(bytes.end(), area + sizeof k.aFrames[1].aPixelArea, ring + sizeof k.aFrames);
+                return bytes;
+            };
+            const std::vector<uint8_t> before = outside();
+            row.renderer(k);
+            EXPECT_TRUE(outside() == before) << "a byte outside the current buffer's pixels changed";
+            EXPECT_EQ(k.nRenderedLine, kLines);
+            EXPECT_EQ(k.mainScreen.pOut, start + kLines * k.nLineStep);
+        }
+}
+
 TEST(LineRangeRenderers, Renderer3InterleavesMainAndSub) {
     auto owner = makePoweredOn();
     KPPU& k = owner->ppu;

@@ -1,5 +1,6 @@
 #include "emulator/shell/state/QuickSave.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -319,6 +320,57 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
     return true;
 }
 
+// Where a row's elements lie in the record: the first byte and the bytes up to the end of the last
+// (nothing for a row the record does not hold as plain elements).
+struct RowExtent {
+    const uint8_t* first = nullptr;
+    size_t bytes = 0;
+};
+
+RowExtent rowExtent(KMRD::System& system, size_t index) {
+    const RowBinding& binding = rowBindings()[index];
+    if (binding.audioField >= 0) {
+        const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
+        if (field.conversion != KMRD::AudioSaveConversion::None || field.count == 0) return {};
+        return {reinterpret_cast<const uint8_t*>(&system.audio) + field.offset,
+                size_t(field.count - 1) * field.stride + field.elementSize};
+    }
+    const QuickSaveField* field = binding.field;
+    if (field == nullptr || field->hostSize == 0 || field->count == 0) return {};
+    uint8_t* base = locateField(*field, system);
+    if (base == nullptr) return {};
+    const uint32_t held = field->held != 0 ? field->held : field->count;
+    return {base, size_t(elementAddress(*field, base, held - 1) - base) + field->hostSize};
+}
+
+// The check pass's part of a row whose elements include fields of the line event machine: their
+// values go into `schedule`, judged together once every row has been seen.
+void takeScheduleFields(KMRD::System& system, size_t index, const uint8_t* in, KMRD::RestoredSchedule& schedule) {
+    const RowExtent extent = rowExtent(system, index);
+    if (extent.first == nullptr || !schedule.covers(extent.first, extent.bytes)) return;
+    const RowBinding& binding = rowBindings()[index];
+    if (binding.audioField >= 0) {
+        const KMRD::AudioSaveField& field = KMRD::audioUnitSaveFields()[size_t(binding.audioField)];
+        for (uint32_t i = 0; i < field.count && field.elementSize <= 8; ++i) {
+            uint8_t value[8];
+            loadValue(value, in + i * field.elementSize, field.elementSize);
+            schedule.take(extent.first + size_t(i) * field.stride, value, field.elementSize);
+        }
+        return;
+    }
+    const QuickSaveField& field = *binding.field;
+    const uint32_t held = field.held != 0 ? field.held : field.count;
+    const uint32_t width = std::max(field.streamSize, field.hostSize);
+    for (uint32_t i = 0; i < held && field.hostSize <= 8; ++i) {
+        uint8_t value[8];
+        if (width > field.hostSize)
+            loadWidened(value, in + i * width, field.hostSize, width);
+        else
+            loadValue(value, in + i * width, field.hostSize);
+        schedule.take(elementAddress(field, const_cast<uint8_t*>(extent.first), i), value, field.hostSize);
+    }
+}
+
 // A row's payload from the stream into the machine. `apply` false only checks it.
 bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t length, bool apply) {
     const QuickSaveRow& row = kQuickSaveRows[index];
@@ -557,6 +609,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     uint64_t position = 0;
     bool padSeen = false;
     MachineRows machineRows;
+    KMRD::RestoredSchedule schedule(system);
     uint16_t tag = 0;
     const auto fail = [&]() {
         char line[128];
@@ -592,6 +645,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
                     !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
                     return fail();
                 noteMachineRow(machineRows, tag, stream + payload, uint32_t(length));
+                takeScheduleFields(system, k, stream + payload, schedule);
                 pending.push_back({k, stream + payload, uint32_t(length)});
             }
             ++k;
@@ -603,6 +657,18 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
         }
     }
     if (!machineRowsComplete(machineRows)) return fail();
+    // The line event machine's fields together; the error names the row that holds the refused one.
+    if (const KMRD::RestoredSchedule::Refusal refusal = schedule.refused(); refusal.name != nullptr) {
+        for (const Pending& p : pending) {
+            const RowExtent extent = rowExtent(system, p.row);
+            const auto field = reinterpret_cast<uintptr_t>(refusal.field), first = reinterpret_cast<uintptr_t>(extent.first);
+            if (field < first || field >= first + extent.bytes) continue;
+            k = p.row;
+            tag = kQuickSaveRows[p.row].tag;
+            position = uint64_t(p.payload - stream);
+        }
+        return fail();
+    }
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
     padRegistersSeen = padSeen;
     system.afterStateLoad(1, padSeen ? 1 : 0);

@@ -7,6 +7,7 @@
 
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/coprocessors/rzp/WaitLoops.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
@@ -279,12 +280,14 @@ struct Input {
     }
 };
 
-// The reader of one pass: `apply` false only checks, true stores (after a check that passed).
+// The reader of one pass: `apply` false only checks, true stores (after a check that passed). The
+// check pass puts the stream's values of the line event machine's fields into `schedule`.
 struct Reader {
     KMRD::System& system;
     const Bases& bases;
     uint32_t version;
     bool apply;
+    KMRD::RestoredSchedule* schedule = nullptr;
 
     bool fields(Input& in, std::span<const Field> list, uint32_t recordOffset);
     bool field(Input& in, const Field& field, uint32_t recordOffset);
@@ -389,6 +392,7 @@ bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
             const uint8_t* bytes = in.take(uint64_t(field.count) * field.width);
             if (bytes == nullptr) return false;
             if (host == nullptr) return true;  // not held here: dropped
+            const bool scheduled = schedule != nullptr && schedule->covers(host, size_t(field.count) * field.stride);
             for (uint32_t i = 0; i < field.count; ++i) {
                 const uint8_t* value = bytes + size_t(i) * field.width;
                 uint8_t* element = host + size_t(i) * field.stride;
@@ -396,6 +400,7 @@ bool Reader::field(Input& in, const Field& field, uint32_t recordOffset) {
                                                                                    : KMRD::holdsMainMapAccessTime(value)))
                     return false;
                 if (field.accepts != nullptr && !field.accepts(value)) return false;
+                if (scheduled) schedule->take(element, value, field.hostSize);
                 if (field.flags & kWaitLoopIndex) {
                     uint64_t stream = 0;
                     std::memcpy(&stream, value, field.width);
@@ -606,8 +611,13 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
     if (length < kHeaderBytes || buffer[kDigestedFrom + 19] != 0 || buffer[kHeaderBytes - 1] != 0) return false;
     const Bases bases = basesOf(system);
     const Input body{buffer + kHeaderBytes, buffer + length};
-    Reader check{system, bases, version, false};
+    KMRD::RestoredSchedule schedule(system);
+    Reader check{system, bases, version, false, &schedule};
     if (!readBody(check, body)) return false;
+    if (const char* field = schedule.refused().name) {
+        logMessage("StateSaver: the line event machine's %s holds a value no running machine holds\n", field);
+        return false;
+    }
     Reader apply{system, bases, version, true};
     return readBody(apply, body);
 }

@@ -1,9 +1,13 @@
 // Hostile .vxrom files through the program: the exact exit status, one message line naming the
-// section, and nothing written beside the image.
+// section, and nothing written beside the image. A hand-edited quit save through -resume.
 #include <filesystem>
 #include <unistd.h>
 
+#include "emulator/cpu/System.h"
 #include "emulator/shell/fuzz/HostileImages.h"
+#include "emulator/shell/state/QuickSave.h"
+#include "emulator/shell/state/StateSaver.h"
+#include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 
 namespace shell_test {
@@ -64,6 +68,42 @@ TEST(ProgramHostile, OversizeAndUnreadableImagesExit241) {
         EXPECT_EQ(run.exitStatus, 241) << run.output;
         EXPECT_NE(run.output.find("Couldn't load ROM " + path + "\n"), std::string::npos) << run.output;
         EXPECT_EQ(messageLines(run.output), 1) << run.output;
+    }
+}
+
+// A hand-edited quit save whose pending line event lies beyond any line (a frame from it would never
+// end), in both formats: `-resume` refuses it with the reader's message naming the field, and the
+// program ends by itself with status 253; the SIGTERM it would get once it showed a frame is not
+// needed.
+class CraftedQuitSave : public LoadTest {};
+
+TEST_F(CraftedQuitSave, ResumeEndsByItself) {
+    ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
+    for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
+    KMRD::System& s = *KMRDEmuCore::s_system;
+    const int32_t target = s.eventTarget;
+    s.eventTarget = INT32_MAX;
+    std::vector<uint8_t> quickSave(16 + quicksave::boundFor(s), 0);  // a header of zeros names no title
+    quickSave.resize(16 + quicksave::Write(s, quickSave.data() + 16, uint32_t(quickSave.size() - 16)));
+    std::vector<uint8_t> stateSaver(statesaver::capacityFor(s));
+    stateSaver.resize(statesaver::WriteState(s, stateSaver.data(), uint32_t(stateSaver.size())));
+    s.eventTarget = target;
+    struct Row {
+        const char* format;
+        const std::vector<uint8_t>& file;
+        const char* named;
+    };
+    const Row rows[] = {{"QuickSave", quickSave, "Tag=04c4"}, {"StateSaver", stateSaver, "eventTarget"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        ASSERT_GT(row.file.size(), 16u);
+        TemporaryDirectory directory;
+        const std::string path = directory / "quit.break";
+        writeBytes(path, row.file);
+        const ProgramRun run = runUntilTerminated(LOADCHECK_IMAGE, {"-resume", path});
+        EXPECT_EQ(run.exitStatus, 253) << run.output;
+        EXPECT_NE(run.output.find(row.named), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::string("Save file ") + path + ": the " + row.format), std::string::npos) << run.output;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <stb_image.h>
 
 #include "emulator/cpu/System.h"
+#include "emulator/shell/state/tests/StateTestSupport.h"
 #include "emulator/shell/tests/InProcessProgram.h"
 #include "emulator/shell/tests/ShellTestSupport.h"
 #include "tools/sample-game/DemoAssets.h"
@@ -201,6 +202,17 @@ TEST(DemoMode7, ScaleOnOneVoice) {
 // The cartridges switch the display on after the sound upload, some frames in, however long those
 // frames take: the signal goes once the picture unit has had the display on for two of the program's
 // frames, so the last one is drawn whole with it on, and the black frames of the start are over.
+// The states a run of each cartridge gives (its sound driver's timers among them) load again in both
+// formats: the readers' checks refuse no state this program writes.
+TEST(DemoStates, EveryStateOfARunLoads) {
+    for (const char* image : {DEMO_MODE1_IMAGE, DEMO_MODE7_IMAGE}) {
+        SCOPED_TRACE(image);
+        DemoRun run(image);
+        ASSERT_EQ(run.status(), 0);
+        EXPECT_TRUE(shell_test::everyStateLoads([&run] { run.runFrames(1); }, 60));
+    }
+}
+
 TEST(DemoProgram, SigtermWritesTheScreenshot) {
     for (const char* image : {DEMO_MODE1_IMAGE, DEMO_MODE7_IMAGE}) {
         SCOPED_TRACE(image);

@@ -426,6 +426,29 @@ TEST(DmaCatchUp, LongTransferRunsTheLinesAtOnce) {
     EXPECT_NE(sys.audio.dsp.ringWrite, ring);
 }
 
+// A frame whose program starts general DMA of 8 x 64 KiB (about 13 frames of cycles) is no broken
+// one: its catch-up runs the lines of all of them at once, the frame ends at its vertical blank and
+// no ceiling cuts it short; the next frame is a plain one.
+TEST(DmaCatchUp, FrameWithTheLargestTransferEndsAtItsVerticalBlank) {
+    auto console = loadDmaConsole();
+    System& sys = console->system();
+    sys.runFrame();
+    for (int n = 0; n < 8; ++n) programChannel(sys, n, {0x01, 0x18, 0x7F, 0x0000, 0});
+    // LDA #$FF, STA $420B, then BRA to itself, from work RAM.
+    const uint8_t program[] = {0xA9, 0xFF, 0x8D, 0x0B, 0x42, 0x80, 0xFE};
+    std::copy(std::begin(program), std::end(program), sys.workRam + 0x1000);
+    sys.programCounter = 0x7E1000;
+    sys.setP(uint8_t(sys.getP() | 0x20));  // 8-bit A
+    const uint32_t frame = sys.frameNumber;
+    ::testing::internal::CaptureStdout();
+    sys.runFrame();
+    sys.runFrame();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(sys.programCounter, 0x7E1005u);
+    EXPECT_GE(sys.frameNumber, frame + 1 + 8 * 65537 * 2048 / (System::s_linesPerFrame * System::s_lineLength));
+    EXPECT_EQ(sys.currentLine, 225);
+}
+
 }  // namespace
 }  // namespace KMRD::test
 

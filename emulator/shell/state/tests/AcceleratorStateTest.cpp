@@ -194,10 +194,13 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
     } cases[] = {
         {"main CPU counter 0x7FFFFFF0", withValue(&s.cycles, int32_t(0x7FFFFFF0)), false},
         {"main CPU counter 0x80000000", withValue(&s.cycles, INT32_MIN), false},
+        {"main CPU counter -1", withValue(&s.cycles, int32_t(-1)), true, [](KMRD::System& s) { EXPECT_EQ(s.cycles, -1); }},
         {"main CPU counter 0x8000000 (a transfer's charge still pending)", withValue(&s.cycles, int32_t(0x8000000)), true,
          [](KMRD::System& s) { EXPECT_EQ(s.cycles, 0x8000000); }},
         {"sound CPU counter 0x7FFFFFF0", withValue(&s.audio.cpu.cycles, int32_t(0x7FFFFFF0)), false},
         {"sound CPU counter 0x80000000", withValue(&s.audio.cpu.cycles, INT32_MIN), false},
+        {"sound CPU counter -1", withValue(&s.audio.cpu.cycles, int32_t(-1)), true,
+         [](KMRD::System& s) { EXPECT_EQ(s.audio.cpu.cycles, -1); }},
         {"accelerator counter 0x7FFFFFF0", withValue(&s.kx1.cycles, int32_t(0x7FFFFFF0)), false},
         {"main CPU carry 2", withValue(&s.flagC, uint8_t(2)), false},
         {"main CPU emulation flag 2", withValue(&s.flagE, uint8_t(2)), false},
@@ -234,6 +237,7 @@ TEST_F(AcceleratorState, HostileStateSaverStreams) {
             continue;
         }
         c.loaded(s);
+        for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
     }
 }
 
@@ -380,8 +384,9 @@ std::vector<uint8_t> kx1FixtureAsTitle(uint16_t title) {
     return file;
 }
 
-// Streams of both formats with the accelerator's direct-page penalties or its counter replaced: each
-// is refused with the machine unchanged, or loaded with the penalties D gives; five frames follow.
+// Streams of both formats with the accelerator's direct-page penalties or its counter replaced, saved
+// with D = $0001 and with D = $0100: each is refused with the machine unchanged, or loaded with the
+// penalties D gives (one internal operation for a low byte not 0); five frames follow.
 TEST(AcceleratorTitleStates, PenaltiesFollowDAndCountersAreBounded) {
     for (const uint16_t title : {4382, 4255}) {
         SCOPED_TRACE(::testing::Message() << "title " << title);
@@ -421,26 +426,33 @@ TEST(AcceleratorTitleStates, PenaltiesFollowDAndCountersAreBounded) {
              true},
         };
         for (const bool stateSaverFormat : {false, true}) {
-            for (const Case& c : cases) {
-                if (stateSaverFormat && c.quickSaveOnly) continue;
-                SCOPED_TRACE(::testing::Message() << c.what << (stateSaverFormat ? ", StateSaver" : ", QuickSave"));
-                const uint32_t keptPenalty = c.penalty ? *c.penalty : 0;
-                const int32_t keptCounter = c.counter ? *c.counter : 0;
-                if (c.penalty) *c.penalty = c.value;
-                if (c.counter) *c.counter = int32_t(c.value);
-                const std::vector<uint8_t> stream = stateSaverFormat ? stateSaver() : quickSave();
-                if (c.penalty) *c.penalty = keptPenalty;
-                if (c.counter) *c.counter = keptCounter;
-                ASSERT_FALSE(stream.empty());
-                const std::vector<uint8_t> before = stateSaverFormat ? stateSaver() : quickSave();
-                const bool loaded = stateSaverFormat ? statesaver::Load(s, stream.data(), uint32_t(stream.size()), 0)
-                                                     : quicksave::Load(s, stream.data(), uint32_t(stream.size())) == 0;
-                EXPECT_EQ(loaded, c.loads);
-                if (!loaded) EXPECT_EQ(stateSaverFormat ? stateSaver() : quickSave(), before) << "the machine changed";
-                const uint32_t penalty = (s.kx1.d & 0xFF) ? uint32_t(KMRD::CPU::internalCycle) : 0;
-                EXPECT_EQ(s.kx1.dpPenalty, penalty);
-                EXPECT_EQ(s.kx1.dpIndexPenalty, penalty + uint32_t(KMRD::CPU::internalCycle));
-                for (int frame = 0; frame < 5; ++frame) run.emu.RunFrame();  // a hang outlasts the test's time limit
+            for (const uint16_t d : {0x0001, 0x0100}) {
+                for (const Case& c : cases) {
+                    if (stateSaverFormat && c.quickSaveOnly) continue;
+                    SCOPED_TRACE(::testing::Message() << c.what << (stateSaverFormat ? ", StateSaver" : ", QuickSave")
+                                                      << ", D $" << std::hex << d);
+                    const uint32_t keptPenalty = c.penalty ? *c.penalty : 0;
+                    const int32_t keptCounter = c.counter ? *c.counter : 0;
+                    const uint16_t keptD = s.kx1.d;
+                    if (c.penalty) *c.penalty = c.value;
+                    if (c.counter) *c.counter = int32_t(c.value);
+                    s.kx1.d = d;
+                    const std::vector<uint8_t> stream = stateSaverFormat ? stateSaver() : quickSave();
+                    if (c.penalty) *c.penalty = keptPenalty;
+                    if (c.counter) *c.counter = keptCounter;
+                    s.kx1.d = keptD;
+                    ASSERT_FALSE(stream.empty());
+                    const std::vector<uint8_t> before = stateSaverFormat ? stateSaver() : quickSave();
+                    const bool loaded = stateSaverFormat ? statesaver::Load(s, stream.data(), uint32_t(stream.size()), 0)
+                                                         : quicksave::Load(s, stream.data(), uint32_t(stream.size())) == 0;
+                    EXPECT_EQ(loaded, c.loads);
+                    if (!loaded) EXPECT_EQ(stateSaverFormat ? stateSaver() : quickSave(), before) << "the machine changed";
+                    if (loaded) EXPECT_EQ(s.kx1.d, d);
+                    const uint32_t penalty = (s.kx1.d & 0xFF) ? uint32_t(KMRD::CPU::internalCycle) : 0;
+                    EXPECT_EQ(s.kx1.dpPenalty, penalty);
+                    EXPECT_EQ(s.kx1.dpIndexPenalty, penalty + uint32_t(KMRD::CPU::internalCycle));
+                    for (int frame = 0; frame < 5; ++frame) run.emu.RunFrame();  // a hang outlasts the test's time limit
+                }
             }
         }
         run.TearDown();

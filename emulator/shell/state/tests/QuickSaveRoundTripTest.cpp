@@ -3,8 +3,18 @@
 // coprocessor cartridge is saved while its program runs.
 #include <openssl/evp.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSave.h"
@@ -98,14 +108,24 @@ TEST_P(QuickSaveFixture, RunsOnAlike) {
     EXPECT_EQ(differingFrames(file, trip.save, trip), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, QuickSaveFixture,
-                         ::testing::Values(Fixture{"loadcheck", LOADCHECK_IMAGE}, Fixture{"sramwriter", SRAMWRITER_IMAGE},
-                                           Fixture{"sramspam", SRAMSPAM_IMAGE}, Fixture{"tally", TALLY_IMAGE},
-                                           Fixture{"ppuports", PPUPORTS_IMAGE}, Fixture{"cmdcalc", CMDCALC_IMAGE},
-                                           Fixture{"c7f40calc", C7F40CALC_IMAGE},
-                                           Fixture{"rzpcompute", RZPCOMPUTE_IMAGE},
-                                           Fixture{"kx1_tally", KX1_TALLY_IMAGE}),
-                         [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
+const Fixture kFixtures[] = {{"loadcheck", LOADCHECK_IMAGE}, {"sramwriter", SRAMWRITER_IMAGE}, {"sramspam", SRAMSPAM_IMAGE},
+                             {"tally", TALLY_IMAGE},         {"ppuports", PPUPORTS_IMAGE},     {"cmdcalc", CMDCALC_IMAGE},
+                             {"c7f40calc", C7F40CALC_IMAGE}, {"rzpcompute", RZPCOMPUTE_IMAGE}, {"kx1_tally", KX1_TALLY_IMAGE}};
+
+std::string fixtureName(const ::testing::TestParamInfo<Fixture>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, QuickSaveFixture, ::testing::ValuesIn(kFixtures), fixtureName);
+
+// The states a run of each fixture gives, at frame ends and inside frames, load again in both formats:
+// the readers' checks refuse no state this program writes.
+class FixtureStates : public LoadTest, public ::testing::WithParamInterface<Fixture> {};
+
+TEST_P(FixtureStates, EveryStateOfARunLoads) {
+    ASSERT_EQ(load(readBinary(GetParam().path)), 0) << output;
+    EXPECT_TRUE(everyStateLoads([this] { emu.RunFrame(); }, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureStates, ::testing::ValuesIn(kFixtures), fixtureName);
 
 // The picture-unit fixture writes through the data ports every frame: the hashes move each frame,
 // and a stream without the ports' state (or without the work RAM) runs on differently.
@@ -219,8 +239,8 @@ protected:
 };
 
 // Saved after a plain run (carry byte 0) and after running off $FF:FFFF (carry byte 1, bank $00),
-// loaded into a machine whose carry byte is the other one: the bank and PC are the saved ones and
-// the carry byte is 0, so a restored branch-skip flag is not taken for a fetch past bank $FF.
+// loaded into a machine whose carry byte is 1: the bank and PC are the saved ones and the carry byte
+// is 0, so a restored branch-skip flag is not taken for a fetch past bank $FF.
 TEST_F(CpuStateLoad, ProgramWordCarryByte) {
     KMRD::System& s = sys();
     const uint32_t pc = s.programCounter & 0x00FFFFFF;
@@ -232,9 +252,161 @@ TEST_F(CpuStateLoad, ProgramWordCarryByte) {
             const uint32_t saved = s.programCounter & 0x00FFFFFF;
             const std::vector<uint8_t> stream = write(stateSaver);
             ASSERT_FALSE(stream.empty());
-            s.programCounter = (1 - savedCarry) << 24 | 0x123456;
+            s.programCounter = 1u << 24 | 0x123456;
             ASSERT_TRUE(read(stateSaver, stream));
             EXPECT_EQ(s.programCounter, saved);
+        }
+    }
+}
+
+// Every state of a run loads again (as for each fixture above) with the H-timer IRQ on, alone (linked
+// into every line) and with the V-timer IRQ (linked into one line a frame): states with the H-timer
+// slot linked and pending are among them.
+TEST_F(CpuStateLoad, StatesWithTheTimerIrqsLoad) {
+    KMRD::System& s = sys();
+    for (const uint8_t enables : {uint8_t(0x91), uint8_t(0xB1)}) {
+        SCOPED_TRACE(::testing::Message() << "$4200 = 0x" << std::hex << int(enables));
+        s.write8(0, 0x4207, 100);
+        s.write8(0, 0x4209, 50);
+        s.write8(0, 0x4200, enables);
+        EXPECT_TRUE(everyStateLoads([this] { emu.RunFrame(); }, 30));
+    }
+}
+
+// Runs `body` in a child process: its exit status, or -1 when it has not ended by a deadline only a
+// hang reaches (the child is then killed).
+int exitStatusOfChild(const std::function<int()>& body) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int status = body();
+        std::fflush(stdout);
+        _exit(status);
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Each field of the line event machine at 0x7FFFFFFF, 0x80000000 and -1 (a narrower field takes their
+// low bytes), in both formats. A value no running machine holds is refused with the machine unchanged;
+// 0, which the narrower fields then hold, loads; five frames follow either way. Each row runs in a
+// child process whose exit status says how it went, so a frame that never ends is caught by a deadline.
+TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
+    KMRD::System& s = sys();
+    struct Field {
+        std::string name;
+        uint8_t* at;
+        size_t size;
+        bool minusOneLoads;  // -1 is a value a running machine holds
+    };
+    const auto field = [](std::string name, auto& member, bool minusOneLoads = false) {
+        return Field{std::move(name), reinterpret_cast<uint8_t*>(&member), sizeof member, minusOneLoads};
+    };
+    std::vector<Field> fields = {field("eventTarget", s.eventTarget), field("hTimerPredecessor", s.hTimerPredecessor),
+                                 field("eventKind", s.eventKind), field("hIrqPosition", s.hIrqPosition),
+                                 // A V timer write re-bases it: one line before line 0 is -1.
+                                 field("irqLine", s.irqLine, true),
+                                 field("currentLine", s.currentLine), field("timerOffset", s.audio.cpu.timerOffset)};
+    for (int kind = 0; kind < KMRD::kEventKindCount; ++kind) {
+        fields.push_back(field("eventPosition[" + std::to_string(kind) + "]", s.eventPosition[kind]));
+        fields.push_back(field("eventNext[" + std::to_string(kind) + "]", s.eventNext[kind]));
+    }
+    enum Outcome { kRefused = 10, kLoaded, kRefusedButChanged };
+    for (const bool stateSaver : {false, true}) {
+        for (const Field& f : fields) {
+            for (const uint32_t value : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+                SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver, " : "QuickSave, ") << f.name << " 0x"
+                                                  << std::hex << value);
+                std::vector<uint8_t> kept(f.at, f.at + f.size);
+                std::memcpy(f.at, &value, f.size);  // the low bytes (little-endian host)
+                const bool zero = std::all_of(f.at, f.at + f.size, [](uint8_t b) { return b == 0; });
+                const std::vector<uint8_t> stream = write(stateSaver);
+                std::copy(kept.begin(), kept.end(), f.at);
+                ASSERT_FALSE(stream.empty());
+                const int status = exitStatusOfChild([&] {
+                    const std::vector<uint8_t> before = write(stateSaver);
+                    const bool loaded = read(stateSaver, stream);
+                    if (!loaded && write(stateSaver) != before) return int(kRefusedButChanged);
+                    for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
+                    return int(loaded ? kLoaded : kRefused);
+                });
+                const bool loads = zero || (value == 0xFFFFFFFFu && f.minusOneLoads);
+                EXPECT_EQ(status, loads ? kLoaded : kRefused) << "-1: hung, 12: the refused load changed the machine";
+            }
+        }
+    }
+}
+
+// A state saved with one visible-line count, loaded into a machine whose frame latched the other (both
+// directions, both formats): the frames after the load end where the saved run's did (the line, one
+// more frame number each (neither format holds the number), one NMI each: the fixture counts them in
+// cartridge RAM), and the finished buffer on display keeps its pixels, also when a register write
+// follows the first frame.
+TEST_F(CpuStateLoad, LoadAcrossAnOverscanChangeKeepsTheSavedFrames) {
+    KMRD::System& s = sys();
+    const auto setBackdrop = [&s](uint16_t colour) {
+        s.write8(0, 0x2121, 0);
+        s.write8(0, 0x2122, uint8_t(colour));
+        s.write8(0, 0x2122, uint8_t(colour >> 8));
+    };
+    struct Stop {
+        int line;
+        uint32_t frames;  // since the save or the load
+        uint32_t nmis;
+        bool operator==(const Stop&) const = default;
+    };
+    uint32_t firstFrame = 0;
+    const auto stop = [&] { return Stop{s.currentLine, s.frameNumber - firstFrame, le32({s.cartridgeRam, s.cartridgeRam + 4}, 0)}; };
+    s.write8(0, 0x2100, 0x0F);
+    for (const bool stateSaver : {false, true}) {
+        for (const int savedLines : {224, 239}) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver" : "QuickSave") << ", saved with " << savedLines
+                                              << " lines");
+            s.write8(0, 0x2133, savedLines == 239 ? 0x04 : 0x00);
+            setBackdrop(0x001F);
+            for (int frame = 0; frame < 2; ++frame) emu.RunFrame();
+            ASSERT_EQ(s.currentLine, savedLines + 1);
+            const std::vector<uint8_t> stream = write(stateSaver);
+            ASSERT_FALSE(stream.empty());
+            firstFrame = s.frameNumber;
+            std::vector<Stop> expected;
+            for (int frame = 0; frame < 3; ++frame) {
+                emu.RunFrame();
+                expected.push_back(stop());
+            }
+            // Another run: the other count latched by its frame, which is finished and on display in
+            // the buffer the saved one had.
+            s.write8(0, 0x2133, savedLines == 239 ? 0x00 : 0x04);
+            setBackdrop(0x7C00);
+            emu.RunFrame();
+            KMRD::KPPU::FrameBuffer& display = *s.ppu.pCurFrame;
+            ASSERT_EQ(display.bComplete, 1);
+            ASSERT_NE(display.nVisibleLines, savedLines);
+            const std::vector<uint8_t> pixels(display.aPixelArea, display.aPixelArea + sizeof display.aPixelArea);
+
+            ASSERT_TRUE(read(stateSaver, stream));
+            firstFrame = s.frameNumber;
+            for (int frame = 0; frame < 3; ++frame) {
+                emu.RunFrame();
+                const Stop now = stop(), then = expected[size_t(frame)];
+                EXPECT_TRUE(now == then) << "frame " << frame << ": line " << now.line << ", frames " << now.frames
+                                         << ", NMIs " << now.nmis << " where the saved run had " << then.line << ", "
+                                         << then.frames << ", " << then.nmis;
+                if (frame == 0) {
+                    s.write8(0, 0x2100, 0x0E);
+                    s.write8(0, 0x2100, 0x0F);
+                    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), display.aPixelArea)) << "the buffer on display changed";
+                }
+            }
         }
     }
 }

@@ -4,12 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <openssl/evp.h>
 
 #include "emulator/accelerator/AcceleratorSaveFields.h"
+#include "emulator/cpu/RunLoops.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/KMRDEmu.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
@@ -81,6 +86,37 @@ inline std::vector<QuickSaveChunk> quickSaveChunks(const std::vector<uint8_t>& s
         at += header + length;
     }
     return chunks;
+}
+
+// Every state a run of the loaded machine gives loads again, in both formats: `frames` times, the
+// state at the frame's end and one inside the next frame (the line events stepped on as the run loop
+// takes them, the main CPU's instructions between them left out, to the next 0-1000th or to an earlier
+// one where a timer's event is pending) are written and loaded back. The first refused state fails the
+// result, with the frame and the format.
+inline ::testing::AssertionResult everyStateLoads(const std::function<void()>& runFrame, int frames) {
+    KMRD::System& s = *KMRDEmuCore::s_system;
+    const auto loadsBack = [&s](bool stateSaver) {
+        std::vector<uint8_t> stream(stateSaver ? statesaver::capacityFor(s) : quicksave::boundFor(s));
+        stream.resize(stateSaver ? statesaver::WriteState(s, stream.data(), uint32_t(stream.size()))
+                                 : quicksave::Write(s, stream.data(), uint32_t(stream.size())));
+        return !stream.empty() && (stateSaver ? statesaver::Load(s, stream.data(), uint32_t(stream.size()), 0)
+                                              : quicksave::Load(s, stream.data(), uint32_t(stream.size())) == 0);
+    };
+    for (int frame = 0; frame < frames; ++frame) {
+        runFrame();
+        for (const int events : {0, frame * 37 % 1000}) {
+            for (int i = 0; i < events && !s.frameDone && s.eventKind != KMRD::HTimer && s.eventKind != KMRD::SoundTimer; ++i) {
+                if (s.cycles < s.eventTarget) s.cycles = s.eventTarget;
+                KMRD::runloop::catchUpSound(s);
+                s.checkEvents();
+            }
+            for (const bool stateSaver : {false, true})
+                if (!loadsBack(stateSaver))
+                    return ::testing::AssertionFailure() << (stateSaver ? "StateSaver" : "QuickSave") << " state of frame "
+                                                         << frame << " (" << events << " events on) refused";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace shell_test

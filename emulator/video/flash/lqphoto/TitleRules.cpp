@@ -414,7 +414,6 @@ void followingRule(uint16_t title) {
         const bool first = title != 4353;
         int32_t c = h.counter[0].load();
         if (c >= 200) c = first ? 198 : 19;
-        if (c < 0) c = 0;
         h.counter[0].store(c);
         if (countDown(h.counter[0]) >= 1)
             callFilter(Method::RiseLine, first ? 232.0f : 192.0f, float(h.value[0].load()), 0.0f, 0.0f);

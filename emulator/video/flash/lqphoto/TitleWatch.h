@@ -52,8 +52,9 @@ public:
             return int32_t(std::atomic_ref<T>(field).exchange(T(value)));
         });
     }
-    // Cut to `limit`, then counted down by one while above 0 (never below): the value before the count
-    // (after the cut); `after` is what the slot holds now.
+    // Cut to `limit`, then counted down by one while above 0, never below (a count below 0, from a
+    // loaded state, becomes 0): the value before the count (after the cut); `after` is what the slot
+    // holds now.
     int32_t countDown(int32_t limit, int32_t& after) const {
         if (!bound()) return after = std::min(0, limit);
         return visit([limit, &after](auto& field) {
@@ -62,7 +63,7 @@ public:
             T value = ref.load();
             for (;;) {
                 const int32_t before = std::min(int32_t(value), limit);
-                after = before > 0 ? before - 1 : before;
+                after = before > 0 ? before - 1 : 0;
                 if (ref.compare_exchange_weak(value, T(after))) return before;
             }
         });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <tuple>
 
@@ -104,13 +105,13 @@ TEST(TitleRules, Title4342DimsWhileItsCounterRuns) {
 }
 
 // The level follows the timer before this frame's count: the last frame of a run of n still dims, and a
-// negative timer (from a save) counts as 0.
+// negative timer (from a save) counts as 0 and is stored as 0.
 TEST(TitleRules, Title4342LevelFromTheTimerBeforeTheCount) {
     const struct {
         int32_t timer;
         float factor;
         int32_t after;
-    } rows[] = {{1, 0.7019608f, 0}, {0, 0.8f, 0}, {-5, 0.8f, -5}, {480, 0.7019608f, 479}};
+    } rows[] = {{1, 0.7019608f, 0}, {0, 0.8f, 0}, {-5, 0.8f, 0}, {INT32_MIN, 0.8f, 0}, {480, 0.7019608f, 479}};
     for (const auto& row : rows) {
         Fixture f;
         hook().counter[0].store(row.timer);
@@ -127,6 +128,25 @@ TEST(TitleRules, Title4342LevelFromTheTimerBeforeTheCount) {
         dimmed += lq().factor < 0.75f;
     }
     EXPECT_EQ(dimmed, 480);
+}
+
+// Every counter the filter counts down stops at 0: one below 0 (from a save) is stored as 0.
+TEST(TitleRules, CountedDownCountersAreNeverStoredBelowZero) {
+    const struct {
+        uint16_t title;
+        int counter;
+    } rows[] = {{4209, 0}, {4196, 1}, {4196, 2}, {4196, 3}, {4290, 0}, {4290, 1}, {4290, 2}, {4248, 0},
+                {4316, 0}, {4316, 1}, {4316, 2}, {4347, 0}, {4354, 0}, {4363, 0}, {4396, 0}, {4310, 0},
+                {4353, 0}};
+    for (const auto& row : rows) {
+        for (const int32_t below : {-1, -5, INT32_MIN}) {
+            Fixture f;
+            hook().counter[row.counter].store(below);
+            lqphoto::applyFlashingFilter(row.title);
+            EXPECT_EQ(hook().counter[row.counter].load(), 0)
+                << "title " << row.title << ", counter " << row.counter << " from " << below;
+        }
+    }
 }
 
 TEST(TitleRules, Title4202SkipsRepeatedPresents) {
