@@ -237,7 +237,8 @@ TEST_F(MainLoop, NeverTwoPresentsInFlight) {
         }
         void GetFrame(uint32_t* pixels) override {
             if (inFlight.fetch_add(1) != 0) ++overlaps;
-            if (SDL_SemValue(g_gamescreen.requestSem) != 0) ++queuedRequests;
+            // The teardown's wake-up (posted after `running` is cleared) may meet the last present.
+            if (SDL_SemValue(g_gamescreen.requestSem) != 0 && g_gamescreen.running.load()) ++queuedRequests;
             SDL_Delay(2);
             TestEmu::GetFrame(pixels);
             ++presents;
