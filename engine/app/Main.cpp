@@ -17,6 +17,7 @@
 #include "engine/app/input/InputDriver.h"
 #include "engine/app/save/SaveSystem.h"
 #include "engine/app/sound/SoundManager.h"
+#include "engine/app/SoundDevice.h"
 #include "platform/audio/AlsaBackend.h"
 #include "engine/resources/render/SamplerState.h"
 #include "engine/resources/render/TextureReleaseQueue.h"
@@ -42,8 +43,6 @@ constexpr const char* kSaveSuffix = "/save/";
 constexpr std::uint32_t kSdlSubsystems = SDL_INIT_EVENTS | SDL_INIT_AUDIO;
 // Screen sizes beyond this are no screen of this console.
 constexpr unsigned long kLargestScreenSide = 16384;
-constexpr std::uint32_t kSoundSampleRate = 48000;
-constexpr std::uint32_t kSoundBufferFrames = 2048;
 
 const dwen::gfx::ScreenSizeEntry kScreenSizes[] = {{0, 1280, 720}};
 
@@ -120,7 +119,7 @@ zund::Result StartSound() {
     if (dwen::s_soundManager == nullptr) {
         return zund::kResultOutOfMemory;
     }
-    auto backend = std::make_unique<platform::audio::AlsaBackend>("default");
+    auto backend = std::make_unique<platform::audio::AlsaBackend>(kSoundDevice);
     if (dwen::s_soundManager->init(std::move(backend), kSoundSampleRate, kSoundBufferFrames) !=
         platform::audio::kKitOk) {
         return zund::kResultGenericFailure;

@@ -9,14 +9,11 @@
 #include <string>
 
 #include "emulator/apu/AudioOutput.h"
+#include "engine/app/SoundDevice.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/audio/AudioEngine.h"
 
 namespace {
-
-// The menu's sound engine (engine/app/Main.cpp).
-constexpr std::uint32_t kMenuSampleRate = 48000;
-constexpr std::uint32_t kMenuBufferFrames = 2048;
 
 // The game's device: empty on success, else what failed. driver names the SDL driver that was tried.
 std::string openGameDevice(std::string& driver) {
@@ -43,8 +40,8 @@ std::string openGameDevice(std::string& driver) {
 // The menu's device: empty on success, else what failed.
 std::string openMenuDevice() {
     platform::audio::AudioEngine engine;
-    const auto result = engine.init(std::make_unique<platform::audio::AlsaBackend>("default"),
-                                    kMenuSampleRate, kMenuBufferFrames);
+    const auto result = engine.init(std::make_unique<platform::audio::AlsaBackend>(dwenplayer::kSoundDevice),
+                                    dwenplayer::kSoundSampleRate, dwenplayer::kSoundBufferFrames);
     if (result != platform::audio::kKitOk) return "ALSA's default device does not open";
     engine.deinit();
     return "";
