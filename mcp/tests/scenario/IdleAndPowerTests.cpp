@@ -119,9 +119,15 @@ TEST_P(slow_menu_stop, AtPowerOff) {
     ASSERT_TRUE(waitForState(14)) << visitedStates();
     ASSERT_TRUE(waitForLog("menu1 slowstop"));
     pushKey(SDL_KEYUP, SDLK_POWER);
-    ASSERT_TRUE(waitUntil([&] { return !visits().empty() && (visits().back().state == 5 || visits().back().state == 3); }))
-        << visitedStates();
-    if (visits().back().state == 5) pushQuit(); // the error screen waits for the power key
+    // The error screen (5) waits for the power key; the power-off (3) goes on to the end at once, so the
+    // wait looks for the visit, not for the state the machine is in now.
+    int32_t reached = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Visit& visit : visits())
+            if (visit.state == 5 || visit.state == 3) reached = visit.state;
+        return reached != 0;
+    })) << visitedStates();
+    if (reached == 5) pushQuit();
     ASSERT_TRUE(waitForEnd()) << visitedStates();
     EXPECT_EQ(visitedStates(), c.road) << fakeLog();
     EXPECT_TRUE(waitForChildrenGone("mcp_test_fake_m"));
