@@ -22,8 +22,8 @@ expect() { # name condition-status
   fi
 }
 
-# choose_sound SECONDS CHECK in a fresh shell with the headless environment of scripts/run, under a deadline
-# that only catches a hang. Prints the chosen variables, then the line for the person.
+# choose SECONDS CHECK: choose_sound in a fresh shell with the headless environment of scripts/run, under a
+# deadline that only catches a hang. Prints the line for the person, then the chosen variables.
 choose() {
   local seconds=$1 check=$2
   SDL_AUDIODRIVER=dummy ALSA_CONFIG_PATH=$headless_config timeout -k 5 120 bash -c '
@@ -33,25 +33,29 @@ choose() {
     echo "ALSA_CONFIG_PATH=${ALSA_CONFIG_PATH-unset}"' choose "$source_dir" "$check" "$seconds"
 }
 
-# A stand-in for the check program: each program's device opens, does not open, or never answers (it waits
-# on a FIFO that no one writes); it notes the environment each run sees.
+# A stand-in for the check program: each program's device opens (the game's through the driver named in
+# game.driver), does not open, or never answers (it waits on a FIFO that no one writes); it notes the
+# environment each run sees.
 mkfifo "$work/never"
 cat >"$work/check" <<EOF
 #!/usr/bin/env bash
 echo "\$1 SDL_AUDIODRIVER=\${SDL_AUDIODRIVER-unset} ALSA_CONFIG_PATH=\${ALSA_CONFIG_PATH-unset}" >>"$work/seen"
 outcome=\$(cat "$work/\$1.outcome")
 case \$outcome in
-  open) [[ \$1 == game ]] && echo standin || echo "ALSA's default device"; exit 0 ;;
+  open) [[ \$1 == game ]] && cat "$work/game.driver" || echo "ALSA's default device"; exit 0 ;;
   closed) echo "no \$1 device"; exit 1 ;;
   silent) read -r <"$work/never" ;;
 esac
 EOF
 chmod +x "$work/check"
 
-for game in open closed silent; do
+# Every outcome of each check, and the game's device opened through SDL's ALSA driver, which reads the ALSA
+# configuration the menu's choice leaves.
+for game in open closed silent alsa; do
   for menu in open closed silent; do
     name="game $game, menu $menu"
-    echo "$game" >"$work/game.outcome"
+    echo "${game/alsa/open}" >"$work/game.outcome"
+    if [[ $game == alsa ]]; then echo alsa; else echo standin; fi >"$work/game.driver"
     echo "$menu" >"$work/menu.outcome"
     rm -f "$work/seen"
     out=$(choose 1 "$work/check")
@@ -60,6 +64,13 @@ for game in open closed silent; do
       open) game_sound="SDL's standin audio driver"; game_driver=unset ;;
       closed) game_sound="the dummy audio driver (no game device)"; game_driver=dummy ;;
       silent) game_sound="the dummy audio driver (the game's sound check did not end within 1 s)"; game_driver=dummy ;;
+      alsa)
+        if [[ $menu == open ]]; then
+          game_sound="SDL's alsa audio driver"; game_driver=unset
+        else
+          game_sound="the dummy audio driver (SDL's alsa driver would play into the menu's null device)"
+          game_driver=dummy
+        fi ;;
     esac
     case $menu in
       open) menu_sound="ALSA's default device"; menu_config=unset ;;
@@ -74,10 +85,9 @@ ALSA_CONFIG_PATH=$menu_config"
 $out
 wanted
 $want" $?
-    # Both checks run with the machine's own drivers; the game's reads the ALSA configuration the menu's
-    # choice left, as the game will.
+    # Both checks run with the machine's own drivers, whatever the other found.
     want_seen="menu SDL_AUDIODRIVER=unset ALSA_CONFIG_PATH=unset
-game SDL_AUDIODRIVER=unset ALSA_CONFIG_PATH=$menu_config"
+game SDL_AUDIODRIVER=unset ALSA_CONFIG_PATH=unset"
     [[ $seen == "$want_seen" ]]
     expect "$name: the checks saw
 $seen
@@ -101,22 +111,19 @@ out=$(AUDIODEV=no-such-device choose 10 "$sound_check")
 expect "SDL without a device, ALSA's default device open: $out" $?
 
 # A device that never answers: ALSA's default device writes into a FIFO that no one reads, so setting it up
-# waits for ever, for the menu's check as for SDL's ALSA driver. The menu's check ends by its bound, and the
-# menu's device is then the null device, which the person's ALSA file (the stand-in) cannot replace: the
-# menu opens it at once. The game's check on the stand-in ends by its bound too.
+# waits for ever, for the menu's check as for SDL's ALSA driver. Both checks end by their bound. The menu's
+# device is then the null device, which the person's ALSA file (the stand-in) cannot replace: the menu opens
+# it at once.
 mkfifo "$work/device"
 printf 'pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' "$work/device" >"$work/home/.asoundrc"
 out=$(choose 1 "$sound_check")
-[[ $out == *"the menu's to ALSA's null device (the menu's sound check did not end within 1 s)"* &&
-  $out == *"ALSA_CONFIG_PATH=$null_config"* ]]
+[[ $out == *"the game's sound goes to the dummy audio driver (the game's sound check did not end within 1 s)"* &&
+  $out == *"the menu's to ALSA's null device (the menu's sound check did not end within 1 s)"* &&
+  $out == *"SDL_AUDIODRIVER=dummy"* && $out == *"ALSA_CONFIG_PATH=$null_config"* ]]
 expect "a device that never answers: $out" $?
 chosen_config=$(sed -n 's/^ALSA_CONFIG_PATH=//p' <<<"$out")
 out=$(ALSA_CONFIG_PATH=$chosen_config timeout -k 5 120 "$sound_check" menu)
 expect "the menu on the chosen device ($chosen_config) beside the person's ALSA file: $out" $?
-out=$(timeout -k 5 120 bash -c 'source "$1/scripts/sound-choice"
-  sound_check_within 1 game env -u SDL_AUDIODRIVER -u ALSA_CONFIG_PATH "$2"' game "$source_dir" "$sound_check")
-[[ $out == "the game's sound check did not end within 1 s" ]]
-expect "the game's check on a device that never answers: $out" $?
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
