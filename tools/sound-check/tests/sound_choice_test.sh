@@ -50,7 +50,7 @@ EOF
 chmod +x "$work/check"
 
 # Every outcome of each check, and the game's device opened through SDL's ALSA driver, which reads the ALSA
-# configuration the menu's choice leaves.
+# configuration the menu's choice leaves. The bound leaves a busy machine room for the checks that answer.
 for game in open closed silent alsa; do
   for menu in open closed silent; do
     name="game $game, menu $menu"
@@ -58,12 +58,12 @@ for game in open closed silent alsa; do
     if [[ $game == alsa ]]; then echo alsa; else echo standin; fi >"$work/game.driver"
     echo "$menu" >"$work/menu.outcome"
     rm -f "$work/seen"
-    out=$(choose 1 "$work/check")
+    out=$(choose 3 "$work/check")
     seen=$(cat "$work/seen" 2>/dev/null)
     case $game in
       open) game_sound="SDL's standin audio driver"; game_driver=unset ;;
       closed) game_sound="the dummy audio driver (no game device)"; game_driver=dummy ;;
-      silent) game_sound="the dummy audio driver (the game's sound check did not end within 1 s)"; game_driver=dummy ;;
+      silent) game_sound="the dummy audio driver (the game's sound check did not end within 3 s)"; game_driver=dummy ;;
       alsa)
         if [[ $menu == open ]]; then
           game_sound="SDL's alsa audio driver"; game_driver=unset
@@ -75,7 +75,7 @@ for game in open closed silent alsa; do
     case $menu in
       open) menu_sound="ALSA's default device"; menu_config=unset ;;
       closed) menu_sound="ALSA's null device (no menu device)"; menu_config=$null_config ;;
-      silent) menu_sound="ALSA's null device (the menu's sound check did not end within 1 s)"; menu_config=$null_config ;;
+      silent) menu_sound="ALSA's null device (the menu's sound check did not end within 3 s)"; menu_config=$null_config ;;
     esac
     want="scripts/run: the game's sound goes to $game_sound, the menu's to $menu_sound
 SDL_AUDIODRIVER=$game_driver
@@ -102,9 +102,10 @@ mkdir -p "$work/home" "$work/config"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/config PULSE_SERVER=unix:$work/no-server
 unset AUDIODEV
 
-# SDL opens no device, ALSA's default device (the null device here) opens: the menu gets its sound.
+# SDL opens no device, ALSA's default device (the null device here) opens: the menu gets its sound. Neither
+# check waits on a device, so the bound only has to be ample.
 echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
-out=$(AUDIODEV=no-such-device choose 10 "$sound_check")
+out=$(AUDIODEV=no-such-device choose 60 "$sound_check")
 [[ $out == *"the game's sound goes to the dummy audio driver (SDL's alsa driver opens no device"* &&
   $out == *"the menu's to ALSA's default device"* &&
   $out == *"SDL_AUDIODRIVER=dummy"* && $out == *"ALSA_CONFIG_PATH=unset"* ]]
