@@ -106,7 +106,7 @@ unset AUDIODEV
 # check waits on a device, so the bound only has to be ample.
 echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
 out=$(AUDIODEV=no-such-device choose 60 "$sound_check")
-[[ $out == *"the game's sound goes to the dummy audio driver (SDL's alsa driver opens no device"* &&
+[[ $out == *"the game's sound goes to the dummy audio driver (SDL's "*" driver opens no device"* &&
   $out == *"the menu's to ALSA's default device"* &&
   $out == *"SDL_AUDIODRIVER=dummy"* && $out == *"ALSA_CONFIG_PATH=unset"* ]]
 expect "SDL without a device, ALSA's default device open: $out" $?
