@@ -143,17 +143,21 @@ void DisplayControl::applyDisplayResolution(const std::string& framebufferPath, 
     undo = switchOutputOff(held);
   }
 
-  if (!isFramebufferDevice(framebufferPath)) {
-    // A plain file has no geometry to write: it holds a picture of whatever size the mode gives.
-    takeGeometryAsSet(displayMode);
-  } else if (int descriptor = framebuffer_.open(framebufferPath, platform::FramebufferAccess::readWrite);
-             descriptor >= 0) {
-    // The record changes only with fbResolution: after a refused write both still describe the old geometry.
-    fb_var_screeninfo record = framebufferRecord_;
-    fillFramebufferGeometry(record, displayMode);
-    if (framebuffer_.putVariableInfo(descriptor, record)) {
-      framebufferRecord_ = record;
-      fbResolution_ = displayMode;
+  // A framebuffer that cannot be opened is not switched: fbResolution keeps its value.
+  if (int descriptor = framebuffer_.open(framebufferPath, platform::FramebufferAccess::readWrite);
+      descriptor >= 0) {
+    if (!isFramebufferDevice(framebufferPath)) {
+      // A plain file has no geometry to write: it holds a picture of whatever size the mode gives.
+      takeGeometryAsSet(displayMode);
+    } else {
+      // The record changes only with fbResolution: after a refused write both still describe the old
+      // geometry.
+      fb_var_screeninfo record = framebufferRecord_;
+      fillFramebufferGeometry(record, displayMode);
+      if (framebuffer_.putVariableInfo(descriptor, record)) {
+        framebufferRecord_ = record;
+        fbResolution_ = displayMode;
+      }
     }
     framebuffer_.close(descriptor);
   }

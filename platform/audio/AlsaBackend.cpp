@@ -20,7 +20,14 @@ KitError AlsaBackend::start(AudioEngine& engine, std::uint32_t sampleRate, std::
     if (pcm_ != nullptr) {
         return kKitInvalidParameter;
     }
-    if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    const int openMode = busy_ == BusyDevice::fail ? SND_PCM_NONBLOCK : 0;
+    if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, openMode) < 0) {
+        pcm_ = nullptr;
+        return kKitBackendFailed;
+    }
+    // The output thread's writes block whatever mode the device was opened in.
+    if (openMode != 0 && snd_pcm_nonblock(pcm_, 0) < 0) {
+        snd_pcm_close(pcm_);
         pcm_ = nullptr;
         return kKitBackendFailed;
     }

@@ -18,7 +18,12 @@ namespace platform::audio {
 // the thread never runs more than one buffer ahead of real time.
 class AlsaBackend final : public AudioBackend {
 public:
-    explicit AlsaBackend(std::string device = "default") : device_(std::move(device)) {}
+    // What start does while another program holds a device that only one can open: wait until it is
+    // free, or fail at once (a probe that must not hang).
+    enum class BusyDevice { wait, fail };
+
+    explicit AlsaBackend(std::string device = "default", BusyDevice busy = BusyDevice::wait)
+        : device_(std::move(device)), busy_(busy) {}
     ~AlsaBackend() override;
 
     KitError start(AudioEngine& engine, std::uint32_t sampleRate, std::uint32_t bufferFrames) override;
@@ -31,6 +36,7 @@ private:
     void run();
 
     std::string device_;
+    BusyDevice busy_;
     snd_pcm_t* pcm_ = nullptr;
     AudioEngine* engine_ = nullptr;
     std::uint32_t sampleRate_ = 0;

@@ -225,10 +225,67 @@ TEST_F(DisplayResolution, PlainFileTakesTheGeometryWithoutRequests) {
   EXPECT_TRUE(driver.calls().empty()) << requestNames(driver.requests());
   EXPECT_FALSE(control.state().watchThreadRunning);
   EXPECT_EQ(framebuffer.getCount(), 0);  // the plain file is taken as 1280 x 720, not queried
-  EXPECT_TRUE(framebuffer.puts().empty());  // and the splash mode's geometry as set
-  EXPECT_EQ(framebuffer.openCount(), 0);
+  EXPECT_TRUE(framebuffer.puts().empty());  // and the splash mode's geometry as set once it opens
+  EXPECT_EQ(framebuffer.openCount(), 1);
+  EXPECT_EQ(framebuffer.openDescriptors(), 0);
   EXPECT_EQ(control.state().fbResolution, 1);
   testing::expectModeGeometry(control.framebufferRecord(), 1);
+}
+
+// A plain file that cannot be opened is not switched: fbResolution and the record keep the mode they had,
+// so pictures of that mode are still the ones shown. Once the file opens again, the switch is made.
+TEST_F(DisplayResolution, PlainFileThatCannotBeOpenedKeepsTheMode) {
+  struct Case {
+    const char* name;
+    DisplayMode splashMode;  // set by the start while the file opens
+    DisplayMode wanted;      // asked while it does not
+  };
+  for (const Case& c : {Case{"720 x 480 asked in 1280 x 720", displayMode1280x720, displayMode720x480},
+                        Case{"1280 x 720 asked in 720 x 480", displayMode720x480, displayMode1280x720}}) {
+    for (bool fakeRefuses : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fakeRefuses ? ", the open refused" : ", the file removed"));
+      testing::TemporaryFolder folder;
+      const std::string plainFile = folder.file("fb.raw");
+      testing::writeFile(plainFile, {});
+      platform::FakeDisplayDriver caseDriver;
+      platform::FakeFramebufferDevice fake;
+      platform::DeviceFramebufferDevice device;
+      platform::FramebufferDevice& files = fakeRefuses ? static_cast<platform::FramebufferDevice&>(fake) : device;
+      DisplayControl control(caseDriver, files);
+      ASSERT_TRUE(control.prepareDisplay("/dev/disp", plainFile, c.splashMode));
+      expectRecordMatchesMode(control, c.splashMode);
+
+      if (fakeRefuses) {
+        fake.setOpenFails(true);
+      } else {
+        std::filesystem::remove(plainFile);
+      }
+      control.setDisplayResolution(plainFile, c.wanted);
+      fake.setOpenFails(false);
+      expectRecordMatchesMode(control, c.splashMode);
+      EXPECT_EQ(control.state().requestedMode, c.wanted == displayMode720x480 ? 2 : 5);
+      if (!fakeRefuses) {
+        EXPECT_FALSE(std::filesystem::exists(plainFile)) << "the open creates no file";
+      }
+
+      testing::writeFile(plainFile, {});
+      control.setDisplayResolution(plainFile, c.wanted);
+      expectRecordMatchesMode(control, c.wanted);
+      EXPECT_TRUE(caseDriver.calls().empty()) << requestNames(caseDriver.requests());
+    }
+  }
+}
+
+// At the start a plain file is taken as 1280 x 720; when it cannot be opened, a 720 x 480 splash mode is not
+// switched to.
+TEST_F(DisplayResolution, PlainFileMissingAtTheStartStaysIn1280x720) {
+  testing::TemporaryFolder folder;
+  platform::DeviceFramebufferDevice device;
+  DisplayControl control(driver, device);
+  ASSERT_TRUE(control.prepareDisplay("/dev/disp", folder.file("fb.raw"), displayMode720x480));
+  expectRecordMatchesMode(control, displayMode1280x720);
+  EXPECT_EQ(control.state().requestedMode, 2);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("fb.raw")));
 }
 
 TEST_F(DisplayResolution, PrepareOpensTheDeviceStartsTheWatchAndSetsBothModes) {
