@@ -294,6 +294,67 @@ zund::Result LuaValue::call(const LuaValue* const* arguments, int count) const {
     return 0;
 }
 
+namespace {
+
+// Stack: the table, the field's name, the arguments. Calls the field with the table and the arguments.
+int callFieldInside(lua_State* state) {
+    lua_pushvalue(state, 2);
+    lua_gettable(state, 1);
+    if (lua_type(state, -1) != LUA_TFUNCTION) {
+        return 0;
+    }
+    // function, table, arguments...
+    lua_replace(state, 2);
+    lua_pushvalue(state, 2);
+    lua_insert(state, 1);
+    lua_remove(state, 3);
+    lua_call(state, lua_gettop(state) - 1, 0);
+    return 0;
+}
+
+// Stack: the table, the field's name. Returns the field.
+int getFieldInside(lua_State* state) {
+    lua_gettable(state, 1);
+    return 1;
+}
+
+} // namespace
+
+zund::Result LuaValue::callOwnFunction(const char* name, const LuaValue* const* arguments, int count) const {
+    if (type_ != Table) {
+        return 0;
+    }
+    lua_State* state = payload_.reference.state;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::tracebackHandlerRef);
+    const int handler = lua_gettop(state);
+    lua_pushcfunction(state, callFieldInside);
+    pushReferenced();
+    lua_pushstring(state, name);
+    for (int i = 0; i < count; ++i) {
+        arguments[i]->push(state);
+    }
+    if (lua_pcall(state, count + 2, 0, handler) != 0) {
+        lua_pop(state, 2);
+        return kResultLuaError;
+    }
+    lua_pop(state, 1);
+    return 0;
+}
+
+LuaValue LuaValue::getFieldProtected(const char* name) const {
+    lua_State* state = payload_.reference.state;
+    lua_pushcfunction(state, getFieldInside);
+    pushReferenced();
+    lua_pushstring(state, name);
+    if (lua_pcall(state, 2, 1, 0) != 0) {
+        lua_pop(state, 1);
+        return s_nilLuaValue;
+    }
+    LuaValue value = fromStack(state, -1);
+    lua_pop(state, 1);
+    return value;
+}
+
 zund::Result LuaValue::call1(const LuaValue& argument) const {
     const LuaValue* arguments[] = {&argument};
     return call(arguments, 1);

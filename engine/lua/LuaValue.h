@@ -82,6 +82,12 @@ public:
     zund::Result call1(const LuaValue& argument) const;
     zund::Result call2(const LuaValue& first, const LuaValue& second) const;
     zund::Result callWithStatus(const LuaValue& object, bool status, const LuaValue& value) const;
+    // On a table: looks its field `name` up (metamethods apply) and, when that is a function, calls it with
+    // the table and the arguments; look-up and call run in one protected call, so an error raised by
+    // "__index" fails like one raised by the body (0x812C0001). 0 without such a function.
+    zund::Result callOwnFunction(const char* name, const LuaValue* const* arguments = nullptr, int count = 0) const;
+    // getField inside a protected call: nil when the look-up raises.
+    LuaValue getFieldProtected(const char* name) const;
 
 private:
     zund::Result call(const LuaValue* const* arguments, int count) const;

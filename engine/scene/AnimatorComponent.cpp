@@ -250,22 +250,12 @@ void AnimatorComponent::fireEvent(BaseScriptObject* listener, float time, Identi
     if (table.type() != LuaValue::Table) {
         return;
     }
-    const LuaValue handler = table.getField("onAnimationEvent");
-    if (handler.type() != LuaValue::Function) {
-        return;
-    }
-    lua_State* state = handler.state();
-    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::tracebackHandlerRef);
-    const int messageHandler = lua_gettop(state);
-    handler.push(state);
-    table.push(state);
-    lua_pushstring(state, name.getString());
-    lua_pushnumber(state, static_cast<lua_Number>(time));
-    lua_pushnumber(state, static_cast<lua_Number>(currentTime_));
-    if (lua_pcall(state, 4, 0, messageHandler) != 0) {
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
+    // Look-up and handler in one protected call: an error in either is dropped.
+    const LuaValue eventName = LuaValue::fromString(table.state(), name.getString());
+    const LuaValue eventTime = LuaValue::fromNumber(static_cast<double>(time));
+    const LuaValue now = LuaValue::fromNumber(static_cast<double>(currentTime_));
+    const LuaValue* arguments[] = {&eventName, &eventTime, &now};
+    table.callOwnFunction("onAnimationEvent", arguments, 3);
 }
 
 void AnimatorComponent::resolveBindings() {

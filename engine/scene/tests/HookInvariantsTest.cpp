@@ -1,0 +1,274 @@
+// Whatever a script hook does to its own component, its node, the node's parent, the next sibling or
+// another component of the node, the world stays consistent: checked over every combination of hook,
+// action, target and component kind, each in a fresh set of nodes, and on named rows.
+#include "engine/app/PackageStart.h"
+#include "engine/app/tests/FrameworkFixture.h"
+#include "engine/lua/ScriptObjectRegistry.h"
+#include "engine/resources/render/CameraList.h"
+#include "engine/resources/render/SpriteBatcher.h"
+#include "engine/resources/render/tests/GlContextFixture.h"
+#include "engine/scene/AnimatorComponent.h"
+#include "engine/scene/World.h"
+#include "engine/scene/animation/SceneAnimation.h"
+#include "engine/testing/BootPackage.h"
+#include "engine/testing/WorldCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dwen {
+namespace {
+
+// Classes made per combination: a subject component of one kind whose hook runs `act`, and a node class
+// whose start or stop does. `plan` names the target and the action; `fired` lets the action run once.
+const char* kHarness = R"(
+Kinds = {script = ScriptComponent, visual = SpriteComponent, animatedSprite = AnimatedSpriteComponent,
+         camera = CameraComponent, clickable = ClickableComponent, sound = SoundComponent,
+         animator = AnimatorComponent}
+local hookNames = {componentStart = 'start', componentStop = 'stop', event = 'onAnimationEvent',
+                   update = 'update', nodeStart = 'start', nodeStop = 'stop'}
+local nodeHooks = {nodeStart = true, nodeStop = true}
+
+local function class(base, hook, raisingLookUp)
+  local c = setmetatable({}, {__index = base})
+  c.__index = c
+  local name = hookNames[hook]
+  if name == nil then return c end
+  c[name] = function() act() end
+  if raisingLookUp then
+    c.__index = function(_, key)
+      if key == name and not fired then fired = true; error('the look-up raises') end
+      return c[key]
+    end
+  end
+  return c
+end
+
+local function moveComponent(component, to)
+  local node = component:getNode()
+  if node then node:detachComponent(component) end
+  return to:attachComponent(component)
+end
+
+local componentActions = {
+  destroy = function(c) local n = c:getNode(); if n then removeAndDestroyComponentFromNode(n, c) end end,
+  detach = function(c) local n = c:getNode(); if n then n:detachComponent(c) end end,
+  attachIn = function(c) moveComponent(c, W) end,
+  attachOut = function(c) moveComponent(c, X) end,
+}
+local nodeActions = {
+  moveIn = function(n) n:setNewParent(W) end,
+  moveOut = function(n) n:setNewParent(X) end,
+  detachNode = function(n) n:detachFromWorld() end,
+  destroyNode = function(n) n:destroy() end,
+}
+
+function act()
+  if fired then return end
+  fired = true
+  if plan.action == 'raise' then error('the body raises') end
+  local target = ({self = S, other = O, node = N, parent = P, sibling = Q})[plan.target]
+  local action = componentActions[plan.action] or nodeActions[plan.action]
+  action(target)
+end
+
+-- P holds N and then Q; W is in the world, X outside; O is a sprite of N; S the subject of N; A an
+-- animator of N for the event hook (S itself for the animator kind).
+function setUp(kind, hook, target, action, raisingLookUp)
+  fired = false
+  plan = {target = target, action = action}
+  local subjectClass = class(Kinds[kind], nodeHooks[hook] and 'none' or hook, raisingLookUp and not nodeHooks[hook])
+  local nodeClass = nodeHooks[hook] and class(WorldNode, hook, raisingLookUp) or nil
+  P = WorldNode.create(); N = WorldNode.create(nodeClass); Q = WorldNode.create()
+  W = WorldNode.create(); W:attachToWorld(); X = WorldNode.create()
+  O = SpriteComponent.create(); N:attachComponent(O)
+  S = Kinds[kind].create(subjectClass)
+  A = kind == 'animator' and S or AnimatorComponent.create()
+  if A ~= S then N:attachComponent(A) end
+  if hook ~= 'componentStart' then N:attachComponent(S) end
+  P:addChildNode(N); P:addChildNode(Q)
+  if hook ~= 'nodeStart' then P:attachToWorld() end
+end
+
+triggers = {
+  componentStart = function() N:attachComponent(S) end,
+  componentStop = function() P:detachFromWorld() end,
+  nodeStart = function() P:attachToWorld() end,
+  nodeStop = function() P:detachFromWorld() end,
+}
+
+-- Every node is marked, and every component still alive is destroyed through a node of its own.
+function destroyAll()
+  for _, node in ipairs({P, N, Q, W, X}) do pcall(node.destroy, node) end
+  for _, component in ipairs({S, O, A}) do
+    if rawget(component, '_ptr') ~= nil then
+      local node = component:getNode()
+      if node == nil then node = WorldNode.create(); node:attachComponent(component); node:destroy() end
+      removeAndDestroyComponentFromNode(node, component)
+    end
+  end
+end
+)";
+
+// Duration 1, the node's x from 0 to 10, one event at 0.5.
+const char* kEventAnimation = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": [],
+    "propertyId": "LocalPositionX", "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]},
+    {"time": 1, "value": 0}]}], "events": [{"time": 0.5, "name": "half"}]})";
+
+class HookInvariants : public testing::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        testing::InstallBootPackage(root, kHarness);
+        ASSERT_EQ(bootApplication(settings), 0u);
+        ASSERT_EQ(startProject(settings), 0u);
+        // A GL context, the batcher's programs and the camera list: started components are listed and
+        // a frame's batch is built as on the console.
+        const std::string failure = gl_.open();
+        ASSERT_TRUE(failure.empty()) << failure;
+        const std::string system = root + "/system";
+        std::filesystem::create_directories(system);
+        std::filesystem::copy(TEST_SOURCE_ROOT "/engine/resources/render/shaders", system + "/shaders");
+        ASSERT_EQ(gfx::createSpriteBatcher(system), 0u);
+        ASSERT_EQ(gfx::createCameraList(4, 4, 1, 0), 0u);
+        ASSERT_EQ(events_.loadFromMemory(kEventAnimation, static_cast<std::uint32_t>(std::strlen(kEventAnimation))),
+                  0u);
+    }
+    void TearDown() override {
+        events_.unload();
+        FrameworkTest::TearDown();
+        gl_.close();
+    }
+
+    // Lua's error message, "" when the chunk runs.
+    std::string run(const std::string& chunk) {
+        if (luaL_dostring(state(), chunk.c_str()) == 0) {
+            return "";
+        }
+        std::string message = lua_tostring(state(), -1);
+        lua_pop(state(), 1);
+        return message;
+    }
+    template <class T> T* object(const char* name) {
+        lua_getglobal(state(), name);
+        lua_getfield(state(), -1, "_ptr");
+        void* pointer = lua_touserdata(state(), -1);
+        lua_pop(state(), 2);
+        return static_cast<T*>(pointer);
+    }
+    // A frame's update and its batch build.
+    void frame() {
+        application.updateFramework(0.016f);
+        gfx::g_spriteBatcher->build(*gfx::g_cameraList);
+    }
+    // The unload's step for the world.
+    void unload() { g_world->root.destroyChildren(); }
+    // The animator A plays the event animation with S as its listener, and the frame's animator step
+    // crosses the event.
+    void playEvent() {
+        auto* animator = object<AnimatorComponent>("A");
+        ASSERT_NE(animator, nullptr);
+        animator->setSceneAnimation(&events_);
+        run("A:setEventListener(S)");
+        advanceAnimators(animatorPool(), 0.6f);
+    }
+
+    GlWindow gl_;
+    SceneAnimation events_;
+};
+
+struct Combination {
+    const char* hook;
+    const char* target;
+    const char* action;
+    bool raisingLookUp;
+};
+
+std::vector<Combination> combinations() {
+    const char* const hooks[] = {"componentStart", "componentStop", "nodeStart", "nodeStop", "event", "update"};
+    const char* const componentTargets[] = {"self", "other"};
+    const char* const componentActions[] = {"destroy", "detach", "attachIn", "attachOut"};
+    const char* const nodeTargets[] = {"node", "parent", "sibling"};
+    const char* const nodeActions[] = {"moveIn", "moveOut", "detachNode", "destroyNode"};
+    std::vector<Combination> all;
+    for (const char* hook : hooks) {
+        for (const char* target : componentTargets) {
+            for (const char* action : componentActions) {
+                all.push_back({hook, target, action, false});
+            }
+        }
+        for (const char* target : nodeTargets) {
+            for (const char* action : nodeActions) {
+                all.push_back({hook, target, action, false});
+            }
+        }
+        all.push_back({hook, "self", "raise", false});
+        all.push_back({hook, "self", "none", true});
+    }
+    return all;
+}
+
+// Every hook x every action on every target x every kind, each on new nodes: the world check passes after
+// the engine call that ran the hook, after a frame, after destroying everything and a frame, and after
+// the unload's step. Run under the sanitizers, no combination may touch freed memory.
+TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
+    const char* const kinds[] = {"script", "visual", "animatedSprite", "camera", "clickable", "sound", "animator"};
+    std::vector<std::string> failures;
+    int runs = 0;
+    for (const char* kind : kinds) {
+        for (const Combination& c : combinations()) {
+            ++runs;
+            const std::string name = std::string(kind) + " " + c.hook + " " + c.action + " " + c.target +
+                                     (c.raisingLookUp ? " (raising look-up)" : "");
+            const std::string setUp = std::string("setUp('") + kind + "', '" + c.hook + "', '" + c.target + "', '" +
+                                      c.action + "', " + (c.raisingLookUp ? "true" : "false") + ")";
+            const std::string setUpError = run(setUp);
+            if (!setUpError.empty()) {
+                failures.push_back(name + ": set-up: " + setUpError);
+                continue;
+            }
+            const std::string hook = c.hook;
+            if (hook == "event") {
+                playEvent();
+            } else if (hook == "update") {
+                application.updateFramework(0.016f);
+            } else {
+                run("triggers['" + hook + "']()");
+            }
+            // Each hook ran, or its look-up raised.
+            if (global("fired") != "true") {
+                failures.push_back(name + ": the hook did not run");
+            }
+            const auto check = [&](const char* when) {
+                const std::string problem = testing::checkWorld();
+                if (!problem.empty()) {
+                    failures.push_back(name + ", " + when + ": " + problem);
+                }
+                return problem.empty();
+            };
+            if (check("after the hook") && (frame(), check("after a frame"))) {
+                const std::string error = run("destroyAll()");
+                if (!error.empty()) {
+                    failures.push_back(name + ": destroying: " + error);
+                }
+                frame();
+                check("after destroying everything and a frame");
+            }
+            unload();
+            check("after unload");
+        }
+    }
+    EXPECT_EQ(runs, 7 * 6 * 22);
+    std::string report;
+    for (const std::string& failure : failures) {
+        report += failure + "\n";
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " combinations failed:\n" << report;
+}
+
+} // namespace
+} // namespace dwen
