@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -268,6 +269,130 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
         report += failure + "\n";
     }
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " combinations failed:\n" << report;
+}
+
+// Scripts for the named rows: hooks that move, hand on or take out what they run on.
+const char* kRoadClasses = R"(
+local function class(base) local c = setmetatable({}, {__index = base}) c.__index = c return c end
+LeavingSprite = class(SpriteComponent)
+function LeavingSprite:start() self.worldNode:detachFromWorld() end
+LeavingCamera = class(CameraComponent)
+function LeavingCamera:start() self.worldNode:detachFromWorld() end
+HandingOn = class(SpriteComponent)
+function HandingOn:stop() handed, message = pcall(other.attachComponent, other, self) end
+MovingItsNode = class(SpriteComponent)
+function MovingItsNode:start() self.worldNode:setNewParent(w) end
+MovingItself = class(SpriteComponent)
+function MovingItself:start() self.worldNode:detachComponent(self); w:attachComponent(self) end
+RaisingLookUp = class(SpriteComponent)
+function RaisingLookUp:start() starts = starts + 1 end
+function RaisingLookUp:stop() stops = stops + 1 end
+RaisingLookUp.__index = function(_, key)
+  if raising and (key == 'start' or key == 'stop') then error('the look-up raises') end
+  return RaisingLookUp[key]
+end
+DetachingItself = class(WorldNode)
+function DetachingItself:stop() stops = stops + 1; self:detachFromWorld() end
+MovingTheNextSibling = class(WorldNode)
+function MovingTheNextSibling:stop() b:setNewParent(self) end
+)";
+
+// Duration 1, the child "t"'s x from 0 to 10.
+const char* kChildTrack = R"({"duration": 1, "animations": [{"type": "float", "worldNodePath": ["t"],
+    "propertyId": "LocalPositionX", "keyCurves": [{"time": 0, "interp": "linear", "value": [0, 10]},
+    {"time": 1, "value": 10}]}]})";
+
+// The roads found before, one row each: the world check passes after the act, after a frame and after
+// unload, and each row's own outcome holds.
+TEST_F(HookInvariants, RoadsFound) {
+    ASSERT_EQ(run(kRoadClasses), "");
+    SceneAnimation childTrack;
+    ASSERT_EQ(childTrack.loadFromMemory(kChildTrack, static_cast<std::uint32_t>(std::strlen(kChildTrack))), 0u);
+    const struct {
+        const char* road;
+        const char* setUp; // n is a node in the world, w another, m one outside it
+        std::function<void()> act;
+        const char* result; // a Lua expression
+        const char* expected;
+    } roads[] = {
+        {"sprite whose start detaches its node, destroyed by script",
+         "c = SpriteComponent.create(LeavingSprite); n:attachComponent(c)",
+         [&] { run("removeAndDestroyComponentFromNode(n, c)"); },
+         "tostring(n:getParentNode()) .. ' ' .. tostring(rawget(c, '_ptr'))", "nil nil"},
+        {"sprite whose start detaches its node, destroyed with its node",
+         "c = SpriteComponent.create(LeavingSprite); n:attachComponent(c)", [&] {
+             run("n:destroy()");
+             frame();
+         },
+         "tostring(rawget(n, '_ptr')) .. ' ' .. tostring(rawget(c, '_ptr'))", "nil nil"},
+        {"camera whose start detaches its node, destroyed by script",
+         "c = CameraComponent.create(LeavingCamera); n:attachComponent(c)",
+         [&] { run("removeAndDestroyComponentFromNode(n, c)"); }, "tostring(rawget(c, '_ptr'))", "nil"},
+        {"camera whose start detaches its node, destroyed with its node",
+         "c = CameraComponent.create(LeavingCamera); n:attachComponent(c)", [&] {
+             run("n:destroy()");
+             frame();
+         },
+         "tostring(rawget(c, '_ptr'))", "nil"},
+        {"stop hands its component to another node during removeAndDestroyComponentFromNode",
+         "other = w; c = SpriteComponent.create(HandingOn); n:attachComponent(c)",
+         [&] { run("removeAndDestroyComponentFromNode(n, c)"); },
+         "tostring(handed) .. ' ' .. #w:getAllComponents() .. ' ' .. tostring(rawget(c, '_ptr')) .. ' ' .. "
+         "tostring(message:find('being destroyed') ~= nil)",
+         "false 0 nil true"},
+        {"start moves its node: started and drawn there", "c = SpriteComponent.create(MovingItsNode)",
+         [&] { run("n:attachComponent(c)"); }, "tostring(n:getParentNode() == w) .. ' ' .. tostring(c:isActive())",
+         "true true"},
+        {"start moves itself: started and drawn there", "c = SpriteComponent.create(MovingItself)",
+         [&] { run("n:attachComponent(c)"); }, "tostring(c:getNode() == w) .. ' ' .. #n:getAllComponents()",
+         "true 0"},
+        {"raising start and stop look-ups under pcall, then attach and detach again",
+         "starts = 0; stops = 0; raising = true; c = SpriteComponent.create(RaisingLookUp)",
+         [&] {
+             run("first = {pcall(n.attachComponent, n, c)}; second = {pcall(n.detachComponent, n, c)}; "
+                 "raising = false; n:attachComponent(c); n:detachComponent(c)");
+         },
+         "tostring(first[1]) .. ' ' .. tostring(second[1]) .. ' ' .. starts .. ' ' .. stops", "true true 1 1"},
+        {"node stop that detaches its own node, its parent leaving: runs once",
+         "stops = 0; d = WorldNode.create(DetachingItself); n:addChildNode(d)", [&] { run("n:detachFromWorld()"); },
+         "stops .. ' ' .. tostring(d:getParentNode())", "1 nil"},
+        {"node stop that detaches its own node, itself detached: runs once",
+         "stops = 0; d = WorldNode.create(DetachingItself); n:addChildNode(d)", [&] { run("d:detachFromWorld()"); },
+         "stops .. ' ' .. tostring(d:getParentNode())", "1 nil"},
+        {"unload after a stop that moves the next sibling under the leaving node",
+         "a = WorldNode.create(MovingTheNextSibling); b = WorldNode.create(); "
+         "a:attachToWorld(); b:attachToWorld(); b:attachComponent(SpriteComponent.create())",
+         [&] { unload(); }, "tostring(rawget(a, '_ptr')) .. ' ' .. tostring(rawget(b, '_ptr'))", "nil nil"},
+        {"animator whose target was destroyed and whose memory a new node took",
+         "t = WorldNode.create(); t:setName('t'); n:addChildNode(t); k = AnimatorComponent.create(); "
+         "n:attachComponent(k); slot = tostring(rawget(t, '_ptr'))",
+         [&] {
+             auto* animator = object<AnimatorComponent>("k");
+             animator->setSceneAnimation(&childTrack);
+             run("t:destroy()");
+             frame();
+             run("fresh = WorldNode.create(); n:addChildNode(fresh)");
+             animator->setCurrentTime(0.5f);
+         },
+         "tostring(tostring(rawget(fresh, '_ptr')) == slot) .. ' ' .. fresh:getLocalPositionX()", "true 0"},
+    };
+    for (const auto& row : roads) {
+        ASSERT_EQ(run("n = WorldNode.create(); n:attachToWorld(); w = WorldNode.create(); w:attachToWorld(); "
+                      "m = WorldNode.create()"),
+                  "");
+        EXPECT_EQ(run(row.setUp), "") << row.road;
+        row.act();
+        EXPECT_EQ(testing::checkWorld(), "") << row.road;
+        EXPECT_EQ(global(row.result), row.expected) << row.road;
+        frame();
+        EXPECT_EQ(testing::checkWorld(), "") << row.road << ", after a frame";
+        // Nodes outside the world go with the frame's destruction step, the others with the unload.
+        run("for _, node in ipairs({n, w, m, d, a, b, t, fresh}) do pcall(node.destroy, node) end "
+            "d, a, b, t, fresh = nil");
+        frame();
+        unload();
+        EXPECT_EQ(testing::checkWorld(), "") << row.road << ", after unload";
+    }
 }
 
 } // namespace
