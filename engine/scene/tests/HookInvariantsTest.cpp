@@ -145,22 +145,6 @@ protected:
         gl_.close();
     }
 
-    // Lua's error message, "" when the chunk runs.
-    std::string run(const std::string& chunk) {
-        if (luaL_dostring(state(), chunk.c_str()) == 0) {
-            return "";
-        }
-        std::string message = lua_tostring(state(), -1);
-        lua_pop(state(), 1);
-        return message;
-    }
-    template <class T> T* object(const char* name) {
-        lua_getglobal(state(), name);
-        lua_getfield(state(), -1, "_ptr");
-        void* pointer = lua_touserdata(state(), -1);
-        lua_pop(state(), 2);
-        return static_cast<T*>(pointer);
-    }
     // A frame's update and its batch build.
     void frame() {
         application.updateFramework(0.016f);
@@ -171,10 +155,10 @@ protected:
     // The animator A plays the event animation with S as its listener, and the frame's animator step
     // crosses the event.
     void playEvent() {
-        auto* animator = object<AnimatorComponent>("A");
+        auto* animator = globalObject<AnimatorComponent>("A");
         ASSERT_NE(animator, nullptr);
         animator->setSceneAnimation(&events_);
-        run("A:setEventListener(S)");
+        luaError("A:setEventListener(S)");
         advanceAnimators(animatorPool(), 0.6f);
     }
 
@@ -227,7 +211,7 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
                                      (c.raisingLookUp ? " (raising look-up)" : "");
             const std::string setUp = std::string("setUp('") + kind + "', '" + c.hook + "', '" + c.target + "', '" +
                                       c.action + "', " + (c.raisingLookUp ? "true" : "false") + ")";
-            const std::string setUpError = run(setUp);
+            const std::string setUpError = luaError(setUp);
             if (!setUpError.empty()) {
                 failures.push_back(name + ": set-up: " + setUpError);
                 continue;
@@ -238,7 +222,7 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
             } else if (hook == "update") {
                 application.updateFramework(0.016f);
             } else {
-                run("triggers['" + hook + "']()");
+                luaError("triggers['" + hook + "']()");
             }
             // Each hook ran, or its look-up raised.
             if (global("fired") != "true") {
@@ -252,7 +236,7 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
                 return problem.empty();
             };
             if (check("after the hook") && (frame(), check("after a frame"))) {
-                const std::string error = run("destroyAll()");
+                const std::string error = luaError("destroyAll()");
                 if (!error.empty()) {
                     failures.push_back(name + ": destroying: " + error);
                 }
@@ -305,7 +289,8 @@ const char* kChildTrack = R"({"duration": 1, "animations": [{"type": "float", "w
 // The roads found before, one row each: the world check passes after the act, after a frame and after
 // unload, and each row's own outcome holds.
 TEST_F(HookInvariants, RoadsFound) {
-    ASSERT_EQ(run(kRoadClasses), "");
+    ASSERT_EQ(luaError(kRoadClasses), "");
+    const auto run = [&](const char* chunk) { EXPECT_EQ(luaError(chunk), "") << chunk; };
     SceneAnimation childTrack;
     ASSERT_EQ(childTrack.loadFromMemory(kChildTrack, static_cast<std::uint32_t>(std::strlen(kChildTrack))), 0u);
     const struct {
@@ -367,7 +352,7 @@ TEST_F(HookInvariants, RoadsFound) {
          "t = WorldNode.create(); t:setName('t'); n:addChildNode(t); k = AnimatorComponent.create(); "
          "n:attachComponent(k); slot = tostring(rawget(t, '_ptr'))",
          [&] {
-             auto* animator = object<AnimatorComponent>("k");
+             auto* animator = globalObject<AnimatorComponent>("k");
              animator->setSceneAnimation(&childTrack);
              run("t:destroy()");
              frame();
@@ -377,17 +362,17 @@ TEST_F(HookInvariants, RoadsFound) {
          "tostring(tostring(rawget(fresh, '_ptr')) == slot) .. ' ' .. fresh:getLocalPositionX()", "true 0"},
     };
     for (const auto& row : roads) {
-        ASSERT_EQ(run("n = WorldNode.create(); n:attachToWorld(); w = WorldNode.create(); w:attachToWorld(); "
+        ASSERT_EQ(luaError("n = WorldNode.create(); n:attachToWorld(); w = WorldNode.create(); w:attachToWorld(); "
                       "m = WorldNode.create()"),
                   "");
-        EXPECT_EQ(run(row.setUp), "") << row.road;
+        EXPECT_EQ(luaError(row.setUp), "") << row.road;
         row.act();
         EXPECT_EQ(testing::checkWorld(), "") << row.road;
         EXPECT_EQ(global(row.result), row.expected) << row.road;
         frame();
         EXPECT_EQ(testing::checkWorld(), "") << row.road << ", after a frame";
         // Nodes outside the world go with the frame's destruction step, the others with the unload.
-        run("for _, node in ipairs({n, w, m, d, a, b, t, fresh}) do pcall(node.destroy, node) end "
+        luaError("for _, node in ipairs({n, w, m, d, a, b, t, fresh}) do pcall(node.destroy, node) end "
             "d, a, b, t, fresh = nil");
         frame();
         unload();
