@@ -39,7 +39,14 @@ local function class(base, hook, raisingLookUp)
   c.__index = c
   local name = hookNames[hook]
   if name == nil then return c end
-  c[name] = function() act() end
+  -- Counts how deep the hook runs: it must never be entered again while it runs.
+  c[name] = function()
+    depth = depth + 1
+    if depth > 1 then reentered = true end
+    local ok, message = pcall(act)
+    depth = depth - 1
+    if not ok then error(message, 0) end
+  end
   if raisingLookUp then
     c.__index = function(_, key)
       if key == name and not fired then fired = true; error('the look-up raises') end
@@ -80,7 +87,7 @@ end
 -- P holds N and then Q; W is in the world, X outside; O is a sprite of N; S the subject of N; A an
 -- animator of N for the event hook (S itself for the animator kind).
 function setUp(kind, hook, target, action, raisingLookUp)
-  fired = false
+  fired, depth, reentered = false, 0, false
   plan = {target = target, action = action}
   local subjectClass = class(Kinds[kind], nodeHooks[hook] and 'none' or hook, raisingLookUp and not nodeHooks[hook])
   local nodeClass = nodeHooks[hook] and class(WorldNode, hook, raisingLookUp) or nil
@@ -204,9 +211,11 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
     const char* const kinds[] = {"script", "visual", "animatedSprite", "camera", "clickable", "sound", "animator"};
     std::vector<std::string> failures;
     int runs = 0;
+    int failed = 0;
     for (const char* kind : kinds) {
         for (const Combination& c : combinations()) {
             ++runs;
+            const std::size_t failuresBefore = failures.size();
             const std::string name = std::string(kind) + " " + c.hook + " " + c.action + " " + c.target +
                                      (c.raisingLookUp ? " (raising look-up)" : "");
             const std::string setUp = std::string("setUp('") + kind + "', '" + c.hook + "', '" + c.target + "', '" +
@@ -214,6 +223,7 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
             const std::string setUpError = luaError(setUp);
             if (!setUpError.empty()) {
                 failures.push_back(name + ": set-up: " + setUpError);
+                ++failed;
                 continue;
             }
             const std::string hook = c.hook;
@@ -224,9 +234,12 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
             } else {
                 luaError("triggers['" + hook + "']()");
             }
-            // Each hook ran, or its look-up raised.
+            // Each hook ran, or its look-up raised, and was not entered again while it ran.
             if (global("fired") != "true") {
                 failures.push_back(name + ": the hook did not run");
+            }
+            if (global("reentered") != "false") {
+                failures.push_back(name + ": the hook was entered again while it ran");
             }
             const auto check = [&](const char* when) {
                 const std::string problem = testing::checkWorld();
@@ -245,6 +258,7 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
             }
             unload();
             check("after unload");
+            failed += failures.size() != failuresBefore ? 1 : 0;
         }
     }
     EXPECT_EQ(runs, 7 * 6 * 22);
@@ -252,7 +266,7 @@ TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
     for (const std::string& failure : failures) {
         report += failure + "\n";
     }
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << runs << " combinations failed:\n" << report;
+    EXPECT_TRUE(failures.empty()) << failed << " of " << runs << " combinations failed:\n" << report;
 }
 
 // Scripts for the named rows: hooks that move, hand on or take out what they run on.
@@ -263,7 +277,10 @@ function LeavingSprite:start() self.worldNode:detachFromWorld() end
 LeavingCamera = class(CameraComponent)
 function LeavingCamera:start() self.worldNode:detachFromWorld() end
 HandingOn = class(SpriteComponent)
-function HandingOn:stop() handed, message = pcall(other.attachComponent, other, self) end
+function HandingOn:stop()
+  self:getNode():detachComponent(self)
+  handed, message = pcall(other.attachComponent, other, self)
+end
 MovingItsNode = class(SpriteComponent)
 function MovingItsNode:start() self.worldNode:setNewParent(w) end
 MovingItself = class(SpriteComponent)
