@@ -294,6 +294,10 @@ RaisingLookUp.__index = function(_, key)
 end
 DetachingItself = class(WorldNode)
 function DetachingItself:stop() stops = stops + 1; self:detachFromWorld() end
+CountingStops = class(WorldNode)
+function CountingStops:stop() stops = stops + 1 end
+DetachingItsNode = class(ScriptComponent)
+function DetachingItsNode:stop() self:getNode():detachFromWorld() end
 MovingTheNextSibling = class(WorldNode)
 function MovingTheNextSibling:stop() b:setNewParent(self) end
 )";
@@ -361,6 +365,10 @@ TEST_F(HookInvariants, RoadsFound) {
         {"node stop that detaches its own node, itself detached: runs once",
          "stops = 0; d = WorldNode.create(DetachingItself); n:addChildNode(d)", [&] { run("d:detachFromWorld()"); },
          "stops .. ' ' .. tostring(d:getParentNode())", "1 nil"},
+        {"a component's stop detaches its node while the node leaves: the node's stop runs once",
+         "stops = 0; d = WorldNode.create(CountingStops); n:addChildNode(d); "
+         "d:attachComponent(ScriptComponent.create(DetachingItsNode))",
+         [&] { run("n:detachFromWorld()"); }, "stops .. ' ' .. tostring(d:getParentNode())", "1 nil"},
         {"unload after a stop that moves the next sibling under the leaving node",
          "a = WorldNode.create(MovingTheNextSibling); b = WorldNode.create(); "
          "a:attachToWorld(); b:attachToWorld(); b:attachComponent(SpriteComponent.create())",
