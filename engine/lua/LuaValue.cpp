@@ -296,62 +296,78 @@ zund::Result LuaValue::call(const LuaValue* const* arguments, int count) const {
 
 namespace {
 
-// Stack: the table, the field's name, the arguments. Calls the field with the table and the arguments.
-int callFieldInside(lua_State* state) {
-    lua_pushvalue(state, 2);
-    lua_gettable(state, 1);
+struct OwnFunctionCall {
+    const LuaValue* table;
+    const char* name;
+    LuaValue::ArgumentPusher pushArguments;
+    const void* context;
+};
+
+// Runs under lua_cpcall (no closure is made per call): looks the field up and calls it.
+int callOwnFunctionInside(lua_State* state) {
+    const auto* call = static_cast<const OwnFunctionCall*>(lua_touserdata(state, 1));
+    call->table->push(state);
+    lua_getfield(state, -1, call->name);
     if (lua_type(state, -1) != LUA_TFUNCTION) {
         return 0;
     }
-    // function, table, arguments...
-    lua_replace(state, 2);
-    lua_pushvalue(state, 2);
-    lua_insert(state, 1);
-    lua_remove(state, 3);
-    lua_call(state, lua_gettop(state) - 1, 0);
+    lua_insert(state, -2);
+    const int count = call->pushArguments != nullptr ? call->pushArguments(state, call->context) : 0;
+    lua_call(state, count + 1, 0);
     return 0;
 }
 
-// Stack: the table, the field's name. Returns the field.
+struct FieldRead {
+    const LuaValue* table;
+    const char* name;
+    LuaValue* value;
+};
+
 int getFieldInside(lua_State* state) {
-    lua_gettable(state, 1);
-    return 1;
+    const auto* read = static_cast<const FieldRead*>(lua_touserdata(state, 1));
+    read->table->push(state);
+    lua_getfield(state, -1, read->name);
+    *read->value = LuaValue::fromStack(state, -1);
+    return 0;
 }
 
 } // namespace
 
-zund::Result LuaValue::callOwnFunction(const char* name, const LuaValue* const* arguments, int count) const {
+zund::Result LuaValue::callOwnFunction(const char* name, ArgumentPusher pushArguments, const void* context) const {
     if (type_ != Table) {
         return 0;
     }
     lua_State* state = payload_.reference.state;
-    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::tracebackHandlerRef);
-    const int handler = lua_gettop(state);
-    lua_pushcfunction(state, callFieldInside);
-    pushReferenced();
-    lua_pushstring(state, name);
-    for (int i = 0; i < count; ++i) {
-        arguments[i]->push(state);
+    OwnFunctionCall call{this, name, pushArguments, context};
+    // The state's own function object when the bootstrap made one: lua_cpcall makes a new one per call,
+    // and hooks run for every node and component entering or leaving the world.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::ownFunctionCallRef);
+    int status = 0;
+    if (lua_tocfunction(state, -1) == callOwnFunctionInside) {
+        lua_pushlightuserdata(state, &call);
+        status = lua_pcall(state, 1, 0, 0);
+    } else {
+        lua_pop(state, 1);
+        status = lua_cpcall(state, callOwnFunctionInside, &call);
     }
-    if (lua_pcall(state, count + 2, 0, handler) != 0) {
-        lua_pop(state, 2);
+    if (status != 0) {
+        lua_pop(state, 1);
         return kResultLuaError;
     }
-    lua_pop(state, 1);
     return 0;
 }
 
 LuaValue LuaValue::getFieldProtected(const char* name) const {
+    LuaValue value = s_nilLuaValue;
+    if (!isReference()) {
+        return value;
+    }
     lua_State* state = payload_.reference.state;
-    lua_pushcfunction(state, getFieldInside);
-    pushReferenced();
-    lua_pushstring(state, name);
-    if (lua_pcall(state, 2, 1, 0) != 0) {
+    FieldRead read{this, name, &value};
+    if (lua_cpcall(state, getFieldInside, &read) != 0) {
         lua_pop(state, 1);
         return s_nilLuaValue;
     }
-    LuaValue value = fromStack(state, -1);
-    lua_pop(state, 1);
     return value;
 }
 
@@ -374,6 +390,7 @@ zund::Result LuaValue::callWithStatus(const LuaValue& object, bool status, const
 namespace lua {
 
 int tracebackHandlerRef = LUA_NOREF;
+int ownFunctionCallRef = LUA_NOREF;
 
 void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
     value.push(state);
@@ -383,6 +400,8 @@ void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
 void takeTracebackHandlerRef(lua_State* state) {
     lua_pushcfunction(state, tracebackHandler);
     tracebackHandlerRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushcfunction(state, callOwnFunctionInside);
+    ownFunctionCallRef = luaL_ref(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, const_cast<char*>(&s_mainStateKey));
     lua_pushthread(state);
     lua_rawset(state, LUA_REGISTRYINDEX);

@@ -245,17 +245,28 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
     }
 }
 
+namespace {
+
+struct EventArguments {
+    const char* name;
+    float time;
+    float now;
+};
+
+int pushEventArguments(lua_State* state, const void* context) {
+    const auto* event = static_cast<const EventArguments*>(context);
+    lua_pushstring(state, event->name);
+    lua_pushnumber(state, static_cast<lua_Number>(event->time));
+    lua_pushnumber(state, static_cast<lua_Number>(event->now));
+    return 3;
+}
+
+} // namespace
+
 void AnimatorComponent::fireEvent(BaseScriptObject* listener, float time, Identifier name) {
-    const LuaValue& table = listener->luaValue();
-    if (table.type() != LuaValue::Table) {
-        return;
-    }
     // Look-up and handler in one protected call: an error in either is dropped.
-    const LuaValue eventName = LuaValue::fromString(table.state(), name.getString());
-    const LuaValue eventTime = LuaValue::fromNumber(static_cast<double>(time));
-    const LuaValue now = LuaValue::fromNumber(static_cast<double>(currentTime_));
-    const LuaValue* arguments[] = {&eventName, &eventTime, &now};
-    table.callOwnFunction("onAnimationEvent", arguments, 3);
+    const EventArguments event{name.getString(), time, currentTime_};
+    listener->luaValue().callOwnFunction("onAnimationEvent", pushEventArguments, &event);
 }
 
 void AnimatorComponent::resolveBindings() {
