@@ -1,6 +1,6 @@
 // A one-argument binding with its object check, Object.isInstanceOf, called from a Lua loop (goal: at most
-// 200 ns per call). A second row reads a function field of an object's table from the engine side, as
-// the hooks and event deliveries do (LuaValue::getField, goal: at most 150 ns per read).
+// 200 ns per call). A second row reads a function field of an object's table from the engine side
+// (LuaValue::getField, goal: at most 150 ns per read, about 1.3x the measured figure).
 #include "bench/dwen_lua_objects.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,8 @@
 // Evaluating 1,000 bound float tracks (each on its own node's x, linear keys) at a moving time (goal: at
 // most 50 us per frame and no heap allocation; the "allocations" counter must stay 0). A second row
 // advances a looped animator component with 100 such tracks and an event every frame delivered to a Lua
-// listener through the frame's animator update (goal: at most 4 us per frame).
+// listener through the frame's animator update (goal: at most 2 us per frame, about 1.3x the measured
+// figure).
 #include "bench/dwen_lua_objects.h"
 #include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/FactoryRegistry.h"
@@ -145,7 +146,7 @@ void BM_AdvanceAnimatorWithEvents(benchmark::State& state) {
         animator->setSceneAnimation(&animation);
         animator->looped = true;
         animator->setEventListener(listener);
-        benchgoal::atMost(state, "us", 4);
+        benchgoal::atMost(state, "us", 2);
         for (auto _ : state) {
             dwen::advanceAnimators(dwen::animatorPool(), 1.0f / 60.0f);
         }

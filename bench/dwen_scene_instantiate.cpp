@@ -1,7 +1,7 @@
 // Scene instantiation: a loaded scene of 1,000 nodes (a root and 999 children) with 3,000 components (a
 // sprite, a texture and a script component per node, each with a script property) instantiated once per
 // iteration (goal: at most 20 ms); destroying the copy is not timed. A second row has the instantiated
-// scene enter the world and leave it again (goal: at most 8 ms for both).
+// scene enter the world and leave it again (goal: at most 5.6 ms for both, about 1.3x the measured figure).
 #include "bench/dwen_lua_objects.h"
 #include "engine/resources/render/SamplerState.h"
 #include "engine/resources/render/SpriteBatcher.h"
@@ -117,7 +117,7 @@ void BM_SceneEntersAndLeavesTheWorld(benchmark::State& state) {
         state.SkipWithError(loaded.failure != nullptr ? loaded.failure : "instantiate");
         return;
     }
-    benchgoal::atMost(state, "ms", 8);
+    benchgoal::atMost(state, "ms", 5.6);
     for (auto _ : state) {
         dwen::g_world->root.addChild(root);
         dwen::g_world->root.removeChild(root);

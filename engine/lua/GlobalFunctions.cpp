@@ -247,9 +247,11 @@ int lua_global_removeAndDestroyComponentFromNode(lua_State* state) {
     if (component->node() != node) {
         return 0;
     }
-    // Detaching stops a started component, whose stop may destroy it first.
+    // Detaching stops a started component, whose stop may destroy it first; it cannot attach it anywhere
+    // meanwhile, so only a detached component is destroyed.
     const dwen::ScriptScope scope;
-    if (zund::IsSuccess(node->removeComponent(component))) {
+    component->markDestroying();
+    if (zund::IsSuccess(node->removeComponent(component)) && component->node() == nullptr) {
         dwen::destroyComponent(component);
     }
     return 0;

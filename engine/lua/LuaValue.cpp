@@ -294,6 +294,83 @@ zund::Result LuaValue::call(const LuaValue* const* arguments, int count) const {
     return 0;
 }
 
+namespace {
+
+struct OwnFunctionCall {
+    const LuaValue* table;
+    const char* name;
+    LuaValue::ArgumentPusher pushArguments;
+    const void* context;
+};
+
+// Runs under lua_cpcall (no closure is made per call): looks the field up and calls it.
+int callOwnFunctionInside(lua_State* state) {
+    const auto* call = static_cast<const OwnFunctionCall*>(lua_touserdata(state, 1));
+    call->table->push(state);
+    lua_getfield(state, -1, call->name);
+    if (lua_type(state, -1) != LUA_TFUNCTION) {
+        return 0;
+    }
+    lua_insert(state, -2);
+    const int count = call->pushArguments != nullptr ? call->pushArguments(state, call->context) : 0;
+    lua_call(state, count + 1, 0);
+    return 0;
+}
+
+struct FieldRead {
+    const LuaValue* table;
+    const char* name;
+    LuaValue* value;
+};
+
+int getFieldInside(lua_State* state) {
+    const auto* read = static_cast<const FieldRead*>(lua_touserdata(state, 1));
+    read->table->push(state);
+    lua_getfield(state, -1, read->name);
+    *read->value = LuaValue::fromStack(state, -1);
+    return 0;
+}
+
+} // namespace
+
+zund::Result LuaValue::callOwnFunction(const char* name, ArgumentPusher pushArguments, const void* context) const {
+    if (type_ != Table) {
+        return 0;
+    }
+    lua_State* state = payload_.reference.state;
+    OwnFunctionCall call{this, name, pushArguments, context};
+    // The state's own function object when the bootstrap made one: lua_cpcall makes a new one per call,
+    // and hooks run for every node and component entering or leaving the world.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::ownFunctionCallRef);
+    int status = 0;
+    if (lua_tocfunction(state, -1) == callOwnFunctionInside) {
+        lua_pushlightuserdata(state, &call);
+        status = lua_pcall(state, 1, 0, 0);
+    } else {
+        lua_pop(state, 1);
+        status = lua_cpcall(state, callOwnFunctionInside, &call);
+    }
+    if (status != 0) {
+        lua_pop(state, 1);
+        return kResultLuaError;
+    }
+    return 0;
+}
+
+LuaValue LuaValue::getFieldProtected(const char* name) const {
+    LuaValue value = s_nilLuaValue;
+    if (!isReference()) {
+        return value;
+    }
+    lua_State* state = payload_.reference.state;
+    FieldRead read{this, name, &value};
+    if (lua_cpcall(state, getFieldInside, &read) != 0) {
+        lua_pop(state, 1);
+        return s_nilLuaValue;
+    }
+    return value;
+}
+
 zund::Result LuaValue::call1(const LuaValue& argument) const {
     const LuaValue* arguments[] = {&argument};
     return call(arguments, 1);
@@ -313,6 +390,7 @@ zund::Result LuaValue::callWithStatus(const LuaValue& object, bool status, const
 namespace lua {
 
 int tracebackHandlerRef = LUA_NOREF;
+int ownFunctionCallRef = LUA_NOREF;
 
 void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
     value.push(state);
@@ -322,6 +400,8 @@ void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
 void takeTracebackHandlerRef(lua_State* state) {
     lua_pushcfunction(state, tracebackHandler);
     tracebackHandlerRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushcfunction(state, callOwnFunctionInside);
+    ownFunctionCallRef = luaL_ref(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, const_cast<char*>(&s_mainStateKey));
     lua_pushthread(state);
     lua_rawset(state, LUA_REGISTRYINDEX);

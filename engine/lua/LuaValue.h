@@ -82,6 +82,16 @@ public:
     zund::Result call1(const LuaValue& argument) const;
     zund::Result call2(const LuaValue& first, const LuaValue& second) const;
     zund::Result callWithStatus(const LuaValue& object, bool status, const LuaValue& value) const;
+    // Pushes a call's arguments and returns how many.
+    using ArgumentPusher = int (*)(lua_State* state, const void* context);
+    // On a table: looks its field `name` up (metamethods apply) and, when that is a function, calls it with
+    // the table and the arguments `pushArguments` pushes; look-up and call run in one protected call, so an
+    // error raised by "__index" fails like one raised by the body (0x812C0001, message dropped). 0 without
+    // such a function.
+    zund::Result callOwnFunction(const char* name, ArgumentPusher pushArguments = nullptr,
+                                 const void* context = nullptr) const;
+    // getField inside a protected call: nil when the look-up raises.
+    LuaValue getFieldProtected(const char* name) const;
 
 private:
     zund::Result call(const LuaValue* const* arguments, int count) const;
@@ -110,6 +120,9 @@ void setGlobal(lua_State* state, const char* name, const LuaValue& value);
 // Registry reference of tracebackHandler, taken once per state by the bootstrap, which also records the
 // state as the main state that values made in its coroutines belong to.
 extern int tracebackHandlerRef;
+// Registry reference of the function LuaValue::callOwnFunction runs its protected calls through, taken
+// with the traceback handler's.
+extern int ownFunctionCallRef;
 void takeTracebackHandlerRef(lua_State* state);
 // Message handler of every protected call: appends a traceback to a string message.
 int tracebackHandler(lua_State* state);

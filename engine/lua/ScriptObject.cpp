@@ -21,17 +21,6 @@ void setPointerField(const LuaValue& table, void* pointer) {
     lua_pop(state, 1);
 }
 
-zund::Result callOwnFunction(const LuaValue& table, const char* name) {
-    if (table.type() != LuaValue::Table) {
-        return 0;
-    }
-    const LuaValue function = table.getField(name);
-    if (function.type() == LuaValue::Function) {
-        function.call1(table);
-    }
-    return 0;
-}
-
 } // namespace
 
 BaseScriptObject::~BaseScriptObject() {
@@ -66,12 +55,15 @@ zund::Result BaseScriptObject::destroyScriptObject() {
     return 0;
 }
 
+// A raising look-up counts as a hook error like a raising body: both leave the hook successful.
 zund::Result BaseScriptObject::start() {
-    return callOwnFunction(luaValue_, "start");
+    luaValue_.callOwnFunction("start");
+    return 0;
 }
 
 zund::Result BaseScriptObject::stop() {
-    return callOwnFunction(luaValue_, "stop");
+    luaValue_.callOwnFunction("stop");
+    return 0;
 }
 
 void BaseScriptObject::bindScriptTable(const LuaValue& classTable) {

@@ -22,7 +22,8 @@ void ScriptObjectRegistry::bind(BaseScriptObject* object, const void* classKey) 
     }
     ClassEntry& entry = classes_[classKey];
     if (entry.objects.empty()) {
-        LuaValue update = object->luaValue_.getField("update");
+        // A look-up that raises counts as no "update".
+        LuaValue update = object->luaValue_.getFieldProtected("update");
         if (update.type() == LuaValue::Function) {
             entry.update = std::move(update);
         }

@@ -348,6 +348,11 @@ extern "C" int lua_WorldNode_attachComponent(lua_State* state) {
     WorldNode* node = selfNode(state, 2);
     auto* component =
         static_cast<dwen::Component*>(dwen::lua::requireObject(state, dwen::lua::checkComponent(state, 2)));
+    // Destruction is final: a component whose removal to be destroyed is under way (its stop runs) stays
+    // detached.
+    if (component->isBeingDestroyed()) {
+        return luaL_error(state, "attachComponent: the component is being destroyed");
+    }
     return pushCode(state, node->addComponent(component));
 }
 

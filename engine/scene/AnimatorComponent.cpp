@@ -245,27 +245,28 @@ void AnimatorComponent::callEventHandlers(float from, float to) {
     }
 }
 
+namespace {
+
+struct EventArguments {
+    const char* name;
+    float time;
+    float now;
+};
+
+int pushEventArguments(lua_State* state, const void* context) {
+    const auto* event = static_cast<const EventArguments*>(context);
+    lua_pushstring(state, event->name);
+    lua_pushnumber(state, static_cast<lua_Number>(event->time));
+    lua_pushnumber(state, static_cast<lua_Number>(event->now));
+    return 3;
+}
+
+} // namespace
+
 void AnimatorComponent::fireEvent(BaseScriptObject* listener, float time, Identifier name) {
-    const LuaValue& table = listener->luaValue();
-    if (table.type() != LuaValue::Table) {
-        return;
-    }
-    const LuaValue handler = table.getField("onAnimationEvent");
-    if (handler.type() != LuaValue::Function) {
-        return;
-    }
-    lua_State* state = handler.state();
-    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::tracebackHandlerRef);
-    const int messageHandler = lua_gettop(state);
-    handler.push(state);
-    table.push(state);
-    lua_pushstring(state, name.getString());
-    lua_pushnumber(state, static_cast<lua_Number>(time));
-    lua_pushnumber(state, static_cast<lua_Number>(currentTime_));
-    if (lua_pcall(state, 4, 0, messageHandler) != 0) {
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
+    // Look-up and handler in one protected call: an error in either is dropped.
+    const EventArguments event{name.getString(), time, currentTime_};
+    listener->luaValue().callOwnFunction("onAnimationEvent", pushEventArguments, &event);
 }
 
 void AnimatorComponent::resolveBindings() {

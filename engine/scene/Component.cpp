@@ -1,5 +1,6 @@
 #include "engine/scene/Component.h"
 
+#include "engine/scene/HookGuard.h"
 #include "engine/scene/ScriptScope.h"
 #include "engine/scene/WorldNode.h"
 
@@ -12,13 +13,50 @@ zund::Result Component::onAttach(WorldNode* node) {
     return 0;
 }
 
-zund::Result Component::start() {
-    WorldNode* const node = node_;
-    const zund::Result result = BaseScriptObject::start();
-    if (zund::IsFailure(result) || node_ != node || (flags_ & (kStarted | kDestroyed)) != 0) {
-        return result;
+bool Component::belongsInWorld() const {
+    return node_ != nullptr && node_->admitsToWorld() && !isBeingDestroyed();
+}
+
+void settleComponent(Component* component) {
+    // Every hook may move, detach or destroy the component: each step is decided from where it is after
+    // the previous one. A stop may be followed by a start (its stop hook attached it in the world); a start
+    // is the last step, as the start hook runs while the component is not started.
+    const ScriptScope scope;
+    while (!component->isInHook()) {
+        const bool wanted = component->belongsInWorld();
+        if (wanted == component->isInWorld()) {
+            return;
+        }
+        if (!wanted) {
+            stopComponent(component);
+            continue;
+        }
+        zund::Result result = 0;
+        {
+            const HookGuard<Component> guard(*component);
+            result = component->start();
+        }
+        // A failing start leaves it attached and not started.
+        if (zund::IsFailure(result) || component->isInHook() || component->isInWorld() ||
+            !component->belongsInWorld()) {
+            return;
+        }
+        component->setStarted(true);
+        if (zund::IsFailure(component->onStart())) {
+            component->setStarted(false);
+        }
+        return;
     }
-    return onStart();
+}
+
+void stopComponent(Component* component) {
+    if (!component->isInWorld() || component->isInHook()) {
+        return;
+    }
+    // Not started while its stop runs, so nothing the hook does starts it again or lists it anew.
+    component->setStarted(false);
+    const HookGuard<Component> guard(*component);
+    component->stop();
 }
 
 // The one place the enabled and node-active bits change: a change of their conjunction is reported.

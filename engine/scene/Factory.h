@@ -6,6 +6,7 @@
 #include "base/Result.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ComponentType.h"
+#include "engine/scene/Containers.h"
 #include "engine/scene/ObjectPoolAllocator.h"
 #include "engine/scene/ScriptScope.h"
 
@@ -30,6 +31,8 @@ public:
     virtual zund::Result releasePool() = 0;
     // A new object, or null (nothing constructed) when the pool has no memory.
     virtual Base* create() = 0;
+    // Appends the objects a pooled factory holds, newest first; nothing for the others.
+    virtual void collectLive(Vector<Base*>*) const {}
 
     Key key() const { return key_; }
     zund::Allocator* parentAllocator() const { return parentAllocator_; }
@@ -76,6 +79,11 @@ public:
 
     const ObjectPoolAllocator<T>& pool() const { return pool_; }
     const A& chunkAllocator() const { return chunks_; }
+    void collectLive(Vector<Base*>* out) const override {
+        for (T* object = pool_.liveHead(); object != nullptr; object = ObjectPoolAllocator<T>::nextLive(object)) {
+            out->push_back(object);
+        }
+    }
 
 protected:
     // Destroys the live objects newest first.

@@ -4,6 +4,7 @@
 
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/HookGuard.h"
 #include "engine/scene/ScriptScope.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ zund::Result WorldNode::addChild(WorldNode* child) {
 }
 
 zund::Result WorldNode::removeChild(WorldNode* child) {
-    if (child->parent_ == nullptr) {
+    if (child->parent_ == nullptr || (child->flags_ & kDetaching) != 0) {
         return kResultChildHasNoParent;
     }
     if (child->parent_ != this || firstChild_ == nullptr) {
@@ -103,8 +104,11 @@ zund::Result WorldNode::removeChild(WorldNode* child) {
     } else {
         lastChild_ = child->previousSibling_;
     }
+    // Its stops see the parent, but can neither remove it again nor link it anywhere else.
     if (child->isInWorld()) {
+        child->flags_ |= kDetaching;
         child->leaveWorld();
+        child->flags_ &= ~kDetaching;
     }
     child->invalidateWorldTransform();
     child->parent_ = nullptr;
@@ -114,97 +118,108 @@ zund::Result WorldNode::removeChild(WorldNode* child) {
 }
 
 zund::Result WorldNode::destroyChildren() {
-    WorldNode* child = firstChild_;
-    while (child != nullptr) {
-        WorldNode* next = child->nextSibling_;
-        zund::Result result = removeChild(child);
+    // The first child is taken anew after each removal: a stop may move any node, also the next sibling
+    // under the leaving child. Nothing linked here meanwhile enters the world, so its removal runs no hook.
+    const bool admitted = admitsToWorld();
+    if (admitted) {
+        flags_ |= kLeavingWorld;
+    }
+    zund::Result result = 0;
+    while (firstChild_ != nullptr) {
+        WorldNode* child = firstChild_;
+        result = removeChild(child);
         if (zund::IsFailure(result)) {
-            return result;
+            break;
         }
         result = destroyWorldNodeTree(child);
         if (zund::IsFailure(result)) {
-            return result;
+            break;
         }
-        child = next;
     }
-    return 0;
+    if (admitted) {
+        flags_ &= ~kLeavingWorld;
+    }
+    return result;
 }
 
 zund::Result WorldNode::enterWorld() {
     const ScriptScope scope;
-    flags_ |= kInWorld;
+    const std::uint32_t walk = ++walks_;
+    flags_ = (flags_ | kInWorld) & ~kLeavingWorld;
     updateWorldZIndex();
     updateWorldColor();
-    // A start may move or destroy nodes and components of this subtree, or take this node out of the world
-    // again: both walks go over copies, skip what is no longer here or already in, and end once this node
-    // is out. One added meanwhile was entered by addChild or started by addComponent. The scope keeps a
-    // destroyed component's memory, so no new one can take its address during the walk.
+    // Each step first checks that no hook took the node out of the world (or moved it, which ran a walk
+    // of its own). The scope keeps a destroyed component's memory, so no new one takes its address meanwhile.
+    const auto current = [this, walk] { return walks_ == walk && admitsToWorld(); };
     for (WorldNode* child : children()) {
-        if (!admitsToWorld()) {
+        if (!current()) {
             return 0;
         }
-        if (child->parent_ != this || child->isInWorld()) {
-            continue;
-        }
-        const zund::Result result = child->enterWorld();
-        if (zund::IsFailure(result)) {
-            return result;
+        if (isLinkedChild(child) && !child->isInWorld()) {
+            const zund::Result result = child->enterWorld();
+            if (zund::IsFailure(result)) {
+                return result;
+            }
         }
     }
     const Vector<Component*> components = components_;
     for (Component* component : components) {
-        if (!admitsToWorld()) {
+        if (!current()) {
             return 0;
         }
-        if (!holds(component) || component->isInWorld()) {
-            continue;
-        }
-        const zund::Result result = runHook(component, &Component::start);
-        if (zund::IsFailure(result)) {
-            return result;
-        }
-        if (holds(component) && admitsToWorld()) {
-            component->setStarted(true);
+        if (holds(component)) {
+            settleComponent(component);
         }
     }
-    return admitsToWorld() ? start() : 0;
+    // A node that its own hook moved into the world is not entered again.
+    if (!current() || isInHook()) {
+        return 0;
+    }
+    const HookGuard<WorldNode> guard(*this);
+    return start();
 }
 
 zund::Result WorldNode::leaveWorld() {
     const ScriptScope scope;
-    // A component a stop attaches meanwhile is not started on the leaving node.
+    // Left again from inside this leave (a hook moved the node) or from its own hook: the stop already ran.
+    const bool stopped = (flags_ & kLeavingWorld) != 0 || isInHook();
+    const std::uint32_t walk = ++walks_;
+    // A component attached meanwhile is not started, a child added is not entered.
     flags_ |= kLeavingWorld;
-    const zund::Result result = stopInWorld();
-    flags_ &= zund::IsSuccess(result) ? ~(kInWorld | kLeavingWorld) : ~kLeavingWorld;
+    zund::Result result = 0;
+    if (!stopped) {
+        const HookGuard<WorldNode> guard(*this);
+        result = stop();
+    }
+    if (zund::IsSuccess(result) && walks_ == walk) {
+        result = stopInWorld(walk);
+    }
+    if (walks_ == walk) {
+        flags_ &= zund::IsSuccess(result) ? ~(kInWorld | kLeavingWorld) : ~kLeavingWorld;
+    }
     return result;
 }
 
-zund::Result WorldNode::stopInWorld() {
-    zund::Result result = stop();
-    if (zund::IsFailure(result)) {
-        return result;
-    }
-    // As in enterWorld: a stop may change the component list and the children.
+zund::Result WorldNode::stopInWorld(std::uint32_t walk) {
+    // As in enterWorld: a stop may change the component list and the children, or move this node.
     const Vector<Component*> components = components_;
     for (Component* component : components) {
-        if (!holds(component) || !component->isInWorld()) {
-            continue;
-        }
-        result = runHook(component, &Component::stop);
-        if (zund::IsFailure(result)) {
-            return result;
+        if (walks_ != walk) {
+            return 0;
         }
         if (holds(component)) {
-            component->setStarted(false);
+            settleComponent(component);
         }
     }
     for (WorldNode* child : children()) {
-        if (child->parent_ != this || !child->isInWorld()) {
-            continue;
+        if (walks_ != walk) {
+            return 0;
         }
-        result = child->leaveWorld();
-        if (zund::IsFailure(result)) {
-            return result;
+        if (isLinkedChild(child) && child->isInWorld()) {
+            const zund::Result result = child->leaveWorld();
+            if (zund::IsFailure(result)) {
+                return result;
+            }
         }
     }
     return 0;
@@ -218,16 +233,6 @@ Vector<WorldNode*> WorldNode::children() const {
     return children;
 }
 
-zund::Result WorldNode::runHook(Component* component, zund::Result (Component::*hook)()) {
-    if ((component->flags_ & Component::kInHook) != 0) {
-        return 0;
-    }
-    component->flags_ |= Component::kInHook;
-    const zund::Result result = (component->*hook)();
-    component->flags_ &= ~Component::kInHook;
-    return result;
-}
-
 bool WorldNode::holds(const Component* component) const {
     return std::find(components_.begin(), components_.end(), component) != components_.end();
 }
@@ -235,6 +240,9 @@ bool WorldNode::holds(const Component* component) const {
 zund::Result WorldNode::addComponent(Component* component) {
     if (component->node_ != nullptr) {
         return kResultComponentAttached;
+    }
+    if (component->isBeingDestroyed()) {
+        return kResultComponentDestroyed;
     }
     const ScriptScope scope;
     const zund::Result result = component->onAttach(this);
@@ -244,12 +252,7 @@ zund::Result WorldNode::addComponent(Component* component) {
     component->setNodeActive(isActive());
     components_.push_back(component);
     component->node_ = this;
-    // The start may detach (or destroy) the component again: started only while still attached here.
-    // Re-attached by its own hook, it is started by the caller of that hook.
-    if (admitsToWorld() && !component->isInWorld() && (component->flags_ & Component::kInHook) == 0 &&
-        zund::IsSuccess(runHook(component, &Component::start)) && component->node_ == this) {
-        component->setStarted(true);
-    }
+    settleComponent(component);
     return 0;
 }
 
@@ -258,18 +261,14 @@ zund::Result WorldNode::removeComponent(Component* component) {
         return kResultComponentNotAttached;
     }
     const ScriptScope scope;
-    if (component->isInWorld() && zund::IsSuccess(runHook(component, &Component::stop))) {
-        component->setStarted(false);
-    }
-    // The stop may have detached it already.
+    stopComponent(component);
+    // The stop may have detached it already, or moved it to another node.
     const auto it = std::find(components_.begin(), components_.end(), component);
-    if (it == components_.end()) {
-        return 0;
+    if (it != components_.end()) {
+        component->node_ = nullptr;
+        components_.erase(it);
     }
-    // Detached, so out of the world, also when the removal came from inside its own hook (stop not run again).
-    component->setStarted(false);
-    component->node_ = nullptr;
-    components_.erase(it);
+    settleComponent(component);
     return 0;
 }
 

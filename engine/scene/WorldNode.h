@@ -12,6 +12,7 @@
 namespace dwen {
 
 class Component;
+template <class Object> class HookGuard;
 
 inline constexpr zund::Result kResultChildHasParent = 0x80650019;
 inline constexpr zund::Result kResultChildHasNoParent = 0x8065001a;
@@ -45,6 +46,10 @@ public:
     // While leaveWorld runs: still in the world for its hooks, but a component attached meanwhile is not
     // started.
     static constexpr std::uint32_t kLeavingWorld = 0x100;
+    // While its start or stop runs (HookGuard): neither is entered again for it.
+    static constexpr std::uint32_t kInHook = 0x200;
+    // While removeChild takes it out: unlinked, its parent kept for its stops, not removable again.
+    static constexpr std::uint32_t kDetaching = 0x400;
 
     WorldNode() = default;
     // Gives the component array back and releases the Lua value; links and components are not touched.
@@ -66,11 +71,17 @@ public:
     // Hierarchy.
     zund::Result addChild(WorldNode* child);
     zund::Result removeChild(WorldNode* child);
-    // Detaches and destroys every child subtree; the first failure ends the loop.
+    // Detaches and destroys every child subtree; the first failure ends the loop. A stop may link nodes
+    // here or under a child meanwhile: none of them enters the world, and each is destroyed in its turn.
     zund::Result destroyChildren();
 
+    // Both walks run hooks that may move this node or anything below it: each step looks at where things
+    // are then, and a walk ends once a nested walk of this node (a hook moved it) took over.
     zund::Result enterWorld();
     zund::Result leaveWorld();
+    // In the world and not leaving it: what joins the node now (a child, a component) enters the world.
+    bool admitsToWorld() const { return (flags_ & (kInWorld | kLeavingWorld)) == kInWorld; }
+    bool isInHook() const { return (flags_ & kInHook) != 0; }
 
     // Components.
     zund::Result addComponent(Component* component);
@@ -147,17 +158,20 @@ public:
 private:
     bool isSelfOrAncestor(const WorldNode* node) const;
     bool holds(const Component* component) const;
-    // leaveWorld's steps: the node's stop, its started components' stops, the children.
-    zund::Result stopInWorld();
-    // In the world and not leaving it: what joins the node now (a child, a component) enters the world.
-    bool admitsToWorld() const { return (flags_ & (kInWorld | kLeavingWorld)) == kInWorld; }
+    friend class HookGuard<WorldNode>;
+
+    // leaveWorld's steps after the node's stop: its started components' stops, then the children.
+    zund::Result stopInWorld(std::uint32_t walk);
     // The children as they are now, for walks that run scripts.
     Vector<WorldNode*> children() const;
-    // A component's start or stop, unless one of them already runs for it (its own hook re-attaching or
-    // removing it): then nothing, and 0.
-    static zund::Result runHook(Component* component, zund::Result (Component::*hook)());
+    // A child still linked here (not taken out by removeChild meanwhile).
+    bool isLinkedChild(const WorldNode* child) const {
+        return child->parent_ == this && (child->flags_ & kDetaching) == 0;
+    }
 
     std::uint32_t flags_ = kInitialFlags;
+    // Counts enterWorld and leaveWorld calls: a walk whose number is no longer the last has been overtaken.
+    std::uint32_t walks_ = 0;
     Vector<Component*> components_;
     WorldNode* parent_ = nullptr;
     WorldNode* firstChild_ = nullptr;

@@ -63,6 +63,24 @@ protected:
         return value;
     }
 
+    // Lua's error message of a chunk, "" when it runs.
+    std::string luaError(const std::string& chunk) const {
+        if (luaL_dostring(state(), chunk.c_str()) == 0) {
+            return "";
+        }
+        std::string message = lua_tostring(state(), -1);
+        lua_pop(state(), 1);
+        return message;
+    }
+    // The engine object behind a global object table (null once the object is destroyed).
+    template <class T> T* globalObject(const char* name) const {
+        lua_getglobal(state(), name);
+        lua_getfield(state(), -1, "_ptr");
+        void* pointer = lua_touserdata(state(), -1);
+        lua_pop(state(), 2);
+        return static_cast<T*>(pointer);
+    }
+
     std::string root;
     ProjectSettings settings;
     TestApplication application;

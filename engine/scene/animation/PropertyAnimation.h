@@ -54,6 +54,9 @@ public:
 
 protected:
     BaseScriptObject* target_ = nullptr;
+    // The target's script-object id when bound (-1 for one without): a new object in a destroyed target's
+    // memory has another.
+    std::int32_t targetId_ = -1;
     PropertySetter setter_ = nullptr;
     std::int32_t lastSegment_ = -1;
 };

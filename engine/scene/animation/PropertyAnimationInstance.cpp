@@ -169,6 +169,7 @@ template <class T> bool PropertyAnimationInstance<T>::bind(const AnimatablePrope
         return false;
     }
     target_ = target;
+    targetId_ = target->objectId();
     setter_ = setter;
     return true;
 }
@@ -181,9 +182,11 @@ template <class T> void PropertyAnimationInstance<T>::evaluate(float time) {
     if (target_ == nullptr || setter_ == nullptr) {
         return;
     }
-    // Targets are not counted: one destroyed since binding (its script side gone) is dropped, not written.
+    // Targets are not counted: one destroyed since binding (its script side gone) is dropped, not written,
+    // also when a new object took its memory (the id names one object for good).
     if (g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr &&
-        !g_scriptObjectRegistry->isLive(target_)) {
+        (targetId_ >= 0 ? g_scriptObjectRegistry->findById(targetId_) != target_
+                        : !g_scriptObjectRegistry->isLive(target_))) {
         target_ = nullptr;
         setter_ = nullptr;
         return;

@@ -145,15 +145,6 @@ protected:
             lua_pop(state(), 1);
         }
     }
-    // Lua's error message of a chunk that must fail, "" when it runs.
-    std::string error(const std::string& chunk) {
-        if (luaL_dostring(state(), chunk.c_str()) == 0) {
-            return "";
-        }
-        std::string message = lua_tostring(state(), -1);
-        lua_pop(state(), 1);
-        return message;
-    }
     std::string events() { return global("table.concat(events, ' ')"); }
     SceneAnimation* pulse() { return static_cast<SceneAnimation*>(handles_[0].get()); }
 
@@ -297,10 +288,10 @@ TEST_F(Animators, AnimatedTargetDestroyedIsNotWritten) {
 }
 
 TEST_F(Animators, SceneFilesAndInstantiate) {
-    EXPECT_NE(error("Scene.instantiate(pulse)").find(
+    EXPECT_NE(luaError("Scene.instantiate(pulse)").find(
                   "invalid resource type, expected 7 (Scene), got 8 (SceneAnimation)"),
               std::string::npos);
-    EXPECT_NE(error("Scene.instantiate(nil)").find("Lua object pointer is NULL!"), std::string::npos);
+    EXPECT_NE(luaError("Scene.instantiate(nil)").find("Lua object pointer is NULL!"), std::string::npos);
     EXPECT_EQ(global("Scene.instantiate(broken)"), "nil");
     run("made = Scene.instantiate(scene)");
     ASSERT_EQ(global("made ~= nil"), "true");
@@ -475,14 +466,6 @@ protected:
         Animators::SetUp();
         run(kHookClasses);
     }
-    // The pointer behind a global object table (null once the object is destroyed).
-    template <class T> T* object(const char* name) {
-        lua_getglobal(state(), name);
-        lua_getfield(state(), -1, "_ptr");
-        void* pointer = lua_touserdata(state(), -1);
-        lua_pop(state(), 2);
-        return static_cast<T*>(pointer);
-    }
     // Every drawn component is alive, started and on a node of the world.
     void expectDrawListRunning(const char* road) {
         for (VisualComponent* entry : gfx::g_spriteBatcher->drawList.entries()) {
@@ -534,7 +517,7 @@ TEST_F(ScriptHookRoads, HooksThatDestroyDetachOrAttachLeaveTheEngineSound) {
          "k = AnimatorComponent.create(); n:attachComponent(k); "
          "function n:kill(v) removeAndDestroyComponentFromNode(n, k) end",
          [&] {
-             object<AnimatorComponent>("k")->setSceneAnimation(&killing);
+             globalObject<AnimatorComponent>("k")->setSceneAnimation(&killing);
              run("k:replay()");
          },
          "tostring(rawget(k, '_ptr')) .. ' ' .. #n:getAllComponents()", "nil 0"},
@@ -592,8 +575,8 @@ TEST_F(ScriptHookRoads, DestroyedComponentIsDeadAtOnceAndItsSlotWaitsForTheOuter
         "end "
         "victim = SpriteComponent.create(); slot = tostring(rawget(victim, '_ptr')); "
         "m = WorldNode.create(); m:attachComponent(victim); addNewScriptComponentToNode(m, 'Destroyer')");
-    auto* victim = object<Component>("victim");
-    g_world->root.addChild(object<WorldNode>("m"));
+    auto* victim = globalObject<Component>("victim");
+    g_world->root.addChild(globalObject<WorldNode>("m"));
     EXPECT_FALSE(g_scriptObjectRegistry->isLive(victim));
     // Not live, not callable, and no new component took its memory while the hook's caller held it.
     EXPECT_EQ(global("table.concat(seen, ' ')"), "nil false false");
