@@ -11,10 +11,12 @@
 // to 0 only when the main CPU has marked no line since the window last moved.
 //
 // So RAM code the main CPU rewrites runs as written at the next start, and bytes it places in the
-// cache memory run instead of the program bank's until the window moves: placed after $3030 = 0 they
-// run at $0000, placed after a program that stopped with the window elsewhere they run there, and
-// $3030 = 0 keeps them. Lines placed first and followed by $3030 = 0 serve only the window they were
-// placed for, so a host that starts anywhere but $0000-$01FF sets $303E/$303F before it places them.
+// cache memory run instead of the program bank's until the window moves: placed after a $3030 = 0
+// they run at $0000; placed while the window is where a program that stopped by itself left it, they
+// run there, and a $3030 = 0 after them keeps it. One order cannot be served beside the first: $3030
+// = 0, lines placed, then a start at $8000 fetches $8000 from the program bank, since the lines went
+// to the window at 0. A host that starts placed lines anywhere but $0000-$01FF therefore writes their
+// base to $303E/$303F before it places them.
 //
 // The ROM and RAM grants ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a
 // program in the cache runs without them, and a step that would touch ungranted memory waits for a
