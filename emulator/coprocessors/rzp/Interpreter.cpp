@@ -117,8 +117,10 @@ constexpr bool everyRzpByteDecodes() {
 static_assert(everyRzpByteDecodes(), "every byte decodes in every mode");
 
 // What a step of each instruction touches besides its opcode fetch: operand bytes (bits 0-1), RAM
-// always, ROM through the ROM read bank, or RAM only when it draws a pending pixel span first.
-constexpr uint8_t kRzpOperandMask = 0x03, kRzpTouchesRam = 0x04, kRzpTouchesRom = 0x08, kRzpFlushesSpan = 0x10;
+// always, ROM through the ROM read bank, or RAM only when it draws a pending pixel span first; and
+// whether it drops the pipeline refill unread (the stop).
+constexpr uint8_t kRzpOperandMask = 0x03, kRzpTouchesRam = 0x04, kRzpTouchesRom = 0x08, kRzpFlushesSpan = 0x10,
+                  kRzpDropsRefill = 0x20;
 
 struct RzpAccessRow {
     RZP::Handler handler;
@@ -147,7 +149,7 @@ const RzpAccessRow kRzpAccessRows[] = {
     {&RZP::plot, kRzpFlushesSpan},
     {&RZP::colour, kRzpFlushesSpan},
     {&RZP::plotOption, kRzpFlushesSpan},
-    {&RZP::stop, kRzpFlushesSpan},
+    {&RZP::stop, kRzpFlushesSpan | kRzpDropsRefill},
 };
 
 // Per mode and opcode, from the dispatch tables (built once, read only by runs without both grants).
@@ -218,7 +220,8 @@ void RZP::runWithoutGrants(int32_t steps, uint32_t table) {
     do {
         const uint32_t opcode = pipeline;
         if (!mayStep(table, opcode, r[15])) break;
-        pipeline = fetch(r[15]);
+        // A refill the step drops is made only where it may read (it can fill a line from the ROM).
+        if (!(rzpAccess()[table][opcode] & kRzpDropsRefill) || mayFetch(r[15])) pipeline = fetch(r[15]);
         const Handler handler = kRzpDispatch.mode[table][opcode];
         table = (this->*handler)(opcode);
     } while (--steps > 0 && table != kEndRun);
@@ -233,12 +236,17 @@ bool RZP::mayStep(uint32_t table, uint32_t opcode, uint16_t pc) const {
     if (access & kRzpTouchesRam) needs |= kGrantRam;
     if ((access & kRzpFlushesSpan) && spanEnd != kNoSpan) needs |= kGrantRam;
     if (access & kRzpTouchesRom) needs |= grantOf(romBanks[romReadBank]);
-    // The pipeline refill at R15 and the operand bytes after it: the cache serves the valid lines.
-    for (uint32_t i = 0; i <= (access & kRzpOperandMask); ++i) {
-        const uint32_t offset = uint16_t(pc + i - cacheStart);
-        if (offset >= kCacheBytes || !(cacheValid >> (offset / kCacheLineBytes) & 1u)) needs |= grantOf(programBank);
-    }
-    return (needs & ~granted) == 0;
+    if ((needs & ~granted) != 0) return false;
+    // The pipeline refill at R15 (unless the step drops it) and the operand bytes after it.
+    for (uint32_t i = (access & kRzpDropsRefill) ? 1 : 0; i <= (access & kRzpOperandMask); ++i)
+        if (!mayFetch(uint16_t(pc + i))) return false;
+    return true;
+}
+
+bool RZP::mayFetch(uint16_t address) const {
+    const uint32_t offset = uint16_t(address - cacheStart);
+    if (offset < kCacheBytes && (cacheValid >> (offset / kCacheLineBytes) & 1u)) return true;
+    return (regs[0x3A] & (isRamBank(programBank) ? kGrantRam : kGrantRom)) != 0;
 }
 
 void RZP::fillCacheLine(uint32_t line) {

@@ -27,7 +27,7 @@ constexpr uint8_t kRzpIrqPending = 0x40;   // the System's interrupt byte: IRQ p
 
 RZP::RZP()
     : romView(nullptr), ram(nullptr), regs{}, pipeline(1), savedSelect(0), ramAddress(0), plotFlags(kStaleMarker),
-      cacheValid(0),
+      cacheValid(0), placedLines(0),
       ramBank(nullptr), ramBanks{}, romBanks{}, programBank(nullptr), romReadBank(0), ranThisSlice(0), budget(0), attachedBudget(0),
       rowKey(-1), screenHeight(0), rowBase{}, columnOffset{}, spanStart(0), spanEnd(kNoSpan), startBoostEnabled(0),
       startBoostActive(0), startBoostSaved(0), cacheBoostEnabled(0), cacheBoostCountdown(0), cacheBoostSaved(0),
@@ -40,6 +40,7 @@ void RZP::buildBankTables() {
     savedSelect = 0;
     std::memset(regs, 0, sizeof regs);
     cacheValid = 0;
+    placedLines = 0;
     // Banks $00-$3F show each 32 KiB piece twice (the mirrored half of the view), $40-$7F the image
     // linearly; without a view or RAM every bank is absent, and no slice runs.
     for (uint32_t b = 0; b < 128; ++b)
@@ -78,8 +79,10 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
         case 0x3030:
             if (value & kRzpRunningBit) {
                 if (!ranThisSlice) runSliceNow();
-            } else {
-                moveWindow(programBank, 0);  // stopped or idle: a start at 0 runs what the main CPU places
+            } else if (placedLines == 0) {
+                // Stopped or idle: a start at 0 runs what the main CPU places next. Lines it has placed
+                // already keep the window they were placed for.
+                moveWindow(programBank, 0);
             }
             break;
         case 0x3034: {
@@ -93,8 +96,11 @@ void RZP::writeRegister(uint16_t address, uint8_t value) {
         case 0x303F: windowChanged(programBank, oldBase); break;
         default:
             // Writing a cache line's last byte marks the line valid.
-            if (address >= kRzpRegisterFirst + kCacheFirst && (address & (kCacheLineBytes - 1)) == kCacheLineBytes - 1)
-                cacheValid |= 1u << ((address - kRzpRegisterFirst - kCacheFirst) / kCacheLineBytes);
+            if (address >= kRzpRegisterFirst + kCacheFirst && (address & (kCacheLineBytes - 1)) == kCacheLineBytes - 1) {
+                const uint32_t line = 1u << ((address - kRzpRegisterFirst - kCacheFirst) / kCacheLineBytes);
+                cacheValid |= line;
+                placedLines |= line;
+            }
             break;
     }
 }
@@ -153,7 +159,7 @@ void RZP::followWindow() {
 
 void RZP::windowChanged(const uint8_t* oldBank, uint16_t oldBase) {
     followWindow();
-    if (programBank != oldBank || cacheStart != oldBase) cacheValid = 0;
+    if (programBank != oldBank || cacheStart != oldBase) cacheValid = placedLines = 0;
 }
 
 void RZP::moveWindow(uint8_t* bank, uint16_t base) {

@@ -5,14 +5,22 @@
 //
 // The cache rule. Fetches within 512 bytes of the 16-byte-aligned cache base ($303E-$303F) read the
 // cache memory ($3100-$32FF) where their line is marked; the main CPU marks a line by writing its last
-// byte, a fetch from a ROM bank by filling it (a RAM bank fills none). The marks are cleared exactly
-// when the program bank or the aligned base changes ($3034, $303E/$303F, cache-base instruction, long
-// jump); a $3030 write that leaves the running bit clear puts the base at 0.
+// byte, a fetch from a ROM bank by filling it (a RAM bank fills none). The window moves exactly when
+// the program bank or the aligned base changes ($3034, $303E/$303F, cache-base instruction, long
+// jump), and a move clears the marks. A $3030 write that leaves the running bit clear moves the base
+// to 0 only when the main CPU has marked no line since the window last moved.
 //
 // So RAM code the main CPU rewrites runs as written at the next start, and bytes it places in the
-// cache memory run instead of the program bank's until the window moves. The ROM and RAM grants
-// ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a program in the cache runs
-// without them, and a step that would touch ungranted memory waits for a later slice.
+// cache memory run instead of the program bank's until the window moves: placed after a $3030 = 0
+// they run at $0000; placed while the window is where a program that stopped by itself left it, they
+// run there, and a $3030 = 0 after them keeps it. One order cannot be served beside the first: $3030
+// = 0, lines placed, then a start at $8000 fetches $8000 from the program bank, since the lines went
+// to the window at 0. A host that starts placed lines anywhere but $0000-$01FF therefore writes their
+// base to $303E/$303F before it places them.
+//
+// The ROM and RAM grants ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a
+// program in the cache runs without them, and a step that would touch ungranted memory waits for a
+// later slice. A stop drops the byte after it unread, so a stop that ends a line needs no grant.
 //
 // The main CPU sees the 768-byte register file at $3000-$32FF. Between runs the registers, the
 // pending prefix and the fetched-ahead opcode live in `regs`, `savedSelect` and `pipeline`; a run
@@ -76,6 +84,7 @@ public:
     uint32_t ramAddress;   // address of the last RAM load or store (store back)
     uint32_t plotFlags;    // plot option bits 0-7, colour bits 16-23, stale marker bit 31
     uint32_t cacheValid;   // bit n: cache line n ($3100 + 16n to + 15) holds the bytes run at the cache base + 16n
+    uint32_t placedLines;  // the lines the main CPU marked since the window last moved (saved after cacheValid)
     uint8_t* ramBank;
     uint8_t* ramBanks[4];
     uint8_t* romBanks[128];
@@ -146,6 +155,9 @@ public:
     // After the saved fields were written over a reset: masks them into range, re-derives the plot
     // mode and the program and RAM banks.
     void finishRestore();
+    // After a load of marks saved under the older rule, which filled lines from RAM banks too: with a
+    // RAM program bank they are dropped, since the RAM may have changed since (a refetch with grants).
+    void dropOlderRamBankMarks();
 
     // ---------------------------------------------------------------- instruction handlers
     // Control flow and prefixes.
@@ -240,6 +252,8 @@ private:
     void runWithoutGrants(int32_t steps, uint32_t table);
     // Whether the step of `opcode` decoded in `table`, with R15 at `pc`, touches only granted memory.
     bool mayStep(uint32_t table, uint32_t opcode, uint16_t pc) const;
+    // Whether a fetch at `address` reads granted memory: a marked line of the window, else the program bank.
+    bool mayFetch(uint16_t address) const;
     // Copies cache line `line` from the program bank and marks it valid.
     void fillCacheLine(uint32_t line);
     // The cache base as $303E-$303F hold it, aligned to its line.

@@ -1,8 +1,9 @@
 // The coprocessor's saved state: the register file, the fetched-ahead opcode, the prefix selection,
 // the last RAM address, the plot flags, the ROM read bank and the pending pixel span. The budget,
 // the speed-aid fields and the pixel address tables are not saved; the tables are rebuilt at the
-// first slice after a restore. The cache line marks travel beside this block in both formats; the
-// reset that starts a restore clears them, so a state without them loads with every line invalid.
+// first slice after a restore. The cache line marks and the lines the main CPU placed travel beside
+// this block in both formats; the reset that starts a restore clears them, so a state without them
+// loads with every line invalid.
 
 #include <cstring>
 
@@ -75,6 +76,10 @@ void RZP::finishRestore() {
     updatePlotMode();
     programBank = romBanks[regs[0x34] & 0x7F];
     ramBank = ramBanks[regs[0x3C] & 3];
+}
+
+void RZP::dropOlderRamBankMarks() {
+    if (programBank != nullptr && isRamBank(programBank)) cacheValid = placedLines = 0;
 }
 
 }  // namespace KMRD

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emulator/apu/AudioUnitSaveTags.h"
+#include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/ShellUtilities.h"
@@ -20,6 +21,7 @@ namespace quicksave {
 namespace {
 
 constexpr uint16_t kPadShadowTag = 0x4B3;  // the $4200 shadow row
+constexpr uint16_t kPlacedLinesTag = 0xFE6;  // the graphics coprocessor's marks of the current cache rule
 constexpr uint32_t kShortPayloadMax = 15;
 constexpr uint32_t kHostPageBytes = 4096;
 constexpr uint32_t kWindowBytes = 8192;  // a BW-RAM window of the accelerator
@@ -608,6 +610,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     uint16_t lastTag = 0;
     uint64_t position = 0;
     bool padSeen = false;
+    bool placedLinesSeen = false;
     MachineRows machineRows;
     KMRD::RestoredSchedule schedule(system);
     uint16_t tag = 0;
@@ -641,6 +644,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
             if (tag == kPadShadowTag) padSeen = true;
             const uint32_t expected = rowLength(system, k);
             if (expected != 0 && length == expected) {
+                if (tag == kPlacedLinesTag) placedLinesSeen = true;
                 if (!decodeRow(system, k, stream + payload, uint32_t(length), false) ||
                     !rowFitsMachine(system, tag, stream + payload, uint32_t(length)))
                     return fail();
@@ -670,6 +674,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
         return fail();
     }
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
+    if (!placedLinesSeen) KMRD::g_rzp.dropOlderRamBankMarks();
     padRegistersSeen = padSeen;
     system.afterStateLoad(1, padSeen ? 1 : 0);
     return true;

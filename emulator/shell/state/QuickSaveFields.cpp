@@ -152,6 +152,9 @@ const QuickSaveField kSystemFields[] = {
     QuickSaveField{0xFE1, 1, 32768, 1, [](KMRD::System& s) { return bytesOf(s.ioShadow); }},
     // The graphics coprocessor's cache line marks; a stream without this row leaves every line invalid.
     QuickSaveField{0xFE4, 4, 1, 4, [](KMRD::System&) { return bytesOf(KMRD::g_rzp.cacheValid); }},
+    // The marks again, then the lines the main CPU placed: a stream without this row was written under
+    // the older rule (QuickSave.cpp).
+    QuickSaveField{0xFE6, 4, 2, 4, [](KMRD::System&) { return bytesOf(KMRD::g_rzp.cacheValid); }},
 };
 
 #undef FIELD

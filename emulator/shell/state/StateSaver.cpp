@@ -516,7 +516,10 @@ bool readBody(Reader& reader, Input in) {
             if (reader.apply && block.fitted == Fitted::GraphicsCoprocessor) KMRD::g_rzp.reset();
         }
         if (!reader.fields(in, block.fields, 0)) return false;
-        if (reader.apply && block.fitted == Fitted::GraphicsCoprocessor) KMRD::g_rzp.finishRestore();
+        if (reader.apply && block.fitted == Fitted::GraphicsCoprocessor) {
+            KMRD::g_rzp.finishRestore();
+            if (reader.version < kPlacedLinesVersion) KMRD::g_rzp.dropOlderRamBankMarks();
+        }
     }
     return in.at == in.end;
 }

@@ -19,7 +19,10 @@ struct System;
 namespace statesaver {
 
 inline constexpr uint32_t kMagic = 0xE40D99F3;
-inline constexpr uint32_t kVersion = 4;
+inline constexpr uint32_t kVersion = 6;
+// Streams before this version hold the graphics coprocessor's marks of the older cache rule, which
+// filled lines from RAM banks too; from it on they also hold the lines the main CPU placed.
+inline constexpr uint32_t kPlacedLinesVersion = 6;
 inline constexpr uint32_t kHeaderBytes = 58;
 inline constexpr uint32_t kDigestOffset = 8;
 inline constexpr uint32_t kDigestedFrom = 28;

@@ -8,6 +8,7 @@
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/state/StateSaver.h"
 #include "emulator/shell/state/StateSaverFields.h"
 #include "emulator/shell/state/StateSaverTableMacros.h"
 #include "emulator/titles/TitleHookAccess.h"
@@ -510,6 +511,7 @@ const Field kBlock17[] = {
     ONE(4, KMRD::g_rzp.spanEnd),
     // From version 4; the reset before the block leaves every cache line invalid for older streams.
     SINCE(ONE(4, KMRD::g_rzp.cacheValid), 4),
+    SINCE(ONE(4, KMRD::g_rzp.placedLines), kPlacedLinesVersion),
 };
 
 const Block kBlocks[] = {

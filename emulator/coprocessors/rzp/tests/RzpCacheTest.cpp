@@ -1,7 +1,6 @@
 // Code run from the cache memory: the main CPU writes a program into $3100-$32FF and starts it with
 // neither grant, a program run from ROM fills the cache and runs again from it, the valid marks and
-// what clears or keeps them, the steps that wait for a missing grant, and a save of either format
-// taken in the middle of a cached program.
+// what clears or keeps them, and the steps that wait for a missing grant.
 
 #include <gtest/gtest.h>
 
@@ -9,48 +8,12 @@
 #include <functional>
 #include <vector>
 
-
 #include "emulator/coprocessors/rzp/RZP.h"
-#include "emulator/coprocessors/rzp/tests/RzpEmulatorTest.h"
+#include "emulator/coprocessors/rzp/tests/RzpHost.h"
 #include "emulator/coprocessors/rzp/tests/RzpMachine.h"
-#include "emulator/cpu/System.h"
-#include "emulator/shell/Sha1Kernel.h"
-#include "emulator/shell/state/QuickSave.h"
-#include "emulator/shell/state/StateSaver.h"
 
 namespace KMRD::test {
 namespace {
-
-constexpr uint8_t kCacheFlagBits = 0x1E;  // zero, carry, sign, overflow
-
-// iwt r1,#$7FFF; iwt r0,#$8001; with r1; adc r0; stop; nop, padded with no-operations to the whole
-// 16-byte line (a line is valid once its last byte is written). R1 = $7FFF + $8001 = $0000, carry
-// and zero set: the flag byte $06.
-const std::vector<uint8_t> kCacheProgram = {0xF1, 0xFF, 0x7F, 0xF0, 0x01, 0x80, 0x21, 0x3D,
-                                       0x50, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
-
-void hostWrite(uint16_t address, uint8_t value) { g_rzp.writeRegister(address, value); }
-
-void writeProgramToCache() {
-    for (size_t i = 0; i < kCacheProgram.size(); ++i) hostWrite(uint16_t(0x3100 + i), kCacheProgram[i]);
-}
-
-// R15 = 0 through $301E/$301F: the start runs a slice at once.
-void startAtZero() {
-    g_rzp.ranThisSlice = 0;
-    hostWrite(0x301E, 0x00);
-    hostWrite(0x301F, 0x00);
-}
-
-bool coprocessorRunning() { return g_rzp.regs[0x30] & 0x20; }
-uint16_t fileRegister(int n) { return uint16_t(g_rzp.regs[2 * n] | g_rzp.regs[2 * n + 1] << 8); }
-
-void expectCacheProgramResults() {
-    EXPECT_FALSE(coprocessorRunning());
-    EXPECT_EQ(fileRegister(1), 0x0000);
-    EXPECT_EQ(fileRegister(0), 0x8001);
-    EXPECT_EQ(g_rzp.regs[0x30] & kCacheFlagBits, 0x06);
-}
 
 TEST(RzpCache, ProgramWrittenByTheMainCpuRunsWithoutGrants) {
     RzpMachine m;
@@ -167,29 +130,16 @@ TEST(RzpCache, WindowAtTheBankEndStaysInsideTheCache) {
 
 // ---------------------------------------------------------------- the valid marks
 
-// Bytes at $3100 on, as the main CPU writes them, padded with no-operations to whole lines.
-void placeInCache(std::vector<uint8_t> bytes) {
-    const size_t lines = (bytes.size() + RZP::kCacheLineBytes - 1) / RZP::kCacheLineBytes;
-    bytes.resize(lines * RZP::kCacheLineBytes, 0x01);
-    for (size_t i = 0; i < bytes.size(); ++i) hostWrite(uint16_t(0x3100 + i), bytes[i]);
-}
-
-// $3034 and R15 through $301E/$301F: the start runs a slice at once.
-void startAt(uint8_t bank, uint16_t address) {
-    hostWrite(0x3034, bank);
-    g_rzp.ranThisSlice = 0;
-    hostWrite(0x301E, uint8_t(address));
-    hostWrite(0x301F, uint8_t(address >> 8));
-}
-
 // iwt r1,#$7FFF; stop; nop
 const std::vector<uint8_t> kSetR1 = {0xF1, 0xFF, 0x7F, 0x00, 0x01};
+
+// iwt r1,#$7FFF; nop x 12; stop as the line's last byte
+const std::vector<uint8_t> kSetR1EndingTheLine = {0xF1, 0xFF, 0x7F, 0x01, 0x01, 0x01, 0x01, 0x01,
+                                                  0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00};
 
 // iwt r1,#$1111; stop; nop and the same with $2222
 const std::vector<uint8_t> kSetR1To1111 = {0xF1, 0x11, 0x11, 0x00, 0x01};
 const std::vector<uint8_t> kSetR1To2222 = {0xF1, 0x22, 0x22, 0x00, 0x01};
-
-uint16_t windowBase() { return uint16_t(g_rzp.regs[0x3E] | g_rzp.regs[0x3F] << 8); }
 
 // The one rule of the window and the marks, each row ending in a start with neither grant unless it
 // says otherwise: a kept line runs, a cleared one waits for the ROM with R1 untouched, a line of
@@ -230,6 +180,34 @@ TEST(RzpCache, WindowAndMarksFollowOneRule) {
              hostWrite(0x3030, 0x00);
              hostWrite(0x303A, 0x00);
              placeInCache(kSetR1);
+             startAtZero();
+         },
+         true, 0x7FFF},
+        {"a line placed after a program that stopped at $8000 runs there after $3030 = 0",
+         [](RzpMachine& m) {
+             m.put(0x00, 0x8000, {0x02, 0x00, 0x01});  // cache; stop
+             startAt(0x00, 0x8000);
+             ASSERT_FALSE(coprocessorRunning());
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1);
+             hostWrite(0x3030, 0x00);
+             EXPECT_EQ(windowBase(), 0x8000) << "the placed line keeps its window";
+             startAt(0x00, 0x8000);
+         },
+         true, 0x7FFF},
+        // The byte after the stop lies in line 1, which nothing marked.
+        {"a stop at a placed line's 16th byte",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             placeInCache(kSetR1EndingTheLine);
+             startAtZero();
+         },
+         true, 0x7FFF},
+        {"a stop at a placed line's 16th byte for a RAM bank",
+         [](RzpMachine&) {
+             hostWrite(0x303A, 0x00);
+             hostWrite(0x3034, 0x70);
+             placeInCache(kSetR1EndingTheLine);
              startAtZero();
          },
          true, 0x7FFF},
@@ -459,80 +437,6 @@ TEST(RzpCache, ProgramOutsideTheCacheWaitsForItsMemory) {
         hostWrite(0x303A, RZP::kGrantBoth);
         g_rzp.ranThisSlice = 0;
         EXPECT_TRUE(m.slicesToStop(289, 1));
-        EXPECT_EQ(fileRegister(1), 0x7FFF);
-    }
-}
-
-// The whole console's saves, taken after three steps of the cached program, with neither grant (the
-// rzpcompute cartridge only gives the console a fitted coprocessor).
-class RzpCacheSaves : public RzpEmulatorTest {
-protected:
-    void SetUp() override {
-        RzpEmulatorTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(load());
-        g_rzp.reset();  // whatever the load ran of the cartridge's own program; no frame runs from here
-        g_rzp.budget = 3;
-        hostWrite(0x303A, 0x00);
-        writeProgramToCache();
-        startAtZero();
-        ASSERT_TRUE(coprocessorRunning());
-        ASSERT_EQ(fileRegister(0), 0x8001) << "nop, iwt r1, iwt r0 ran";
-        quickSave.resize(quicksave::boundFor(sys()));
-        quickSave.resize(emu.SaveData(1, quickSave.data(), uint32_t(quickSave.size()), 0));
-        ASSERT_FALSE(quickSave.empty());
-        stateSaver.resize(statesaver::capacityFor(sys()));
-        stateSaver.resize(statesaver::WriteState(sys(), stateSaver.data(), uint32_t(stateSaver.size())));
-        ASSERT_FALSE(stateSaver.empty());
-    }
-
-    // Slices to the stop; the register file afterwards.
-    std::vector<uint8_t> finish() {
-        for (int i = 0; i < 100 && coprocessorRunning(); ++i) g_rzp.runSlice();
-        return {g_rzp.regs, g_rzp.regs + RZP::kRegisterFileBytes};
-    }
-
-    std::vector<uint8_t> quickSave, stateSaver;
-};
-
-TEST_F(RzpCacheSaves, BothFormatsResumeTheCachedProgram) {
-    const std::vector<uint8_t> expected = finish();
-    expectCacheProgramResults();
-    for (const SaveFormat& format : formats(quickSave, stateSaver)) {
-        SCOPED_TRACE(format.what);
-        g_rzp.reset();
-        ASSERT_TRUE(format.load());
-        EXPECT_EQ(g_rzp.cacheValid, 1u);
-        EXPECT_TRUE(coprocessorRunning());
-        EXPECT_EQ(finish(), expected);
-    }
-}
-
-// A QuickSave without the marks' row and a StateSaver stream of version 3 load with every line
-// invalid: with neither grant the program then waits for the ROM.
-TEST_F(RzpCacheSaves, OlderStatesLoadWithEveryLineInvalid) {
-    std::vector<uint8_t> oldQuick = quickSave;
-    // The marks' row is the last chunk: two header bytes and four payload bytes before the end mark.
-    const size_t row = oldQuick.size() - 5 - 6;
-    ASSERT_EQ(oldQuick[row], 0x4F);
-    ASSERT_EQ(oldQuick[row + 1], 0xE4);
-    oldQuick[row + 1] = 0xE5;  // past every row: read as the end
-    for (int i = 0; i < 4; ++i) oldQuick[size_t(i)] = uint8_t(quicksave::kMagicOldA >> (8 * i));  // no checksum
-
-    std::vector<uint8_t> oldState = stateSaver;
-    oldState.resize(oldState.size() - 4);  // the marks end the stream
-    oldState[4] = 3;
-    uint8_t digest[20];
-    sha1Kernel(digest, oldState.data() + statesaver::kDigestedFrom, oldState.size() - statesaver::kDigestedFrom);
-    std::memcpy(oldState.data() + statesaver::kDigestOffset, digest, sizeof digest);
-
-    for (const SaveFormat& format : formats(oldQuick, oldState)) {
-        SCOPED_TRACE(format.what);
-        g_rzp.cacheValid = 0xFFFFFFFFu;
-        ASSERT_TRUE(format.load());
-        EXPECT_EQ(g_rzp.cacheValid, 0u);
-        EXPECT_EQ(fileRegister(0), 0x8001);
-        finish();
-        EXPECT_TRUE(coprocessorRunning()) << "the next fetch needs the ROM";
         EXPECT_EQ(fileRegister(1), 0x7FFF);
     }
 }

@@ -73,7 +73,7 @@ TEST_F(StateSaver, PlainMachineLayout) {
     std::vector<uint8_t> stream = written(s);
     ASSERT_EQ(stream.size(), kPlainStream);
     EXPECT_EQ(le32(stream, 0), 0xE40D99F3u);
-    EXPECT_EQ(le32(stream, 4), 4u);
+    EXPECT_EQ(le32(stream, 4), kVersion);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data() + 28)), "2.2.0426.0");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data() + 48)), "L.ARM");
     // Blocks 14-17 without their coprocessors: three zero words and a zero byte.
@@ -191,10 +191,10 @@ TEST_F(StateSaver, ReaderRefusesAndChangesNothing) {
         b.push_back(0);
         cases.push_back({"one byte appended", b, true, false, false});
     }
-    for (uint8_t version : {0, 5}) {
+    for (const uint32_t version : {0u, kVersion + 1}) {
         std::vector<uint8_t> b = good;
-        b[4] = version;
-        cases.push_back({"version outside 1-4", b, true, false, false});
+        b[4] = uint8_t(version);
+        cases.push_back({"version outside 1 to the newest", b, true, false, false});
     }
     {
         std::vector<uint8_t> b = good;
