@@ -31,6 +31,13 @@ inline int64_t frameCeiling() {
     return 2 * (8 * 65536 * int64_t(dma::kByteCost) + int64_t(System::s_linesPerFrame) * System::s_lineLength);
 }
 
+// The most events one frame may dispatch. The busiest real frame is the one whose general DMA moves
+// 8 x 64 KiB: the catch-up runs the events of the about 3,075 lines the transfers charge, then the
+// frame's own up to 312 lines, each with at most 4 line events (refresh, HDMA, line end, H timer) and
+// about 4 sound-timer events (timer 2 at its fastest steps every tick, a quarter line): about 27,000.
+// Twice that, to a power of two. Past it the frame runner ends the frame.
+inline constexpr int32_t kFrameEventBudget = 1 << 16;
+
 // The main CPU's and the sound CPU's counters.
 inline bool isRestoredLineCounter(int32_t cycles) {
     return cycles >= -int64_t(System::s_lineLength) && cycles <= restoredCounterCeiling();
@@ -63,8 +70,9 @@ inline int32_t largestHTimerPosition() {
 }
 
 // The scanline event machine's fields as a state load leaves them: the chain, the positions, the
-// H-timer predecessor, the pending kind and its target, the H-IRQ position and line, the current line
-// and the sound timer's position within its line. It starts as a copy of the machine's own; a reader's check
+// H-timer predecessor, the pending kind and its target, the H-IRQ position and line, the current line;
+// and the sound timers that plan the sound-timer event: each timer, the next one and its line count
+// and position. It starts as a copy of the machine's own; a reader's check
 // pass puts in every value its stream holds for them (`take`), and the rules then judge them together
 // (the H-timer slot is linked after one line event and leads back to that event's successor). A frame
 // the refused values would run never ends, or reaches outside the event tables.
@@ -80,6 +88,7 @@ public:
     struct Refusal {
         const char* name;   // the field, by its member name; null when every field is one a machine holds
         const void* field;  // where it lies in the live record
+        const char* owner;  // "the line event machine's" or "the sound timers'"
     };
     Refusal refused() const;
 
@@ -98,6 +107,9 @@ private:
     int32_t irqLine_;
     int16_t currentLine_;
     uint32_t soundTimerOffset_;
+    struct SoundTimer soundTimers_[3];  // the struct, not the event kind of that name
+    int16_t soundTimerLines_;
+    uint8_t nextSoundTimer_;
 };
 
 }  // namespace KMRD
