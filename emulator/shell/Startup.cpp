@@ -18,6 +18,7 @@
 #include "emulator/shell/BuildIdentifier.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/input/InputLog.h"
+#include "emulator/shell/QuitDeadline.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/video/SdlDisplay.h"
@@ -86,6 +87,8 @@ int32_t initEmulatorProcess() {
     sigaddset(&signals, SIGQUIT);
     sigaddset(&signals, SIGINT);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    // Before the main thread moves to its CPU and priority: the waiter must run while a frame spins.
+    openQuitRequests();
 
     if (!g_gamescreen.createWindowAndSemaphores(g_settings.schedulingChoice))
         logMessage("Couldn't create the window: %s\n", SDL_GetError());
