@@ -63,6 +63,19 @@ inline bool holdsRestoredAcceleratorCounter(const uint8_t* element) {
 // carry or pack P would go wrong.
 inline bool holdsFlagByte(const uint8_t* element) { return *element <= 1; }
 
+// The interrupt countdowns: an NMI's starts at 4 (the main CPU's), an IRQ's at 1; both count down to 0.
+// A countdown near the bottom of int32_t would overflow at the next tick.
+inline bool holdsNmiCountdown(const uint8_t* element) {
+    int32_t countdown;
+    std::memcpy(&countdown, element, sizeof countdown);
+    return countdown >= 0 && countdown <= 4;
+}
+inline bool holdsIrqCountdown(const uint8_t* element) {
+    int32_t countdown;
+    std::memcpy(&countdown, element, sizeof countdown);
+    return countdown == 0 || countdown == 1;
+}
+
 // The largest H-IRQ position updateIrqPosition gives (H timer 511). A position at or past the line
 // end is never linked into a line, as a timer that is off.
 inline int32_t largestHTimerPosition() {
