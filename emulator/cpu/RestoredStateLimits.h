@@ -31,11 +31,12 @@ inline int64_t frameCeiling() {
     return 2 * (8 * 65536 * int64_t(dma::kByteCost) + int64_t(System::s_linesPerFrame) * System::s_lineLength);
 }
 
-// The most events one frame may dispatch. The busiest real frame is the one whose general DMA moves
-// 8 x 64 KiB: the catch-up runs the events of the about 3,075 lines the transfers charge, then the
-// frame's own up to 312 lines, each with at most 4 line events (refresh, HDMA, line end, H timer) and
-// about 4 sound-timer events (timer 2 at its fastest steps every tick, a quarter line): about 27,000.
-// Twice that, to a power of two. Past it the frame runner ends the frame.
+// The most events one frame may dispatch, counted from the run loop's start or a vertical blank. A
+// line has at most 4 line events (refresh, HDMA, line end, H timer) and about 4 sound-timer events
+// (timer 2 at its fastest steps every tick, a quarter line): about 2,200 over 312 lines. The frame
+// whose general DMA moves 8 x 64 KiB adds none: its catch-up passes the vertical blanks of the lines
+// it charges, each starting the count again (1,852 at most with all three timers at their fastest).
+// 30 times that, to a power of two. Past it the frame runner ends the frame.
 inline constexpr int32_t kFrameEventBudget = 1 << 16;
 
 // The main CPU's and the sound CPU's counters.
