@@ -33,10 +33,10 @@ inline int64_t frameCeiling() {
 
 // The most events one frame may dispatch, counted from the run loop's start or a vertical blank. A
 // line has at most 4 line events (refresh, HDMA, line end, H timer) and about 4 sound-timer events
-// (timer 2 at its fastest steps every tick, a quarter line): about 2,200 over 312 lines. The frame
-// whose general DMA moves 8 x 64 KiB adds none: its catch-up passes the vertical blanks of the lines
-// it charges, each starting the count again (1,852 at most with all three timers at their fastest).
-// 30 times that, to a power of two. Past it the frame runner ends the frame.
+// (timer 2 at its fastest steps every tick, a quarter line): at most about 2,500 over 312 lines. The
+// frame whose general DMA moves 8 x 64 KiB adds none: its catch-up passes the vertical blanks of the
+// lines it charges, each starting the count again (1,852 at most with all three timers at their
+// fastest, 262 lines). More than 25 times that, a power of two. Past it the frame runner ends the frame.
 inline constexpr int32_t kFrameEventBudget = 1 << 16;
 
 // The main CPU's and the sound CPU's counters.
