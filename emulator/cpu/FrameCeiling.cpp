@@ -38,7 +38,8 @@ void System::startFrameCeiling() {
     eventsDispatched = 0;
 }
 
-// A general DMA between frames (a test's bus write) finds a whole budget.
+// The count starts again at each vertical blank: a DMA catch-up that passes several counts each of
+// their frames on its own, and events run between frames (a test's bus write) find a whole budget.
 void System::finishFrame() {
     frameDone = 1;
     eventsDispatched = 0;
@@ -67,7 +68,7 @@ void System::endFrameOverBudget() {
     if (ceilingReported) return;
     ceilingReported = 1;
     char due[64], state[112];
-    std::snprintf(due, sizeof due, "the %s event falls due again and again", kEventNames[eventKind < kEventKindCount ? eventKind : EndOfLine]);
+    std::snprintf(due, sizeof due, "the %s event falls due again and again", kEventNames[eventKind < kEventKindCount ? eventKind : uint16_t(EndOfLine)]);
     describeBrokenState(*this, due, state, sizeof state);
     std::printf("Frame runner: no vertical blank within %d events (line %d, cycle counter %d): %s; the frame ends here\n",
                 kFrameEventBudget, int(currentLine), int(cycles), state);
