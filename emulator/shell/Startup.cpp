@@ -81,14 +81,15 @@ int32_t initEmulatorProcess() {
     if (const int32_t status = readOptionsAndRom(); status != 0) return status;
 
     (void)SDL_Init(kSdlSubsystems);
+    // The quit signals' handlers before they are unblocked, and the waiter before the main thread
+    // moves to its CPU and priority: it must run while a frame spins.
+    openQuitRequests();
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGQUIT);
     sigaddset(&signals, SIGINT);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
-    // Before the main thread moves to its CPU and priority: the waiter must run while a frame spins.
-    openQuitRequests();
 
     if (!g_gamescreen.createWindowAndSemaphores(g_settings.schedulingChoice))
         logMessage("Couldn't create the window: %s\n", SDL_GetError());
