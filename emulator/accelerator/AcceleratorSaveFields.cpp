@@ -51,7 +51,7 @@ const AcceleratorSaveField kAcceleratorFields[] = {
     KX1_FIELD(0x154, irqSource),
     KX1_FIELD(0x155, branchSkip),
     KX1_FIELD(0x159, nmiDelay),
-    KX1_FIELD(0x15A, irqDelay),
+    KX1_CHECKED(0x15A, irqDelay, holdsIrqCountdown),
     KX1_ARRAY(0x160, pages.read, kPageCount),
     KX1_ARRAY(0x161, pages.write, kPageCount),
     AcceleratorSaveField{0x162, offsetof(KX1, pages.accessTime), sizeof(int16_t), kPageCount, false, false,

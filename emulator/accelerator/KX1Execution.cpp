@@ -79,10 +79,11 @@ void Cpu::step(KX1& k) { runloop::stepAccelerator(k); }
 // The transfer charged its whole time at once, so the events that fell due meanwhile run now, each
 // after the sound CPU has caught up with it; then the accelerator follows the main CPU's counter. A
 // counter past the largest a running machine holds (a broken event chain that never takes a line off
-// it) stops here and ends the frame at its ceiling.
+// it) stops here and ends the frame at its ceiling; events that fall due without end (spending no
+// cycle units) stop at the frame's event budget.
 void Cpu::exec(System& sys) {
     const int64_t counterCeiling = restoredCounterCeiling();
-    while (sys.cycles >= sys.eventTarget && sys.cycles <= counterCeiling) {
+    while (sys.cycles >= sys.eventTarget && sys.cycles <= counterCeiling && sys.eventsDispatched <= kFrameEventBudget) {
         runloop::catchUpSound(sys);
         sys.lineEvent();
     }

@@ -84,7 +84,9 @@ void SoundCPU::advanceTimers() {
             const uint8_t j = static_cast<uint8_t>((current + k) % 3);
             const auto& other = timers[j];
             if (other.period == 0) continue;
-            const int32_t d = static_cast<int32_t>(other.base + other.period - clock);
+            // In 64 bits: the ticks since its last step (modulo the clock's wrap) taken from its period,
+            // so no period reads as a step already due.
+            const int64_t d = int64_t(other.period) - int64_t(clock - other.base);
             if (d < best) {
                 best = d;
                 nextTimer = j;
@@ -94,7 +96,9 @@ void SoundCPU::advanceTimers() {
         if (best > 0) break;  // a timer due now (or overdue) steps in this same call
         current = nextTimer;
     }
-    if (best < 0) best = 0;
+    // The re-plan lies at least one tick ahead: an event due again at the same clock would fire
+    // without end.
+    if (best < 1) best = 1;
     timerClock = clock + static_cast<uint32_t>(best);
     const int64_t v = best * s_timerRate / 256 + timerOffset;
     timerLines = static_cast<int16_t>(v / g_lineLength);

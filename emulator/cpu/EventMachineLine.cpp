@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "emulator/coprocessors/rzp/RZP.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/ppu/FixedColourSmoothing.h"
 #include "emulator/shell/KMRDEmu.h"
@@ -185,6 +186,10 @@ void System::checkEvents() {
 }
 
 void System::lineEvent() {
+    if (++eventsDispatched > kFrameEventBudget) [[unlikely]] {
+        endFrameOverBudget();
+        return;
+    }
     if (eventKind >= kEventKindCount) eventKind = EndOfLine;  // only a corrupt restored state
     switch (eventKind) {
         case Refresh: cycles += s_refreshCost; break;

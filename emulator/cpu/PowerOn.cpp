@@ -122,6 +122,7 @@ void System::powerOn() {
     frameNumber = 0;
     dmaActive = 0;
     frameDone = 0;
+    eventsDispatched = 0;
     cycles = 0;
     openBus = 0;
     last4016 = last4200 = last4201 = 0;

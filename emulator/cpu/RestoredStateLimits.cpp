@@ -36,6 +36,13 @@ bool holdsPositions(const int32_t position[kEventKindCount]) {
            position[SoundTimer] >= 0 && position[SoundTimer] <= lineLength;
 }
 
+// A target $FA-$FC writes give (8-2048 in steps of 8 for timers 0 and 1, 1-256 for timer 2), or the
+// reset's 1.
+bool holdsSoundTimerTarget(uint32_t target, unsigned index) {
+    if (target == 1) return true;
+    return index < 2 ? target >= 8 && target <= 2048 && target % 8 == 0 : target != 0 && target <= 256;
+}
+
 }  // namespace
 
 RestoredSchedule::RestoredSchedule(const System& live)
@@ -46,9 +53,12 @@ RestoredSchedule::RestoredSchedule(const System& live)
       hIrqPosition_(live.hIrqPosition),
       irqLine_(live.irqLine),
       currentLine_(live.currentLine),
-      soundTimerOffset_(live.audio.cpu.timerOffset) {
+      soundTimerOffset_(live.audio.cpu.timerOffset),
+      soundTimerLines_(live.audio.cpu.timerLines),
+      nextSoundTimer_(live.audio.cpu.nextTimer) {
     std::copy(std::begin(live.eventNext), std::end(live.eventNext), next_);
     std::copy(std::begin(live.eventPosition), std::end(live.eventPosition), position_);
+    std::copy(std::begin(live.audio.cpu.timers), std::end(live.audio.cpu.timers), soundTimers_);
 }
 
 template <class Self>
@@ -62,7 +72,7 @@ auto RestoredSchedule::slotsOf(Self& self) {
     const auto live = [](const auto& field) { return reinterpret_cast<const uint8_t*>(&field); };
     const auto own = [](auto& field) { return reinterpret_cast<Byte*>(&field); };
     const System& s = self.live_;
-    return std::array<Slot, 9>{{
+    return std::array<Slot, 12>{{
         {live(s.eventNext), own(self.next_), sizeof self.next_},
         {live(s.eventPosition), own(self.position_), sizeof self.position_},
         {live(s.hTimerPredecessor), own(self.hTimerPredecessor_), sizeof self.hTimerPredecessor_},
@@ -72,6 +82,9 @@ auto RestoredSchedule::slotsOf(Self& self) {
         {live(s.irqLine), own(self.irqLine_), sizeof self.irqLine_},
         {live(s.currentLine), own(self.currentLine_), sizeof self.currentLine_},
         {live(s.audio.cpu.timerOffset), own(self.soundTimerOffset_), sizeof self.soundTimerOffset_},
+        {live(s.audio.cpu.timers), own(self.soundTimers_), sizeof self.soundTimers_},
+        {live(s.audio.cpu.timerLines), own(self.soundTimerLines_), sizeof self.soundTimerLines_},
+        {live(s.audio.cpu.nextTimer), own(self.nextSoundTimer_), sizeof self.nextSoundTimer_},
     }};
 }
 
@@ -96,7 +109,8 @@ void RestoredSchedule::take(const uint8_t* destination, const uint8_t* value, si
 }
 
 RestoredSchedule::Refusal RestoredSchedule::refused() const {
-    const auto refusal = [this](const auto& field, const char* name) { return Refusal{name, &field}; };
+    const auto refusal = [](const auto& field, const char* name) { return Refusal{name, &field, "the line event machine's"}; };
+    const auto soundRefusal = [](const auto& field, const char* name) { return Refusal{name, &field, "the sound timers'"}; };
     const int32_t lineLength = System::s_lineLength;
     if (!isLineEvent(hTimerPredecessor_)) return refusal(live_.hTimerPredecessor, "hTimerPredecessor");
     if (!isRunnableChain(next_, hTimerPredecessor_)) return refusal(live_.eventNext, "eventNext");
@@ -109,7 +123,17 @@ RestoredSchedule::Refusal RestoredSchedule::refused() const {
     if (irqLine_ < -511 || irqLine_ > 511) return refusal(live_.irqLine, "irqLine");
     if (currentLine_ < 0 || currentLine_ >= System::s_linesPerFrame) return refusal(live_.currentLine, "currentLine");
     if (soundTimerOffset_ >= uint32_t(lineLength)) return refusal(live_.audio.cpu.timerOffset, "timerOffset");
-    return {nullptr, nullptr};
+    // A period of 0x80000000 would put each re-plan at the current clock, the event due again at once.
+    // A running timer's period is its target.
+    const SoundCPU& sound = live_.audio.cpu;
+    for (unsigned i = 0; i < 3; ++i) {
+        if (!holdsSoundTimerTarget(soundTimers_[i].target, i)) return soundRefusal(sound.timers[i].target, "target");
+        if (soundTimers_[i].period != 0 && soundTimers_[i].period != soundTimers_[i].target)
+            return soundRefusal(sound.timers[i].period, "period");
+    }
+    if (nextSoundTimer_ > SoundCPU::kNoTimer) return soundRefusal(sound.nextTimer, "nextTimer");
+    if (soundTimerLines_ < 0) return soundRefusal(sound.timerLines, "timerLines");
+    return {nullptr, nullptr, nullptr};
 }
 
 }  // namespace KMRD

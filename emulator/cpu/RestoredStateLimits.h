@@ -31,6 +31,14 @@ inline int64_t frameCeiling() {
     return 2 * (8 * 65536 * int64_t(dma::kByteCost) + int64_t(System::s_linesPerFrame) * System::s_lineLength);
 }
 
+// The most events one frame may dispatch, counted from the run loop's start or a vertical blank. A
+// line has at most 4 line events (refresh, HDMA, line end, H timer) and about 4 sound-timer events
+// (timer 2 at its fastest steps every tick, a quarter line): at most about 2,500 over 312 lines. The
+// frame whose general DMA moves 8 x 64 KiB adds none: its catch-up passes the vertical blanks of the
+// lines it charges, each starting the count again (1,852 at most with all three timers at their
+// fastest, 262 lines). More than 25 times that, a power of two. Past it the frame runner ends the frame.
+inline constexpr int32_t kFrameEventBudget = 1 << 16;
+
 // The main CPU's and the sound CPU's counters.
 inline bool isRestoredLineCounter(int32_t cycles) {
     return cycles >= -int64_t(System::s_lineLength) && cycles <= restoredCounterCeiling();
@@ -56,6 +64,19 @@ inline bool holdsRestoredAcceleratorCounter(const uint8_t* element) {
 // carry or pack P would go wrong.
 inline bool holdsFlagByte(const uint8_t* element) { return *element <= 1; }
 
+// The interrupt countdowns: an NMI's starts at 4 (the main CPU's), an IRQ's at 1; both count down to 0.
+// A countdown near the bottom of int32_t would overflow at the next tick.
+inline bool holdsNmiCountdown(const uint8_t* element) {
+    int32_t countdown;
+    std::memcpy(&countdown, element, sizeof countdown);
+    return countdown >= 0 && countdown <= 4;
+}
+inline bool holdsIrqCountdown(const uint8_t* element) {
+    int32_t countdown;
+    std::memcpy(&countdown, element, sizeof countdown);
+    return countdown == 0 || countdown == 1;
+}
+
 // The largest H-IRQ position updateIrqPosition gives (H timer 511). A position at or past the line
 // end is never linked into a line, as a timer that is off.
 inline int32_t largestHTimerPosition() {
@@ -63,8 +84,9 @@ inline int32_t largestHTimerPosition() {
 }
 
 // The scanline event machine's fields as a state load leaves them: the chain, the positions, the
-// H-timer predecessor, the pending kind and its target, the H-IRQ position and line, the current line
-// and the sound timer's position within its line. It starts as a copy of the machine's own; a reader's check
+// H-timer predecessor, the pending kind and its target, the H-IRQ position and line, the current line;
+// and the sound timers that plan the sound-timer event: each timer, the next one and its line count
+// and position. It starts as a copy of the machine's own; a reader's check
 // pass puts in every value its stream holds for them (`take`), and the rules then judge them together
 // (the H-timer slot is linked after one line event and leads back to that event's successor). A frame
 // the refused values would run never ends, or reaches outside the event tables.
@@ -80,6 +102,7 @@ public:
     struct Refusal {
         const char* name;   // the field, by its member name; null when every field is one a machine holds
         const void* field;  // where it lies in the live record
+        const char* owner;  // "the line event machine's" or "the sound timers'"
     };
     Refusal refused() const;
 
@@ -98,6 +121,9 @@ private:
     int32_t irqLine_;
     int16_t currentLine_;
     uint32_t soundTimerOffset_;
+    struct SoundTimer soundTimers_[3];  // the struct, not the event kind of that name
+    int16_t soundTimerLines_;
+    uint8_t nextSoundTimer_;
 };
 
 }  // namespace KMRD

@@ -13,7 +13,10 @@ void System::tickKX1Interrupts() {
     KX1& k = kx1;
     if (k.interruptPending & kAcceleratorNmiPending) {
         // "Reaches 0" also covers a restored countdown that was already 0 or below.
-        if (--k.nmiDelay <= 0) {
+        // Never set again after reset: it falls by one at every NMI the accelerator takes, and stops
+        // at the bottom of int32_t (a restored value) instead of wrapping.
+        if (k.nmiDelay > INT32_MIN) --k.nmiDelay;
+        if (k.nmiDelay <= 0) {
             k.interruptPending &= uint8_t(~kAcceleratorNmiPending);
             KX1_CPU65816<KX1Core>::enterNmi(k);
         }

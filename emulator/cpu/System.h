@@ -151,7 +151,10 @@ struct System : CPU65816<System> {
     // vertical blank drops it to the bottom.
     int64_t ceilingCounter;
     int32_t cycleLimit;
-    uint8_t ceilingReported;  // a frame since the last vertical blank ended at the ceiling and said so
+    // The events the frame has dispatched, against kFrameEventBudget (a loop of events that spend no
+    // cycle units never meets the ceiling); from 0 at the frame's start and its vertical blank.
+    int32_t eventsDispatched;
+    uint8_t ceilingReported;  // a frame since the last vertical blank ended at a limit and said so
 
     KPPU ppu;
 
@@ -270,13 +273,15 @@ struct System : CPU65816<System> {
     // Set by the display side: the LqPhoto filter starts again from a cleared picture after a load.
     static inline void (*s_clearOutputHook)() = nullptr;
     void runFrame();
-    // The frame's ceiling: set when a run loop starts; moveCounter is how the events (line end, timer
-    // IRQs) set the counter, the ceiling moving with it; finishFrame is the vertical blank's end of the
-    // frame; endFrameAtCeiling ends a frame that passed the ceiling and reports the timing state.
+    // The frame's ceiling and event budget: set when a run loop starts; moveCounter is how the events
+    // (line end, timer IRQs) set the counter, the ceiling moving with it; finishFrame is the vertical
+    // blank's end of the frame; endFrameAtCeiling and endFrameOverBudget end a frame that passed a
+    // limit and report the timing state.
     void startFrameCeiling();
     void moveCounter(int64_t to);
     void finishFrame();
     void endFrameAtCeiling();
+    void endFrameOverBudget();
     void runLoop();
     void runLoopKX1();
     void runLoopCoprocessor7F40();

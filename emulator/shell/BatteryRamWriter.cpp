@@ -175,6 +175,17 @@ void stopSramBackup() {
     s.system = nullptr;
 }
 
+void finishSramBackupFromLastCopy() {
+    std::unique_lock lock(s.mutex);
+    if (s.thread == nullptr || s.system == nullptr || !s.options.path) return;
+    s.idle.wait(lock, [] { return !s.writing; });
+    // Cleared first: a wake of the writer thread after this finds nothing due.
+    if (s.system->sramChanged == 0) return;
+    s.system->sramChanged = 0;
+    (void)writeSramFileRotating(*s.options.path, sramSnapshotBuffer, s.system->cartridgeRamSize, s.title,
+                                s.options.hashFile, true);
+}
+
 void copySramToBackup() {
     std::lock_guard lock(s.mutex);
     if (s.system != nullptr) copyLocked();
@@ -196,6 +207,9 @@ void notifySramWriter() {
         if (rollbackMode() != kRollbackReplay) {
             sys->sramChanged = 1;
             sys->idleFrames = 0;
+            // The copy of this completed frame is what a quit past its deadline writes; the write after
+            // the idle frames still takes a fresh one.
+            if (s.options.path) copyLocked();
             s.sramSnapshotTaken = 0;
         }
     } else if (sys->idleFrames != 0xFFFF) {

@@ -32,6 +32,11 @@ int32_t startSramBackup(KMRD::System& system, uint16_t title, const SramBackupOp
 // Stops the writer: a change not yet written (also one of the last idle frames) is written first.
 void stopSramBackup();
 
+// The quit deadline's end of the writer, on another thread while a frame may still run: a write in
+// progress finishes, then a change still pending is written from the copy the last completed frame
+// took, never from the RAM the running frame changes. The process exits right after.
+void finishSramBackupFromLastCopy();
+
 // Copies the cartridge RAM into the snapshot buffer (emulation thread, under the writer's mutex).
 void copySramToBackup();
 

@@ -39,7 +39,8 @@ public:
     virtual void SetWriteCallback(void (*callback)(void* context, int32_t argument), void* context) = 0;
 };
 
-class KMRDEmu final : public Emu, public KMRDEmuCore {
+// Not final: a test program injects a fault by overriding RunFrame.
+class KMRDEmu : public Emu, public KMRDEmuCore {
 public:
     KMRDEmu() : KMRDEmuCore{} {}
 

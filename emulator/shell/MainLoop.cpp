@@ -15,6 +15,7 @@
 #include "emulator/shell/Emulator.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/MainLoopHooks.h"
+#include "emulator/shell/QuitDeadline.h"
 #include "emulator/shell/input/Checkpoints.h"
 #include "emulator/shell/input/VelquorianController.h"
 #include "emulator/shell/RollbackOptions.h"
@@ -90,7 +91,9 @@ Pass loadStep() {
             return Pass::Teardown;
         }
         mainloophooks::pollInput();
+        markFrameStart();
         emu.RunFrame();
+        markFrameEnd();
         mainloophooks::endFrameInputs();
         mainloophooks::rollbackFrameEnd();
         settings.paused = paused;
@@ -140,7 +143,9 @@ Pass frameStep() {
     }
     mainloophooks::pollInput();
     if (!settings.paused) {
+        markFrameStart();
         settings.emu->RunFrame();
+        markFrameEnd();
         ++settings.frameCounter;
     }
     mainloophooks::endFrameInputs();
@@ -205,6 +210,7 @@ void setRunMode(int32_t mode) {
 }
 
 void requestQuit() {
+    armQuitDeadline();
     checkpointOnQuit(g_velquorianController);
     mainloophooks::saveOnQuit();
     sync();
@@ -291,6 +297,7 @@ void runMainLoop() {
 void teardownEmulator() {
     EmulatorSettings& settings = g_settings;
     SdlDisplay& display = g_gamescreen;
+    closeQuitRequests();
     if (display.lowLatency) {
         display.ShutdownGraphics();
     } else if (display.renderThread != nullptr) {

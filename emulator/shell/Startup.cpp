@@ -18,6 +18,7 @@
 #include "emulator/shell/BuildIdentifier.h"
 #include "emulator/shell/EmulatorSettings.h"
 #include "emulator/shell/input/InputLog.h"
+#include "emulator/shell/QuitDeadline.h"
 #include "emulator/shell/RollbackOptions.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/video/SdlDisplay.h"
@@ -80,6 +81,9 @@ int32_t initEmulatorProcess() {
     if (const int32_t status = readOptionsAndRom(); status != 0) return status;
 
     (void)SDL_Init(kSdlSubsystems);
+    // The quit signals' handlers before they are unblocked, and the waiter before the main thread
+    // moves to its CPU and priority: it must run while a frame spins.
+    openQuitRequests();
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);

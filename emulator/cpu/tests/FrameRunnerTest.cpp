@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulator/cpu/FrameRunner.h"
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/TitleTable.h"
 #include "emulator/cpu/testing/TestLoader.h"
 #include "emulator/cpu/tests/TestSystem.h"
@@ -506,13 +507,86 @@ TEST_F(FrameRunner, BrokenTimingStateEndsTheFrameAtTheCeiling) {
         ::testing::internal::CaptureStdout();
         sys.runFrame();
         const std::string first = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(sys.frameDone, 0);
+        EXPECT_EQ(sys.ceilingReported, 1) << "the frame ended at a limit, not at a vertical blank";
         EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
         EXPECT_EQ(first.rfind("Frame runner: no vertical blank within ", 0), 0u) << first;
         EXPECT_NE(first.find(row.named), std::string::npos) << first;
         ::testing::internal::CaptureStdout();
         for (int frame = 0; frame < 4; ++frame) sys.runFrame();
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+// ---- the event budget
+
+// One general DMA of 16 bytes from work RAM to VRAM on channel 0, written between frames: its
+// catch-up runs the events that fell due during the transfer.
+void generalDmaBetweenFrames(System& sys) {
+    const uint8_t registers[] = {0x01, 0x18, 0x00, 0x00, 0x7E, 0x10, 0x00};
+    for (uint16_t i = 0; i < sizeof registers; ++i) sys.write8CPU(uint16_t(0x4300 + i), registers[i]);
+    sys.write8CPU(0x420B, 0x01);
+}
+
+// Events that fall due again and again without spending a cycle unit never meet the ceiling: a chain in
+// memory whose HDMA and H-timer events lead to each other at the line's start (no HDMA channel active,
+// the H-timer IRQ off, so neither does anything), the CPU halted (the run loop's passes) or inside a
+// general DMA's catch-up. The frame ends at the event budget with one line naming the broken state;
+// the frames after it return without a second line.
+TEST_F(FrameRunner, EventsThatSpendNoTimeEndTheFrameAtTheBudget) {
+    for (const bool dma : {false, true}) {
+        SCOPED_TRACE(dma ? "general DMA's catch-up" : "halted CPU");
+        System& sys = load({.titleNumber = 4000});
+        sys.runFrame();
+        sys.hdmaActiveMask = 0;
+        sys.hTimerIrqEnable = 0;
+        sys.eventNext[Hdma] = HTimer;
+        sys.eventNext[HTimer] = Hdma;
+        sys.eventPosition[Hdma] = sys.eventPosition[HTimer] = 0;
+        sys.eventKind = Hdma;
+        sys.eventTarget = 0;
+        ::testing::internal::CaptureStdout();
+        if (dma)
+            generalDmaBetweenFrames(sys);
+        else
+            sys.halted = 1;
+        sys.runFrame();
+        const std::string first = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(sys.ceilingReported, 1);
+        EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+        EXPECT_EQ(first.rfind("Frame runner: no vertical blank within " + std::to_string(kFrameEventBudget) + " events", 0), 0u)
+            << first;
+        EXPECT_NE(first.find("eventNext"), std::string::npos) << first;
+        ::testing::internal::CaptureStdout();
+        for (int frame = 0; frame < 4; ++frame) sys.runFrame();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+// Two sound timers whose period is 0x80000000 (no $FA-$FC write gives it: set in memory, as no state
+// load can), the first due at once: each re-plan lies a period ahead, never at the clock it steps at,
+// so the frames end at their vertical blanks, whether the CPU is halted, runs, or starts a general DMA.
+TEST_F(FrameRunner, SoundTimersOfAnyPeriodLetTheFramesEnd) {
+    enum class Cpu { Halted, Running, RunningThenDma };
+    for (const Cpu cpu : {Cpu::Halted, Cpu::Running, Cpu::RunningThenDma}) {
+        SCOPED_TRACE(int(cpu));
+        System& sys = load({.titleNumber = 4000});
+        sys.runFrame();
+        SoundCPU& sound = sys.audio.cpu;
+        for (const unsigned timer : {0u, 1u}) {
+            sound.timers[timer].period = sound.timers[timer].target = 0x80000000u;
+            sound.timers[timer].base = sound.timerClock;
+        }
+        sound.nextTimer = 0;
+        sound.timerLines = 0;
+        sound.timerOffset = 0;
+        sys.halted = cpu == Cpu::Halted;
+        const uint32_t frame = sys.frameNumber;
+        ::testing::internal::CaptureStdout();
+        if (cpu == Cpu::RunningThenDma) generalDmaBetweenFrames(sys);
+        for (int n = 0; n < 5; ++n) sys.runFrame();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(sys.frameNumber, frame + 5);
+        EXPECT_NE(sound.nextTimer, SoundCPU::kNoTimer) << "the timers still step";
     }
 }
 

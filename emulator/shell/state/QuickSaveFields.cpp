@@ -106,8 +106,8 @@ const QuickSaveField kSystemFields[] = {
     FIELD(0x4D0, uint8_t, 1, s.hdmaDoneMask),
     // Interrupt state and the counter latches ($2137, $213C, $213D, $213F).
     FIELD(0x501, uint8_t, 1, s.interruptFlags),
-    FIELD(0x502, int32_t, 1, s.nmiDelay),
-    FIELD(0x503, int32_t, 1, s.irqDelay),
+    CHECKED(0x502, int32_t, s.nmiDelay, KMRD::holdsNmiCountdown),
+    CHECKED(0x503, int32_t, s.irqDelay, KMRD::holdsIrqCountdown),
     FIELD(0x541, uint16_t, 1, s.latchedH),
     FIELD(0x542, uint16_t, 1, s.latchedV),
     FIELD(0x543, uint8_t, 1, s.latchToggleH),

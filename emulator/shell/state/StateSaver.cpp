@@ -617,8 +617,8 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
     KMRD::RestoredSchedule schedule(system);
     Reader check{system, bases, version, false, &schedule};
     if (!readBody(check, body)) return false;
-    if (const char* field = schedule.refused().name) {
-        logMessage("StateSaver: the line event machine's %s holds a value no running machine holds\n", field);
+    if (const KMRD::RestoredSchedule::Refusal refusal = schedule.refused(); refusal.name != nullptr) {
+        logMessage("StateSaver: %s %s holds a value no running machine holds\n", refusal.owner, refusal.name);
         return false;
     }
     Reader apply{system, bases, version, true};

@@ -1,9 +1,17 @@
 // Hostile .vxrom files through the program: the exact exit status, one message line naming the
-// section, and nothing written beside the image. A hand-edited quit save through -resume.
-#include <filesystem>
+// section, and nothing written beside the image. A hand-edited quit save through -resume. A frame that
+// never ends after SIGTERM.
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "base/tests/ProgramRunner.h"
+
 #include "emulator/cpu/System.h"
+#include "emulator/shell/QuitDeadline.h"
 #include "emulator/shell/fuzz/HostileImages.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
@@ -73,11 +81,10 @@ TEST(ProgramHostile, OversizeAndUnreadableImagesExit241) {
 
 // A hand-edited quit save whose pending line event lies beyond any line (a frame from it would never
 // end), in both formats: `-resume` refuses it with the reader's message naming the field, and the
-// program ends by itself with status 253; the SIGTERM it would get once it showed a frame is not
-// needed.
+// program ends by itself with status 253 before any frame.
 class CraftedQuitSave : public LoadTest {};
 
-TEST_F(CraftedQuitSave, ResumeEndsByItself) {
+TEST_F(CraftedQuitSave, ResumeRefusesIt) {
     ASSERT_EQ(load(readBinary(LOADCHECK_IMAGE)), 0) << output;
     for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
     KMRD::System& s = *KMRDEmuCore::s_system;
@@ -105,6 +112,45 @@ TEST_F(CraftedQuitSave, ResumeEndsByItself) {
         EXPECT_NE(run.output.find(row.named), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(std::string("Save file ") + path + ": the " + row.format), std::string::npos) << run.output;
     }
+}
+
+// A frame that never ends (the fault the test program injects at its 40th frame; the fixture writes
+// its cartridge RAM in every frame, so the battery-save writer has written nothing yet), then SIGTERM:
+// the program ends by itself with the deadline's status and one line, the battery-save file holds the
+// RAM the last completed frame left, and neither the quit save nor the screenshot is written.
+TEST(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
+    TemporaryDirectory directory;
+    const std::string battery = directory / "game.srm", ram = directory / "ram", quitSave = directory / "quit.save",
+                      screenshot = directory / "quit.png";
+    zund::testing::ProgramRequest request;
+    request.program = RAVIK_KMRD_SPINNING_PROGRAM;
+    request.arguments = {"-rom", SRAMSPAM_IMAGE, "-no-audio", "-no-cpurender", "--sram-file", battery,
+                         "--save-on-quit", quitSave, "--save-screenshot-on-quit", screenshot};
+    request.environment = {{"KMRD_SPIN_FRAME", "40"}, {"KMRD_SPIN_RAM_FILE", ram}};
+    request.streams = zund::testing::OutputStreams::merged;
+    request.stopSignals = zund::testing::StopSignals::blocked;
+    request.whileRunning = [&](pid_t child, const std::string&) {
+        // The RAM file appears once the frame spins; the deadline only catches a program that never gets there.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!std::filesystem::exists(ram) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(child, SIGTERM);
+    };
+    const zund::testing::ProgramResult result = zund::testing::runProgram(request);
+    const std::string& output = result.standardOutput;
+    ASSERT_TRUE(std::filesystem::exists(ram)) << output;
+    EXPECT_EQ(result.exitStatus, kQuitDeadlineExitStatus) << output;
+    size_t lines = 0;
+    for (size_t at = output.find("Quit: the frame did not end"); at != std::string::npos; at = output.find("Quit:", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << output;
+    const std::string lastFrame = readText(ram), saved = readText(battery);
+    ASSERT_EQ(lastFrame.size(), kRamSize);
+    EXPECT_NE(lastFrame.substr(0, 2), std::string(2, '\0')) << "the fixture had counted frames into its RAM";
+    ASSERT_GE(saved.size(), kRamSize) << output;
+    EXPECT_EQ(saved.substr(0, kRamSize), lastFrame);
+    EXPECT_FALSE(std::filesystem::exists(quitSave));
+    EXPECT_FALSE(std::filesystem::exists(screenshot));
 }
 
 } // namespace

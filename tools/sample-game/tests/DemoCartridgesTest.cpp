@@ -198,10 +198,6 @@ TEST(DemoMode7, ScaleOnOneVoice) {
     EXPECT_EQ(soundHash(run.sound), 0x8994fa87a23732f9ull) << std::hex << "hash 0x" << soundHash(run.sound);
 }
 
-// The program's frame loop runs each cartridge headless until SIGTERM and writes its last picture.
-// The cartridges switch the display on after the sound upload, some frames in, however long those
-// frames take: the signal goes once the picture unit has had the display on for two of the program's
-// frames, so the last one is drawn whole with it on, and the black frames of the start are over.
 // The states a run of each cartridge gives (its sound driver's timers among them) load again in both
 // formats: the readers' checks refuse no state this program writes.
 TEST(DemoStates, EveryStateOfARunLoads) {
@@ -213,6 +209,10 @@ TEST(DemoStates, EveryStateOfARunLoads) {
     }
 }
 
+// The program's frame loop runs each cartridge headless until SIGTERM and writes its last picture.
+// The cartridges switch the display on after the sound upload, some frames in, however long those
+// frames take: the signal goes once the picture unit has had the display on for two of the program's
+// frames, so the last one is drawn whole with it on, and the black frames of the start are over.
 TEST(DemoProgram, SigtermWritesTheScreenshot) {
     for (const char* image : {DEMO_MODE1_IMAGE, DEMO_MODE7_IMAGE}) {
         SCOPED_TRACE(image);

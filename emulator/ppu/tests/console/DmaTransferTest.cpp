@@ -428,11 +428,15 @@ TEST(DmaCatchUp, LongTransferRunsTheLinesAtOnce) {
 
 // A frame whose program starts general DMA of 8 x 64 KiB (about 13 frames of cycles) is no broken
 // one: its catch-up runs the lines of all of them at once, the frame ends at its vertical blank and
-// no ceiling cuts it short; the next frame is a plain one.
+// no ceiling cuts it short; the next frame is a plain one. The three sound timers run at their
+// fastest, so the frame dispatches the most events a real frame does, and the event budget does not
+// cut it short either.
 TEST(DmaCatchUp, FrameWithTheLargestTransferEndsAtItsVerticalBlank) {
     auto console = loadDmaConsole();
     System& sys = console->system();
     sys.runFrame();
+    for (unsigned timer = 0; timer < 3; ++timer) sys.audio.cpu.writeTarget(timer, 1);
+    sys.audio.cpu.writeControl(uint8_t(sys.audio.cpu.ram[0xF1] | 0x07));
     for (int n = 0; n < 8; ++n) programChannel(sys, n, {0x01, 0x18, 0x7F, 0x0000, 0});
     // LDA #$FF, STA $420B, then BRA to itself, from work RAM.
     const uint8_t program[] = {0xA9, 0xFF, 0x8D, 0x0B, 0x42, 0x80, 0xFE};

@@ -346,6 +346,80 @@ TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
     }
 }
 
+// The sound timers' fields in both formats, judged before anything is applied: a period that is
+// neither 0 nor the target, a target no $FA-$FC write gives (the reset's 1 is one a machine holds), a
+// next timer past the three, a negative line count are refused with the machine unchanged; the rows a
+// machine holds load. The refused two timers of period 0x80000000 (each re-plan at the clock it steps
+// at, on the landed code) are saved with the CPU halted and with a general DMA pending; five frames
+// follow every row and end at their vertical blanks.
+TEST_F(CpuStateLoad, SoundTimerFieldsAreJudgedBeforeAnythingIsApplied) {
+    KMRD::System& s = sys();
+    struct Row {
+        const char* what;
+        void (*set)(KMRD::System&);
+        bool loads;
+        const char* quickSaveTag;  // the row the QuickSave reader names (one of the three timer rows, which interleave)
+    };
+    const auto twoLongTimers = [](KMRD::System& m) {
+        for (const unsigned timer : {0u, 1u}) {
+            m.audio.cpu.timers[timer].period = m.audio.cpu.timers[timer].target = 0x80000000u;
+            m.audio.cpu.timers[timer].base = m.audio.cpu.timerClock;
+        }
+        m.audio.cpu.nextTimer = 0;
+    };
+    const Row rows[] = {
+        {"two timers of period 0x80000000", twoLongTimers, false, "Tag=0f5"},
+        {"the same, the CPU halted",
+         [](KMRD::System& m) {
+             m.halted = 1;
+             for (const unsigned timer : {0u, 1u}) m.audio.cpu.timers[timer] = {m.audio.cpu.timerClock, 0x80000000u, 0x80000000u};
+         },
+         false, "Tag=0f5"},
+        {"the same, a general DMA's charge pending",
+         [](KMRD::System& m) {
+             m.cycles = m.eventTarget + 8 * 65536 * 2048;
+             for (const unsigned timer : {0u, 1u}) m.audio.cpu.timers[timer] = {m.audio.cpu.timerClock, 0x80000000u, 0x80000000u};
+         },
+         false, "Tag=0f5"},
+        {"period neither 0 nor the target", [](KMRD::System& m) { m.audio.cpu.timers[1] = {0, 16, 24}; }, false, "Tag=0f5"},
+        {"target 0 of timer 2", [](KMRD::System& m) { m.audio.cpu.timers[2] = {0, 0, 0}; }, false, "Tag=0f5"},
+        {"target 257 of timer 2", [](KMRD::System& m) { m.audio.cpu.timers[2] = {0, 257, 257}; }, false, "Tag=0f5"},
+        {"target 12 of timer 0 (not a multiple of 8)", [](KMRD::System& m) { m.audio.cpu.timers[0] = {0, 12, 12}; }, false, "Tag=0f5"},
+        {"target 2056 of timer 1", [](KMRD::System& m) { m.audio.cpu.timers[1] = {0, 0, 2056}; }, false, "Tag=0f5"},
+        {"next timer 4", [](KMRD::System& m) { m.audio.cpu.nextTimer = 4; }, false, "Tag=0f25"},
+        {"line count -1", [](KMRD::System& m) { m.audio.cpu.timerLines = -1; }, false, "Tag=0f23"},
+        {"the reset's target 1, running", [](KMRD::System& m) { m.audio.cpu.timers[0] = {5, 1, 1}; }, true, ""},
+        {"timer 2 at 256, timer 1 at 2048", [](KMRD::System& m) { m.audio.cpu.timers[2] = {7, 256, 256}; m.audio.cpu.timers[1] = {0, 2048, 2048}; }, true, ""},
+        {"no next timer", [](KMRD::System& m) { m.audio.cpu.nextTimer = KMRD::SoundCPU::kNoTimer; }, true, ""},
+    };
+    for (const bool stateSaver : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver, " : "QuickSave, ") << row.what);
+            const std::vector<uint8_t> plain = write(stateSaver);
+            const uint8_t halted = s.halted;
+            row.set(s);
+            const std::vector<uint8_t> stream = write(stateSaver);
+            ASSERT_TRUE(read(stateSaver, plain));
+            EXPECT_EQ(s.halted, halted);
+            const std::vector<uint8_t> before = write(stateSaver);
+            ::testing::internal::CaptureStdout();
+            const bool loaded = read(stateSaver, stream);
+            const std::string message = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(loaded, row.loads) << message;
+            if (!loaded) {
+                EXPECT_EQ(write(stateSaver), before) << "the refused load changed the machine";
+                EXPECT_NE(message.find(stateSaver ? "the sound timers'" : row.quickSaveTag), std::string::npos) << message;
+            }
+            const uint32_t frame = s.frameNumber;
+            ::testing::internal::CaptureStdout();
+            for (int n = 0; n < 5; ++n) emu.RunFrame();
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(s.frameNumber, frame + 5);
+            ASSERT_TRUE(read(stateSaver, plain));
+        }
+    }
+}
+
 // A state saved with one visible-line count, loaded into a machine whose frame latched the other (both
 // directions, both formats): the frames after the load end where the saved run's did (the line, one
 // more frame number each (neither format holds the number), one NMI each: the fixture counts them in
