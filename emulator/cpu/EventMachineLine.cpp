@@ -82,9 +82,7 @@ void hTimerEvent(System& sys) {
 
 // Restarts the frame's HDMA from every active channel's table start.
 void frameWrap(System& sys) {
-    sys.eventPosition[EndOfLine] = System::s_lineLength;
-    sys.eventPosition[Refresh] = System::s_refreshPosition;
-    sys.eventPosition[Hdma] = System::s_hblankPosition;
+    sys.placeLineEvents();
     ++g_lineHistoryFrame;
     sys.currentLine = int16_t(sys.currentLine - System::s_linesPerFrame);
     sys.irqSources &= uint8_t(~kSourceNmi);
@@ -178,6 +176,12 @@ void endOfLine(System& sys) {
 }
 
 }  // namespace
+
+void System::placeLineEvents() {
+    eventPosition[Refresh] = s_refreshPosition;
+    eventPosition[Hdma] = s_hblankPosition;
+    eventPosition[EndOfLine] = s_lineLength;
+}
 
 void System::checkEvents() {
     if (cycles >= eventTarget) lineEvent();

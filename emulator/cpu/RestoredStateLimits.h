@@ -56,6 +56,13 @@ inline bool holdsRestoredAcceleratorCounter(const uint8_t* element) {
 // carry or pack P would go wrong.
 inline bool holdsFlagByte(const uint8_t* element) { return *element <= 1; }
 
+// A frame's visible-line count (u16): 224, or 239 with overscan.
+inline bool holdsVisibleLineCount(const uint8_t* element) {
+    uint16_t lines;
+    std::memcpy(&lines, element, sizeof lines);
+    return lines == 224 || lines == 239;
+}
+
 // The largest H-IRQ position updateIrqPosition gives (H timer 511). A position at or past the line
 // end is never linked into a line, as a timer that is off.
 inline int32_t largestHTimerPosition() {

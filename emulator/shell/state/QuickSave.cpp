@@ -669,6 +669,8 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
         }
         return fail();
     }
+    // A stream without the frame's visible-line count latches the register's.
+    system.ppu.nFrameVisibleLines = 0;
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
     padRegistersSeen = padSeen;
     system.afterStateLoad(1, padSeen ? 1 : 0);

@@ -618,6 +618,8 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
         logMessage("StateSaver: the line event machine's %s holds a value no running machine holds\n", field);
         return false;
     }
+    // A stream without the frame's visible-line count latches the register's.
+    system.ppu.nFrameVisibleLines = 0;
     Reader apply{system, bases, version, true};
     return readBody(apply, body);
 }
