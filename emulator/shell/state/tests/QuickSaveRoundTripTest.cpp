@@ -513,10 +513,13 @@ TEST_F(CpuStateLoad, FrameVisibleLinesFromTheStreamOrTheRegister) {
         } rows[] = {{kWhole, true, 224}, {kWithoutCount, true, 239}, {kCount225, false, 0}};
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver, " : "QuickSave, ") << "form " << int(row.form));
-            // Loaded into a machine whose frame latched the register's count.
+            // Loaded into a machine whose frame latched the register's count, after a save of a frame
+            // that latched the other.
+            ASSERT_TRUE(read(stateSaver, whole));
+            ASSERT_FALSE(write(stateSaver).empty());
             emu.RunFrame();
             emu.RunFrame();
-            const std::vector<uint8_t> before = write(stateSaver);
+            const std::vector<uint8_t> before = row.loads ? std::vector<uint8_t>() : write(stateSaver);
             ASSERT_EQ(read(stateSaver, form(row.form)), row.loads);
             if (row.loads)
                 EXPECT_EQ(KMRD::KPPU::frameVisibleLines(s.ppu), row.latched);
