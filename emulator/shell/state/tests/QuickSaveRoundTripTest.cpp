@@ -520,7 +520,9 @@ TEST_F(CpuStateLoad, FrameVisibleLinesFromTheStreamOrTheRegister) {
             emu.RunFrame();
             emu.RunFrame();
             const std::vector<uint8_t> before = row.loads ? std::vector<uint8_t>() : write(stateSaver);
-            ASSERT_EQ(read(stateSaver, form(row.form)), row.loads);
+            const bool loaded = read(stateSaver, form(row.form));
+            EXPECT_EQ(loaded, row.loads);
+            if (loaded != row.loads) continue;
             if (row.loads)
                 EXPECT_EQ(KMRD::KPPU::frameVisibleLines(s.ppu), row.latched);
             else
