@@ -177,10 +177,10 @@ void endOfLine(System& sys) {
 
 }  // namespace
 
-void System::placeLineEvents() {
-    eventPosition[Refresh] = s_refreshPosition;
-    eventPosition[Hdma] = s_hblankPosition;
-    eventPosition[EndOfLine] = s_lineLength;
+void System::placeLineEvents(int32_t (&position)[kEventKindCount]) {
+    position[Refresh] = s_refreshPosition;
+    position[Hdma] = s_hblankPosition;
+    position[EndOfLine] = s_lineLength;
 }
 
 void System::checkEvents() {

@@ -27,13 +27,13 @@ bool isRunnableChain(const int32_t next[kEventKindCount], int32_t predecessor) {
     return next[SoundTimer] >= Refresh && next[SoundTimer] <= HTimer;
 }
 
-// The H-timer slot where updateIrqPosition puts a timer; the unused sound-timer slot within the line.
-// Refresh, HDMA and the line end are not judged: the state load puts them where the title's timing
-// table does, whatever a stream written under another table holds.
+// Refresh, HDMA and the line end where power-on and the frame wrap put them; the H-timer slot where
+// updateIrqPosition puts a timer; the unused sound-timer slot within the line.
 bool holdsPositions(const int32_t position[kEventKindCount]) {
     const int32_t lineLength = System::s_lineLength;
-    return position[HTimer] >= 0 && position[HTimer] <= largestHTimerPosition() && position[SoundTimer] >= 0 &&
-           position[SoundTimer] <= lineLength;
+    return position[Refresh] == System::s_refreshPosition && position[Hdma] == System::s_hblankPosition &&
+           position[EndOfLine] == lineLength && position[HTimer] >= 0 && position[HTimer] <= largestHTimerPosition() &&
+           position[SoundTimer] >= 0 && position[SoundTimer] <= lineLength;
 }
 
 }  // namespace
@@ -95,6 +95,11 @@ void RestoredSchedule::take(const uint8_t* destination, const uint8_t* value, si
     }
 }
 
+void RestoredSchedule::rebuildLineEvents() {
+    System::placeLineEvents(position_);
+    if (isLineEvent(kind_)) target_ = position_[kind_];
+}
+
 RestoredSchedule::Refusal RestoredSchedule::refused() const {
     const auto refusal = [this](const auto& field, const char* name) { return Refusal{name, &field}; };
     const int32_t lineLength = System::s_lineLength;
@@ -102,8 +107,7 @@ RestoredSchedule::Refusal RestoredSchedule::refused() const {
     if (!isRunnableChain(next_, hTimerPredecessor_)) return refusal(live_.eventNext, "eventNext");
     if (kind_ >= kEventKindCount) return refusal(live_.eventKind, "eventKind");
     if (!holdsPositions(position_)) return refusal(live_.eventPosition, "eventPosition");
-    // A pending base event's target is rebuilt with the positions.
-    if (!isLineEvent(kind_) && (target_ < 0 || target_ > lineLength)) return refusal(live_.eventTarget, "eventTarget");
+    if (target_ < 0 || target_ > lineLength) return refusal(live_.eventTarget, "eventTarget");
     if (hIrqPosition_ < 0 || hIrqPosition_ > largestHTimerPosition()) return refusal(live_.hIrqPosition, "hIrqPosition");
     // The V timer's line, one before it, or a V timer write's re-based line: within its 9 bits either way
     // (a V timer write adds the new value to it).

@@ -83,6 +83,9 @@ public:
     // A value of `size` bytes (host order) that the stream holds for the record bytes at `destination`;
     // bytes outside these fields are ignored.
     void take(const uint8_t* destination, const uint8_t* value, size_t size);
+    // The fields as the state load rebuilds them from the title's timing table (the base events'
+    // positions and a pending base event's target), whatever the stream holds.
+    void rebuildLineEvents();
 
     struct Refusal {
         const char* name;   // the field, by its member name; null when every field is one a machine holds

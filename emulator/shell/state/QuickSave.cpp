@@ -657,7 +657,9 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
         }
     }
     if (!machineRowsComplete(machineRows)) return fail();
-    // The line event machine's fields together; the error names the row that holds the refused one.
+    // The line event machine's fields together, as the load leaves them; the error names the row that
+    // holds the refused one.
+    schedule.rebuildLineEvents();
     if (const KMRD::RestoredSchedule::Refusal refusal = schedule.refused(); refusal.name != nullptr) {
         for (const Pending& p : pending) {
             const RowExtent extent = rowExtent(system, p.row);

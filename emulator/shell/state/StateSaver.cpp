@@ -614,6 +614,7 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
     KMRD::RestoredSchedule schedule(system);
     Reader check{system, bases, version, false, &schedule};
     if (!readBody(check, body)) return false;
+    schedule.rebuildLineEvents();
     if (const char* field = schedule.refused().name) {
         logMessage("StateSaver: the line event machine's %s holds a value no running machine holds\n", field);
         return false;

@@ -511,15 +511,21 @@ TEST_F(RzpCacheSaves, BothFormatsResumeTheCachedProgram) {
 // invalid: with neither grant the program then waits for the ROM.
 TEST_F(RzpCacheSaves, OlderStatesLoadWithEveryLineInvalid) {
     std::vector<uint8_t> oldQuick = quickSave;
-    // The marks' row is the last chunk: two header bytes and four payload bytes before the end mark.
-    const size_t row = oldQuick.size() - 5 - 6;
+    // The marks' row: two header bytes and four payload bytes, then only the frame's visible-line count
+    // (two and two) before the end mark.
+    const size_t row = oldQuick.size() - 5 - 4 - 6;
     ASSERT_EQ(oldQuick[row], 0x4F);
     ASSERT_EQ(oldQuick[row + 1], 0xE4);
-    oldQuick[row + 1] = 0xE5;  // past every row: read as the end
+    oldQuick[row + 1] = 0xFE;  // past every row: read as the end
     for (int i = 0; i < 4; ++i) oldQuick[size_t(i)] = uint8_t(quicksave::kMagicOldA >> (8 * i));  // no checksum
 
     std::vector<uint8_t> oldState = stateSaver;
     oldState.resize(oldState.size() - 4);  // the marks end the stream
+    // Nor has it the frame's visible-line count, the picture unit's last field: behind it three fitted
+    // words and this block (its fitted byte and 793 bytes).
+    const size_t count = oldState.size() - 794 - 12 - 2;
+    ASSERT_EQ(oldState[count] | oldState[count + 1] << 8, 224);
+    oldState.erase(oldState.begin() + ptrdiff_t(count), oldState.begin() + ptrdiff_t(count) + 2);
     oldState[4] = 3;
     uint8_t digest[20];
     sha1Kernel(digest, oldState.data() + statesaver::kDigestedFrom, oldState.size() - statesaver::kDigestedFrom);
