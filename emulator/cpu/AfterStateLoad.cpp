@@ -30,11 +30,16 @@ void System::restorePadRegisters(int direct) {
 
 void System::beforeStateSave() {
     KPPU::refreshLayerPointers(ppu);
+    ppu.nFrameVisibleLines = uint16_t(KPPU::frameVisibleLines(ppu));
     audio.dsp.materialiseQueue();
     audio.dsp.rebaseRenderedSamples();
 }
 
 void System::afterStateLoad(int quickSave, int padDirect) {
+    // The base events' positions have one correct value, the title's, and so has the target of a
+    // pending base event: a stream written before the title's timing table changed still loads.
+    placeLineEvents();
+    if (eventKind == Refresh || eventKind == Hdma || eventKind == EndOfLine) eventTarget = eventPosition[eventKind];
     // Colour copies, colour maths, tile caches, sprites, the smoothing titles' line history,
     // character bases and the frame ring.
     KPPU::afterStateLoad(ppu, quickSave ? KPPU::StateSource::QuickSave : KPPU::StateSource::StateSaver);

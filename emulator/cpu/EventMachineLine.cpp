@@ -83,9 +83,7 @@ void hTimerEvent(System& sys) {
 
 // Restarts the frame's HDMA from every active channel's table start.
 void frameWrap(System& sys) {
-    sys.eventPosition[EndOfLine] = System::s_lineLength;
-    sys.eventPosition[Refresh] = System::s_refreshPosition;
-    sys.eventPosition[Hdma] = System::s_hblankPosition;
+    sys.placeLineEvents();
     ++g_lineHistoryFrame;
     sys.currentLine = int16_t(sys.currentLine - System::s_linesPerFrame);
     sys.irqSources &= uint8_t(~kSourceNmi);
@@ -179,6 +177,12 @@ void endOfLine(System& sys) {
 }
 
 }  // namespace
+
+void System::placeLineEvents(int32_t (&position)[kEventKindCount]) {
+    position[Refresh] = s_refreshPosition;
+    position[Hdma] = s_hblankPosition;
+    position[EndOfLine] = s_lineLength;
+}
 
 void System::checkEvents() {
     if (cycles >= eventTarget) lineEvent();

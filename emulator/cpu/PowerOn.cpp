@@ -74,9 +74,7 @@ void powerOnInterruptState(System& sys) {
 }
 
 void powerOnEventChain(System& sys) {
-    sys.eventPosition[Refresh] = System::s_refreshPosition;
-    sys.eventPosition[Hdma] = System::s_hblankPosition;
-    sys.eventPosition[EndOfLine] = System::s_lineLength;
+    sys.placeLineEvents();
     sys.eventNext[Refresh] = Hdma;
     sys.eventNext[Hdma] = EndOfLine;
     sys.eventNext[EndOfLine] = Refresh;

@@ -108,6 +108,11 @@ void RestoredSchedule::take(const uint8_t* destination, const uint8_t* value, si
     }
 }
 
+void RestoredSchedule::rebuildLineEvents() {
+    System::placeLineEvents(position_);
+    if (isLineEvent(kind_)) target_ = position_[kind_];
+}
+
 RestoredSchedule::Refusal RestoredSchedule::refused() const {
     const auto refusal = [](const auto& field, const char* name) { return Refusal{name, &field, "the line event machine's"}; };
     const auto soundRefusal = [](const auto& field, const char* name) { return Refusal{name, &field, "the sound timers'"}; };

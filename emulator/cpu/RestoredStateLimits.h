@@ -77,6 +77,13 @@ inline bool holdsIrqCountdown(const uint8_t* element) {
     return countdown == 0 || countdown == 1;
 }
 
+// A frame's visible-line count (u16): 224, or 239 with overscan.
+inline bool holdsVisibleLineCount(const uint8_t* element) {
+    uint16_t lines;
+    std::memcpy(&lines, element, sizeof lines);
+    return lines == 224 || lines == 239;
+}
+
 // The largest H-IRQ position updateIrqPosition gives (H timer 511). A position at or past the line
 // end is never linked into a line, as a timer that is off.
 inline int32_t largestHTimerPosition() {
@@ -98,6 +105,9 @@ public:
     // A value of `size` bytes (host order) that the stream holds for the record bytes at `destination`;
     // bytes outside these fields are ignored.
     void take(const uint8_t* destination, const uint8_t* value, size_t size);
+    // The fields as the state load rebuilds them from the title's timing table (the base events'
+    // positions and a pending base event's target), whatever the stream holds.
+    void rebuildLineEvents();
 
     struct Refusal {
         const char* name;   // the field, by its member name; null when every field is one a machine holds

@@ -258,6 +258,10 @@ struct System : CPU65816<System> {
     void raiseIrq(uint8_t source);
     void updateIrqPosition();
     void replanEvents();
+    // Refresh, HDMA and the line end where the title's timing table puts them (power-on, the frame
+    // wrap and every state load).
+    void placeLineEvents() { placeLineEvents(eventPosition); }
+    static void placeLineEvents(int32_t (&position)[kEventKindCount]);
     void tickKX1Interrupts();
 
     // ---------------------------------------------------------------- power-on and frames

@@ -1,7 +1,7 @@
 // The exporter picks the newest complete buffer of the ring and converts it run by run: 256-pixel
 // lines in storage order from the pixel start, 512-pixel lines downward from pixel line 239.
 // Run fields come from a buffer that a restored state may have damaged, so every run is clamped
-// to the caller's lines and to the lines its width actually stored.
+// to the frame's lines and to the lines its width actually stored.
 #include <algorithm>
 #include <atomic>
 
@@ -24,6 +24,31 @@ const KPPU::FrameBuffer& chooseBuffer(KPPU& k) {
     const KPPU::FrameBuffer& frame = k.aFrames[index];
     const bool complete = std::atomic_ref<uint8_t>(k.aFrames[index].bComplete).load(std::memory_order_acquire);
     return complete ? frame : k.aFrames[(index + 3) & 3];
+}
+
+// The count a buffer's frame latched; a buffer no frame has begun in holds none (the register's).
+int linesOf(const KPPU& k, const KPPU::FrameBuffer& frame) {
+    if (frame.nVisibleLines == 224 || frame.nVisibleLines == 239) return frame.nVisibleLines;
+    return k.nVisibleLines > 224 ? 239 : 224;
+}
+
+// Rows [0, lines) that no run wrote: the frame's backdrop colour at its last run's brightness.
+void fillUnwrittenRows(uint32_t* out, const KPPU::FrameBuffer& frame, const bool* written, int lines, int scale) {
+    const int width = 256 * scale;
+    const uint32_t* filled = nullptr;  // the first such row, converted once
+    for (int row = 0; row < lines; ++row) {
+        if (written[row]) continue;
+        uint32_t* target = out + row * width;
+        if (filled != nullptr) {
+            std::copy(filled, filled + width, target);
+            continue;
+        }
+        uint16_t backdrop[256];
+        std::fill(std::begin(backdrop), std::end(backdrop), frame.nBackdrop);
+        const int lastRun = std::clamp<int>(frame.nRunCount - 1, 0, KPPU::kMaxLineRuns - 1);
+        ConvertLineToArgb(target, backdrop, 0, 256, 1, frame.aRuns[lastRun].nBrightness & 15, scale == 2);
+        filled = target;
+    }
 }
 
 // Titles 4668/4677 leave a stray row on line 14 in one scene; it is cleared before conversion.
@@ -51,11 +76,16 @@ void averagePairs(uint32_t* out, const uint16_t* source, int brightness) {
 
 } // namespace
 
+int exportedLines(KPPU& k) {
+    return linesOf(k, chooseBuffer(k));
+}
+
 void exportFrame(KPPU& k, uint32_t* out, int scale) {
     scale = scale == 2 ? 2 : 1;
     const KPPU::FrameBuffer& frame = chooseBuffer(k);
     if (k.bInterlace) return;
-    const int limit = k.nVisibleLines > 224 ? 239 : 224; // the lines the caller's buffer holds
+    const int limit = linesOf(k, frame); // the lines the caller's buffer holds
+    bool written[240] = {};
     uint16_t* pixels = frame.pPixels;
     const int runCount = std::min<int>(frame.nRunCount, KPPU::kMaxLineRuns - 1);
     const int lines256 = frame.nLines256, lines512 = std::min<int>(frame.nLines512, 240);
@@ -74,6 +104,7 @@ void exportFrame(KPPU& k, uint32_t* out, int scale) {
             ConvertLineToArgb(out + first * width, pixels + read256 * 256, 256, 256, lines, run.nBrightness,
                               scale == 2);
             read256 += lines;
+            std::fill_n(written + first, lines, true);
         } else {
             lines = std::min(lines, lines512 - read512);
             if (lines <= 0) continue;
@@ -85,15 +116,17 @@ void exportFrame(KPPU& k, uint32_t* out, int scale) {
                     averagePairs(out + (first + line) * 256, source - line * 512, run.nBrightness);
             }
             read512 += lines;
+            std::fill_n(written + first, lines, true);
         }
     }
+    fillUnwrittenRows(out, frame, written, limit, scale);
     // Title 4264: the seven top lines show opaque black (the blank fill's colour).
     if (nTitleNumber == 4264) std::fill(out, out + 7 * width, 0xFF000000u);
 }
 
-void fillBlankPicture(const KPPU& k, uint32_t* out, int scale) {
+void fillBlankPicture(KPPU& k, uint32_t* out, int scale) {
     scale = scale == 2 ? 2 : 1;
-    const int visible = k.nVisibleLines == 224 ? 224 : 239;
+    const int visible = exportedLines(k);
     const int lines = std::max(0, visible - int(std::min<uint32_t>(nHiddenTopLines, uint32_t(visible))));
     std::fill(out, out + lines * 256 * scale, 0xFF000000u);
 }

@@ -8,12 +8,17 @@
 
 namespace KMRD {
 
-// Writes nVisibleLines lines of scale x 256 pixels (scale 1 or 2) into `out`. Writes nothing while
-// the picture is interlaced. Only the titles 4668/4677 clean-up changes the exported buffer.
+// The lines of the picture exportFrame writes now: the count the newest complete frame latched
+// (the register's for a buffer no frame has finished in).
+int exportedLines(KPPU& k);
+
+// Writes the newest complete frame's lines (exportedLines), each of scale x 256 pixels (scale 1 or
+// 2), into `out`: every row, those no line run stored in the frame's backdrop colour. Writes nothing
+// while the picture is interlaced. Only the titles 4668/4677 clean-up changes the exported buffer.
 void exportFrame(KPPU& k, uint32_t* out, int scale);
 
 // The picture of the frames after a reset: (V - nHiddenTopLines) lines of scale x 256 opaque black
-// pixels, V being 224 or 239 as nVisibleLines says.
-void fillBlankPicture(const KPPU& k, uint32_t* out, int scale);
+// pixels, V being exportedLines.
+void fillBlankPicture(KPPU& k, uint32_t* out, int scale);
 
 } // namespace KMRD

@@ -163,6 +163,7 @@ void KPPU::flushLines(KPPU& k) {
     }
     frame.nLines256 = static_cast<uint8_t>(counts[0]);
     frame.nLines512 = static_cast<uint8_t>(counts[1]);
+    frame.nBackdrop = k.nBackdrop;
     std::atomic_ref<uint8_t>(frame.bComplete).store(1, std::memory_order_release);
 
     if (bMosaicStartLine) k.nMosaicStartLine = 0;

@@ -166,6 +166,7 @@ struct KPPU {
         uint8_t nRunCount; // newest run while rendering; terminator index once complete
         LineRun aRuns[kMaxLineRuns];
         uint8_t bComplete;
+        uint16_t nBackdrop; // at the frame's end: the export shows it on rows no line run stored
     };
 
     static constexpr size_t kVramSize = 0x10000;
@@ -217,6 +218,9 @@ struct KPPU {
     int16_t nTargetLine;
     int16_t nRenderedLine;
     uint8_t nLastRunLine;
+    // The visible-line count of the frame being drawn as the state formats carry it: set before every
+    // save; a load latches it into the frame it restores (0, a stream without it: the register's count).
+    uint16_t nFrameVisibleLines;
     // Pending lines nRenderedLine .. nBackdropLinesEnd - 1 were passed with the backdrops kept here:
     // a write that changed only the backdrop drew nothing (see keepLineBackdrops). Not saved: a frame
     // ends with every line drawn.

@@ -49,12 +49,18 @@ void publishFrame(KPPU& k, KPPU::FrameBuffer* frame) {
     std::atomic_ref<KPPU::FrameBuffer*>(k.pCurFrame).store(frame, std::memory_order_release);
 }
 
+// The count the restored frame latched: the stream's, or the register's for a stream without it.
+int loadedFrameLines(const KPPU& k) {
+    const int stored = k.nFrameVisibleLines;
+    return stored == 224 || stored == 239 ? stored : k.nVisibleLines > 224 ? 239 : 224;
+}
+
 void resetRuns(KPPU& k, KPPU::FrameBuffer& frame) {
     const uint8_t widthCode = static_cast<uint8_t>(k.nRenderState - 1);
     frame.nRunCount = 0;
     frame.nLines256 = frame.nLines512 = 0;
     frame.aRuns[0] = {0, widthCode, k.nBrightness};
-    frame.nVisibleLines = static_cast<uint8_t>(k.nVisibleLines);
+    frame.nVisibleLines = static_cast<uint8_t>(loadedFrameLines(k));
     if (k.nLastRunLine != 0) {
         frame.nRunCount = 1;
         frame.aRuns[1] = {static_cast<uint8_t>(k.nRenderedLine), widthCode, k.nBrightness};
@@ -129,9 +135,11 @@ uint16_t mapMaskForKind(const KPPU& k, int layer) {
 void clampLoadedIndices(KPPU& k) {
     k.nVisibleLines = k.nVisibleLines > 224 ? 239 : 224;
     if (k.nRenderState != 2) k.nRenderState = 1;
-    k.nRenderedLine = static_cast<int16_t>(std::clamp<int>(k.nRenderedLine, 0, k.nVisibleLines));
-    k.nTargetLine = static_cast<int16_t>(std::clamp<int>(k.nTargetLine, 0, k.nVisibleLines));
-    k.nLastRunLine = static_cast<uint8_t>(std::min<int>(k.nLastRunLine, k.nVisibleLines));
+    // The frame's lines are those it latched, whatever the register says now.
+    const int frameLines = loadedFrameLines(k);
+    k.nRenderedLine = static_cast<int16_t>(std::clamp<int>(k.nRenderedLine, 0, frameLines));
+    k.nTargetLine = static_cast<int16_t>(std::clamp<int>(k.nTargetLine, 0, frameLines));
+    k.nLastRunLine = static_cast<uint8_t>(std::min<int>(k.nLastRunLine, frameLines));
     k.nLineStep = k.nRenderState == 1 ? 256 : -512;
     k.nVramRemap &= 3;
     k.nCgramAddr &= 0x1FF;
@@ -203,7 +211,7 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
     // State-saver files keep the write positions of the two widths once they lie inside the
     // current buffer. The stream holds no main line pointer: the one of the run before the load is
     // kept only where the loaded counters put it, which is where it is derived from them. The buffer
-    // latches the loaded visible-line count: the loaded frame's vertical blank comes where it did.
+    // latches the loaded frame's visible-line count: its vertical blank comes where it did.
     int index = -1;
     for (int i = 0; i < 4; ++i)
         if (k.pCurFrame == &k.aFrames[i]) index = i;
@@ -231,7 +239,7 @@ void restoreFrameCursors(KPPU& k, KPPU::StateSource source) {
         resetRuns(k, *frame);
         if (k.nRenderState == 1) out = frame->pPixels + k.nRenderedLine * 256;
     }
-    frame->nVisibleLines = static_cast<uint8_t>(k.nVisibleLines);
+    frame->nVisibleLines = static_cast<uint8_t>(loadedFrameLines(k));
     k.pNextLine256 = next256;
     k.pNextLine512 = next512;
     k.mainScreen.pOut = out;

@@ -183,7 +183,8 @@ void KMRDEmu::GetFrame(uint32_t* pixels) {
 }
 
 int32_t KMRDEmu::GetScreenSize(int32_t* width, int32_t* height) {
-    const int32_t lines = s_system != nullptr && s_system->ppu.nVisibleLines != 224 ? 239 : 224;
+    // The lines of the picture GetFrame exports: those of the frame it takes them from.
+    const int32_t lines = s_system != nullptr ? KMRD::exportedLines(s_system->ppu) : 224;
     *width = widthFactor * 256;
     *height = lines - int32_t(KMRD::nHiddenTopLines);
     return *width;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "emulator/cpu/System.h"
+#include "emulator/ppu/FrameExport.h"
 #include "emulator/shell/KMRDEmu.h"
 
 namespace KMRD::test {
@@ -13,7 +14,7 @@ namespace KMRD::test {
 Picture exportPicture(System& sys, int scale) {
     Picture picture;
     picture.width = 256 * scale;
-    picture.height = sys.ppu.nVisibleLines > 224 ? 239 : 224;
+    picture.height = exportedLines(sys.ppu);
     picture.pixels.assign(size_t(picture.width) * picture.height, 0);
     KMRDEmuCore core{};
     core.widthFactor = scale;

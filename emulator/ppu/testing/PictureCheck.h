@@ -20,7 +20,7 @@ struct Picture {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
-// The newest complete frame exported at scale 1 or 2 (nVisibleLines lines).
+// The newest complete frame exported at scale 1 or 2 (the lines that frame latched).
 Picture exportPicture(System& sys, int scale);
 
 // 64-bit FNV-1a over the picture's bytes in memory order.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -121,6 +122,57 @@ TEST(FrameExport, Cases) {
     }
 }
 
+// The picture's size and rows follow the frame being exported: a frame that switched overscan on inside
+// its lines (it latched 224, the register says 239) gives 224 rows, every one written, at both scales;
+// a buffer whose runs stored fewer lines than its frame latched shows the frame's backdrop colour at
+// its last run's brightness on the others. Rows past the size stay as the caller left them.
+TEST(FrameExport, EveryRowTheSizeNamesIsWritten) {
+    constexpr uint32_t kUntouched = 0x12345678u;
+    struct Row {
+        const char* what;
+        int scale;
+        bool shortRuns;  // a 239-line frame whose runs end at line 224
+        int lines;
+    };
+    const Row rows[] = {{"overscan on inside the lines", 1, false, 224},
+                        {"overscan on inside the lines", 2, false, 224},
+                        {"runs short of the frame's lines", 1, true, 239},
+                        {"runs short of the frame's lines", 2, true, 239}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.what << ", S = " << row.scale);
+        FrameRingOwner o(224);
+        KPPU& k = o.ppu;
+        k.nTargetLine = 1;
+        KPPU::beginFrame(k);
+        k.nTargetLine = 100;
+        k.nVisibleLines = 239;
+        for (int line = 101; line <= 224; ++line) k.nTargetLine = static_cast<int16_t>(line);
+        KPPU::flushLines(k);
+        KPPU::FrameBuffer& frame = *k.pCurFrame;
+        ASSERT_EQ(frame.bComplete, 1);
+        if (row.shortRuns) {
+            frame.nVisibleLines = 239;
+            frame.nBackdrop = 0x801F;  // red 31; bit 15 is not a colour bit
+        }
+        ASSERT_EQ(exportedLines(k), row.lines);
+        const int width = 256 * row.scale;
+        std::vector<uint32_t> out(size_t(256) * width, kUntouched);
+        exportFrame(k, out.data(), row.scale);
+        for (int line = 0; line < 256; ++line) {
+            const uint32_t* first = out.data() + line * width;
+            const auto untouched = std::count(first, first + width, kUntouched);
+            if (line >= row.lines) {
+                ASSERT_EQ(untouched, width) << "row " << line << " past the size";
+            } else if (line >= 224) {
+                ASSERT_EQ(std::count(first, first + width, 0xFF0000FFu), width) << "row " << line << " in the backdrop colour";
+            } else {
+                ASSERT_EQ(untouched, 0) << "row " << line;
+                ASSERT_EQ(first[0] >> 24, 0xFFu) << "row " << line;
+            }
+        }
+    }
+}
+
 // The picture after a reset: V - N lines of opaque black, the rest of the caller's buffer untouched.
 TEST(FrameExport, BlankPictureCoversTheVisibleLinesLessTheHiddenOnes) {
     struct Row {
@@ -145,8 +197,8 @@ TEST(FrameExport, BlankPictureCoversTheVisibleLinesLessTheHiddenOnes) {
     nHiddenTopLines = savedHidden;
 }
 
-// Damaged run tables: the exporter stays inside the caller's buffer (exactly the visible lines)
-// and the frame buffer; ASan reports any stray access.
+// Damaged run tables and line counts: the exporter stays inside the caller's buffer (exactly the
+// lines exportedLines names) and the frame buffer; ASan reports any stray access.
 TEST(FrameExport, DamagedRunTablesStayInBounds) {
     auto owner = makePoweredOn(239);
     KPPU& k = owner->ppu;
@@ -159,8 +211,9 @@ TEST(FrameExport, DamagedRunTablesStayInBounds) {
         for (auto& run : f.aRuns) run = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
         f.nLines256 = static_cast<uint8_t>(random());
         f.nLines512 = static_cast<uint8_t>(random());
+        f.nVisibleLines = static_cast<uint8_t>(random() % 3 == 0 ? random() : random() % 2 ? 224 : 239);
         for (int scale : {1, 2}) {
-            std::vector<uint32_t> out(size_t(k.nVisibleLines) * 256 * scale);
+            std::vector<uint32_t> out(size_t(exportedLines(k)) * 256 * scale);
             exportFrame(k, out.data(), scale);
         }
     }

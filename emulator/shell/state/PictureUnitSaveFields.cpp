@@ -2,6 +2,7 @@
 // the two screen records, the five layer records, the VRAM port and its tile caches, the sprite unit.
 #include <cstddef>
 
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 
@@ -195,6 +196,10 @@ const QuickSaveField kPictureUnitFields[] = {
     SPRITES(0xE26, uint8_t, 239, aLineDropCount),
     SPRITES(0xE27, uint8_t, 1, bSpriteListsDirty),
     SPRITES(0xE28, void*, 256, apSpritePalette),
+    // The frame's latched visible-line count; a stream without it latches the register's.
+    QuickSaveField{.tag = 0xFE5, .hostSize = 2, .count = 1, .stride = 2,
+                   .locate = [](KMRD::System& s) { return pictureUnitBytesOf(s.ppu.nFrameVisibleLines); },
+                   .accepts = KMRD::holdsVisibleLineCount},
 };
 
 #undef PPU

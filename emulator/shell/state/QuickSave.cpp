@@ -661,7 +661,9 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
         }
     }
     if (!machineRowsComplete(machineRows)) return fail();
-    // The line event machine's fields together; the error names the row that holds the refused one.
+    // The line event machine's fields together, as the load leaves them; the error names the row that
+    // holds the refused one.
+    schedule.rebuildLineEvents();
     if (const KMRD::RestoredSchedule::Refusal refusal = schedule.refused(); refusal.name != nullptr) {
         for (const Pending& p : pending) {
             const RowExtent extent = rowExtent(system, p.row);
@@ -673,6 +675,8 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
         }
         return fail();
     }
+    // A stream without the frame's visible-line count latches the register's.
+    system.ppu.nFrameVisibleLines = 0;
     for (const Pending& p : pending) decodeRow(system, p.row, p.payload, p.length, true);
     if (!placedLinesSeen) KMRD::g_rzp.dropOlderRamBankMarks();
     padRegistersSeen = padSeen;

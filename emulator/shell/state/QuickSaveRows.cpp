@@ -578,6 +578,7 @@ const QuickSaveRow kQuickSaveRows[kQuickSaveRowCount] = {
     {0xFE2, 11, 0, 1, 1},  // no chunk
     {0xFE3, 10, 797, 1, 1},  // graphics coprocessor state block (kind 10)
     {0xFE4, 0, 4, 1, 1},  // graphics coprocessor cache line marks (after the block, whose read clears them)
+    {0xFE5, 0, 2, 1, 1},  // visible-line count the frame being drawn latched
     {0xFE6, 0, 4, 2, 1},  // the same marks and the lines the main CPU placed (the rule that fills none from RAM)
 };
 

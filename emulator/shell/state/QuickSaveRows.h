@@ -37,7 +37,7 @@ struct QuickSaveRow {
     uint32_t outerCount;
 };
 
-inline constexpr size_t kQuickSaveRowCount = 573;
+inline constexpr size_t kQuickSaveRowCount = 574;
 extern const QuickSaveRow kQuickSaveRows[kQuickSaveRowCount];
 
 // Payload bytes of a row that does not depend on the machine: element bytes x counts, or the

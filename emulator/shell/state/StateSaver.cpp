@@ -617,10 +617,13 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
     KMRD::RestoredSchedule schedule(system);
     Reader check{system, bases, version, false, &schedule};
     if (!readBody(check, body)) return false;
+    schedule.rebuildLineEvents();
     if (const KMRD::RestoredSchedule::Refusal refusal = schedule.refused(); refusal.name != nullptr) {
         logMessage("StateSaver: %s %s holds a value no running machine holds\n", refusal.owner, refusal.name);
         return false;
     }
+    // A stream without the frame's visible-line count latches the register's.
+    system.ppu.nFrameVisibleLines = 0;
     Reader apply{system, bases, version, true};
     return readBody(apply, body);
 }

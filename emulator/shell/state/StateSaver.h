@@ -77,7 +77,7 @@ uint32_t WriteState(KMRD::System& system, uint8_t* buffer, uint32_t capacity);
 uint32_t capacityFor(KMRD::System& system);
 uint32_t capacityFor(const Bases& bases);
 
-// Mode 0: the magic; 1: also version 1-4 and the digest; 2: also the body, checked whole, then
+// Mode 0: the magic; 1: also version 1 to kVersion and the digest; 2: also the body, checked whole, then
 // applied into `system`. True when it passes.
 bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length);
 // Option 0: Read mode 2 and, when it loads, the state-load rebuild. Other options load nothing.

@@ -2,6 +2,7 @@
 // rebuilds (the column tables, the band buffers, the line outputs) have no position.
 #include <cstddef>
 
+#include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/StateSaverFields.h"
 #include "emulator/shell/state/StateSaverTableMacros.h"
@@ -187,6 +188,8 @@ const Field kPictureUnit[] = {
     BYTES(17, &s.ppu.bMathActive),  // the colour-maths bytes up to bInterlace
     Field{.kind = FieldKind::RangeRenderer, .count = 1, .stride = sizeof(void*),
           .locate = [](KMRD::System& s) { return bytesOf(s.ppu.pRenderLines); }},
+    // The frame's latched visible-line count; older streams latch the register's.
+    SINCE(ACCEPTING(ONE(2, s.ppu.nFrameVisibleLines), KMRD::holdsVisibleLineCount), 5),
 };
 
 } // namespace

@@ -175,9 +175,12 @@ TEST_F(LoadTable, GeneratedImages) {
     }
 }
 
+// The size is that of the frame GetFrame exports: overscan on ($2133 bit 2), then a frame that latches
+// its 239 lines.
 TEST_F(LoadTable, ScreenSizeOfA512WideTitleIn239LineMode) {
     ASSERT_EQ(load(titleImage(4272)), 0);
-    KMRDEmuCore::s_system->ppu.nVisibleLines = 239;
+    KMRDEmuCore::s_system->write8(0, 0x2133, 0x04);
+    emu.RunFrame();
     int32_t width = 0, height = 0;
     EXPECT_EQ(emu.GetScreenSize(&width, &height), 512);
     EXPECT_EQ(height, 239);

@@ -79,9 +79,10 @@ TEST(ProgramHostile, OversizeAndUnreadableImagesExit241) {
     }
 }
 
-// A hand-edited quit save whose pending line event lies beyond any line (a frame from it would never
-// end), in both formats: `-resume` refuses it with the reader's message naming the field, and the
-// program ends by itself with status 253 before any frame.
+// A hand-edited quit save whose pending sound-timer event lies beyond any line (a frame from it would
+// never end; a pending base event's target the load rebuilds), in both formats: `-resume` refuses it
+// with the reader's message naming the field, and the program ends by itself with status 253 before
+// any frame.
 class CraftedQuitSave : public LoadTest {};
 
 TEST_F(CraftedQuitSave, ResumeRefusesIt) {
@@ -89,12 +90,15 @@ TEST_F(CraftedQuitSave, ResumeRefusesIt) {
     for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
     KMRD::System& s = *KMRDEmuCore::s_system;
     const int32_t target = s.eventTarget;
+    const uint16_t kind = s.eventKind;
+    s.eventKind = KMRD::SoundTimer;
     s.eventTarget = INT32_MAX;
     std::vector<uint8_t> quickSave(16 + quicksave::boundFor(s), 0);  // a header of zeros names no title
     quickSave.resize(16 + quicksave::Write(s, quickSave.data() + 16, uint32_t(quickSave.size() - 16)));
     std::vector<uint8_t> stateSaver(statesaver::capacityFor(s));
     stateSaver.resize(statesaver::WriteState(s, stateSaver.data(), uint32_t(stateSaver.size())));
     s.eventTarget = target;
+    s.eventKind = kind;
     struct Row {
         const char* format;
         const std::vector<uint8_t>& file;

@@ -109,7 +109,14 @@ TEST_F(RzpCacheSaves, BothFormatsResumeTheCachedProgram) {
 // invalid: with neither grant the program then waits for the ROM.
 TEST_F(RzpCacheSaves, OlderStatesLoadWithEveryLineInvalid) {
     const std::vector<uint8_t> oldQuick = withoutRows(quickSave, {kOlderMarksTag, kMarksTag});
-    const std::vector<uint8_t> oldState = olderStream(stateSaver, 3, 8);  // the marks and the placed lines
+    // A version-3 stream ends before the marks and the placed lines, and lacks the frame's visible-line
+    // count, the picture unit's last field: behind it three fitted words and this block (its fitted byte
+    // and 793 bytes).
+    std::vector<uint8_t> withoutCount(stateSaver.begin(), stateSaver.end() - 8);
+    const size_t count = withoutCount.size() - 794 - 12 - 2;
+    ASSERT_EQ(withoutCount[count] | withoutCount[count + 1] << 8, 224);
+    withoutCount.erase(withoutCount.begin() + std::ptrdiff_t(count), withoutCount.begin() + std::ptrdiff_t(count) + 2);
+    const std::vector<uint8_t> oldState = olderStream(withoutCount, 3, 0);
     for (const SaveFormat& format : formats(oldQuick, oldState)) {
         SCOPED_TRACE(format.what);
         g_rzp.cacheValid = 0xFFFFFFFFu;

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/state/QuickSave.h"
@@ -298,7 +299,8 @@ int exitStatusOfChild(const std::function<int()>& body) {
 
 // Each field of the line event machine at 0x7FFFFFFF, 0x80000000 and -1 (a narrower field takes their
 // low bytes), in both formats. A value no running machine holds is refused with the machine unchanged;
-// 0, which the narrower fields then hold, loads; five frames follow either way. Each row runs in a
+// 0, which the narrower fields then hold, loads, and so does any value of a field the load rebuilds;
+// five frames follow either way. Each row runs in a
 // child process whose exit status says how it went, so a frame that never ends is caught by a deadline.
 TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
     KMRD::System& s = sys();
@@ -307,17 +309,22 @@ TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
         uint8_t* at;
         size_t size;
         bool minusOneLoads;  // -1 is a value a running machine holds
+        bool rebuilt = false;  // the load puts the title's value there: any value loads
     };
-    const auto field = [](std::string name, auto& member, bool minusOneLoads = false) {
-        return Field{std::move(name), reinterpret_cast<uint8_t*>(&member), sizeof member, minusOneLoads};
+    const auto field = [](std::string name, auto& member, bool minusOneLoads = false, bool rebuilt = false) {
+        return Field{std::move(name), reinterpret_cast<uint8_t*>(&member), sizeof member, minusOneLoads, rebuilt};
     };
-    std::vector<Field> fields = {field("eventTarget", s.eventTarget), field("hTimerPredecessor", s.hTimerPredecessor),
+    // The target of a pending base event is rebuilt with the base events' positions.
+    const bool basePending = s.eventKind <= KMRD::EndOfLine;
+    std::vector<Field> fields = {field("eventTarget", s.eventTarget, false, basePending),
+                                 field("hTimerPredecessor", s.hTimerPredecessor),
                                  field("eventKind", s.eventKind), field("hIrqPosition", s.hIrqPosition),
                                  // A V timer write re-bases it: one line before line 0 is -1.
                                  field("irqLine", s.irqLine, true),
                                  field("currentLine", s.currentLine), field("timerOffset", s.audio.cpu.timerOffset)};
     for (int kind = 0; kind < KMRD::kEventKindCount; ++kind) {
-        fields.push_back(field("eventPosition[" + std::to_string(kind) + "]", s.eventPosition[kind]));
+        fields.push_back(field("eventPosition[" + std::to_string(kind) + "]", s.eventPosition[kind], false,
+                               kind <= KMRD::EndOfLine));
         fields.push_back(field("eventNext[" + std::to_string(kind) + "]", s.eventNext[kind]));
     }
     enum Outcome { kRefused = 10, kLoaded, kRefusedButChanged };
@@ -339,7 +346,7 @@ TEST_F(CpuStateLoad, SchedulerFieldsNeverKeepAFrameFromEnding) {
                     for (int frame = 0; frame < 5; ++frame) emu.RunFrame();
                     return int(loaded ? kLoaded : kRefused);
                 });
-                const bool loads = zero || (value == 0xFFFFFFFFu && f.minusOneLoads);
+                const bool loads = zero || f.rebuilt || (value == 0xFFFFFFFFu && f.minusOneLoads);
                 EXPECT_EQ(status, loads ? kLoaded : kRefused) << "-1: hung, 12: the refused load changed the machine";
             }
         }
@@ -420,11 +427,37 @@ TEST_F(CpuStateLoad, SoundTimerFieldsAreJudgedBeforeAnythingIsApplied) {
     }
 }
 
-// A state saved with one visible-line count, loaded into a machine whose frame latched the other (both
-// directions, both formats): the frames after the load end where the saved run's did (the line, one
-// more frame number each (neither format holds the number), one NMI each: the fixture counts them in
-// cartridge RAM), and the finished buffer on display keeps its pixels, also when a register write
-// follows the first frame.
+// The line events taken one after the other, the main CPU's instructions between them left out, up
+// to the start of `line`.
+void stepToLine(KMRD::System& s, int line) {
+    while (s.currentLine != line) {
+        if (s.cycles < s.eventTarget) s.cycles = s.eventTarget;
+        KMRD::runloop::catchUpSound(s);
+        s.checkEvents();
+    }
+}
+
+// HDMA channel 0 writes $2133 each frame: 0 at line 0, before the frame latches its count (224), and
+// overscan on at line 1, so every frame ends with the register's count (239) not the frame's.
+void switchOverscanByHdma(KMRD::System& s) {
+    constexpr uint16_t kTable = 0x1000;
+    const uint8_t table[] = {0x01, 0x00, 0x01, 0x04, 0x00};
+    std::copy(std::begin(table), std::end(table), s.workRam + kTable);
+    s.write8(0, 0x4300, 0x00);
+    s.write8(0, 0x4301, 0x33);
+    s.write8(0, 0x4302, uint8_t(kTable));
+    s.write8(0, 0x4303, uint8_t(kTable >> 8));
+    s.write8(0, 0x4304, 0x7E);
+    s.write8(0, 0x420C, 0x01);
+}
+
+// States whose frame latched another visible-line count than the register holds, loaded into a
+// machine whose frame latched the other one, in both formats: saved after a $2133 write inside the
+// frame's lines (both directions) or after its vertical blank, and in a run whose HDMA switches
+// overscan every frame (at a frame's end and inside its lines). The frames after the load end where
+// the saved run's did (the line, one more frame number each (neither format holds the number), one
+// NMI each: the fixture counts them in cartridge RAM), and the finished buffer on display keeps its
+// pixels, also when a register write follows the first frame.
 TEST_F(CpuStateLoad, LoadAcrossAnOverscanChangeKeepsTheSavedFrames) {
     KMRD::System& s = sys();
     const auto setBackdrop = [&s](uint16_t colour) {
@@ -440,15 +473,33 @@ TEST_F(CpuStateLoad, LoadAcrossAnOverscanChangeKeepsTheSavedFrames) {
     };
     uint32_t firstFrame = 0;
     const auto stop = [&] { return Stop{s.currentLine, s.frameNumber - firstFrame, le32({s.cartridgeRam, s.cartridgeRam + 4}, 0)}; };
+    struct Case {
+        const char* what;
+        bool hdma;
+        uint8_t before;  // $2133 through the frames before the save (without HDMA)
+        int line;        // where the save is taken (0: at a frame's end) ...
+        int8_t write;    // ... after this $2133 write there (-1: none)
+    };
+    const Case cases[] = {
+        {"overscan on inside the lines", false, 0x00, 100, 0x04},
+        {"overscan off inside the lines", false, 0x04, 100, 0x00},
+        {"overscan on after vertical blank", false, 0x00, 230, 0x04},
+        {"HDMA, at a frame's end", true, 0x00, 0, -1},
+        {"HDMA, inside the lines", true, 0x00, 100, -1},
+    };
     s.write8(0, 0x2100, 0x0F);
     for (const bool stateSaver : {false, true}) {
-        for (const int savedLines : {224, 239}) {
-            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver" : "QuickSave") << ", saved with " << savedLines
-                                              << " lines");
-            s.write8(0, 0x2133, savedLines == 239 ? 0x04 : 0x00);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver, " : "QuickSave, ") << c.what);
+            s.write8(0, 0x420C, 0x00);
+            s.write8(0, 0x2133, c.before);
+            if (c.hdma) switchOverscanByHdma(s);
             setBackdrop(0x001F);
             for (int frame = 0; frame < 2; ++frame) emu.RunFrame();
-            ASSERT_EQ(s.currentLine, savedLines + 1);
+            if (c.line != 0) stepToLine(s, c.line);
+            if (c.write >= 0) s.write8(0, 0x2133, uint8_t(c.write));
+            const int savedLines = KMRD::KPPU::frameVisibleLines(s.ppu);
+            ASSERT_NE(savedLines, s.ppu.nVisibleLines) << "the frame's latch and the register differ";
             const std::vector<uint8_t> stream = write(stateSaver);
             ASSERT_FALSE(stream.empty());
             firstFrame = s.frameNumber;
@@ -457,8 +508,8 @@ TEST_F(CpuStateLoad, LoadAcrossAnOverscanChangeKeepsTheSavedFrames) {
                 emu.RunFrame();
                 expected.push_back(stop());
             }
-            // Another run: the other count latched by its frame, which is finished and on display in
-            // the buffer the saved one had.
+            // Another run: the other count latched by its frame, which is finished and on display.
+            s.write8(0, 0x420C, 0x00);
             s.write8(0, 0x2133, savedLines == 239 ? 0x00 : 0x04);
             setBackdrop(0x7C00);
             emu.RunFrame();
@@ -468,6 +519,7 @@ TEST_F(CpuStateLoad, LoadAcrossAnOverscanChangeKeepsTheSavedFrames) {
             const std::vector<uint8_t> pixels(display.aPixelArea, display.aPixelArea + sizeof display.aPixelArea);
 
             ASSERT_TRUE(read(stateSaver, stream));
+            EXPECT_EQ(KMRD::KPPU::frameVisibleLines(s.ppu), savedLines);
             firstFrame = s.frameNumber;
             for (int frame = 0; frame < 3; ++frame) {
                 emu.RunFrame();
@@ -479,6 +531,121 @@ TEST_F(CpuStateLoad, LoadAcrossAnOverscanChangeKeepsTheSavedFrames) {
                     s.write8(0, 0x2100, 0x0E);
                     s.write8(0, 0x2100, 0x0F);
                     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), display.aPixelArea)) << "the buffer on display changed";
+                }
+            }
+        }
+    }
+    s.write8(0, 0x420C, 0x00);
+}
+
+// The frame's latched count in both formats: a stream that holds it restores it, whatever the
+// register says; a stream without it (a QuickSave without its chunk, a StateSaver stream of version 4)
+// latches the register's count, as before it was stored; a count no frame latches is refused with the
+// machine unchanged.
+TEST_F(CpuStateLoad, FrameVisibleLinesFromTheStreamOrTheRegister) {
+    KMRD::System& s = sys();
+    s.write8(0, 0x2133, 0x00);
+    emu.RunFrame();
+    emu.RunFrame();
+    stepToLine(s, 100);
+    s.write8(0, 0x2133, 0x04);  // the frame latched 224; the register says 239
+    enum Form { kWhole, kWithoutCount, kCount225 };
+    const std::vector<uint8_t> streams[2] = {write(false), write(true)};
+    for (const bool stateSaver : {false, true}) {
+        const std::vector<uint8_t>& whole = streams[stateSaver];
+        ASSERT_FALSE(whole.empty());
+        const auto form = [&](Form f) {
+            if (f == kWhole) return whole;
+            if (!stateSaver) {
+                if (f == kWithoutCount) return withoutChunks(whole, {0xFE5});
+                std::vector<uint8_t> b = whole;
+                for (const QuickSaveChunk& chunk : quickSaveChunks(b))
+                    if (chunk.tag == 0xFE5) b[chunk.payload + 1] = 225;
+                const uint32_t sum = quicksave::Checksum(b.data(), uint32_t(b.size()));
+                std::memcpy(b.data() + 8, &sum, 4);
+                return b;
+            }
+            // The count is the last field of the picture unit: behind it only the four coprocessors'
+            // fitted flags (three words and a byte, all zero for this cartridge).
+            const size_t count = whole.size() - 13 - 2;
+            EXPECT_EQ(std::vector<uint8_t>(whole.end() - 13, whole.end()), std::vector<uint8_t>(13, 0));
+            EXPECT_EQ(whole[count] | whole[count + 1] << 8, 224);
+            std::vector<uint8_t> b = whole;
+            if (f == kWithoutCount) {
+                b.erase(b.begin() + long(count), b.begin() + long(count) + 2);
+                b[4] = 4;
+            } else {
+                b[count] = 225;
+            }
+            redigest(b);
+            return b;
+        };
+        struct Row {
+            Form form;
+            bool loads;
+            int latched;
+        } rows[] = {{kWhole, true, 224}, {kWithoutCount, true, 239}, {kCount225, false, 0}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver, " : "QuickSave, ") << "form " << int(row.form));
+            // Loaded into a machine whose frame latched the register's count, after a save of a frame
+            // that latched the other.
+            ASSERT_TRUE(read(stateSaver, whole));
+            ASSERT_FALSE(write(stateSaver).empty());
+            emu.RunFrame();
+            emu.RunFrame();
+            const std::vector<uint8_t> before = row.loads ? std::vector<uint8_t>() : write(stateSaver);
+            const bool loaded = read(stateSaver, form(row.form));
+            EXPECT_EQ(loaded, row.loads);
+            if (loaded != row.loads) continue;
+            if (row.loads)
+                EXPECT_EQ(KMRD::KPPU::frameVisibleLines(s.ppu), row.latched);
+            else
+                EXPECT_EQ(write(stateSaver), before) << "the refused load changed the machine";
+        }
+    }
+}
+
+// Refresh, HDMA and the line end (and a pending base event's target) where a stream written under
+// another timing table put them: the load puts them where the title's table does, and the frames after
+// it run as the saved run's did (where they end, both processors' counters, the memories).
+TEST_F(CpuStateLoad, LineEventPositionsOfAnotherTableAreRebuilt) {
+    KMRD::System& s = sys();
+    const auto frameEnd = [&s] {
+        return std::tuple{int(s.currentLine), s.cycles, s.audio.cpu.cycles, frameHash(s)};
+    };
+    const int32_t table[3] = {KMRD::System::s_refreshPosition, KMRD::System::s_hblankPosition, KMRD::System::s_lineLength};
+    struct Field {
+        const char* name;
+        int32_t* at;
+    };
+    const Field fields[] = {{"refresh", &s.eventPosition[KMRD::Refresh]}, {"HDMA", &s.eventPosition[KMRD::Hdma]},
+                            {"line end", &s.eventPosition[KMRD::EndOfLine]}, {"pending target", &s.eventTarget}};
+    for (const bool stateSaver : {false, true}) {
+        for (const Field& f : fields) {
+            for (const int32_t value : {*f.at - 4096, *f.at + 4096, INT32_MAX}) {
+                SCOPED_TRACE(::testing::Message() << (stateSaver ? "StateSaver, " : "QuickSave, ") << f.name << " " << value);
+                ASSERT_LE(s.eventKind, uint16_t(KMRD::EndOfLine)) << "a base event is pending at the frame's end";
+                const std::vector<uint8_t> plain = write(stateSaver);
+                const int32_t kept = *f.at;
+                *f.at = value;
+                const std::vector<uint8_t> other = write(stateSaver);
+                *f.at = kept;
+                std::vector<decltype(frameEnd())> saved;
+                for (int frame = 0; frame < 3; ++frame) {
+                    emu.RunFrame();
+                    saved.push_back(frameEnd());
+                }
+                for (const auto* stream : {&plain, &other}) {
+                    ASSERT_TRUE(read(stateSaver, *stream));
+                    EXPECT_EQ(s.eventPosition[KMRD::Refresh], table[0]);
+                    EXPECT_EQ(s.eventPosition[KMRD::Hdma], table[1]);
+                    EXPECT_EQ(s.eventPosition[KMRD::EndOfLine], table[2]);
+                    EXPECT_EQ(s.eventTarget, s.eventPosition[s.eventKind]);
+                    for (int frame = 0; frame < 3; ++frame) {
+                        emu.RunFrame();
+                        EXPECT_TRUE(frameEnd() == saved[size_t(frame)]) << (stream == &plain ? "as saved" : "rebuilt")
+                                                                         << ", frame " << frame;
+                    }
                 }
             }
         }

@@ -256,7 +256,8 @@ TEST(StateSaverFile, ProgramWritesAndResumes) {
     ASSERT_EQ(first.exitStatus, 0) << first.output;
     const std::vector<uint8_t> saved = readBinary(breakPath.c_str());
     ASSERT_GT(saved.size(), statesaver::kHeaderBytes);
-    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 8), (std::vector<uint8_t>{0xF3, 0x99, 0x0D, 0xE4, uint8_t(statesaver::kVersion), 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 8),
+              (std::vector<uint8_t>{0xF3, 0x99, 0x0D, 0xE4, uint8_t(statesaver::kVersion), 0, 0, 0}));
     const auto scratch = std::make_unique<KMRD::System>();  // mode 1 looks at the header and the digest only
     EXPECT_TRUE(statesaver::Read(1, *scratch, saved.data(), uint32_t(saved.size())));
     constexpr size_t kCartridgeRam = statesaver::kHeaderBytes + 105 + 131072 + 5 + 10 + 1 + 4 + 256;

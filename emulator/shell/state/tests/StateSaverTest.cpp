@@ -26,7 +26,7 @@ constexpr uint32_t kBlock11 = 67536;
 constexpr uint32_t kBlock6 = statesaver::kHeaderBytes + 105 + 131072 + 5 + 279 + 8;  // plus the cartridge RAM
 constexpr uint32_t kRing = statesaver::kHeaderBytes + kBlocks1To10 + kBlock11BeforeRing;
 constexpr uint32_t kBlock12 = statesaver::kHeaderBytes + kBlocks1To10 + kBlock11;
-constexpr uint32_t kPlainStream = 304110;
+constexpr uint32_t kPlainStream = 304112;
 
 KMRD::System& machine() {
     return *KMRDEmuCore::s_system;
@@ -154,7 +154,9 @@ TEST_F(StateSaver, DmaSelectorsNameTheChannelsOwnFields) {
     EXPECT_FALSE(Read(2, s, bad.data(), uint32_t(bad.size())));
 }
 
-// The genuine version-2 form of a version-3 stream: the whole ring, then the word, write and read.
+// The genuine version-2 form of a current stream of a cartridge without coprocessors: the whole ring,
+// then the word, write and read; and without the frame's visible-line count, the picture unit's last
+// field (version 5), which only the four fitted flags follow.
 std::vector<uint8_t> versionTwo(const std::vector<uint8_t>& stream, const KMRD::System& s, uint32_t ring) {
     const uint32_t waiting = 2 * ((s.audio.dsp.ringWrite - s.audio.dsp.ringRead) & (kRingValues - 1));
     std::vector<uint8_t> out(stream.begin(), stream.begin() + ring);
@@ -164,6 +166,7 @@ std::vector<uint8_t> versionTwo(const std::vector<uint8_t>& stream, const KMRD::
     out.insert(out.end(), stream.begin() + ring + 6, stream.begin() + ring + 8);
     out.insert(out.end(), stream.begin() + ring + 4, stream.begin() + ring + 6);
     out.insert(out.end(), stream.begin() + ring + 8 + waiting, stream.end());
+    out.erase(out.end() - 13 - 2, out.end() - 13);
     out[4] = 2;
     redigest(out);
     return out;
