@@ -249,6 +249,15 @@ uint32_t rowLength(KMRD::System& system, size_t index) {
     return fixedPayloadLength(row);
 }
 
+// A row of single-byte values one after another in the record (work RAM, VRAM and the like), with no
+// check on its values: the element loops of encodeRow and decodeRow copy its bytes unchanged in order
+// (storeValue/loadValue copy a 1-byte element as it is), so one block copy gives the same bytes.
+bool isByteRun(const QuickSaveRow& row, const QuickSaveField& field, uint32_t held) {
+    return field.hostSize == 1 && field.streamSize <= 1 && field.inner == 0 && (field.stride == 1 || held == 1) &&
+           field.impliedOffset == 0 && field.accepts == nullptr && !field.mustMatch &&
+           row.kind != kKindDmaChannelPointer && row.kind != kKindRenderer && !storesPointer(row.kind);
+}
+
 // The payload of a row into `out` (length bytes). False when the machine holds a value the format
 // cannot express (an internal error: nothing of the machine is changed).
 bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length) {
@@ -285,6 +294,10 @@ bool encodeRow(KMRD::System& system, size_t index, uint8_t* out, uint32_t length
     }
     const uint32_t held = field->held != 0 ? field->held : field->count;
     if (held < field->count) std::memset(out, 0, length);
+    if (isByteRun(row, *field, held)) {
+        std::memcpy(out, base, held);  // the element loop below, in one copy
+        return true;
+    }
     for (uint32_t i = 0; i < held; ++i) {
         const uint8_t* element = elementAddress(*field, base, i);
         if (row.kind == kKindDmaChannelPointer && field->hostSize == 1) {
@@ -411,6 +424,10 @@ bool decodeRow(KMRD::System& system, size_t index, const uint8_t* in, uint32_t l
         return true;
     }
     const uint32_t held = field->held != 0 ? field->held : field->count;
+    if (isByteRun(row, *field, held)) {
+        if (apply) std::memcpy(base, in, held);  // the element loop below, in one copy; nothing to check
+        return true;
+    }
     for (uint32_t i = 0; i < held; ++i) {
         uint8_t* element = elementAddress(*field, base, i);
         if (row.kind == kKindDmaChannelPointer && field->hostSize == 1) {

@@ -2,8 +2,11 @@
 // saved state of the tally fixture and of one fixture of each cartridge kind with a processor: the
 // load is refused with the machine unchanged, or five frames follow and return. The fields are found
 // by walking the streams, not listed: every QuickSave row of at most 16 bytes, word by word, and every
-// StateSaver value field of at most 16 bytes (each record of a repeated block), word by word. A
-// deadline around the whole test only catches a hang.
+// StateSaver value field of at most 16 bytes (each record of a repeated block), word by word. The
+// fields every fixture's stream holds alike (the main processor, picture and sound units: the same row
+// and offset, or the same field of the same record) are set on the tally fixture; each fixture with a
+// processor sets the fields the tally fixture's stream lacks. Every field is still set on some fixture.
+// A deadline around the whole test only catches a hang.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +68,7 @@ struct Word {
     uint32_t bytes;
     bool bigEndian;
     std::string name;  // the row's tag or the field's place, for the failure message
+    std::string key;   // the same word in another fixture's stream has the same key
 };
 
 // The QuickSave words: each row of at most kScalarBytes, in 4-byte words (the last one shorter).
@@ -73,8 +78,10 @@ std::vector<Word> quickSaveWords(const std::vector<uint8_t>& save) {
         if (chunk.length == 0 || chunk.length > kScalarBytes) continue;
         char tag[16];
         std::snprintf(tag, sizeof tag, "row %03X", chunk.tag);
-        for (uint32_t at = 0; at < chunk.length; at += 4)
-            words.push_back({chunk.payload + at, std::min(4u, chunk.length - at), true, tag + std::string(" +") + std::to_string(at)});
+        for (uint32_t at = 0; at < chunk.length; at += 4) {
+            std::string name = tag + std::string(" +") + std::to_string(at);
+            words.push_back({chunk.payload + at, std::min(4u, chunk.length - at), true, name, name});
+        }
     }
     return words;
 }
@@ -91,13 +98,17 @@ public:
         if (field.kind == statesaver::FieldKind::Value) {
             if (complement_)
                 for (uint8_t& byte : scratch_) byte = uint8_t(~byte);
-            valueFields.push_back(&field);
+            valueFields.push_back({&field, recordOffset});
         }
         return scratch_.data();
     }
     const statesaver::Bases& bases() const override { return bases_; }
 
-    std::vector<const statesaver::Field*> valueFields;
+    struct Fetched {
+        const statesaver::Field* field;
+        uint32_t recordOffset;
+    };
+    std::vector<Fetched> valueFields;
 
 private:
     KMRD::System& system_;
@@ -123,7 +134,10 @@ std::vector<Word> stateSaverWords(KMRD::System& system) {
         return at;
     };
     for (size_t index = 0; index < complemented.valueFields.size(); ++index) {
-        const statesaver::Field& field = *complemented.valueFields[index];
+        const statesaver::Field& field = *complemented.valueFields[index].field;
+        char place[48];  // the field's table entry and record: the same in every fixture's stream
+        std::snprintf(place, sizeof place, "%p+%u", static_cast<const void*>(&field),
+                      complemented.valueFields[index].recordOffset);
         const uint32_t bytes = field.count * field.width, offset = nextDiffering();
         at = offset + bytes;
         if (bytes == 0 || bytes > kScalarBytes) continue;
@@ -131,7 +145,8 @@ std::vector<Word> stateSaverWords(KMRD::System& system) {
             for (uint32_t word = 0; word < field.width; word += 4)
                 words.push_back({offset + element * field.width + word, std::min(4u, field.width - word), false,
                                  "value field " + std::to_string(index) + " (stream offset " + std::to_string(offset) +
-                                     ") element " + std::to_string(element) + " +" + std::to_string(word)});
+                                     ") element " + std::to_string(element) + " +" + std::to_string(word),
+                                 place + std::string(" ") + std::to_string(element) + " +" + std::to_string(word)});
     }
     return words;
 }
@@ -174,9 +189,21 @@ protected:
                               : quicksave::Write(s, out.data(), uint32_t(out.size())));
         return out;
     }
+    bool recordIs(const std::vector<uint8_t>& record) {
+        return std::memcmp(&sys(), record.data(), sizeof(KMRD::System)) == 0;
+    }
     std::vector<uint8_t> recordBytes() {
         const auto* first = reinterpret_cast<const uint8_t*>(&sys());
         return {first, first + sizeof(KMRD::System)};
+    }
+    // The fixture loaded and run to a saved state: its stream and the words to set in it.
+    bool saveAt(size_t fixture, std::vector<uint8_t>& saved, std::vector<Word>& words) {
+        if (load(readBinary(kFixtures[fixture].path)) != 0) return false;
+        for (int frame = 0; frame < 30; ++frame) emu.RunFrame();
+        sys().beforeStateSave();
+        saved = write();
+        words = GetParam().stateSaver ? stateSaverWords(sys()) : quickSaveWords(saved);
+        return !saved.empty();
     }
     bool read(const std::vector<uint8_t>& stream) {
         KMRD::System& s = sys();
@@ -187,14 +214,23 @@ protected:
 
 TEST_P(EveryScalarField, IsRefusedWithTheMachineUnchangedOrItsFramesEnd) {
     HangDeadline deadline(std::chrono::minutes(20));
-    ASSERT_EQ(load(readBinary(kFixtures[GetParam().fixture].path)), 0) << output;
-    for (int frame = 0; frame < 30; ++frame) emu.RunFrame();
-    sys().beforeStateSave();
-    const std::vector<uint8_t> saved = write();
-    ASSERT_FALSE(saved.empty());
-    const std::vector<Word> words = GetParam().stateSaver ? stateSaverWords(sys()) : quickSaveWords(saved);
-    ASSERT_GT(words.size(), 50u);
+    std::vector<uint8_t> saved;
+    std::vector<Word> words;
+    std::set<std::string> onTheTallyFixture;
+    if (GetParam().fixture != 0) {
+        ASSERT_TRUE(saveAt(0, saved, words)) << output;
+        for (const Word& word : words) onTheTallyFixture.insert(word.key);
+        emu.Unload();
+    }
+    ASSERT_TRUE(saveAt(GetParam().fixture, saved, words)) << output;
+    const size_t all = words.size();
+    std::erase_if(words, [&](const Word& word) { return onTheTallyFixture.count(word.key) != 0; });
+    ASSERT_GT(all, 50u);
     int refused = 0, loaded = 0, cases = 0;
+    // The machine before the next load; a refused load leaves it as it is, so it is taken again only
+    // after a load.
+    std::vector<uint8_t> record = recordBytes(), memories = frameHash(sys());
+    std::vector<uint8_t> stream = saved;  // one word set at a time, then put back
     ::testing::internal::CaptureStdout();
     for (size_t w = 0; w < words.size(); ++w) {
         const Word& word = words[w];
@@ -202,30 +238,32 @@ TEST_P(EveryScalarField, IsRefusedWithTheMachineUnchangedOrItsFramesEnd) {
         // different value in the neighbouring fixture).
         for (const uint32_t value : {kValues[(w + GetParam().fixture) % std::size(kValues)]}) {
             deadline.currentCase.store(cases++);
-            std::vector<uint8_t> stream = saved;
             setWord(stream, word, value);
             if (GetParam().stateSaver)
                 redigest(stream);
             else
                 sealQuickSave(stream);
+            const bool accepted = read(stream);
+            std::copy_n(saved.begin() + word.offset, word.bytes, stream.begin() + word.offset);
             // A refused load changes nothing: neither the record nor the memories.
-            const std::vector<uint8_t> record = recordBytes(), memories = frameHash(sys());
-            if (!read(stream)) {
+            if (!accepted) {
                 ++refused;
-                EXPECT_TRUE(recordBytes() == record && frameHash(sys()) == memories)
+                EXPECT_TRUE(recordIs(record) && frameHash(sys()) == memories)
                     << word.name << " = 0x" << std::hex << value << ": refused, but the machine changed";
                 continue;
             }
             // The next load sets every field the streams hold: no load of the saved state in between.
             ++loaded;
             for (int frame = 0; frame < kFramesAfterALoad; ++frame) emu.RunFrame();
+            record = recordBytes();
+            memories = frameHash(sys());
         }
     }
     const std::string log = ::testing::internal::GetCapturedStdout();
     int limits = 0;
     for (size_t at = log.find("Frame runner: "); at != std::string::npos; at = log.find("Frame runner: ", at + 1)) ++limits;
-    std::printf("%zu words, %d cases: %d refused, %d loaded; %d frames ended at a limit\n", words.size(), cases, refused,
-                loaded, limits);
+    std::printf("%zu words (%zu also on the tally fixture), %d cases: %d refused, %d loaded; %d frames ended at a limit\n",
+                all, all - words.size(), cases, refused, loaded, limits);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
