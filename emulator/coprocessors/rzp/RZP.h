@@ -13,14 +13,18 @@
 // So RAM code the main CPU rewrites runs as written at the next start, and bytes it places in the
 // cache memory run instead of the program bank's until the window moves: placed after a $3030 = 0
 // they run at $0000; placed while the window is where a program that stopped by itself left it, they
-// run there, and a $3030 = 0 after them keeps it. One order cannot be served beside the first: $3030
-// = 0, lines placed, then a start at $8000 fetches $8000 from the program bank, since the lines went
-// to the window at 0. A host that starts placed lines anywhere but $0000-$01FF therefore writes their
-// base to $303E/$303F before it places them.
+// run there, and a $3030 = 0 after them keeps it. Two orders are not served, since placed lines keep
+// the window they were placed for and a start outside it fetches from the program bank: a $3030 = 0,
+// lines placed, a start at $8000 (the lines went to the window at 0); and the window moved away from
+// 0, lines placed, a $3030 = 0, a start at $0000 (the lines stay with the window they were placed
+// for). A host therefore sets the program bank ($3034) and the base its lines run at ($303E/$303F)
+// before it places them.
 //
 // The ROM and RAM grants ($303A bits 4 and 3) are needed only by the accesses to ROM and RAM: a
 // program in the cache runs without them, and a step that would touch ungranted memory waits for a
-// later slice. A stop drops the byte after it unread, so a stop that ends a line needs no grant.
+// later slice. A stop drops the byte after it, but fetches it first where it may be read (a marked
+// line, or the program bank with its grant): from a granted ROM bank, inside the window, it fills
+// that line. Where it may not be read it is not fetched, so a stop that ends a line needs no grant.
 //
 // The main CPU sees the 768-byte register file at $3000-$32FF. Between runs the registers, the
 // pending prefix and the fetched-ahead opcode live in `regs`, `savedSelect` and `pipeline`; a run
@@ -155,8 +159,11 @@ public:
     // After the saved fields were written over a reset: masks them into range, re-derives the plot
     // mode and the program and RAM banks.
     void finishRestore();
-    // After a load of marks saved under the older rule, which filled lines from RAM banks too: with a
-    // RAM program bank they are dropped, since the RAM may have changed since (a refetch with grants).
+    // After a load of marks saved under the older rule, which filled lines from RAM banks too and kept
+    // no placed lines: with a RAM program bank every mark is dropped, since a filled line may hold RAM
+    // bytes that changed after it was filled. The cache memory keeps its bytes but nothing runs them:
+    // a start fetches from the RAM, so it waits until the RAM is granted and then runs the RAM's
+    // bytes, also where the main CPU had placed the line.
     void dropOlderRamBankMarks();
 
     // ---------------------------------------------------------------- instruction handlers

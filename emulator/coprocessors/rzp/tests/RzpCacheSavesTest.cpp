@@ -133,7 +133,8 @@ TEST_F(RzpCacheSaves, OlderStatesLoadWithEveryLineInvalid) {
 // formats and in the older rule's (no placed lines: a QuickSave without their row, a StateSaver stream
 // before their version), then started at $8000 without grants, after a $3030 = 0 or not. The older
 // rule's marks are kept for a ROM bank and dropped for a RAM bank; only this program's formats keep
-// the placed lines, which keep the window at a $3030 = 0.
+// the placed lines, which keep the window at a $3030 = 0. A start that waits with a RAM bank runs the
+// RAM's own bytes at $8000 once the RAM is granted, not the placed line.
 class RzpPlacedLineSaves : public RzpEmulatorTest {};
 
 TEST_F(RzpPlacedLineSaves, EachFormatKeepsWhatItsRuleKeeps) {
@@ -146,6 +147,8 @@ TEST_F(RzpPlacedLineSaves, EachFormatKeepsWhatItsRuleKeeps) {
         hostWrite(0x3034, bank);
         hostWrite(0x303E, 0x00);
         hostWrite(0x303F, 0x80);
+        const std::vector<uint8_t> ramProgram = setR1Program(0x2222);
+        for (size_t i = 0; i < ramProgram.size(); ++i) g_rzp.romBanks[0x70][0x8000 + i] = ramProgram[i];
         placeInCache(setR1Program(0x7FFF));
         const std::vector<uint8_t> quickSave = quickSaveOf(sys()), stateSaver = stateSaverOf(sys());
         ASSERT_FALSE(quickSave.empty());
@@ -169,6 +172,11 @@ TEST_F(RzpPlacedLineSaves, EachFormatKeepsWhatItsRuleKeeps) {
                     const bool runs = marksKept && (current || !statusZero);
                     EXPECT_EQ(coprocessorRunning(), !runs);
                     EXPECT_EQ(fileRegister(1), runs ? 0x7FFF : 0x0000);
+                    if (runs || bank != 0x70) continue;
+                    hostWrite(0x303A, RZP::kGrantRam);
+                    for (int i = 0; i < 8 && coprocessorRunning(); ++i) g_rzp.runSlice();
+                    EXPECT_FALSE(coprocessorRunning());
+                    EXPECT_EQ(fileRegister(1), 0x2222);
                 }
     }
     EXPECT_EQ(cases, 16);

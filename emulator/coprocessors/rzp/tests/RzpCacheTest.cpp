@@ -325,6 +325,41 @@ TEST(RzpCache, WindowAndMarksFollowOneRule) {
     }
 }
 
+// A stop at a placed line's 16th byte: the byte after it, in line 1, is dropped either way, but read
+// first where it may be read (the program bank with its grant), so that a granted ROM bank fills
+// line 1 and a RAM bank or a missing grant leaves it unmarked.
+TEST(RzpCache, AStopReadsTheByteAfterItOnlyWhereItMayBeRead) {
+    struct Case {
+        const char* what;
+        uint8_t bank;
+        uint8_t grants;
+        bool fills;
+    };
+    const Case cases[] = {
+        {"ROM bank, both grants", 0x00, RZP::kGrantBoth, true}, {"ROM bank, the ROM grant", 0x00, RZP::kGrantRom, true},
+        {"ROM bank, the RAM grant", 0x00, RZP::kGrantRam, false}, {"ROM bank, neither grant", 0x00, 0x00, false},
+        {"RAM bank, both grants", 0x70, RZP::kGrantBoth, false},  {"RAM bank, neither grant", 0x70, 0x00, false},
+    };
+    std::vector<uint8_t> line1(RZP::kCacheLineBytes);
+    for (size_t i = 0; i < line1.size(); ++i) line1[i] = uint8_t(0xA0 + i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RzpMachine m;
+        m.put(c.bank, 0x0010, line1);
+        hostWrite(0x3034, c.bank);
+        hostWrite(0x303A, c.grants);
+        placeInCache(kSetR1EndingTheLine);
+        startAtZero();
+        EXPECT_FALSE(coprocessorRunning());
+        EXPECT_EQ(fileRegister(1), 0x7FFF);
+        EXPECT_EQ(g_rzp.pipeline, 1u) << "the byte after the stop is dropped";
+        EXPECT_EQ(g_rzp.cacheValid, c.fills ? 3u : 1u);
+        if (c.fills) {
+            EXPECT_EQ(std::memcmp(g_rzp.regs + 0x110, line1.data(), line1.size()), 0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- steps that wait for a grant
 
 // A cached program given only the other grant runs up to the step that needs the missing one and
