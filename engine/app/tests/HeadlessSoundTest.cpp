@@ -10,7 +10,6 @@
 #include "platform/audio/AudioEngine.h"
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
