@@ -6,4 +6,6 @@ export EGL_PLATFORM=surfaceless
 export MESA_GLES_VERSION_OVERRIDE=2.0
 export LIBGL_ALWAYS_SOFTWARE=1
 export LP_NUM_THREADS=1
-export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/alsa-null.conf"
+# The null device's file alone: after ALSA's own alsa.conf, the system's and the person's ALSA files would
+# name their default device again (a card that is not there, a device that never answers).
+export ALSA_CONFIG_PATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/alsa-null.conf"

@@ -82,10 +82,12 @@ std::vector<std::pair<std::string, std::string>> headlessVariables() {
         {"MESA_GLES_VERSION_OVERRIDE", "2.0"}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
         {"LP_NUM_THREADS", "1"},
     };
-    // Test programs start in their build folder, where TEST_SOURCE_ROOT leads to the checkout.
+    // Test programs start in their build folder, where TEST_SOURCE_ROOT leads to the checkout. The null
+    // device's file alone: after ALSA's own alsa.conf, the system's and the person's ALSA files would name
+    // their default device again.
     char nullConfig[PATH_MAX];
     if (realpath(TEST_SOURCE_ROOT "/scripts/alsa-null.conf", nullConfig) != nullptr) {
-        variables.emplace_back("ALSA_CONFIG_PATH", std::string("/usr/share/alsa/alsa.conf:") + nullConfig);
+        variables.emplace_back("ALSA_CONFIG_PATH", nullConfig);
     }
     return variables;
 }

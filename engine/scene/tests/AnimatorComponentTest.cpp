@@ -6,6 +6,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/render/SpriteBatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/VisualComponent.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldNode.h"
 #include "engine/scene/animation/SceneAnimation.h"

@@ -1,3 +1,4 @@
+#include "base/tests/ProgramRunner.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/audio/DecodedSound.h"
 #include "platform/audio/PanLaw.h"
@@ -5,26 +6,10 @@
 #include "platform/audio/tests/KitTestSupport.h"
 
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <thread>
 
 using namespace platform::audio;
 using namespace platform::audio::testing;
-
-namespace {
-
-// ALSA's "default" becomes the null device unless the environment already chose a configuration.
-void UseNullAlsaDevice() {
-    char resolved[PATH_MAX];
-    if (realpath(ALSA_NULL_CONFIG, resolved) != nullptr) {
-        const std::string path = std::string("/usr/share/alsa/alsa.conf:") + resolved;
-        setenv("ALSA_CONFIG_PATH", path.c_str(), 0);
-    }
-}
-
-
-} // namespace
 
 // A known 16-bit mono ramp at volume 0.5 and pan -1: the right channel is silent and the left one is
 // the ramp times 0.5 times the left pan gain, sample for sample.
@@ -57,8 +42,9 @@ TEST(AudioKit, CaptureRamp) {
     }
 
     // The same file over ALSA's null device: it plays to its end, and the output thread writes about
-    // once per buffer of audio instead of spinning on a device that never blocks.
-    UseNullAlsaDevice();
+    // once per buffer of audio instead of spinning on a device that never blocks. ALSA's "default" is the
+    // null device unless the environment already chose a configuration.
+    zund::testing::useHeadlessEnvironment();
     AudioEngine engine;
     auto alsa = std::make_unique<AlsaBackend>("default");
     AlsaBackend* backend = alsa.get();

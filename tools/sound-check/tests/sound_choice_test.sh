@@ -8,7 +8,7 @@ sound_check=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The headless environment of scripts/run, and the null device a program without its device is left with.
-headless_config="/usr/share/alsa/alsa.conf:$source_dir/scripts/alsa-null.conf"
+headless_config=$(source "$source_dir/scripts/env.sh" && echo "$ALSA_CONFIG_PATH")
 null_config="$source_dir/scripts/alsa-null.conf"
 passed=0
 failed=0
