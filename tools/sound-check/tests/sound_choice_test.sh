@@ -33,37 +33,51 @@ choose() {
     echo "ALSA_CONFIG_PATH=${ALSA_CONFIG_PATH-unset}"' choose "$source_dir" "$check" "$seconds"
 }
 
-# A stand-in for the check program: each program's device opens (the game's through the driver named in
-# game.driver), does not open, or never answers (it waits on a FIFO that no one writes); it notes the
-# environment each run sees.
-mkfifo "$work/never"
-cat >"$work/check" <<EOF
+# A stand-in for the check program, one per row in its own folder: each program's device opens (the game's
+# through the driver named in game.driver), does not open, or never answers (it waits on a FIFO that no one
+# writes); it notes the environment each run sees.
+standin() { # folder
+  mkfifo "$1/never"
+  cat >"$1/check" <<EOF
 #!/usr/bin/env bash
-echo "\$1 SDL_AUDIODRIVER=\${SDL_AUDIODRIVER-unset} ALSA_CONFIG_PATH=\${ALSA_CONFIG_PATH-unset}" >>"$work/seen"
-outcome=\$(cat "$work/\$1.outcome")
+echo "\$1 SDL_AUDIODRIVER=\${SDL_AUDIODRIVER-unset} ALSA_CONFIG_PATH=\${ALSA_CONFIG_PATH-unset}" >>"$1/seen"
+outcome=\$(cat "$1/\$1.outcome")
 case \$outcome in
-  open) [[ \$1 == game ]] && cat "$work/game.driver" || echo "ALSA's default device"; exit 0 ;;
+  open) [[ \$1 == game ]] && cat "$1/game.driver" || echo "ALSA's default device"; exit 0 ;;
   closed) echo "no \$1 device"; exit 1 ;;
-  silent) read -r <"$work/never" ;;
+  silent) read -r <"$1/never" ;;
 esac
 EOF
-chmod +x "$work/check"
+  chmod +x "$1/check"
+}
 
 # Every outcome of each check, and the game's device opened through SDL's ALSA driver, which reads the ALSA
-# configuration the menu's choice leaves. The bound leaves a busy machine room for the checks that answer.
+# configuration the menu's choice leaves. A check that answers must answer within the bound even on a busy
+# machine, so the bound is ample, and the rows, which mostly wait for it, run side by side.
+bound=10
+for game in open closed silent alsa; do
+  for menu in open closed silent; do
+    row=$work/row-$game-$menu
+    mkdir "$row"
+    standin "$row"
+    echo "${game/alsa/open}" >"$row/game.outcome"
+    if [[ $game == alsa ]]; then echo alsa; else echo standin; fi >"$row/game.driver"
+    echo "$menu" >"$row/menu.outcome"
+    choose "$bound" "$row/check" >"$row/out" &
+  done
+done
+wait
+
 for game in open closed silent alsa; do
   for menu in open closed silent; do
     name="game $game, menu $menu"
-    echo "${game/alsa/open}" >"$work/game.outcome"
-    if [[ $game == alsa ]]; then echo alsa; else echo standin; fi >"$work/game.driver"
-    echo "$menu" >"$work/menu.outcome"
-    rm -f "$work/seen"
-    out=$(choose 3 "$work/check")
-    seen=$(cat "$work/seen" 2>/dev/null)
+    row=$work/row-$game-$menu
+    out=$(cat "$row/out")
+    seen=$(cat "$row/seen" 2>/dev/null)
     case $game in
       open) game_sound="SDL's standin audio driver"; game_driver=unset ;;
       closed) game_sound="the dummy audio driver (no game device)"; game_driver=dummy ;;
-      silent) game_sound="the dummy audio driver (the game's sound check did not end within 3 s)"; game_driver=dummy ;;
+      silent) game_sound="the dummy audio driver (the game's sound check did not end within $bound s)"; game_driver=dummy ;;
       alsa)
         if [[ $menu == open ]]; then
           game_sound="SDL's alsa audio driver"; game_driver=unset
@@ -75,7 +89,7 @@ for game in open closed silent alsa; do
     case $menu in
       open) menu_sound="ALSA's default device"; menu_config=unset ;;
       closed) menu_sound="ALSA's null device (no menu device)"; menu_config=$null_config ;;
-      silent) menu_sound="ALSA's null device (the menu's sound check did not end within 3 s)"; menu_config=$null_config ;;
+      silent) menu_sound="ALSA's null device (the menu's sound check did not end within $bound s)"; menu_config=$null_config ;;
     esac
     want="scripts/run: the game's sound goes to $game_sound, the menu's to $menu_sound
 SDL_AUDIODRIVER=$game_driver
