@@ -3,13 +3,14 @@
 #include <SDL.h>
 #include <csignal>
 
+#include "base/GameStop.h"
 #include "mcp/StateMachine.h"
 #include "mcp/display/Display.h"
 
 namespace zund::tamsel {
 namespace {
 
-constexpr auto kStopWait = std::chrono::seconds(2);
+constexpr auto kStopWait = kChildStopWait;
 
 bool isCrashSignal(int32_t signal) {
     switch (signal) {
@@ -87,8 +88,9 @@ int32_t StateMachine::stopGame(int32_t state) {
     const process::Status status = asStopped(game.waitFor(scaled(kStopWait)));
 
     if (status.exited) {
-        // 0 and 252-255 are the statuses of a game that stopped as asked.
-        if (status.exitCode >= -4 && status.exitCode <= 0) {
+        // 0 and 252-255 are the statuses of a game that stopped as asked; so is the quit deadline's, a
+        // game that ended by itself within the wait with its battery save written.
+        if ((status.exitCode >= -4 && status.exitCode <= 0) || status.exitCode == int8_t(kQuitDeadlineExitStatus)) {
             mcp_.returnCode = reset && mcp_.superPlayInterrupted ? 1 : status.exitCode;
             return 1;
         }
