@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -137,6 +138,7 @@ struct SpinRow {
     const char* name;
     SpinPlace place;
     int signal;
+    friend void PrintTo(const SpinRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class QuitDeadline : public LoadTest, public ::testing::WithParamInterface<SpinRow> {};
@@ -202,7 +204,9 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
     ASSERT_EQ(lastFrame.size(), kRamSize);
     EXPECT_NE(lastFrame.substr(0, 2), std::string(2, '\0')) << "the fixture had counted frames into its RAM";
     ASSERT_GE(saved.size(), kRamSize) << output;
-    EXPECT_EQ(saved.substr(0, kRamSize), lastFrame);
+    const auto differ = std::mismatch(lastFrame.begin(), lastFrame.end(), saved.begin());
+    EXPECT_EQ(differ.first, lastFrame.end()) << "the battery file differs from the RAM from byte "
+                                             << differ.first - lastFrame.begin();
     EXPECT_FALSE(std::filesystem::exists(quitSave));
     EXPECT_FALSE(std::filesystem::exists(screenshot));
 }
