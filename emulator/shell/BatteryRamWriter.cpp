@@ -193,6 +193,14 @@ void copySramAfterStateLoad(const KMRD::System& system) {
     std::memcpy(sramSnapshotBuffer, system.cartridgeRam, system.cartridgeRamSize);
 }
 
+void followSramInReplay() {
+    const KMRD::System* sys = KMRDEmuCore::s_system;
+    if (sys == nullptr || sys->sramWritten == 0 || sys->cartridgeRam == nullptr) return;
+    std::lock_guard lock(s.mutex);
+    if (s.thread == nullptr || !s.options.path) return;
+    std::memcpy(sramSnapshotBuffer, sys->cartridgeRam, sys->cartridgeRamSize);
+}
+
 void copySramToBackup() {
     std::lock_guard lock(s.mutex);
     if (s.system != nullptr) copyLocked();

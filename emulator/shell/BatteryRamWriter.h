@@ -42,6 +42,10 @@ void finishSramBackupFromLastCopy();
 // copy a quit past its deadline writes becomes the loaded RAM (only while a file is in use).
 void copySramAfterStateLoad(const KMRD::System& system);
 
+// The end of a rollback replay's frame, whose RAM writes are no change of the player's: the copy a quit
+// past its deadline writes still follows the RAM, as stopSramBackup would write it.
+void followSramInReplay();
+
 // Copies the cartridge RAM into the snapshot buffer (emulation thread, under the writer's mutex).
 void copySramToBackup();
 

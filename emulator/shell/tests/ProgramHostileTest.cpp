@@ -14,6 +14,7 @@
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/QuitDeadline.h"
+#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/fuzz/HostileImages.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
@@ -129,10 +130,29 @@ TEST_F(CraftedQuitSave, ResumeRefusesIt) {
 // - the first frame after a -resume load, and the frame a rollback replay's seek runs: the loaded state
 //   (written after a frame of the fixture) holds a battery change not yet written, so the file gets
 //   the loaded RAM, not the RAM the writer copied before the load;
+// - the fourth frame of that replay after its seek: the replayed frames' RAM writes are no change of the
+//   player's, but the teardown would write the RAM they left, and so does the deadline;
 // - the first frame of a recording that goes on from a saved ring: its last state (no change pending)
 //   is loaded and a write of it requested, which the deadline writes as the teardown would.
 // The time from the signal to the exit is printed; busy machines make it no fit subject for a bound.
-enum class SpinPlace { MainLoop, Resume, RollbackSeek, RecordingGoesOn };
+enum class SpinPlace { MainLoop, Resume, RollbackSeek, ReplayAfterSeek, RecordingGoesOn };
+
+// A segment's input log of 60 frames in which pad 1 is connected and nothing is pressed, under its
+// digest line.
+std::vector<uint8_t> idleInputLog() {
+    const std::string body = "# Inputs version 2.2.0426.0 (Ravik L.ARM)\nTrellA1TrellB0Reset0Shot0Resume0Save0V0W0_" +
+                             std::string(59, '_') + "\n# 0m01s (frame 60)\n";
+    uint8_t digest[20];
+    sha1Kernel(digest, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    std::string text = "# Sha1 ";
+    for (const uint8_t byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        text += hex;
+    }
+    text += "\n" + body;
+    return {text.begin(), text.end()};
+}
 
 struct SpinRow {
     const char* name;
@@ -163,7 +183,7 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
         std::vector<uint8_t> stream(statesaver::capacityFor(s));
         stream.resize(statesaver::WriteState(s, stream.data(), uint32_t(stream.size())));
         ASSERT_FALSE(stream.empty());
-        spinFrame = "1";
+        spinFrame = row.place == SpinPlace::ReplayAfterSeek ? "5" : "1";
         if (row.place == SpinPlace::Resume) {
             writeBytes(state, stream);
             request.arguments.insert(request.arguments.end(), {"-resume", state});
@@ -171,9 +191,9 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
             // A ring of one segment: its start state and inputs, and the state it ended at.
             std::filesystem::create_directories(rollback);
             writeBytes(rollback + "/0.break", stream);
-            writeBytes(rollback + "/0.inputs", {});
+            writeBytes(rollback + "/0.inputs", idleInputLog());
             writeBytes(rollback + "/1.break", stream);
-            const bool replay = row.place == SpinPlace::RollbackSeek;
+            const bool replay = row.place != SpinPlace::RecordingGoesOn;
             request.arguments.insert(request.arguments.end(),
                                      {"-rollback-mode", replay ? "2" : "1", "-rollback-input-dir", rollback});
         }
@@ -205,7 +225,7 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
     EXPECT_NE(lastFrame.substr(0, 2), std::string(2, '\0')) << "the fixture had counted frames into its RAM";
     ASSERT_GE(saved.size(), kRamSize) << output;
     const auto differ = std::mismatch(lastFrame.begin(), lastFrame.end(), saved.begin());
-    EXPECT_EQ(differ.first, lastFrame.end()) << "the battery file differs from the RAM from byte "
+    EXPECT_TRUE(differ.first == lastFrame.end()) << "the battery file differs from the RAM from byte "
                                              << differ.first - lastFrame.begin();
     EXPECT_FALSE(std::filesystem::exists(quitSave));
     EXPECT_FALSE(std::filesystem::exists(screenshot));
@@ -217,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Places, QuitDeadline,
                                            SpinRow{"MainLoopSigquit", SpinPlace::MainLoop, SIGQUIT},
                                            SpinRow{"FirstFrameAfterResume", SpinPlace::Resume, SIGTERM},
                                            SpinRow{"RollbackSeek", SpinPlace::RollbackSeek, SIGTERM},
+                                           SpinRow{"ReplayAfterSeek", SpinPlace::ReplayAfterSeek, SIGTERM},
                                            SpinRow{"RecordingGoesOn", SpinPlace::RecordingGoesOn, SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
