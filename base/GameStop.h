@@ -13,6 +13,7 @@ inline constexpr std::chrono::milliseconds kQuitDeadline{1000};
 inline constexpr int kQuitDeadlineExitStatus = 250;
 
 // The deadline leaves half the supervisor's wait for the battery-save write and the exit.
-static_assert(2 * kQuitDeadline <= kChildStopWait, "the quit deadline must end the game before the supervisor kills it");
+static_assert(2 * kQuitDeadline <= kChildStopWait,
+              "the quit deadline must end the game before the supervisor kills it");
 
 } // namespace zund

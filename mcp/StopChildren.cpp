@@ -10,8 +10,6 @@
 namespace zund::tamsel {
 namespace {
 
-constexpr auto kStopWait = kChildStopWait;
-
 bool isCrashSignal(int32_t signal) {
     switch (signal) {
     case SIGINT:
@@ -48,8 +46,8 @@ int32_t returnCodeFor(const process::Status& status) {
 }
 
 int32_t StateMachine::menuDied() {
-    mcp_.gameChild.waitOrKill(scaled(kStopWait));
-    mcp_.menuChild.waitOrKill(scaled(kStopWait));
+    mcp_.gameChild.waitOrKill(scaled(kChildStopWait));
+    mcp_.menuChild.waitOrKill(scaled(kChildStopWait));
     if (!mcp_.checkSettings()) return 1;
     showErrorImage();
     runHelperProgram(mcp_.settings.menuResetExec, mcp_.settings.menuResetPath);
@@ -74,7 +72,7 @@ int32_t StateMachine::menuDied() {
 int32_t StateMachine::stopMenu() {
     process::Child& menu = mcp_.menuChild;
     menu.askToStop();
-    const process::Status status = asStopped(menu.waitFor(scaled(kStopWait)));
+    const process::Status status = asStopped(menu.waitFor(scaled(kChildStopWait)));
     if (status.exited && status.exitCode == 0) return 1;
     if (!status.exited) menu.killGroup();
     mcp_.errorImage = mcp_.settings.errorUnknown;
@@ -85,12 +83,13 @@ int32_t StateMachine::stopGame(int32_t state) {
     process::Child& game = mcp_.gameChild;
     const bool reset = state == GameReset;
     game.askToStop();
-    const process::Status status = asStopped(game.waitFor(scaled(kStopWait)));
+    const process::Status status = asStopped(game.waitFor(scaled(kChildStopWait)));
 
     if (status.exited) {
         // 0 and 252-255 are the statuses of a game that stopped as asked; so is the quit deadline's, a
         // game that ended by itself within the wait with its battery save written.
-        if ((status.exitCode >= -4 && status.exitCode <= 0) || status.exitCode == int8_t(kQuitDeadlineExitStatus)) {
+        const bool deadline = status.exitCode == int8_t(kQuitDeadlineExitStatus);
+        if ((status.exitCode >= -4 && status.exitCode <= 0) || deadline) {
             mcp_.returnCode = reset && mcp_.superPlayInterrupted ? 1 : status.exitCode;
             return 1;
         }

@@ -140,7 +140,8 @@ enum class SpinPlace { MainLoop, Resume, RollbackSeek, ReplayAfterSeek, Recordin
 // A segment's input log of 60 frames in which pad 1 is connected and nothing is pressed, under its
 // digest line.
 std::vector<uint8_t> idleInputLog() {
-    const std::string body = "# Inputs version 2.2.0426.0 (Ravik L.ARM)\nTrellA1TrellB0Reset0Shot0Resume0Save0V0W0_" +
+    const std::string body = "# Inputs version 2.2.0426.0 (Ravik L.ARM)\n"
+                             "TrellA1TrellB0Reset0Shot0Resume0Save0V0W0_" +
                              std::string(59, '_') + "\n# 0m01s (frame 60)\n";
     uint8_t digest[20];
     sha1Kernel(digest, reinterpret_cast<const uint8_t*>(body.data()), body.size());
@@ -179,7 +180,7 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
         for (int frame = 0; frame < 3; ++frame) emu.RunFrame();
         KMRD::System& s = *KMRDEmuCore::s_system;
         ASSERT_EQ(s.sramChanged, 1) << "the fixture's RAM writes are pending";
-        if (row.place == SpinPlace::RecordingGoesOn) s.sramChanged = 0;
+        if (row.place == SpinPlace::RecordingGoesOn) s.sramChanged = 0;  // as after a write
         std::vector<uint8_t> stream(statesaver::capacityFor(s));
         stream.resize(statesaver::WriteState(s, stream.data(), uint32_t(stream.size())));
         ASSERT_FALSE(stream.empty());
@@ -211,7 +212,8 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
         kill(child, row.signal);
     };
     const zund::testing::ProgramResult result = zund::testing::runProgram(request);
-    const auto toExit = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    const auto elapsed = std::chrono::steady_clock::now() - signalled;
+    const auto toExit = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
     std::printf("%s: %lld ms from the signal to the end\n", row.name, static_cast<long long>(toExit.count()));
     const std::string& output = result.standardOutput;
     ASSERT_TRUE(std::filesystem::exists(ram)) << output;
@@ -225,8 +227,8 @@ TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
     EXPECT_NE(lastFrame.substr(0, 2), std::string(2, '\0')) << "the fixture had counted frames into its RAM";
     ASSERT_GE(saved.size(), kRamSize) << output;
     const auto differ = std::mismatch(lastFrame.begin(), lastFrame.end(), saved.begin());
-    EXPECT_TRUE(differ.first == lastFrame.end()) << "the battery file differs from the RAM from byte "
-                                             << differ.first - lastFrame.begin();
+    EXPECT_TRUE(differ.first == lastFrame.end())
+        << "the battery file differs from the RAM from byte " << differ.first - lastFrame.begin();
     EXPECT_FALSE(std::filesystem::exists(quitSave));
     EXPECT_FALSE(std::filesystem::exists(screenshot));
 }
