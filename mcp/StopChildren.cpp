@@ -3,13 +3,12 @@
 #include <SDL.h>
 #include <csignal>
 
+#include "base/GameStop.h"
 #include "mcp/StateMachine.h"
 #include "mcp/display/Display.h"
 
 namespace zund::tamsel {
 namespace {
-
-constexpr auto kStopWait = std::chrono::seconds(2);
 
 bool isCrashSignal(int32_t signal) {
     switch (signal) {
@@ -47,8 +46,8 @@ int32_t returnCodeFor(const process::Status& status) {
 }
 
 int32_t StateMachine::menuDied() {
-    mcp_.gameChild.waitOrKill(scaled(kStopWait));
-    mcp_.menuChild.waitOrKill(scaled(kStopWait));
+    mcp_.gameChild.waitOrKill(scaled(kChildStopWait));
+    mcp_.menuChild.waitOrKill(scaled(kChildStopWait));
     if (!mcp_.checkSettings()) return 1;
     showErrorImage();
     runHelperProgram(mcp_.settings.menuResetExec, mcp_.settings.menuResetPath);
@@ -73,7 +72,7 @@ int32_t StateMachine::menuDied() {
 int32_t StateMachine::stopMenu() {
     process::Child& menu = mcp_.menuChild;
     menu.askToStop();
-    const process::Status status = asStopped(menu.waitFor(scaled(kStopWait)));
+    const process::Status status = asStopped(menu.waitFor(scaled(kChildStopWait)));
     if (status.exited && status.exitCode == 0) return 1;
     if (!status.exited) menu.killGroup();
     mcp_.errorImage = mcp_.settings.errorUnknown;
@@ -84,11 +83,13 @@ int32_t StateMachine::stopGame(int32_t state) {
     process::Child& game = mcp_.gameChild;
     const bool reset = state == GameReset;
     game.askToStop();
-    const process::Status status = asStopped(game.waitFor(scaled(kStopWait)));
+    const process::Status status = asStopped(game.waitFor(scaled(kChildStopWait)));
 
     if (status.exited) {
-        // 0 and 252-255 are the statuses of a game that stopped as asked.
-        if (status.exitCode >= -4 && status.exitCode <= 0) {
+        // 0 and 252-255 are the statuses of a game that stopped as asked; so is the quit deadline's, a
+        // game that ended by itself within the wait with its battery save written.
+        const bool deadline = status.exitCode == int8_t(kQuitDeadlineExitStatus);
+        if ((status.exitCode >= -4 && status.exitCode <= 0) || deadline) {
             mcp_.returnCode = reset && mcp_.superPlayInterrupted ? 1 : status.exitCode;
             return 1;
         }

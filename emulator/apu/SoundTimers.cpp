@@ -11,6 +11,14 @@ constexpr int32_t kFarAway = 0x7FFFFF;  // "no timer" distance in ticks
 // Bound on the overdue steps of one re-plan; only corrupt restored fields come near it.
 constexpr int kMaxOverdueSteps = 64;
 
+// Ticks from the clock value `clock` to the timer's next step, in 64 bits: its period less the ticks
+// since its last step, so no period reads as a step already due. Those ticks are signed: a timer
+// enabled after `clock` (syncTimers plans from the planned event's clock value, which the sound CPU
+// may have run past) is that much further from its step, not a clock's wrap overdue.
+int64_t ticksToStep(const struct SoundTimer& timer, uint32_t clock) {
+    return int64_t(timer.period) - int64_t(static_cast<int32_t>(clock - timer.base));
+}
+
 }  // namespace
 
 int64_t SoundCPU::plannedEventTime() const {
@@ -27,20 +35,21 @@ void SoundCPU::syncTimers(int64_t t) {
     const int64_t rate = s_timerRate;
     uint32_t clock = timerClock;
     for (int overdue = 0;; ++overdue) {
-        int32_t best = kFarAway;
+        int64_t best = kFarAway;
         uint8_t index = kNoTimer;
         for (uint8_t i = 0; i < 3; ++i) {
             const auto& timer = timers[i];
             if (timer.period == 0) continue;
             // Signed: a lowered target can put the next step before the planned clock value; it is
-            // then simply due earlier (or overdue), never lost.
-            const int32_t d = static_cast<int32_t>(timer.base + timer.period - clock);
+            // then simply due earlier (or overdue), never lost. advanceTimers, which that event runs,
+            // re-plans at least one tick ahead.
+            const int64_t d = ticksToStep(timer, clock);
             if (d <= kFarAway && best >= d) {
                 best = d;
                 index = i;
             }
         }
-        int64_t newEvent = static_cast<int64_t>(best) * rate / 256 + eventTime;
+        int64_t newEvent = best * rate / 256 + eventTime;
         if (overdue == kMaxOverdueSteps && newEvent < 0) newEvent = 0;
         if (newEvent >= 0) {
             nextTimer = index;
@@ -84,9 +93,7 @@ void SoundCPU::advanceTimers() {
             const uint8_t j = static_cast<uint8_t>((current + k) % 3);
             const auto& other = timers[j];
             if (other.period == 0) continue;
-            // In 64 bits: the ticks since its last step (modulo the clock's wrap) taken from its period,
-            // so no period reads as a step already due.
-            const int64_t d = int64_t(other.period) - int64_t(clock - other.base);
+            const int64_t d = ticksToStep(other, clock);
             if (d < best) {
                 best = d;
                 nextTimer = j;

@@ -1,11 +1,12 @@
 // One emulated frame: per-title pre-steps, the frame's battery-RAM write record, one run-loop
-// variant up to the start of vblank, and per-title post-steps.
+// variant up to the start of vblank, and per-title post-steps; the frame watch counts its start and end.
 
 #include "emulator/cpu/FrameRunner.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "emulator/cpu/FrameWatch.h"
 #include "emulator/cpu/System.h"
 #include "emulator/titles/TitleHookState.h"
 
@@ -117,6 +118,7 @@ bool inRange(uint16_t title, uint16_t first, uint16_t last) { return title >= fi
 }  // namespace
 
 void System::runFrame() {
+    g_frameWatch.fetch_add(1, std::memory_order_release);
     const uint16_t title = s_load.titleNumber;
 
     if (title == 4263) ppu.bTitleFixedSpritePalette = tilesMatch(ppu) ? 1 : 0;
@@ -149,6 +151,7 @@ void System::runFrame() {
 
     if (inRange(title, 4252, 4254)) paletteSteps(*this);
     if (title == 4292 || title == 4293) KPPU::titleColourMathFix(ppu);
+    g_frameWatch.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace KMRD

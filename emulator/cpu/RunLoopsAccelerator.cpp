@@ -12,9 +12,10 @@ constexpr uint8_t kOneShotSource = 0x80;
 void System::tickKX1Interrupts() {
     KX1& k = kx1;
     if (k.interruptPending & kAcceleratorNmiPending) {
-        // "Reaches 0" also covers a restored countdown that was already 0 or below.
-        // Never set again after reset: it falls by one at every NMI the accelerator takes, and stops
-        // at the bottom of int32_t (a restored value) instead of wrapping.
+        // KX1::requestInterrupt sets the countdown to 4 with each NMI request its enable bit lets
+        // through; it falls by one here per instruction while the NMI is pending, and the NMI is taken
+        // when it reaches 0. "Reaches 0" also covers a restored countdown already at 0 or below, which
+        // stops at the bottom of int32_t instead of wrapping.
         if (k.nmiDelay > INT32_MIN) --k.nmiDelay;
         if (k.nmiDelay <= 0) {
             k.interruptPending &= uint8_t(~kAcceleratorNmiPending);

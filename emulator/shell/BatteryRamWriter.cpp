@@ -180,10 +180,25 @@ void finishSramBackupFromLastCopy() {
     if (s.thread == nullptr || s.system == nullptr || !s.options.path) return;
     s.idle.wait(lock, [] { return !s.writing; });
     // Cleared first: a wake of the writer thread after this finds nothing due.
-    if (s.system->sramChanged == 0) return;
+    if (s.system->sramChanged == 0 && s.sramWriteRequest == 0) return;
     s.system->sramChanged = 0;
+    s.sramWriteRequest = 0;
     (void)writeSramFileRotating(*s.options.path, sramSnapshotBuffer, s.system->cartridgeRamSize, s.title,
                                 s.options.hashFile, true);
+}
+
+void copySramAfterStateLoad(const KMRD::System& system) {
+    std::lock_guard lock(s.mutex);
+    if (s.thread == nullptr || !s.options.path || system.cartridgeRam == nullptr) return;
+    std::memcpy(sramSnapshotBuffer, system.cartridgeRam, system.cartridgeRamSize);
+}
+
+void followSramInReplay() {
+    const KMRD::System* sys = KMRDEmuCore::s_system;
+    if (sys == nullptr || sys->sramWritten == 0 || sys->cartridgeRam == nullptr) return;
+    std::lock_guard lock(s.mutex);
+    if (s.thread == nullptr || !s.options.path) return;
+    std::memcpy(sramSnapshotBuffer, sys->cartridgeRam, sys->cartridgeRamSize);
 }
 
 void copySramToBackup() {

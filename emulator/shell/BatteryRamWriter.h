@@ -33,9 +33,18 @@ int32_t startSramBackup(KMRD::System& system, uint16_t title, const SramBackupOp
 void stopSramBackup();
 
 // The quit deadline's end of the writer, on another thread while a frame may still run: a write in
-// progress finishes, then a change still pending is written from the copy the last completed frame
-// took, never from the RAM the running frame changes. The process exits right after.
+// progress finishes, then a change or a write request still pending (what stopSramBackup would write)
+// is written from the copy the last completed frame or state load took, never from the RAM the running
+// frame changes. The process exits right after.
 void finishSramBackupFromLastCopy();
+
+// A state load (QuickSave or StateSaver, a rollback seek among them) replaced the cartridge RAM: the
+// copy a quit past its deadline writes becomes the loaded RAM (only while a file is in use).
+void copySramAfterStateLoad(const KMRD::System& system);
+
+// The end of a rollback replay's frame, whose RAM writes are no change of the player's: the copy a quit
+// past its deadline writes still follows the RAM, as stopSramBackup would write it.
+void followSramInReplay();
 
 // Copies the cartridge RAM into the snapshot buffer (emulation thread, under the writer's mutex).
 void copySramToBackup();

@@ -156,7 +156,10 @@ void KMRDEmu::RunFrame() {
     loadhooks::onFrameStart(*this);
     s_system->runFrame();
     KMRD::titles::publishFlashPictureSamples(*s_system);
-    if (rollbackMode() != kRollbackReplay) notifySramWriter();
+    if (rollbackMode() != kRollbackReplay)
+        notifySramWriter();
+    else
+        followSramInReplay();
     s_presentCounter.store(3);
     if (titleInRange(titleNumber, 4211, 4214)) s_repeatCounter.store(0);
     if (blankFrames != 0) {

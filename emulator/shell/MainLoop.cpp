@@ -91,9 +91,7 @@ Pass loadStep() {
             return Pass::Teardown;
         }
         mainloophooks::pollInput();
-        markFrameStart();
         emu.RunFrame();
-        markFrameEnd();
         mainloophooks::endFrameInputs();
         mainloophooks::rollbackFrameEnd();
         settings.paused = paused;
@@ -143,9 +141,7 @@ Pass frameStep() {
     }
     mainloophooks::pollInput();
     if (!settings.paused) {
-        markFrameStart();
         settings.emu->RunFrame();
-        markFrameEnd();
         ++settings.frameCounter;
     }
     mainloophooks::endFrameInputs();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "emulator/cpu/FrameWatch.h"
 #include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/ShellUtilities.h"
 
@@ -29,8 +30,7 @@ struct QuitWaiter {
     int wake = -1;     // a quit asked for by the input poll
     std::mutex mutex;  // `open` against SDL's teardown
     bool open = false;
-    std::atomic<int64_t> requestedAt{0};   // steady clock of the first quit request; 0 while none
-    std::atomic<uint32_t> frameSerial{0};  // odd while a frame runs
+    std::atomic<int64_t> requestedAt{0};  // steady clock of the first quit request; 0 while none
 };
 
 QuitWaiter waiter;
@@ -62,12 +62,12 @@ void pushQuitEvent() {
     finishSramBackupFromLastCopy();
     logMessage("Quit: the frame did not end within %lld ms of the quit request; the battery save is written, "
                "the quit save and the screenshot are skipped\n",
-               static_cast<long long>(kQuitDeadline.count()));
+               static_cast<long long>(zund::kQuitDeadline.count()));
     std::fflush(nullptr);
-    _exit(kQuitDeadlineExitStatus);
+    _exit(zund::kQuitDeadlineExitStatus);
 }
 
-// Each frame running while a quit is pending gets kQuitDeadline from the moment the waiter first
+// Each frame running while a quit is pending gets zund::kQuitDeadline from the moment the waiter first
 // sees it (at the request for the frame then running).
 void waiterMain() {
     uint32_t watched = 0;
@@ -75,14 +75,14 @@ void waiterMain() {
     for (;;) {
         int timeout = -1;
         if (waiter.requestedAt.load() != 0) {
-            const uint32_t serial = waiter.frameSerial.load();
+            const uint32_t serial = KMRD::g_frameWatch.load(std::memory_order_acquire);
             const Clock::time_point now = Clock::now();
             if (!(serial & 1)) {
                 timeout = int(kFrameLook.count());
             } else {
                 if (serial != watched) {
                     watched = serial;
-                    deadline = now + kQuitDeadline;
+                    deadline = now + zund::kQuitDeadline;
                 }
                 if (now >= deadline) expire();
                 timeout = int(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
@@ -132,6 +132,3 @@ void armQuitDeadline() {
     arm();
     if (waiter.wake >= 0) (void)eventfd_write(waiter.wake, 1);
 }
-
-void markFrameStart() { waiter.frameSerial.fetch_add(1, std::memory_order_release); }
-void markFrameEnd() { waiter.frameSerial.fetch_add(1, std::memory_order_release); }

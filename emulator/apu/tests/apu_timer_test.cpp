@@ -134,5 +134,27 @@ TEST(timers, RestoredStoppedTimerNamedNextDoesNotHang) {
     EXPECT_LE(cpu.nextTimer, 2);
 }
 
+// Timer 0 runs with a period no $FA-$FC write gives (set in memory), just stepped. The re-plan at timer
+// 2's start (syncTimers) and the one at its step (advanceTimers) read it as the same 64-bit distance,
+// far ahead, never as a step already overdue.
+TEST(timers, AnyPeriodIsAsFarAheadInEveryRePlan) {
+    for (const uint32_t period : {0x00800000u, 0x80000000u, 0xC0000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(period);
+        auto unit = test::makeResetUnit();
+        SoundCPU& cpu = unit->cpu;
+        cpu.timers[0] = {cpu.timerClock, period, period};
+        cpu.ram[0xF1] = 0x01;
+        cpu.ram[0xFD] = 0;
+        cpu.writeIO(0xFC, 2);
+        cpu.writeIO(0xF1, 0x05);
+        EXPECT_EQ(cpu.ram[0xFD], 0);
+        EXPECT_EQ(cpu.nextTimer, 2);
+        cpu.advanceTimers();
+        EXPECT_EQ(cpu.ram[0xFD], 0);
+        EXPECT_EQ(cpu.ram[0xFF], 1);
+        EXPECT_EQ(cpu.nextTimer, 2);
+    }
+}
+
 }  // namespace
 }  // namespace KMRD

@@ -11,6 +11,7 @@
 #include "emulator/coprocessors/rzp/RZP.h"
 #include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/ShellUtilities.h"
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveMachine.h"
@@ -698,6 +699,7 @@ bool Read(KMRD::System& system, const uint8_t* stream, uint32_t limit, bool& pad
     if (!placedLinesSeen) KMRD::g_rzp.dropOlderRamBankMarks();
     padRegistersSeen = padSeen;
     system.afterStateLoad(1, padSeen ? 1 : 0);
+    copySramAfterStateLoad(system);
     return true;
 }
 

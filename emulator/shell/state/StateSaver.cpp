@@ -9,6 +9,7 @@
 #include "emulator/coprocessors/rzp/WaitLoops.h"
 #include "emulator/cpu/RestoredStateLimits.h"
 #include "emulator/cpu/System.h"
+#include "emulator/shell/BatteryRamWriter.h"
 #include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/ShellUtilities.h"
 
@@ -631,6 +632,7 @@ bool Read(int mode, KMRD::System& system, const uint8_t* buffer, uint32_t length
 bool Load(KMRD::System& system, const uint8_t* buffer, uint32_t length, uint32_t option) {
     if (option != 0 || !Read(2, system, buffer, length)) return false;
     system.afterStateLoad(0, 1);
+    copySramAfterStateLoad(system);
     return true;
 }
 

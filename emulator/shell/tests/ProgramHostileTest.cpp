@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -12,6 +14,7 @@
 
 #include "emulator/cpu/System.h"
 #include "emulator/shell/QuitDeadline.h"
+#include "emulator/shell/Sha1Kernel.h"
 #include "emulator/shell/fuzz/HostileImages.h"
 #include "emulator/shell/state/QuickSave.h"
 #include "emulator/shell/state/StateSaver.h"
@@ -118,32 +121,103 @@ TEST_F(CraftedQuitSave, ResumeRefusesIt) {
     }
 }
 
-// A frame that never ends (the fault the test program injects at its 40th frame; the fixture writes
-// its cartridge RAM in every frame, so the battery-save writer has written nothing yet), then SIGTERM:
-// the program ends by itself with the deadline's status and one line, the battery-save file holds the
-// RAM the last completed frame left, and neither the quit save nor the screenshot is written.
-TEST(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
+// A frame that never ends (the fault the test program injects inside the console's frame), then a quit
+// signal: the program ends by itself with the deadline's status and one line, the battery-save file
+// holds the RAM the last completed frame or state load left, and neither the quit save nor the
+// screenshot is written. Where the frame runs:
+// - the main loop's 40th frame (the fixture writes its cartridge RAM in every frame, so the battery-save
+//   writer has written nothing yet), once for each quit signal;
+// - the first frame after a -resume load, and the frame a rollback replay's seek runs: the loaded state
+//   (written after a frame of the fixture) holds a battery change not yet written, so the file gets
+//   the loaded RAM, not the RAM the writer copied before the load;
+// - the fourth frame of that replay after its seek: the replayed frames' RAM writes are no change of the
+//   player's, but the teardown would write the RAM they left, and so does the deadline;
+// - the first frame of a recording that goes on from a saved ring: its last state (no change pending)
+//   is loaded and a write of it requested, which the deadline writes as the teardown would.
+// The time from the signal to the exit is printed; busy machines make it no fit subject for a bound.
+enum class SpinPlace { MainLoop, Resume, RollbackSeek, ReplayAfterSeek, RecordingGoesOn };
+
+// A segment's input log of 60 frames in which pad 1 is connected and nothing is pressed, under its
+// digest line.
+std::vector<uint8_t> idleInputLog() {
+    const std::string body = "# Inputs version 2.2.0426.0 (Ravik L.ARM)\n"
+                             "TrellA1TrellB0Reset0Shot0Resume0Save0V0W0_" +
+                             std::string(59, '_') + "\n# 0m01s (frame 60)\n";
+    uint8_t digest[20];
+    sha1Kernel(digest, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    std::string text = "# Sha1 ";
+    for (const uint8_t byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        text += hex;
+    }
+    text += "\n" + body;
+    return {text.begin(), text.end()};
+}
+
+struct SpinRow {
+    const char* name;
+    SpinPlace place;
+    int signal;
+    friend void PrintTo(const SpinRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class QuitDeadline : public LoadTest, public ::testing::WithParamInterface<SpinRow> {};
+
+TEST_P(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
+    const SpinRow& row = GetParam();
     TemporaryDirectory directory;
     const std::string battery = directory / "game.srm", ram = directory / "ram", quitSave = directory / "quit.save",
-                      screenshot = directory / "quit.png";
+                      screenshot = directory / "quit.png", state = directory / "resume.state",
+                      rollback = directory / "rollback";
     zund::testing::ProgramRequest request;
     request.program = RAVIK_KMRD_SPINNING_PROGRAM;
     request.arguments = {"-rom", SRAMSPAM_IMAGE, "-no-audio", "-no-cpurender", "--sram-file", battery,
                          "--save-on-quit", quitSave, "--save-screenshot-on-quit", screenshot};
-    request.environment = {{"KMRD_SPIN_FRAME", "40"}, {"KMRD_SPIN_RAM_FILE", ram}};
+    std::string spinFrame = "40";
+    if (row.place != SpinPlace::MainLoop) {
+        ASSERT_EQ(load(readBinary(SRAMSPAM_IMAGE)), 0) << output;
+        for (int frame = 0; frame < 3; ++frame) emu.RunFrame();
+        KMRD::System& s = *KMRDEmuCore::s_system;
+        ASSERT_EQ(s.sramChanged, 1) << "the fixture's RAM writes are pending";
+        if (row.place == SpinPlace::RecordingGoesOn) s.sramChanged = 0;  // as after a write
+        std::vector<uint8_t> stream(statesaver::capacityFor(s));
+        stream.resize(statesaver::WriteState(s, stream.data(), uint32_t(stream.size())));
+        ASSERT_FALSE(stream.empty());
+        spinFrame = row.place == SpinPlace::ReplayAfterSeek ? "5" : "1";
+        if (row.place == SpinPlace::Resume) {
+            writeBytes(state, stream);
+            request.arguments.insert(request.arguments.end(), {"-resume", state});
+        } else {
+            // A ring of one segment: its start state and inputs, and the state it ended at.
+            std::filesystem::create_directories(rollback);
+            writeBytes(rollback + "/0.break", stream);
+            writeBytes(rollback + "/0.inputs", idleInputLog());
+            writeBytes(rollback + "/1.break", stream);
+            const bool replay = row.place != SpinPlace::RecordingGoesOn;
+            request.arguments.insert(request.arguments.end(),
+                                     {"-rollback-mode", replay ? "2" : "1", "-rollback-input-dir", rollback});
+        }
+    }
+    request.environment = {{"KMRD_SPIN_FRAME", spinFrame}, {"KMRD_SPIN_RAM_FILE", ram}};
     request.streams = zund::testing::OutputStreams::merged;
     request.stopSignals = zund::testing::StopSignals::blocked;
+    std::chrono::steady_clock::time_point signalled{};
     request.whileRunning = [&](pid_t child, const std::string&) {
         // The RAM file appears once the frame spins; the deadline only catches a program that never gets there.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!std::filesystem::exists(ram) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(child, SIGTERM);
+        signalled = std::chrono::steady_clock::now();
+        kill(child, row.signal);
     };
     const zund::testing::ProgramResult result = zund::testing::runProgram(request);
+    const auto elapsed = std::chrono::steady_clock::now() - signalled;
+    const auto toExit = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+    std::printf("%s: %lld ms from the signal to the end\n", row.name, static_cast<long long>(toExit.count()));
     const std::string& output = result.standardOutput;
     ASSERT_TRUE(std::filesystem::exists(ram)) << output;
-    EXPECT_EQ(result.exitStatus, kQuitDeadlineExitStatus) << output;
+    EXPECT_EQ(result.exitStatus, zund::kQuitDeadlineExitStatus) << output;
     size_t lines = 0;
     for (size_t at = output.find("Quit: the frame did not end"); at != std::string::npos; at = output.find("Quit:", at + 1))
         ++lines;
@@ -152,10 +226,22 @@ TEST(QuitDeadline, AFrameThatNeverEndsCannotKeepTheProgramFromEnding) {
     ASSERT_EQ(lastFrame.size(), kRamSize);
     EXPECT_NE(lastFrame.substr(0, 2), std::string(2, '\0')) << "the fixture had counted frames into its RAM";
     ASSERT_GE(saved.size(), kRamSize) << output;
-    EXPECT_EQ(saved.substr(0, kRamSize), lastFrame);
+    const auto differ = std::mismatch(lastFrame.begin(), lastFrame.end(), saved.begin());
+    EXPECT_TRUE(differ.first == lastFrame.end())
+        << "the battery file differs from the RAM from byte " << differ.first - lastFrame.begin();
     EXPECT_FALSE(std::filesystem::exists(quitSave));
     EXPECT_FALSE(std::filesystem::exists(screenshot));
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, QuitDeadline,
+                         ::testing::Values(SpinRow{"MainLoopSigterm", SpinPlace::MainLoop, SIGTERM},
+                                           SpinRow{"MainLoopSigint", SpinPlace::MainLoop, SIGINT},
+                                           SpinRow{"MainLoopSigquit", SpinPlace::MainLoop, SIGQUIT},
+                                           SpinRow{"FirstFrameAfterResume", SpinPlace::Resume, SIGTERM},
+                                           SpinRow{"RollbackSeek", SpinPlace::RollbackSeek, SIGTERM},
+                                           SpinRow{"ReplayAfterSeek", SpinPlace::ReplayAfterSeek, SIGTERM},
+                                           SpinRow{"RecordingGoesOn", SpinPlace::RecordingGoesOn, SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace shell_test

@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Stops, reset_key,
                          ::testing::Values(ResetCase{"EndsBySigterm", "unblock;wait", "22 13", "0"},
                                            ResetCase{"ExitsWith254", "termexit=254;unblock;wait", "22 13",
                                                      "-2"},
+                                           // The emulator's quit deadline: ended within the wait, battery save kept.
+                                           ResetCase{"ExitsWith250", "termexit=250;unblock;wait", "22 13",
+                                                     "-6"},
+                                           ResetCase{"ExitsWith251", "termexit=251;unblock;wait", "22 7 13", "-5"},
                                            ResetCase{"ExitsWith3", "termexit=3;unblock;wait", "22 7 13", "3"},
                                            // Keeps the signals blocked, as a game that never unblocks them.
                                            ResetCase{"IgnoresSigterm", "wait", "22 7 13", "-137"}),

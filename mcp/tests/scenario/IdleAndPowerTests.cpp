@@ -166,5 +166,41 @@ TEST_F(power, KeyDownOfThePowerKeyDuringAGameIsIgnored) {
     EXPECT_TRUE(zombieChildren().empty());
 }
 
+// A game stopped for the power-off: the quit deadline's status (the game ended within the wait with its
+// battery save written) powers off as a status 0 does; the status beside it shows the error screen.
+struct GameShutdownCase {
+    const char* name;
+    const char* gameScript;
+    const char* road;
+};
+
+class game_shutdown : public Scenario, public ::testing::WithParamInterface<GameShutdownCase> {};
+
+TEST_P(game_shutdown, PowerOffDuringAGame) {
+    menuScript("command=" + startGameCommand() + ";start;finish;exit=0", 1);
+    gameScript(GetParam().gameScript);
+    start();
+    ASSERT_TRUE(waitForState(21)) << visitedStates();
+    ASSERT_TRUE(waitForLog("game1 wait"));
+    pushKey(SDL_KEYUP, SDLK_POWER);
+    int32_t reached = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Visit& visit : visits())
+            if (visit.state == 5 || visit.state == 3) reached = visit.state;
+        return reached != 0;
+    })) << visitedStates();
+    if (reached == 5) pushQuit();
+    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    EXPECT_EQ(visitedStates(), GetParam().road) << fakeLog();
+    EXPECT_TRUE(zombieChildren().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, game_shutdown,
+                         ::testing::Values(GameShutdownCase{"ExitsWith250", "termexit=250;unblock;wait",
+                                                            "2 8 9 13 14 15 19 21 23 3"},
+                                           GameShutdownCase{"ExitsWith251", "termexit=251;unblock;wait",
+                                                            "2 8 9 13 14 15 19 21 23 5 3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace zund::tamsel::testing

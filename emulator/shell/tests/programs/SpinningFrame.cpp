@@ -1,7 +1,10 @@
 // ravik-kmrd with an emulator fault made on purpose, for the quit deadline's test: the frame
-// KMRD_SPIN_FRAME of the main loop (counted from 1) never ends. Before that frame starts, the cartridge
-// RAM as the last completed frame left it is written to KMRD_SPIN_RAM_FILE (under a temporary name,
-// then renamed: the file's existence is the sign that the spin has begun).
+// KMRD_SPIN_FRAME (counted from 1 over every frame run through the emulator object, wherever it runs:
+// the main loop, the first frame after a -resume load, the frame of a rollback seek) never ends. The
+// fault lies inside the console's frame: the main CPU's step turns into an endless loop. Before that
+// frame starts, the cartridge RAM as the last completed frame or state load left it is written to
+// KMRD_SPIN_RAM_FILE (under a temporary name, then renamed: the file's existence is the sign that the
+// spin has begun).
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,15 +19,25 @@
 
 namespace {
 
+struct Spinner : KMRD::CPU {
+    void spin() {
+        for (volatile uint64_t turns = 0;; turns = turns + 1) {
+        }
+    }
+};
+
 class SpinningEmu final : public KMRDEmu {
 public:
     void RunFrame() override {
-        if (++frames_ == spinFrame_) spin();
+        if (++frames_ == spinFrame_) {
+            writeRam();
+            s_system->stepFunction = static_cast<KMRD::CPU::Handler>(&Spinner::spin);
+        }
         KMRDEmu::RunFrame();
     }
 
 private:
-    [[noreturn]] static void spin() {
+    static void writeRam() {
         const KMRD::System& system = *s_system;
         const std::string path = std::getenv("KMRD_SPIN_RAM_FILE");
         const std::string partial = path + ".partial";
@@ -32,8 +45,6 @@ private:
             std::fwrite(system.cartridgeRam, 1, system.cartridgeRamSize, file);
             std::fclose(file);
             std::rename(partial.c_str(), path.c_str());
-        }
-        for (volatile uint64_t turns = 0;; turns = turns + 1) {
         }
     }
 
