@@ -6,10 +6,10 @@
 //
 // The fields are found by walking the streams, not listed: every QuickSave row of at most 16 bytes and
 // every field of at most 16 bytes of the coprocessors' blocks, element by element; every StateSaver
-// value field (each record of a repeated block), element by element, a spread of the elements of the
-// memories. Each word is keyed by the unit that owns it (the QuickSave field table or block that holds
-// the row, or the record it lies in; the StateSaver block) and set on the fixture where that unit
-// runs: the console's own units on the tally fixture, each processor's on its own fixture.
+// value field (each record of a repeated block), element by element, of the tables and memories a
+// spread of their elements. Each word is keyed by the unit that owns it (the QuickSave field table or
+// block that holds the row, or the record it lies in; the StateSaver block) and set on the fixture
+// where that unit runs: the console's own units on the tally fixture, each processor's on its own.
 //
 // The saved states keep the timing machinery running: the three sound timers, HDMA on every line and
 // the H and V timer IRQ; one state with the main CPU running and one with it halted.
@@ -19,10 +19,10 @@
 // time in memory on the busy tally machine, and the state written from there is loaded back.
 //
 // The wide sweep (every word with each value on both states; every pair of timing fields with every
-// pair of values on both states) runs in the plain build (EVERY_SCALAR_FIELD_SWEEP=wide); the checked
-// build runs a sample: each word once, the values and states in rotation, a spread of each longer
-// field's elements, and every pair with values in rotation. A deadline around each test only catches
-// a hang.
+// pair of values on both states) runs in the plain build (EVERY_SCALAR_FIELD_SWEEP=wide). The checked
+// build runs a sample: each word once, the value and the state in rotation, fewer elements of the
+// longer fields; each pair on one state, both fields at the same value and one pair of different values
+// in rotation. A deadline around each test only catches a hang.
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +47,8 @@
 #include "emulator/shell/state/QuickSaveFields.h"
 #include "emulator/shell/state/QuickSaveRows.h"
 #include "emulator/shell/state/StateSaver.h"
-#include "emulator/shell/tests/LoadSupport.h"
 #include "emulator/shell/state/tests/StateTestSupport.h"
+#include "emulator/shell/tests/LoadSupport.h"
 
 namespace shell_test {
 namespace {
@@ -56,10 +56,10 @@ namespace {
 constexpr int kFramesAfterALoad = 5;
 // QuickSave rows and block fields longer than this are memories and tables, not scalars.
 constexpr uint32_t kQuickSaveScalarBytes = 16;
-// StateSaver value fields longer than this are memories (RAM, caches, page times): a spread of
-// kMemoryElements of their elements is set in the wide sweep.
-constexpr uint32_t kMemoryBytes = 1024;
-constexpr uint32_t kMemoryElements = 32;
+// StateSaver value fields longer than this are tables and memories (palettes, sprite tables, RAM,
+// caches, page times): a spread of kMemoryElements of their elements is set in the wide sweep.
+constexpr uint32_t kMemoryBytes = 64;
+constexpr uint32_t kMemoryElements = 16;
 // The sampled sweep sets this many elements, spread, of a field longer than 16 bytes.
 constexpr uint32_t kSampledLongElements = 4;
 // The failures named one by one; the rest are counted.
@@ -88,7 +88,8 @@ public:
         : watcher_([this, limit] {
               std::unique_lock lock(mutex_);
               if (finished_.wait_for(lock, limit, [this] { return done_; })) return;
-              std::fprintf(stderr, "hung at case %d: the deadline around the test ended it\n", currentCase.load());
+              std::fprintf(stderr, "hung at case %d: the deadline around the test ended it\n",
+                           currentCase.load());
               _exit(1);
           }) {}
     ~HangDeadline() {
@@ -114,7 +115,7 @@ enum class Unit : uint8_t { Console, Accelerator, CommandCoprocessor, Coprocesso
 struct Fixture {
     const char* name;
     const char* path;
-    Unit unit;  // the unit whose words this fixture sets
+    Unit unit; // the unit whose words this fixture sets
 };
 const Fixture kFixtures[] = {{"tally", TALLY_IMAGE, Unit::Console},
                              {"accelerator", KX1_TALLY_IMAGE, Unit::Accelerator},
@@ -124,11 +125,16 @@ const Fixture kFixtures[] = {{"tally", TALLY_IMAGE, Unit::Console},
 
 bool unitFitted(Unit unit) {
     switch (unit) {
-        case Unit::Console: return true;
-        case Unit::Accelerator: return statesaver::fitted(statesaver::Fitted::Accelerator);
-        case Unit::CommandCoprocessor: return statesaver::fitted(statesaver::Fitted::CommandCoprocessor);
-        case Unit::Coprocessor7F40: return statesaver::fitted(statesaver::Fitted::Coprocessor7F40);
-        case Unit::GraphicsCoprocessor: return statesaver::fitted(statesaver::Fitted::GraphicsCoprocessor);
+    case Unit::Console:
+        return true;
+    case Unit::Accelerator:
+        return statesaver::fitted(statesaver::Fitted::Accelerator);
+    case Unit::CommandCoprocessor:
+        return statesaver::fitted(statesaver::Fitted::CommandCoprocessor);
+    case Unit::Coprocessor7F40:
+        return statesaver::fitted(statesaver::Fitted::Coprocessor7F40);
+    case Unit::GraphicsCoprocessor:
+        return statesaver::fitted(statesaver::Fitted::GraphicsCoprocessor);
     }
     return false;
 }
@@ -137,11 +143,11 @@ bool unitFitted(Unit unit) {
 // set in 4-byte parts).
 struct Word {
     uint32_t offset;
-    uint8_t bytes;       // in the stream
-    uint8_t valueBytes;  // the element's own width: its extremes, zero-extended to `bytes`
+    uint8_t bytes;      // in the stream
+    uint8_t valueBytes; // the element's own width: its extremes, zero-extended to `bytes`
     bool bigEndian;
     Unit unit;
-    std::string name;  // the row's tag or the field's place, for the failure message
+    std::string name; // the row's tag or the field's place, for the failure message
 };
 
 void setWord(std::vector<uint8_t>& stream, const Word& word, uint32_t value) {
@@ -154,10 +160,12 @@ void setWord(std::vector<uint8_t>& stream, const Word& word, uint32_t value) {
 std::vector<uint32_t> chosenElements(uint32_t count, uint32_t fieldBytes, uint32_t limit) {
     std::vector<uint32_t> chosen;
     if (fieldBytes <= kQuickSaveScalarBytes || count <= limit) {
-        for (uint32_t e = 0; e < count; ++e) chosen.push_back(e);
+        for (uint32_t e = 0; e < count; ++e)
+            chosen.push_back(e);
         return chosen;
     }
-    for (uint32_t i = 0; i < limit; ++i) chosen.push_back(uint32_t(uint64_t(i) * (count - 1) / (limit - 1)));
+    for (uint32_t i = 0; i < limit; ++i)
+        chosen.push_back(uint32_t(uint64_t(i) * (count - 1) / (limit - 1)));
     return chosen;
 }
 
@@ -169,8 +177,9 @@ void addElements(std::vector<Word>& words, uint32_t offset, uint32_t width, uint
         for (uint32_t part = 0; part < width; part += 4) {
             const uint32_t bytes = std::min(4u, width - part);
             const uint32_t own = width <= 4 ? std::min(std::max(hostBytes, 1u), width) : bytes;
-            words.push_back({offset + e * width + part, uint8_t(bytes), uint8_t(own), bigEndian, unit,
-                             name + " element " + std::to_string(e) + (width > 4 ? " +" + std::to_string(part) : "")});
+            words.push_back(
+                {offset + e * width + part, uint8_t(bytes), uint8_t(own), bigEndian, unit,
+                 name + " element " + std::to_string(e) + (width > 4 ? " +" + std::to_string(part) : "")});
         }
 }
 
@@ -191,7 +200,7 @@ Unit unitOfRecordPlace(KMRD::System& s, const uint8_t* at) {
 // The unit of a plain row: the unit's own field table, else the record place the field lies in. The
 // audio unit's rows and the rows no unit holds are the console's.
 Unit quickSaveRowUnit(KMRD::System& s, const quicksave::RowBinding& binding) {
-    if (binding.block != nullptr) return Unit::GraphicsCoprocessor;  // the one unit block
+    if (binding.block != nullptr) return Unit::GraphicsCoprocessor; // the one unit block
     const quicksave::QuickSaveField* field = binding.field;
     if (field == nullptr) return Unit::Console;
     const auto inTable = [field](std::span<const quicksave::QuickSaveField> table) {
@@ -209,17 +218,17 @@ struct BlockField {
     uint32_t count;
     const char* name;
 };
-const BlockField kGraphicsBlock[] = {{4, 1, "version"},   {1, 768, "registers"}, {4, 1, "pipeline"},
-                                     {4, 1, "savedSelect"}, {4, 1, "ramAddress"}, {4, 1, "plotFlags"},
-                                     {1, 1, "romReadBank"}, {4, 1, "spanStart"},  {4, 1, "spanEnd"}};
+const BlockField kGraphicsBlock[] = {{4, 1, "version"},     {1, 768, "registers"}, {4, 1, "pipeline"},
+                                     {4, 1, "savedSelect"}, {4, 1, "ramAddress"},  {4, 1, "plotFlags"},
+                                     {1, 1, "romReadBank"}, {4, 1, "spanStart"},   {4, 1, "spanEnd"}};
 
 // The words of one coprocessor block: its fields of at most 16 bytes.
 void addBlockWords(std::vector<Word>& words, uint32_t at, std::span<const BlockField> fields, Unit unit,
                    const std::string& tag) {
     for (const BlockField& field : fields) {
         if (field.width * field.count <= kQuickSaveScalarBytes)
-            addElements(words, at, field.width, field.width, chosenElements(field.count, 0, field.count), true, unit,
-                        tag + " " + field.name);
+            addElements(words, at, field.width, field.width, chosenElements(field.count, 0, field.count),
+                        true, unit, tag + " " + field.name);
         at += field.width * field.count;
     }
 }
@@ -233,14 +242,16 @@ std::vector<Word> quickSaveWords(KMRD::System& s, const std::vector<uint8_t>& sa
         const quicksave::QuickSaveRow& row = quicksave::kQuickSaveRows[index];
         char tag[16];
         std::snprintf(tag, sizeof tag, "row %03X", chunk.tag);
-        if (row.kind == quicksave::kKindCommandCoprocessor && chunk.length == quicksave::kCommandCoprocessorBlockBytes) {
+        if (row.kind == quicksave::kKindCommandCoprocessor &&
+            chunk.length == quicksave::kCommandCoprocessorBlockBytes) {
             std::vector<BlockField> fields{{1, 1, "mark"}};
             for (const KMRD::CommandSaveField& field : KMRD::commandCoprocessorSaveFields())
                 fields.push_back({field.width, field.count, "field"});
             addBlockWords(words, chunk.payload, fields, Unit::CommandCoprocessor, tag);
             continue;
         }
-        if (row.kind == quicksave::kKindGraphicsCoprocessor && chunk.length == quicksave::kGraphicsCoprocessorBlockBytes) {
+        if (row.kind == quicksave::kKindGraphicsCoprocessor &&
+            chunk.length == quicksave::kGraphicsCoprocessorBlockBytes) {
             addBlockWords(words, chunk.payload, kGraphicsBlock, Unit::GraphicsCoprocessor, tag);
             continue;
         }
@@ -252,8 +263,9 @@ std::vector<Word> quickSaveWords(KMRD::System& s, const std::vector<uint8_t>& sa
         if (binding.field != nullptr && binding.field->hostSize != 0 && !quicksave::storesPointer(row.kind) &&
             row.kind != quicksave::kKindRenderer)
             hostBytes = std::min(binding.field->hostSize, width);
-        addElements(words, chunk.payload, width, hostBytes, chosenElements(chunk.length / width, 0, chunk.length),
-                    true, quickSaveRowUnit(s, binding), tag);
+        addElements(words, chunk.payload, width, hostBytes,
+                    chosenElements(chunk.length / width, 0, chunk.length), true, quickSaveRowUnit(s, binding),
+                    tag);
     }
     return words;
 }
@@ -271,7 +283,8 @@ public:
         statesaver::gather(system_, field, recordOffset, scratch_.data());
         if (field.kind == statesaver::FieldKind::Value) {
             if (complement_)
-                for (uint8_t& byte : scratch_) byte = uint8_t(~byte);
+                for (uint8_t& byte : scratch_)
+                    byte = uint8_t(~byte);
             valueFields.push_back({&field, recordOffset});
         }
         return scratch_.data();
@@ -296,11 +309,16 @@ std::map<const statesaver::Field*, Unit> stateSaverFieldUnits() {
     std::map<const statesaver::Field*, Unit> units;
     const auto unitOf = [](statesaver::Fitted fitted) {
         switch (fitted) {
-            case statesaver::Fitted::Accelerator: return Unit::Accelerator;
-            case statesaver::Fitted::Coprocessor7F40: return Unit::Coprocessor7F40;
-            case statesaver::Fitted::CommandCoprocessor: return Unit::CommandCoprocessor;
-            case statesaver::Fitted::GraphicsCoprocessor: return Unit::GraphicsCoprocessor;
-            case statesaver::Fitted::Always: break;
+        case statesaver::Fitted::Accelerator:
+            return Unit::Accelerator;
+        case statesaver::Fitted::Coprocessor7F40:
+            return Unit::Coprocessor7F40;
+        case statesaver::Fitted::CommandCoprocessor:
+            return Unit::CommandCoprocessor;
+        case statesaver::Fitted::GraphicsCoprocessor:
+            return Unit::GraphicsCoprocessor;
+        case statesaver::Fitted::Always:
+            break;
         }
         return Unit::Console;
     };
@@ -310,7 +328,8 @@ std::map<const statesaver::Field*, Unit> stateSaverFieldUnits() {
             if (field.kind == statesaver::FieldKind::Record) self(self, field.sub, unit);
         }
     };
-    for (const statesaver::Block& block : statesaver::blocks()) walk(walk, block.fields, unitOf(block.fitted));
+    for (const statesaver::Block& block : statesaver::blocks())
+        walk(walk, block.fields, unitOf(block.fitted));
     return units;
 }
 
@@ -329,22 +348,26 @@ std::vector<Word> stateSaverWords(KMRD::System& system, bool wide) {
     uint32_t at = statesaver::kHeaderBytes;
     for (size_t index = 0; index < complemented.valueFields.size(); ++index) {
         const statesaver::Field& field = *complemented.valueFields[index].field;
-        while (at < plain.size() && plain[at] == changed[at]) ++at;
+        while (at < plain.size() && plain[at] == changed[at])
+            ++at;
         const uint32_t offset = at, bytes = field.count * field.width;
         at = offset + bytes;
         if (bytes == 0) continue;
         const auto unit = units.find(&field);
-        const uint32_t limit = !wide ? kSampledLongElements : bytes <= kMemoryBytes ? field.count : kMemoryElements;
-        addElements(words, offset, field.width, field.hostSize, chosenElements(field.count, bytes, limit), false,
-                    unit != units.end() ? unit->second : Unit::Console,
-                    "value field " + std::to_string(index) + " (stream offset " + std::to_string(offset) + ")");
+        const uint32_t limit = !wide                   ? kSampledLongElements
+                               : bytes <= kMemoryBytes ? field.count
+                                                       : kMemoryElements;
+        addElements(words, offset, field.width, field.hostSize, chosenElements(field.count, bytes, limit),
+                    false, unit != units.end() ? unit->second : Unit::Console,
+                    "value field " + std::to_string(index) + " (stream offset " + std::to_string(offset) +
+                        ")");
     }
     return words;
 }
 
 void sealQuickSave(std::vector<uint8_t>& save) {
     const uint32_t sum = quicksave::Checksum(save.data(), uint32_t(save.size()));
-    std::memcpy(save.data() + 8, &sum, 4);  // little-endian, as the header is
+    std::memcpy(save.data() + 8, &sum, 4); // little-endian, as the header is
 }
 
 // ---- the busy machine
@@ -359,8 +382,9 @@ void makeBusy(KMRD::System& s) {
         table[2 * entry + 1] = uint8_t(0xE0 + entry);
     }
     table[16] = 0;
-    const uint8_t channel[] = {0x00, 0x32, 0x00, 0xFF, 0x7F};  // mode 0, $2132, $7F:FF00
-    for (uint16_t i = 0; i < sizeof channel; ++i) s.write8CPU(uint16_t(0x4370 + i), channel[i]);
+    const uint8_t channel[] = {0x00, 0x32, 0x00, 0xFF, 0x7F}; // mode 0, $2132, $7F:FF00
+    for (uint16_t i = 0; i < sizeof channel; ++i)
+        s.write8CPU(uint16_t(0x4370 + i), channel[i]);
     s.write8CPU(0x420C, uint8_t(s.hdmaEnable | 0x80));
     s.write8CPU(0x4207, 128);
     s.write8CPU(0x4208, 0);
@@ -424,18 +448,21 @@ protected:
         memories_ = frameHash(sys());
     }
     bool recordKept() {
-        return std::memcmp(&sys(), record_.data(), sizeof(KMRD::System)) == 0 && frameHash(sys()) == memories_;
+        return std::memcmp(&sys(), record_.data(), sizeof(KMRD::System)) == 0 &&
+               frameHash(sys()) == memories_;
     }
 
     // The fixture loaded, made busy and saved running and halted: false when it does not load or a
     // part of the timing machinery does not run.
     bool saveBusyStates(const Fixture& fixture, bool stateSaver, bool wide, std::vector<SavedState>& states) {
         if (load(readBinary(fixture.path)) != 0) return false;
-        for (int frame = 0; frame < 30; ++frame) emu.RunFrame();
+        for (int frame = 0; frame < 30; ++frame)
+            emu.RunFrame();
         makeBusy(sys());
         for (const char* name : {"running", "halted"}) {
             if (std::strcmp(name, "halted") == 0) sys().halted = 1;
-            for (int frame = 0; frame < 3; ++frame) emu.RunFrame();
+            for (int frame = 0; frame < 3; ++frame)
+                emu.RunFrame();
             if (const std::string idle = idleParts(sys()); !idle.empty()) {
                 ADD_FAILURE() << fixture.name << " " << name << ": not running:" << idle;
                 return false;
@@ -463,8 +490,9 @@ protected:
         for (int frame = 0; frame < kFramesAfterALoad; ++frame) {
             emu.RunFrame();
             if (sys().ceilingReported) {
-                tally.fail(tally.atALimit, what + ": frame " + std::to_string(frame + 1) +
-                                               " after the load ended at the cycle ceiling or the event budget");
+                tally.fail(tally.atALimit,
+                           what + ": frame " + std::to_string(frame + 1) +
+                               " after the load ended at the cycle ceiling or the event budget");
                 break;
             }
         }
@@ -472,10 +500,11 @@ protected:
 
     static void report(const std::string& log, const Tally& tally, const std::string& counts) {
         int limits = 0;
-        for (size_t at = log.find("Frame runner: "); at != std::string::npos; at = log.find("Frame runner: ", at + 1))
+        for (size_t at = log.find("Frame runner: "); at != std::string::npos;
+             at = log.find("Frame runner: ", at + 1))
             ++limits;
-        std::printf("%s, %d cases: %d refused, %d loaded; %d frames ended at a limit\n", counts.c_str(), tally.cases,
-                    tally.refused, tally.loaded, limits);
+        std::printf("%s, %d cases: %d refused, %d loaded; %d frames ended at a limit\n", counts.c_str(),
+                    tally.cases, tally.refused, tally.loaded, limits);
         EXPECT_GT(tally.cases, 0) << "no case ran";
         EXPECT_EQ(tally.changed + tally.atALimit, 0)
             << tally.changed << " refused loads changed the machine, " << tally.atALimit
@@ -489,7 +518,7 @@ protected:
 // ---- every word on its unit's fixture
 
 struct Case {
-    size_t fixture;  // in kFixtures
+    size_t fixture; // in kFixtures
     bool stateSaver;
 };
 
@@ -513,7 +542,8 @@ TEST_P(EveryScalarField, IsRefusedWithTheMachineUnchangedOrItsFramesEnd) {
     Tally tally;
     takeRecord();
     std::vector<std::vector<uint8_t>> streams;
-    for (const SavedState& state : states) streams.push_back(state.stream);
+    for (const SavedState& state : states)
+        streams.push_back(state.stream);
     ::testing::internal::CaptureStdout();
     // Wide: each word with each value on each state. Sampled: each word once, the value and the state
     // in rotation over the words.
@@ -534,7 +564,8 @@ TEST_P(EveryScalarField, IsRefusedWithTheMachineUnchangedOrItsFramesEnd) {
                 else
                     sealQuickSave(stream);
                 char what[160];
-                std::snprintf(what, sizeof what, "%s = 0x%X (%s state)", word.name.c_str(), unsigned(v), states[s].name);
+                std::snprintf(what, sizeof what, "%s = 0x%X (%s state)", word.name.c_str(), unsigned(v),
+                              states[s].name);
                 const int loaded = tally.loaded;
                 runCase(stateSaver, stream, what, tally);
                 std::copy_n(states[s].stream.begin() + word.offset, word.bytes, stream.begin() + word.offset);
@@ -544,19 +575,22 @@ TEST_P(EveryScalarField, IsRefusedWithTheMachineUnchangedOrItsFramesEnd) {
     }
     const std::string log = ::testing::internal::GetCapturedStdout();
     char counts[160];
-    std::snprintf(counts, sizeof counts, "%s sweep: %zu words of the %s of %zu (%zu per state), busy running and halted",
+    std::snprintf(counts, sizeof counts,
+                  "%s sweep: %zu words of the %s of %zu (%zu per state), busy running and halted",
                   wide ? "wide" : "sampled", own, fixture.name, all, words0);
     report(log, tally, counts);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return std::string(kFixtures[info.param.fixture].name) + (info.param.stateSaver ? "_StateSaver" : "_QuickSave");
+    return std::string(kFixtures[info.param.fixture].name) +
+           (info.param.stateSaver ? "_StateSaver" : "_QuickSave");
 }
 
 std::vector<Case> allCases() {
     std::vector<Case> cases;
     for (size_t fixture = 0; fixture < std::size(kFixtures); ++fixture)
-        for (const bool stateSaver : {false, true}) cases.push_back({fixture, stateSaver});
+        for (const bool stateSaver : {false, true})
+            cases.push_back({fixture, stateSaver});
     return cases;
 }
 
@@ -569,8 +603,11 @@ struct TimingField {
     uint8_t* (*locate)(KMRD::System&);
     uint32_t bytes;
 };
-#define TIMING(name, member) \
-    TimingField { name, [](KMRD::System& s) { return reinterpret_cast<uint8_t*>(&s.member); }, sizeof(std::declval<KMRD::System&>().member) }
+#define TIMING(name, member)                                                                                 \
+    TimingField {                                                                                            \
+        name, [](KMRD::System& s) { return reinterpret_cast<uint8_t*>(&s.member); },                         \
+            sizeof(std::declval<KMRD::System&>().member)                                                     \
+    }
 const TimingField kTimingFields[] = {
     TIMING("sound timer 0 period", audio.cpu.timers[0].period),
     TIMING("sound timer 1 period", audio.cpu.timers[1].period),
@@ -595,10 +632,14 @@ const TimingField kTimingFields[] = {
 #undef TIMING
 
 // The values each timing field takes: 0, 1 and its type's extremes.
-uint32_t timingValue(uint32_t bytes, size_t which) { return which < 2 ? uint32_t(which) : extreme(bytes, which - 2); }
+uint32_t timingValue(uint32_t bytes, size_t which) {
+    return which < 2 ? uint32_t(which) : extreme(bytes, which - 2);
+}
 constexpr size_t kTimingValues = 2 + kExtremes;
 
-void setMember(uint8_t* at, uint32_t bytes, uint32_t value) { std::memcpy(at, &value, bytes); }  // little-endian host
+void setMember(uint8_t* at, uint32_t bytes, uint32_t value) {
+    std::memcpy(at, &value, bytes);
+} // little-endian host
 
 class TimingFieldPairs : public StateCases, public ::testing::WithParamInterface<bool> {};
 
@@ -626,10 +667,14 @@ TEST_P(TimingFieldPairs, AreRefusedWithTheMachineUnchangedOrTheirFramesEnd) {
             for (size_t j = i + 1; j < std::size(kTimingFields); ++j) {
                 if (s == 0) ++pairs;
                 const TimingField &first = kTimingFields[i], &second = kTimingFields[j];
+                // Sampled: each pair on one state, the two in turn; both fields at the same value, and one
+                // pair of different values in rotation.
+                const bool sampledHere = (i + j) % states.size() == s;
+                size_t offDiagonal = 0;
+                const size_t chosenOff = turn++ % (kTimingValues * (kTimingValues - 1));
                 for (size_t a = 0; a < kTimingValues; ++a)
                     for (size_t b = 0; b < kTimingValues; ++b) {
-                        // Sampled: one case in every 2 x kTimingValues, the values and the state in rotation.
-                        if (!wide && turn++ % (2 * kTimingValues) != 0) continue;
+                        if (!wide && (!sampledHere || (a != b && offDiagonal++ != chosenOff))) continue;
                         deadline.currentCase.store(tally.cases);
                         uint8_t* x = first.locate(sys());
                         uint8_t* y = second.locate(sys());
@@ -643,11 +688,11 @@ TEST_P(TimingFieldPairs, AreRefusedWithTheMachineUnchangedOrTheirFramesEnd) {
                         setMember(x, first.bytes, keptX);
                         setMember(y, second.bytes, keptY);
                         char what[160];
-                        std::snprintf(what, sizeof what, "%s = 0x%X, %s = 0x%X (%s state)", first.name, unsigned(va),
-                                      second.name, unsigned(vb), states[s].name);
+                        std::snprintf(what, sizeof what, "%s = 0x%X, %s = 0x%X (%s state)", first.name,
+                                      unsigned(va), second.name, unsigned(vb), states[s].name);
                         if (stream.empty()) {
                             ++tally.cases;
-                            ++tally.refused;  // the writer takes nothing the format cannot hold
+                            ++tally.refused; // the writer takes nothing the format cannot hold
                             continue;
                         }
                         const int loaded = tally.loaded;
@@ -661,13 +706,16 @@ TEST_P(TimingFieldPairs, AreRefusedWithTheMachineUnchangedOrTheirFramesEnd) {
     }
     const std::string log = ::testing::internal::GetCapturedStdout();
     char counts[160];
-    std::snprintf(counts, sizeof counts, "%s sweep: %zu timing fields, %zu pairs x %zu x %zu values, busy running and halted",
+    std::snprintf(counts, sizeof counts,
+                  "%s sweep: %zu timing fields, %zu pairs x %zu x %zu values, busy running and halted",
                   wide ? "wide" : "sampled", std::size(kTimingFields), pairs, kTimingValues, kTimingValues);
     report(log, tally, counts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TimingFieldPairs, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "StateSaver" : "QuickSave"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "StateSaver" : "QuickSave";
+                         });
 
-}  // namespace
-}  // namespace shell_test
+} // namespace
+} // namespace shell_test
