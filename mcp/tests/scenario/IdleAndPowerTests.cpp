@@ -119,16 +119,7 @@ TEST_P(slow_menu_stop, AtPowerOff) {
     ASSERT_TRUE(waitForState(14)) << visitedStates();
     ASSERT_TRUE(waitForLog("menu1 slowstop"));
     pushKey(SDL_KEYUP, SDLK_POWER);
-    // The error screen (5) waits for the power key; the power-off (3) goes on to the end at once, so the
-    // wait looks for the visit, not for the state the machine is in now.
-    int32_t reached = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const Visit& visit : visits())
-            if (visit.state == 5 || visit.state == 3) reached = visit.state;
-        return reached != 0;
-    })) << visitedStates();
-    if (reached == 5) pushQuit();
-    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    ASSERT_TRUE(waitForPowerOffRoadEnd()) << visitedStates();
     EXPECT_EQ(visitedStates(), c.road) << fakeLog();
     EXPECT_TRUE(waitForChildrenGone("mcp_test_fake_m"));
     EXPECT_TRUE(zombieChildren().empty());
@@ -183,14 +174,7 @@ TEST_P(game_shutdown, PowerOffDuringAGame) {
     ASSERT_TRUE(waitForState(21)) << visitedStates();
     ASSERT_TRUE(waitForLog("game1 wait"));
     pushKey(SDL_KEYUP, SDLK_POWER);
-    int32_t reached = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const Visit& visit : visits())
-            if (visit.state == 5 || visit.state == 3) reached = visit.state;
-        return reached != 0;
-    })) << visitedStates();
-    if (reached == 5) pushQuit();
-    ASSERT_TRUE(waitForEnd()) << visitedStates();
+    ASSERT_TRUE(waitForPowerOffRoadEnd()) << visitedStates();
     EXPECT_EQ(visitedStates(), GetParam().road) << fakeLog();
     EXPECT_TRUE(zombieChildren().empty());
 }

@@ -240,6 +240,18 @@ bool Scenario::waitForEnd(std::chrono::milliseconds timeout) {
     return changed_.wait_for(lock, timeout, [&] { return ended_; });
 }
 
+bool Scenario::waitForPowerOffRoadEnd() {
+    int32_t reached = 0;
+    if (!waitUntil([&] {
+            for (const Visit& visit : visits())
+                if (visit.state == 5 || visit.state == 3) reached = visit.state;
+            return reached != 0;
+        }))
+        return false;
+    if (reached == 5) pushQuit();
+    return waitForEnd();
+}
+
 bool Scenario::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

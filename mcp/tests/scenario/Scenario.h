@@ -71,6 +71,9 @@ protected:
     bool waitForState(int32_t state, int occurrence = 1, std::chrono::milliseconds timeout = kHangDeadline);
     // Waits until run() has returned (state 1); false on time-out.
     bool waitForEnd(std::chrono::milliseconds timeout = kHangDeadline);
+    // After a power-off request: waits for a visit of the error screen (5) or of the power-off (3), which
+    // goes on to the end at once, and ends the run from the error screen. False on time-out.
+    bool waitForPowerOffRoadEnd();
     // Waits until the condition holds (looked at every 5 ms); false on time-out.
     static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kHangDeadline);
     std::vector<Visit> visits() const;
