@@ -174,6 +174,18 @@ template <class T> bool PropertyAnimationInstance<T>::bind(const AnimatablePrope
     return true;
 }
 
+BaseScriptObject* PropertyAnimationInstanceBase::liveTarget() const {
+    // Targets are not counted: one destroyed since binding (its script side gone) is dropped, not written,
+    // also when a new object took its memory (the id names one object for good).
+    if (target_ != nullptr && g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr &&
+        g_scriptRunner->state != nullptr &&
+        (targetId_ >= 0 ? g_scriptObjectRegistry->findById(targetId_) != target_
+                        : !g_scriptObjectRegistry->isLive(target_))) {
+        return nullptr;
+    }
+    return target_;
+}
+
 template <class T> void PropertyAnimationInstance<T>::write(const T& value) const {
     setter_(target_, &value, animation_->property);
 }
@@ -182,11 +194,7 @@ template <class T> void PropertyAnimationInstance<T>::evaluate(float time) {
     if (target_ == nullptr || setter_ == nullptr) {
         return;
     }
-    // Targets are not counted: one destroyed since binding (its script side gone) is dropped, not written,
-    // also when a new object took its memory (the id names one object for good).
-    if (g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr &&
-        (targetId_ >= 0 ? g_scriptObjectRegistry->findById(targetId_) != target_
-                        : !g_scriptObjectRegistry->isLive(target_))) {
+    if (liveTarget() == nullptr) {
         target_ = nullptr;
         setter_ = nullptr;
         return;
