@@ -367,7 +367,6 @@ TEST_P(HookKinds, EveryHookRoadActionAndTargetKeepsTheWorldConsistentAndStartsPa
     bool previousFailed = false;
     for (const Combination& c : combinations()) {
         ++runs;
-        const std::size_t failuresBefore = failures.size();
         const std::string name = kind + " " + c.hook + " by " + c.road + ": " + c.action + " " + c.target +
                                  (c.raisingLookUp ? " (raising look-up)" : "");
         // What a combination leaves behind is its own failure; the world is made clean again for the next.
@@ -389,6 +388,7 @@ TEST_P(HookKinds, EveryHookRoadActionAndTargetKeepsTheWorldConsistentAndStartsPa
         }
         ASSERT_EQ(leftOver(), "") << "the world cannot be made clean after " << previous;
         previous = name;
+        const std::size_t failuresBefore = failures.size();
         const std::string raising = c.raisingLookUp ? "true" : "false";
         std::string setUpError = luaError("makeSubject('" + kind + "', '" + c.hook + "', " + raising + ")");
         if (setUpError.empty() && kind == "sound") {
