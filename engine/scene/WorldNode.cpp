@@ -185,17 +185,17 @@ zund::Result WorldNode::leaveWorld() {
     flags_ |= kLeavingWorld;
     // Inside its own start, the stop is owed until that start returns (settleOwnHooks); a node whose start
     // has not run (a walk overtaken before it) gets no stop.
+    zund::Result result = 0;
     if (isStarted() && !isInHook()) {
         flags_ &= ~kStarted;
         {
             const HookGuard<WorldNode> guard(*this);
-            stop();
+            result = stop();
         }
         // A stop that put the node back into the world owes its start.
         settleOwnHooks();
     }
-    zund::Result result = 0;
-    if (walks_ == walk) {
+    if (zund::IsSuccess(result) && walks_ == walk) {
         result = stopInWorld(walk);
     }
     if (walks_ == walk) {
