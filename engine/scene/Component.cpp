@@ -40,9 +40,14 @@ void settleComponent(Component* component) {
             stopComponent(component);
             continue;
         }
+        zund::Result result = 0;
         {
             const HookGuard<Component> guard(*component);
-            component->start();
+            result = component->start();
+        }
+        // A failing start leaves it attached and not started, owing no stop.
+        if (zund::IsFailure(result)) {
+            break;
         }
         if (!component->belongsInWorld()) {
             runStop(component);
