@@ -248,10 +248,12 @@ int lua_global_removeAndDestroyComponentFromNode(lua_State* state) {
         return 0;
     }
     // Detaching stops a started component, whose stop may destroy it first; it cannot attach it anywhere
-    // meanwhile, so only a detached component is destroyed.
+    // meanwhile, so only a detached component is destroyed. Asked from one of its own hooks, it is destroyed
+    // when that hook returns, after the stop a start hook owes (settleComponent).
     const dwen::ScriptScope scope;
     component->markDestroying();
-    if (zund::IsSuccess(node->removeComponent(component)) && component->node() == nullptr) {
+    if (zund::IsSuccess(node->removeComponent(component)) && component->node() == nullptr &&
+        !component->isInHook()) {
         dwen::destroyComponent(component);
     }
     return 0;

@@ -38,14 +38,16 @@ template <class T> constexpr bool kWritesNothing = !std::is_same_v<T, bool> && !
 
 } // namespace
 
+// Look-up and setter in one protected call: an error raised by either is dropped.
 void callScriptSetter(BaseScriptObject* object, const char* method, const LuaValue& value) {
-    if (object == nullptr || object->luaValue().type() != LuaValue::Table) {
+    if (object == nullptr) {
         return;
     }
-    const LuaValue function = object->luaValue().getField(method);
-    if (function.type() == LuaValue::Function) {
-        function.call2(object->luaValue(), value);
-    }
+    const auto pushValue = [](lua_State* state, const void* pushed) {
+        static_cast<const LuaValue*>(pushed)->push(state);
+        return 1;
+    };
+    object->luaValue().callOwnFunction(method, pushValue, &value);
 }
 
 template <class T> void scriptPropertySetter(BaseScriptObject* target, const void* value, Identifier property) {

@@ -18,16 +18,19 @@ ClickableWorld* g_clickableWorld = nullptr;
 
 namespace {
 
-// The listener's function of that name with (listener table, clickable table); errors are dropped.
+int pushClickable(lua_State* state, const void* clickable) {
+    static_cast<const ClickableComponent*>(clickable)->luaValue().push(state);
+    return 1;
+}
+
+// The listener's function of that name with (listener table, clickable table). Look-up and handler run in
+// one protected call: an error raised by either (a raising "__index" included) is dropped.
 void callHandler(ClickableComponent* clickable, const char* name) {
     BaseScriptObject* listener = clickable->clickListener();
-    if (listener == nullptr || listener->luaValue().type() != LuaValue::Table) {
+    if (listener == nullptr) {
         return;
     }
-    const LuaValue handler = listener->luaValue().getField(name);
-    if (handler.type() == LuaValue::Function) {
-        handler.call2(listener->luaValue(), clickable->luaValue());
-    }
+    listener->luaValue().callOwnFunction(name, pushClickable, clickable);
 }
 
 } // namespace

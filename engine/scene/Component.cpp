@@ -17,15 +17,24 @@ bool Component::belongsInWorld() const {
     return node_ != nullptr && node_->admitsToWorld() && !isBeingDestroyed();
 }
 
+// The stop hook with the kind's steps, under its guard; the started bit is cleared first, so nothing the
+// hook does starts the component again or lists it anew.
+void runStop(Component* component) {
+    component->setStarted(false);
+    const HookGuard<Component> guard(*component);
+    component->stop();
+}
+
 void settleComponent(Component* component) {
     // Every hook may move, detach or destroy the component: each step is decided from where it is after
-    // the previous one. A stop may be followed by a start (its stop hook attached it in the world); a start
-    // is the last step, as the start hook runs while the component is not started.
+    // the previous one. A start whose hook ran is paired with one stop whatever that hook did: when the
+    // component may not be started as its start hook returns, its stop runs at once, and what that stop
+    // does is settled in turn.
     const ScriptScope scope;
     while (!component->isInHook()) {
         const bool wanted = component->belongsInWorld();
         if (wanted == component->isInWorld()) {
-            return;
+            break;
         }
         if (!wanted) {
             stopComponent(component);
@@ -36,16 +45,25 @@ void settleComponent(Component* component) {
             const HookGuard<Component> guard(*component);
             result = component->start();
         }
-        // A failing start leaves it attached and not started.
-        if (zund::IsFailure(result) || component->isInHook() || component->isInWorld() ||
-            !component->belongsInWorld()) {
-            return;
+        // A failing start leaves it attached and not started, owing no stop.
+        if (zund::IsFailure(result)) {
+            break;
+        }
+        if (!component->belongsInWorld()) {
+            runStop(component);
+            continue;
         }
         component->setStarted(true);
+        // A kind that cannot start is stopped and left attached, not started, until the next settle.
         if (zund::IsFailure(component->onStart())) {
-            component->setStarted(false);
+            runStop(component);
         }
-        return;
+        break;
+    }
+    // A removal to be destroyed that one of its own hooks asked for ends once no hook of it runs.
+    if (!component->isInHook() && (component->flags() & Component::kDestroying) != 0 &&
+        component->node() == nullptr) {
+        destroyComponent(component);
     }
 }
 
@@ -53,10 +71,7 @@ void stopComponent(Component* component) {
     if (!component->isInWorld() || component->isInHook()) {
         return;
     }
-    // Not started while its stop runs, so nothing the hook does starts it again or lists it anew.
-    component->setStarted(false);
-    const HookGuard<Component> guard(*component);
-    component->stop();
+    runStop(component);
 }
 
 // The one place the enabled and node-active bits change: a change of their conjunction is reported.

@@ -13,9 +13,12 @@
 //     destroyed; its kind's onStart runs once per start and its stop once per stop;
 //  3. no list, node, walk, binding or animator holds a freed object (bindings check the target's id);
 //  4. no hook of a node or a component is entered again while one of its hooks runs;
-//  5. every mark set around a hook is cleared on every way out (HookGuard).
-// settleComponent restores 1 and 2 after each hook from where the component is then; node walks end once
-// a nested walk of the same node took over (WorldNode).
+//  5. every mark set around a hook is cleared on every way out (HookGuard);
+//  6. every node's and component's "start" hook is followed by exactly one "stop" hook before the next
+//     start, whatever the start does: a start that took its object out of the world gets its stop when it
+//     returns, and a node that its own stop put back into the world gets its start when the stop returns.
+// settleComponent restores 1, 2 and 6 after each hook from where the component is then, and
+// WorldNode::settleOwnHooks 6 for nodes; node walks end once a nested walk of the same node took over.
 
 namespace dwen {
 
@@ -87,6 +90,7 @@ private:
     friend void destroyComponent(Component* component);
     friend void settleComponent(Component* component);
     friend void stopComponent(Component* component);
+    friend void runStop(Component* component);
 
     void setFlag(std::uint32_t flag, bool on);
     void setStarted(bool started) { started ? flags_ |= kStarted : flags_ &= ~kStarted; }
@@ -98,12 +102,16 @@ private:
 
 // Brings the component to what invariants 1 and 2 ask where it now is: stops it (kind steps and "stop"
 // hook) when it may no longer be started, starts it ("start" hook, then, if it is still to be started where
-// the hook left it, onStart) when it sits on a node in the world. Nothing while one of its hooks runs: the
-// call that runs that hook settles it once the hook returns.
+// the hook left it, onStart) when it sits on a node in the world; a start hook that left it where it may
+// not be started is followed by its stop at once. Nothing while one of its hooks runs: the call that runs
+// that hook settles it once the hook returns. A component being destroyed and detached is destroyed here.
 void settleComponent(Component* component);
 // Stops a started component that is not inside a hook, wherever it is attached (a removal stops it before
 // detaching it). The caller settles it afterwards.
 void stopComponent(Component* component);
+// The stop itself (kind's steps and "stop" hook) under its guard, started or not: stopComponent, and the
+// stop a start hook owes when it took its component out of the world.
+void runStop(Component* component);
 
 // The one way a component dies (scripts, node destruction, pool clean-up): its script side goes at once, so
 // no registry, binding or isLive sees it again; the object and its pool memory go when no engine call that

@@ -171,31 +171,53 @@ zund::Result WorldNode::enterWorld() {
             settleComponent(component);
         }
     }
-    // A node that its own hook moved into the world is not entered again.
-    if (!current() || isInHook()) {
+    // A node inside one of its own hooks gets its start, if it still owes one, when that hook returns.
+    if (!current()) {
         return 0;
     }
-    const HookGuard<WorldNode> guard(*this);
-    return start();
+    return settleOwnHooks();
 }
 
 zund::Result WorldNode::leaveWorld() {
     const ScriptScope scope;
-    // Left again from inside this leave (a hook moved the node) or from its own hook: the stop already ran.
-    const bool stopped = (flags_ & kLeavingWorld) != 0 || isInHook();
     const std::uint32_t walk = ++walks_;
     // A component attached meanwhile is not started, a child added is not entered.
     flags_ |= kLeavingWorld;
+    // Inside its own start, the stop is owed until that start returns (settleOwnHooks); a node whose start
+    // has not run (a walk overtaken before it) gets no stop.
     zund::Result result = 0;
-    if (!stopped) {
-        const HookGuard<WorldNode> guard(*this);
-        result = stop();
+    if (isStarted() && !isInHook()) {
+        flags_ &= ~kStarted;
+        {
+            const HookGuard<WorldNode> guard(*this);
+            result = stop();
+        }
+        // A stop that put the node back into the world owes its start.
+        settleOwnHooks();
     }
     if (zund::IsSuccess(result) && walks_ == walk) {
         result = stopInWorld(walk);
     }
     if (walks_ == walk) {
         flags_ &= zund::IsSuccess(result) ? ~(kInWorld | kLeavingWorld) : ~kLeavingWorld;
+    }
+    return result;
+}
+
+zund::Result WorldNode::settleOwnHooks() {
+    zund::Result result = 0;
+    while (!isInHook()) {
+        if (isStarted() && !isInWorld()) {
+            flags_ &= ~kStarted;
+            const HookGuard<WorldNode> guard(*this);
+            stop();
+        } else if (!isStarted() && admitsToWorld()) {
+            flags_ |= kStarted;
+            const HookGuard<WorldNode> guard(*this);
+            result = start();
+        } else {
+            break;
+        }
     }
     return result;
 }

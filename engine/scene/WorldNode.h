@@ -50,6 +50,8 @@ public:
     static constexpr std::uint32_t kInHook = 0x200;
     // While removeChild takes it out: unlinked, its parent kept for its stops, not removable again.
     static constexpr std::uint32_t kDetaching = 0x400;
+    // Its start has run and its stop has not run since: a stop runs only after a start, and once.
+    static constexpr std::uint32_t kStarted = 0x800;
 
     WorldNode() = default;
     // Gives the component array back and releases the Lua value; links and components are not touched.
@@ -82,6 +84,7 @@ public:
     // In the world and not leaving it: what joins the node now (a child, a component) enters the world.
     bool admitsToWorld() const { return (flags_ & (kInWorld | kLeavingWorld)) == kInWorld; }
     bool isInHook() const { return (flags_ & kInHook) != 0; }
+    bool isStarted() const { return (flags_ & kStarted) != 0; }
 
     // Components.
     zund::Result addComponent(Component* component);
@@ -160,6 +163,10 @@ private:
     bool holds(const Component* component) const;
     friend class HookGuard<WorldNode>;
 
+    // Runs the node's own start or stop, each under its guard, while where the node is asks for one: a
+    // start that took the node out of the world owes its stop, a stop that put it back owes its start.
+    // Nothing while one of its hooks runs: that hook's return settles it. The last start's result.
+    zund::Result settleOwnHooks();
     // leaveWorld's steps after the node's stop: its started components' stops, then the children.
     zund::Result stopInWorld(std::uint32_t walk);
     // The children as they are now, for walks that run scripts.

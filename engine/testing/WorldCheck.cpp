@@ -2,6 +2,8 @@
 
 #include "engine/resources/render/CameraList.h"
 #include "engine/resources/render/SpriteBatcher.h"
+#include "engine/lua/ScriptObjectRegistry.h"
+#include "engine/scene/AnimatorComponent.h"
 #include "engine/scene/CameraComponent.h"
 #include "engine/scene/ClickableComponent.h"
 #include "engine/scene/ClickableWorld.h"
@@ -10,6 +12,7 @@
 #include "engine/scene/SoundComponent.h"
 #include "engine/scene/VisualComponent.h"
 #include "engine/scene/World.h"
+#include "engine/scene/animation/PropertyAnimation.h"
 #include "engine/scene/WorldNode.h"
 
 #include <algorithm>
@@ -82,9 +85,12 @@ private:
     bool isRoot(const WorldNode* node) const { return g_world != nullptr && node == &g_world->root; }
 
     bool checkNode(const WorldNode* node) {
-        const std::uint32_t walkFlags = WorldNode::kInHook | WorldNode::kDetaching;
-        if ((node->flags() & walkFlags) != 0 || (!isRoot(node) && (node->flags() & WorldNode::kLeavingWorld) != 0)) {
+        const std::uint32_t walkFlags = WorldNode::kInHook | WorldNode::kDetaching | WorldNode::kLeavingWorld;
+        if ((node->flags() & walkFlags) != 0) {
             return fail(describe(node) + " keeps a mark of a hook or walk");
+        }
+        if (node->isStarted() != node->isInWorld()) {
+            return fail(describe(node) + (node->isStarted() ? " is started off the world" : " is in the world, not started"));
         }
         const WorldNode* parent = node->parent();
         if (parent != nullptr && nodeSet_.count(parent) == 0) {
@@ -157,7 +163,32 @@ private:
             static_cast<const SoundComponent*>(component)->instance() != nullptr) {
             return fail(describe(component) + " holds a sound instance while stopped");
         }
+        if (component->getType() == BASE_OBJECT_TYPE::ANIMATOR) {
+            const auto* animator = static_cast<const AnimatorComponent*>(component);
+            for (const PropertyAnimationInstanceBase* instance : animator->instances()) {
+                if (!isLiveObject(instance->liveTarget())) {
+                    return fail(describe(component) + " has a binding whose target is no live node or component");
+                }
+            }
+            if (!isLiveObject(animator->eventListener())) {
+                return fail(describe(component) + " has an event listener that is no live node or component");
+            }
+        }
+        if (component->getType() == BASE_OBJECT_TYPE::CLICKABLE &&
+            !isLiveObject(static_cast<const ClickableComponent*>(component)->clickListener())) {
+            return fail(describe(component) + " has a click listener that is no live node or component");
+        }
         return true;
+    }
+
+    // Null, or a node or component in the world's pools whose script side is still there (the objects a
+    // binding or listener may reach).
+    bool isLiveObject(const BaseScriptObject* object) const {
+        if (object == nullptr) {
+            return true;
+        }
+        const bool known = nodeSet_.count(object) != 0 || componentSet_.count(object) != 0;
+        return known && g_scriptObjectRegistry != nullptr && g_scriptObjectRegistry->isLive(object);
     }
 
     // Every entry of every list is a live component (its memory still its own), started.

@@ -5,6 +5,31 @@
 
 namespace dwen {
 
+namespace {
+
+struct SaveActionArguments {
+    std::int32_t slotId;
+    zund::Result result;
+    const char* data;
+    std::uint32_t length;
+};
+
+// (slot id, result, data, length) after the requester's table.
+int pushSaveActionArguments(lua_State* state, const void* context) {
+    const auto* arguments = static_cast<const SaveActionArguments*>(context);
+    lua_pushinteger(state, arguments->slotId);
+    lua_pushnumber(state, static_cast<lua_Number>(arguments->result));
+    if (arguments->data != nullptr) {
+        lua_pushlstring(state, arguments->data, arguments->length);
+    } else {
+        lua_pushliteral(state, "");
+    }
+    lua_pushnumber(state, static_cast<lua_Number>(arguments->length));
+    return 4;
+}
+
+} // namespace
+
 void SaveSystem::onActionDone(std::int32_t slotId, SaveAction, zund::Result result, std::int32_t userValue,
                               const char* data, std::uint32_t length) {
     if (g_scriptObjectRegistry == nullptr) {
@@ -14,25 +39,9 @@ void SaveSystem::onActionDone(std::int32_t slotId, SaveAction, zund::Result resu
     if (object == nullptr || object->luaValue().type() != LuaValue::Table) {
         return;
     }
-    const LuaValue& table = object->luaValue();
-    const LuaValue method = table.getField("onSaveActionDone");
-    if (method.type() != LuaValue::Function) {
-        return;
-    }
-    lua_State* state = table.state();
-    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::tracebackHandlerRef);
-    const int handler = lua_gettop(state);
-    method.push(state);
-    table.push(state);
-    lua_pushinteger(state, slotId);
-    lua_pushnumber(state, static_cast<lua_Number>(result));
-    lua_pushlstring(state, data != nullptr ? data : "", length);
-    lua_pushnumber(state, static_cast<lua_Number>(length));
-    // An error raised by the handler is caught and dropped.
-    if (lua_pcall(state, 5, 0, handler) != 0) {
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
+    // Look-up and handler in one protected call: an error raised by either is dropped.
+    const SaveActionArguments arguments{slotId, result, data, length};
+    object->luaValue().callOwnFunction("onSaveActionDone", pushSaveActionArguments, &arguments);
 }
 
 } // namespace dwen

@@ -66,7 +66,7 @@ public:
     SaveCompletion completion = onActionDone;
 
     // Calls the requester's "onSaveActionDone" (self, slot id, result, data, length), found by its
-    // script-object id, under the traceback handler; errors are dropped.
+    // script-object id; look-up and call run in one protected call, and an error of either is dropped.
     static void onActionDone(std::int32_t slotId, SaveAction action, zund::Result result, std::int32_t userValue,
                              const char* data, std::uint32_t length);
 

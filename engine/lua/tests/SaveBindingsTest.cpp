@@ -83,6 +83,22 @@ TEST_F(SaveBindings, WriteThenReadCallsTheObjectBack) {
     EXPECT_EQ(run("assert (Save.isComplete (id) and Save.isIdle ())"), "");
 }
 
+// A requester whose class raises when "onSaveActionDone" is looked up: the error is dropped like one of
+// the callback's body, and the next delivery calls it.
+TEST_F(SaveBindings, CallbackWhoseLookUpRaisesIsDroppedAndTheNextOneRuns) {
+    ASSERT_EQ(run("Strict = {} ; Strict.__index = function (_, key) "
+                  "if key == 'onSaveActionDone' and not raised then raised = true ; error ('absent') end "
+                  "return Saver[key] end"),
+              "");
+    ASSERT_EQ(saver_->bindScriptClass("Strict"), 0u);
+    dwen::SaveSystem::onActionDone(7, dwen::SaveAction::Read, 0, saver_->objectId(), "ab", 2);
+    EXPECT_EQ(run("assert (raised and #calls == 0)"), "");
+    dwen::SaveSystem::onActionDone(7, dwen::SaveAction::Read, 0, saver_->objectId(), "ab", 2);
+    EXPECT_EQ(run("local c = calls[1] ; assert (#calls == 1 and c.self == saver and c[1] == 7 and c[2] == 0 "
+                  "and c[3] == 'ab' and c[4] == 2)"),
+              "");
+}
+
 TEST_F(SaveBindings, UnknownSlotGivesNoCallback) {
     startSystem();
     ASSERT_EQ(run("Save.read (saver, 99)"), "");

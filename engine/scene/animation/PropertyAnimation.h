@@ -50,6 +50,9 @@ public:
     virtual void reset() = 0;
 
     BaseScriptObject* target() const { return target_; }
+    // The target while it is the object it was bound to (its script side not destroyed since), else null:
+    // the only object an evaluation writes.
+    BaseScriptObject* liveTarget() const;
     std::int32_t lastSegment() const { return lastSegment_; }
 
 protected:

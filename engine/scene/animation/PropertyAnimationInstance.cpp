@@ -174,6 +174,22 @@ template <class T> bool PropertyAnimationInstance<T>::bind(const AnimatablePrope
     return true;
 }
 
+namespace {
+
+// Targets are not counted: one destroyed since binding (its script side gone) is dropped, not written, also
+// when a new object took its memory (the id names one object for good).
+[[gnu::always_inline]] inline bool isGone(const BaseScriptObject* target, std::int32_t targetId) {
+    return g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr &&
+           (targetId >= 0 ? g_scriptObjectRegistry->findById(targetId) != target
+                          : !g_scriptObjectRegistry->isLive(target));
+}
+
+} // namespace
+
+BaseScriptObject* PropertyAnimationInstanceBase::liveTarget() const {
+    return target_ != nullptr && !isGone(target_, targetId_) ? target_ : nullptr;
+}
+
 template <class T> void PropertyAnimationInstance<T>::write(const T& value) const {
     setter_(target_, &value, animation_->property);
 }
@@ -182,11 +198,7 @@ template <class T> void PropertyAnimationInstance<T>::evaluate(float time) {
     if (target_ == nullptr || setter_ == nullptr) {
         return;
     }
-    // Targets are not counted: one destroyed since binding (its script side gone) is dropped, not written,
-    // also when a new object took its memory (the id names one object for good).
-    if (g_scriptObjectRegistry != nullptr && g_scriptRunner != nullptr && g_scriptRunner->state != nullptr &&
-        (targetId_ >= 0 ? g_scriptObjectRegistry->findById(targetId_) != target_
-                        : !g_scriptObjectRegistry->isLive(target_))) {
+    if (isGone(target_, targetId_)) {
         target_ = nullptr;
         setter_ = nullptr;
         return;

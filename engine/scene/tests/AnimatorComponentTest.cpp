@@ -379,6 +379,33 @@ TEST_F(Animators, TrackThatReplacesItsOwnAnimationEndsTheWalk) {
     }
 }
 
+// A track setter whose look-up raises (the target's class has no such method and its "__index" says so):
+// the error is dropped like one of the setter's body, and the walk writes the next track.
+TEST_F(Animators, TrackSetterWhoseLookUpRaisesIsDroppedAndTheWalkGoesOn) {
+    lua::setGlobal(state(), "animated", animated_->luaValue());
+    run("local class = getmetatable(animated) ; Strict = setmetatable({}, {__index = class}) "
+        "Strict.__index = function(_, key) if key == 'setLabel' then error('no setter') end return Strict[key] end "
+        "setmetatable(animated, Strict)");
+    const char* text = R"({"duration": 1, "animations": [
+        {"type": "float", "worldNodePath": [], "scriptPropertySetter": "setLabel",
+         "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]},
+        {"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+         "keyCurves": [{"time": 0, "interp": "constant", "value": 7}]}]})";
+    SceneAnimation animation;
+    ASSERT_EQ(animation.loadFromMemory(text, static_cast<std::uint32_t>(std::strlen(text))), 0u);
+    ASSERT_EQ(animation.finishLoad(), 0u);
+    animated_->setLocalPosition(0.0f, 0.0f);
+    animator_->setSceneAnimation(&animation);
+    ASSERT_EQ(animator_->instances().size(), 2u);
+    animator_->advance(0.5f);
+    float x = 0.0f;
+    float y = 0.0f;
+    animated_->getWorldPosition(&x, &y);
+    EXPECT_EQ(x, 7.0f);
+    animator_->setSceneAnimation(nullptr);
+    run("setmetatable(animated, getmetatable(Strict).__index)");
+}
+
 TEST_F(Animators, TimeThatIsNotFiniteIsZero) {
     run("anim:setSceneAnimation(pulse)");
     for (const char* loop : {"true", "false"}) {

@@ -102,12 +102,13 @@ protected:
         ClickTest::TearDown();
     }
 
-    // A clickable named `name` whose listener is a new object named "L<name>".
-    ClickableComponent* named(const char* name, float x, float y, std::int32_t layer = 0) {
+    // A clickable named `name` whose listener is a new object of the class named "L<name>".
+    ClickableComponent* named(const char* name, float x, float y, std::int32_t layer = 0,
+                              const char* listenerClass = "Listener") {
         ClickableComponent* clickable = box(x, y, 20, 20, layer);
         clickable->luaValue().setField("name", LuaValue::fromString(state_, name));
         testing::TestScriptObject* listener = make(BASE_OBJECT_TYPE::SCRIPT, (std::string("L") + name).c_str());
-        EXPECT_EQ(listener->bindScriptClass("Listener"), 0u);
+        EXPECT_EQ(listener->bindScriptClass(listenerClass), 0u);
         clickable->setClickListener(listener);
         return clickable;
     }
@@ -222,6 +223,21 @@ TEST_F(ClickDispatch, DestroyedListenerOrClickableBetweenPressAndRelease) {
     EXPECT_EQ(g_clickableWorld->pressed, nullptr);
     release(-100, 0);
     EXPECT_EQ(log(), "onPressed LB B");
+}
+
+// A listener class whose "__index" raises for a handler it lacks: the error is dropped like one of a
+// handler's body, and the other handlers of the click run.
+TEST_F(ClickDispatch, HandlerLookUpThatRaisesIsDroppedAndTheClickGoesOn) {
+    run(R"(
+        Strict = {}
+        Strict.__index = function(_, key)
+            if key == "onPressed" then error("no handler " .. key) end
+            return Listener[key]
+        end)");
+    named("A", 100, 50, 0, "Strict");
+    press(100, 50);
+    release(100, 50);
+    EXPECT_EQ(log(), "onReleased LA A, onClicked LA A");
 }
 
 TEST_F(ClickDispatch, ReleaseHandlerThatDestroysItsClickableEndsTheClick) {

@@ -149,7 +149,8 @@ TEST_F(Components, LookUpByLuaClassFollowsTheMetatableChain) {
 }
 
 // A component's start that attaches a component to its own node or detaches itself: every component
-// still attached is started exactly once, the detached one is left stopped (run under the sanitizers).
+// still attached is started exactly once, the detached one gets its stop when its start returns (run under
+// the sanitizers).
 TEST_F(Components, StartThatChangesItsOwnNodeStartsEachAttachedOnce) {
     ASSERT_EQ(run("Changer = {} Changer.__index = Changer "
                   "function Changer.start(self) if change == 'add' then n:attachComponent(extra) "
@@ -162,7 +163,7 @@ TEST_F(Components, StartThatChangesItsOwnNodeStartsEachAttachedOnce) {
         std::vector<std::string> attached;
     } cases[] = {
         {"add", {"a", "b"}, {"start a", "active extra 1", "start extra", "start b"}, {"a", "b", "extra"}},
-        {"remove", {"a", "b", "c"}, {"start a", "start b", "start c"}, {"b", "c"}},
+        {"remove", {"a", "b", "c"}, {"start a", "stop a", "start b", "start c"}, {"b", "c"}},
     };
     for (const auto& row : cases) {
         WorldNode* node = this->node("n");

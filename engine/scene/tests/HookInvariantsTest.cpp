@@ -1,31 +1,43 @@
 // Whatever a script hook does to its own component, its node, the node's parent, the next sibling or
-// another component of the node, the world stays consistent: checked over every combination of hook,
-// action, target and component kind, each in a fresh set of nodes, and on named rows.
+// another component of the node, the world stays consistent and every start is paired with one stop:
+// checked over every combination of hook, action, target, component kind and the road that runs the hook,
+// each in a fresh set of nodes, and on named rows.
 #include "engine/app/PackageStart.h"
+#include "engine/app/sound/SoundInstance.h"
+#include "engine/app/sound/SoundManager.h"
 #include "engine/app/tests/FrameworkFixture.h"
 #include "engine/lua/ScriptObjectRegistry.h"
+#include "engine/resources/SoundResource.h"
 #include "engine/resources/render/CameraList.h"
 #include "engine/resources/render/SpriteBatcher.h"
 #include "engine/resources/render/tests/GlContextFixture.h"
 #include "engine/scene/AnimatorComponent.h"
+#include "engine/scene/FactoryRegistry.h"
+#include "engine/scene/ScriptScope.h"
+#include "engine/scene/SoundComponent.h"
 #include "engine/scene/World.h"
 #include "engine/scene/animation/SceneAnimation.h"
 #include "engine/testing/BootPackage.h"
 #include "engine/testing/WorldCheck.h"
+#include "platform/audio/CaptureBackend.h"
+#include "platform/audio/tests/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace dwen {
 namespace {
 
-// Classes made per combination: a subject component of one kind whose hook runs `act`, and a node class
-// whose start or stop does. `plan` names the target and the action; `fired` lets the action run once.
+// Classes made per combination: every node and component counts its starts and stops by its label; the
+// subject component of one kind, or the node N, runs `act` in the hook under test (after counting it).
+// `plan` names the target and the action; `fired` lets the action run once.
 const char* kHarness = R"(
 Kinds = {script = ScriptComponent, visual = SpriteComponent, animatedSprite = AnimatedSpriteComponent,
          camera = CameraComponent, clickable = ClickableComponent, sound = SoundComponent,
@@ -34,13 +46,32 @@ local hookNames = {componentStart = 'start', componentStop = 'stop', event = 'on
                    update = 'update', nodeStart = 'start', nodeStop = 'stop'}
 local nodeHooks = {nodeStart = true, nodeStop = true}
 
+counts = {}
+local function count(object, name)
+  local c = counts[rawget(object, 'label')]
+  if c == nil then return end
+  if name == 'start' then c.starts = c.starts + 1 elseif name == 'stop' then c.stops = c.stops + 1 end
+end
+function countsOf(label)
+  local c = counts[label]
+  return c and (c.starts .. ' ' .. c.stops) or 'untracked'
+end
+local function track(object, label)
+  rawset(object, 'label', label)
+  counts[label] = {starts = 0, stops = 0}
+  return object
+end
+
 local function class(base, hook, raisingLookUp)
   local c = setmetatable({}, {__index = base})
   c.__index = c
+  c.start = function(self) count(self, 'start') end
+  c.stop = function(self) count(self, 'stop') end
   local name = hookNames[hook]
   if name == nil then return c end
   -- Counts how deep the hook runs: it must never be entered again while it runs.
-  c[name] = function()
+  c[name] = function(self)
+    count(self, name)
     depth = depth + 1
     if depth > 1 then reentered = true end
     local ok, message = pcall(act)
@@ -48,8 +79,9 @@ local function class(base, hook, raisingLookUp)
     if not ok then error(message, 0) end
   end
   if raisingLookUp then
-    c.__index = function(_, key)
-      if key == name and not fired then fired = true; error('the look-up raises') end
+    -- A raising look-up stands for the hook's call: the engine treats it like a raising body.
+    c.__index = function(self, key)
+      if key == name and not fired then fired = true; count(self, name); error('the look-up raises') end
       return c[key]
     end
   end
@@ -84,29 +116,48 @@ function act()
   action(target)
 end
 
--- P holds N and then Q; W is in the world, X outside; O is a sprite of N; S the subject of N; A an
--- animator of N for the event hook (S itself for the animator kind).
-function setUp(kind, hook, target, action, raisingLookUp)
+-- The subject S of the kind, not attached yet (the sound kind gets its sound before it starts).
+function makeSubject(kind, hook, raisingLookUp)
   fired, depth, reentered = false, 0, false
-  plan = {target = target, action = action}
-  local subjectClass = class(Kinds[kind], nodeHooks[hook] and 'none' or hook, raisingLookUp and not nodeHooks[hook])
-  local nodeClass = nodeHooks[hook] and class(WorldNode, hook, raisingLookUp) or nil
-  P = WorldNode.create(); N = WorldNode.create(nodeClass); Q = WorldNode.create()
-  W = WorldNode.create(); W:attachToWorld(); X = WorldNode.create()
-  O = SpriteComponent.create(); N:attachComponent(O)
-  S = Kinds[kind].create(subjectClass)
-  A = kind == 'animator' and S or AnimatorComponent.create()
-  if A ~= S then N:attachComponent(A) end
-  if hook ~= 'componentStart' then N:attachComponent(S) end
-  P:addChildNode(N); P:addChildNode(Q)
-  if hook ~= 'nodeStart' then P:attachToWorld() end
+  counts = {}
+  S = track(Kinds[kind].create(class(Kinds[kind], nodeHooks[hook] and 'none' or hook,
+                                     raisingLookUp and not nodeHooks[hook])), 'S')
 end
 
-triggers = {
-  componentStart = function() N:attachComponent(S) end,
-  componentStop = function() P:detachFromWorld() end,
-  nodeStart = function() P:attachToWorld() end,
-  nodeStop = function() P:detachFromWorld() end,
+-- P holds N and then Q (Q and then N when P adds N); W is in the world, X outside; O is a sprite of N, S
+-- the subject on N, A an animator of N for the event hook (S itself for the animator kind). The road
+-- decides what is left for it to do: attach S, enter P, add N to P, or nothing (all in the world).
+function placeAll(kind, hook, target, action, raisingLookUp, road)
+  plan = {target = target, action = action}
+  local plain = function(base) return class(base, 'none') end
+  local nodeClass = nodeHooks[hook] and class(WorldNode, hook, raisingLookUp) or plain(WorldNode)
+  P = track(WorldNode.create(plain(WorldNode)), 'P'); N = track(WorldNode.create(nodeClass), 'N')
+  Q = track(WorldNode.create(plain(WorldNode)), 'Q')
+  W = track(WorldNode.create(plain(WorldNode)), 'W'); W:attachToWorld()
+  X = track(WorldNode.create(plain(WorldNode)), 'X')
+  O = track(SpriteComponent.create(plain(SpriteComponent)), 'O'); N:attachComponent(O)
+  A = kind == 'animator' and S or track(AnimatorComponent.create(plain(AnimatorComponent)), 'A')
+  if A ~= S then N:attachComponent(A) end
+  if road ~= 'attach' then N:attachComponent(S) end
+  if road == 'parentAddsNode' then
+    P:addChildNode(Q); P:attachToWorld()
+  else
+    P:addChildNode(N); P:addChildNode(Q)
+    if road ~= 'worldAddsParent' then P:attachToWorld() end
+  end
+end
+
+-- The Lua part of each road; the frame's destruction and the unload follow in the test.
+roads = {
+  attach = function() N:attachComponent(S) end,
+  worldAddsParent = function() P:attachToWorld() end,
+  parentAddsNode = function() P:addChildNode(N) end,
+  parentLeaves = function() P:detachFromWorld() end,
+  detach = function() N:detachComponent(S) end,
+  destroy = function() removeAndDestroyComponentFromNode(N, S) end,
+  nodeLeaves = function() N:detachFromWorld() end,
+  nodeDestroyed = function() N:destroy() end,
+  parentDestroyed = function() P:destroy() end,
 }
 
 -- Every node is marked, and every component still alive is destroyed through a node of its own.
@@ -130,6 +181,10 @@ const char* kEventAnimation = R"({"duration": 1, "animations": [{"type": "float"
 class HookInvariants : public testing::FrameworkTest {
 protected:
     void SetUp() override {
+        // The sound manager first: the script API's closures hold it.
+        auto backend = std::make_unique<platform::audio::CaptureBackend>();
+        ASSERT_EQ(sounds_.init(std::move(backend), 48000, 2048), platform::audio::kKitOk);
+        s_soundManager = &sounds_;
         FrameworkTest::SetUp();
         testing::InstallBootPackage(root, kHarness);
         ASSERT_EQ(bootApplication(settings), 0u);
@@ -145,11 +200,21 @@ protected:
         ASSERT_EQ(gfx::createCameraList(4, 4, 1, 0), 0u);
         ASSERT_EQ(events_.loadFromMemory(kEventAnimation, static_cast<std::uint32_t>(std::strlen(kEventAnimation))),
                   0u);
+        // A 0.1 s sound; nothing renders the capture device, so a voice plays until it is stopped.
+        platform::audio::testing::WavSpec spec;
+        spec.data = platform::audio::testing::Samples16(std::vector<std::int16_t>(4800, 1000));
+        const std::vector<std::uint8_t> bytes = platform::audio::testing::BuildWav(spec);
+        sound_ = std::make_unique<SoundResource>();
+        ASSERT_EQ(sound_->loadFromMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0u);
     }
     void TearDown() override {
         events_.unload();
+        // The sound comes from its kind's pool, which the framework's shutdown gives back.
+        sounds_.stopAll();
+        sound_.reset();
         FrameworkTest::TearDown();
         gl_.close();
+        s_soundManager = nullptr;
     }
 
     // A frame's update and its batch build.
@@ -169,16 +234,57 @@ protected:
         advanceAnimators(animatorPool(), 0.6f);
     }
 
+    // Nothing but the root is left, no voice plays, and the world check passes.
+    std::string leftOver() {
+        if (g_world->root.firstChild() != nullptr || g_world->pool.liveHead() != nullptr) {
+            return "a node is left";
+        }
+        Vector<Component*> components;
+        for (const auto* factory : g_componentFactoryRegistry->factories()) {
+            factory->collectLive(&components);
+        }
+        if (!components.empty()) {
+            return "a component is left";
+        }
+        if (sounds_.getActiveVoiceCount() != 0) {
+            return "a voice plays";
+        }
+        return testing::checkWorld();
+    }
+
+    SoundManager sounds_;
+    std::unique_ptr<SoundResource> sound_;
     GlWindow gl_;
     SceneAnimation events_;
 };
 
+// The labels of the counted objects (A is S for the animator kind).
+constexpr const char* kLabels[] = {"P", "N", "Q", "W", "X", "S", "O", "A"};
+
 struct Combination {
     const char* hook;
+    const char* road;
     const char* target;
     const char* action;
     bool raisingLookUp;
 };
+
+// The roads that run each hook: every way a start or a stop reaches a component or a node.
+std::vector<const char*> roadsOf(const std::string& hook) {
+    if (hook == "componentStart") {
+        return {"attach", "worldAddsParent", "parentAddsNode"};
+    }
+    if (hook == "nodeStart") {
+        return {"worldAddsParent", "parentAddsNode"};
+    }
+    if (hook == "componentStop") {
+        return {"parentLeaves", "detach", "destroy", "nodeLeaves", "nodeDestroyed", "parentDestroyed", "unload"};
+    }
+    if (hook == "nodeStop") {
+        return {"parentLeaves", "nodeLeaves", "nodeDestroyed", "parentDestroyed", "unload"};
+    }
+    return {hook == "event" ? "event" : "update"};
+}
 
 std::vector<Combination> combinations() {
     const char* const hooks[] = {"componentStart", "componentStop", "nodeStart", "nodeStop", "event", "update"};
@@ -188,86 +294,179 @@ std::vector<Combination> combinations() {
     const char* const nodeActions[] = {"moveIn", "moveOut", "detachNode", "destroyNode"};
     std::vector<Combination> all;
     for (const char* hook : hooks) {
-        for (const char* target : componentTargets) {
-            for (const char* action : componentActions) {
-                all.push_back({hook, target, action, false});
+        for (const char* road : roadsOf(hook)) {
+            for (const char* target : componentTargets) {
+                for (const char* action : componentActions) {
+                    all.push_back({hook, road, target, action, false});
+                }
             }
-        }
-        for (const char* target : nodeTargets) {
-            for (const char* action : nodeActions) {
-                all.push_back({hook, target, action, false});
+            for (const char* target : nodeTargets) {
+                for (const char* action : nodeActions) {
+                    all.push_back({hook, road, target, action, false});
+                }
             }
+            all.push_back({hook, road, "self", "raise", false});
+            all.push_back({hook, road, "self", "none", true});
         }
-        all.push_back({hook, "self", "raise", false});
-        all.push_back({hook, "self", "none", true});
     }
     return all;
 }
 
-// Every hook x every action on every target x every kind, each on new nodes: the world check passes after
-// the engine call that ran the hook, after a frame, after destroying everything and a frame, and after
-// the unload's step. Run under the sanitizers, no combination may touch freed memory.
-TEST_F(HookInvariants, EveryHookActionTargetAndKindLeavesTheWorldConsistent) {
-    const char* const kinds[] = {"script", "visual", "animatedSprite", "camera", "clickable", "sound", "animator"};
+class HookKinds : public HookInvariants, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Every counted object in the world has one start more than stops, every other one as many.
+    std::string pairing() {
+        for (const char* label : kLabels) {
+            const std::string counts = global((std::string("countsOf('") + label + "')").c_str());
+            if (counts == "untracked") {
+                continue;
+            }
+            int starts = 0;
+            int stops = 0;
+            if (std::sscanf(counts.c_str(), "%d %d", &starts, &stops) != 2) {
+                return std::string("no counts for ") + label;
+            }
+            const auto* object = globalObject<BaseScriptObject>(label);
+            const bool inWorld = object != nullptr && object->isInWorld();
+            if (starts - stops != (inWorld ? 1 : 0)) {
+                return std::string(label) + (inWorld ? " is in the world" : " is out of the world") + " after " +
+                       std::to_string(starts) + " starts and " + std::to_string(stops) + " stops";
+            }
+        }
+        return "";
+    }
+    // A sound kind's voice plays exactly while it is started.
+    std::string voices() {
+        const auto* object = globalObject<Component>("S");
+        const auto* subject = object != nullptr && object->getType() == BASE_OBJECT_TYPE::SOUND
+                                  ? static_cast<const SoundComponent*>(object)
+                                  : nullptr;
+        const bool started = subject != nullptr && subject->isInWorld();
+        if (sounds_.getActiveVoiceCount() != (started ? 1u : 0u)) {
+            return std::to_string(sounds_.getActiveVoiceCount()) + " voices play, " +
+                   (started ? "1 sound started" : "no sound started");
+        }
+        if (started && (subject->instance() == nullptr || !sounds_.isValidVoiceHandle(subject->instance()->voiceHandle))) {
+            return "the started sound's voice is not its own";
+        }
+        return "";
+    }
+};
+
+// Every hook x every road that runs it x every action on every target, for one kind, each on new nodes
+// in a world checked clean first: after the road, after a frame, after destroying everything and a
+// frame, and after the unload's step, the world check passes, every object's starts and stops pair, and
+// the voices playing are those of started sound components. Run under the sanitizers, no combination may
+// touch freed memory.
+TEST_P(HookKinds, EveryHookRoadActionAndTargetKeepsTheWorldConsistentAndStartsPaired) {
+    const std::string kind = GetParam();
     std::vector<std::string> failures;
     int runs = 0;
     int failed = 0;
-    for (const char* kind : kinds) {
-        for (const Combination& c : combinations()) {
-            ++runs;
-            const std::size_t failuresBefore = failures.size();
-            const std::string name = std::string(kind) + " " + c.hook + " " + c.action + " " + c.target +
-                                     (c.raisingLookUp ? " (raising look-up)" : "");
-            const std::string setUp = std::string("setUp('") + kind + "', '" + c.hook + "', '" + c.target + "', '" +
-                                      c.action + "', " + (c.raisingLookUp ? "true" : "false") + ")";
-            const std::string setUpError = luaError(setUp);
-            if (!setUpError.empty()) {
-                failures.push_back(name + ": set-up: " + setUpError);
-                ++failed;
-                continue;
-            }
-            const std::string hook = c.hook;
-            if (hook == "event") {
-                playEvent();
-            } else if (hook == "update") {
-                application.updateFramework(0.016f);
-            } else {
-                luaError("triggers['" + hook + "']()");
-            }
-            // Each hook ran, or its look-up raised, and was not entered again while it ran.
-            if (global("fired") != "true") {
-                failures.push_back(name + ": the hook did not run");
-            }
-            if (global("reentered") != "false") {
-                failures.push_back(name + ": the hook was entered again while it ran");
-            }
-            const auto check = [&](const char* when) {
-                const std::string problem = testing::checkWorld();
-                if (!problem.empty()) {
-                    failures.push_back(name + ", " + when + ": " + problem);
-                }
-                return problem.empty();
-            };
-            if (check("after the hook") && (frame(), check("after a frame"))) {
-                const std::string error = luaError("destroyAll()");
-                if (!error.empty()) {
-                    failures.push_back(name + ": destroying: " + error);
-                }
-                frame();
-                check("after destroying everything and a frame");
-            }
+    std::string previous = "the set-up";
+    bool previousFailed = false;
+    for (const Combination& c : combinations()) {
+        ++runs;
+        const std::string name = kind + " " + c.hook + " by " + c.road + ": " + c.action + " " + c.target +
+                                 (c.raisingLookUp ? " (raising look-up)" : "");
+        // What a combination leaves behind is its own failure; the world is made clean again for the next.
+        if (const std::string left = leftOver(); !left.empty()) {
+            failures.push_back(previous + ": left behind: " + left);
+            failed += previousFailed ? 0 : 1;
+            luaError("destroyAll()");
+            frame();
             unload();
-            check("after unload");
-            failed += failures.size() != failuresBefore ? 1 : 0;
+            const ScriptScope scope;
+            Vector<Component*> components;
+            for (const auto* factory : g_componentFactoryRegistry->factories()) {
+                factory->collectLive(&components);
+            }
+            for (Component* component : components) {
+                destroyComponent(component);
+            }
+            sounds_.stopAll();
         }
+        ASSERT_EQ(leftOver(), "") << "the world cannot be made clean after " << previous;
+        previous = name;
+        const std::size_t failuresBefore = failures.size();
+        const std::string raising = c.raisingLookUp ? "true" : "false";
+        std::string setUpError = luaError("makeSubject('" + kind + "', '" + c.hook + "', " + raising + ")");
+        if (setUpError.empty() && kind == "sound") {
+            auto* subject = globalObject<SoundComponent>("S");
+            subject->autoPlay = true;
+            subject->setSound(sound_.get());
+        }
+        if (setUpError.empty()) {
+            setUpError = luaError("placeAll('" + kind + "', '" + c.hook + "', '" + c.target + "', '" + c.action +
+                                  "', " + raising + ", '" + c.road + "')");
+        }
+        if (!setUpError.empty()) {
+            failures.push_back(name + ": set-up: " + setUpError);
+            ++failed;
+            previousFailed = true;
+            continue;
+        }
+        const std::string road = c.road;
+        if (road == "event") {
+            playEvent();
+        } else if (road == "update") {
+            application.updateFramework(0.016f);
+        } else if (road == "unload") {
+            unload();
+        } else {
+            luaError("roads['" + road + "']()");
+            if (road == "nodeDestroyed" || road == "parentDestroyed") {
+                frame();
+            }
+        }
+        // Each hook ran, or its look-up raised, and was not entered again while it ran.
+        if (global("fired") != "true") {
+            failures.push_back(name + ": the hook did not run");
+        }
+        if (global("reentered") != "false") {
+            failures.push_back(name + ": the hook was entered again while it ran");
+        }
+        const auto check = [&](const char* when) {
+            std::string problem = testing::checkWorld();
+            if (problem.empty()) {
+                problem = pairing();
+            }
+            if (problem.empty()) {
+                problem = voices();
+            }
+            if (!problem.empty()) {
+                failures.push_back(name + ", " + when + ": " + problem);
+            }
+            return problem.empty();
+        };
+        if (check("after the road") && (frame(), check("after a frame"))) {
+            const std::string error = luaError("destroyAll()");
+            if (!error.empty()) {
+                failures.push_back(name + ": destroying: " + error);
+            }
+            frame();
+            check("after destroying everything and a frame");
+        }
+        unload();
+        check("after unload");
+        previousFailed = failures.size() != failuresBefore;
+        failed += previousFailed ? 1 : 0;
     }
-    EXPECT_EQ(runs, 7 * 6 * 22);
+    if (const std::string left = leftOver(); !left.empty()) {
+        failures.push_back(previous + ": left behind: " + left);
+        failed += previousFailed ? 0 : 1;
+    }
     std::string report;
     for (const std::string& failure : failures) {
         report += failure + "\n";
     }
     EXPECT_TRUE(failures.empty()) << failed << " of " << runs << " combinations failed:\n" << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, HookKinds,
+                         ::testing::Values("script", "visual", "animatedSprite", "camera", "clickable", "sound",
+                                           "animator"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Scripts for the named rows: hooks that move, hand on or take out what they run on.
 const char* kRoadClasses = R"(
@@ -300,6 +499,17 @@ DetachingItsNode = class(ScriptComponent)
 function DetachingItsNode:stop() self:getNode():detachFromWorld() end
 MovingTheNextSibling = class(WorldNode)
 function MovingTheNextSibling:stop() b:setNewParent(self) end
+SeeingItself = class(SpriteComponent)
+function SeeingItself:stop() seen = tostring(self:isActive()) .. ' ' .. tostring(self:isVisible()) end
+SkippingItself = class(WorldNode)
+function SkippingItself:start() starts = starts + 1; if starts == 1 then self:detachFromWorld() end end
+function SkippingItself:stop() stops = stops + 1 end
+ClosingItsParent = class(WorldNode)
+function ClosingItsParent:start() starts = starts + 1; if starts == 1 then self:getParentNode():detachFromWorld() end end
+function ClosingItsParent:stop() stops = stops + 1 end
+ComingBack = class(WorldNode)
+function ComingBack:start() starts = starts + 1 end
+function ComingBack:stop() stops = stops + 1; if stops == 1 then self:setNewParent(w) end end
 )";
 
 // Duration 1, the child "t"'s x from 0 to 10.
@@ -373,6 +583,22 @@ TEST_F(HookInvariants, RoadsFound) {
          "a = WorldNode.create(MovingTheNextSibling); b = WorldNode.create(); "
          "a:attachToWorld(); b:attachToWorld(); b:attachComponent(SpriteComponent.create())",
          [&] { unload(); }, "tostring(rawget(a, '_ptr')) .. ' ' .. tostring(rawget(b, '_ptr'))", "nil nil"},
+        {"a component's stop sees it neither active nor visible", "c = SpriteComponent.create(SeeingItself); "
+         "n:attachComponent(c)",
+         [&] { run("n:detachComponent(c)"); }, "seen", "false false"},
+        {"node whose start detaches itself: its stop runs once; entered and left again, it stays paired",
+         "starts = 0; stops = 0; d = WorldNode.create(SkippingItself)",
+         [&] { run("n:addChildNode(d); first = starts .. ' ' .. stops; n:addChildNode(d); d:detachFromWorld()"); },
+         "first .. ', ' .. starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode())", "1 1, 2 2 nil"},
+        {"node whose start detaches its parent: its stop runs once; entered and left again, it stays paired",
+         "starts = 0; stops = 0; a = WorldNode.create(); d = WorldNode.create(ClosingItsParent); a:addChildNode(d)",
+         [&] { run("a:attachToWorld(); first = starts .. ' ' .. stops; a:attachToWorld(); a:detachFromWorld()"); },
+         "first .. ', ' .. starts .. ' ' .. stops .. ' ' .. tostring(a:getParentNode())", "1 1, 2 2 nil"},
+        {"node that its stop puts back into the world: started there",
+         "starts = 0; stops = 0; a = WorldNode.create(); a:attachToWorld(); d = WorldNode.create(ComingBack); "
+         "a:addChildNode(d)",
+         [&] { run("a:detachFromWorld()"); }, "starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode() == w)",
+         "2 1 true"},
         {"animator whose target was destroyed and whose memory a new node took",
          "t = WorldNode.create(); t:setName('t'); n:addChildNode(t); k = AnimatorComponent.create(); "
          "n:attachComponent(k); slot = tostring(rawget(t, '_ptr'))",
