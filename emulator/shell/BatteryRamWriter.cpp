@@ -48,9 +48,12 @@ struct WriterState {
 
 WriterState s;
 
-void copyLocked() {
-    const KMRD::System& sys = *s.system;
+void copyRamLocked(const KMRD::System& sys) {
     if (sys.cartridgeRam != nullptr) std::memcpy(sramSnapshotBuffer, sys.cartridgeRam, sys.cartridgeRamSize);
+}
+
+void copyLocked() {
+    copyRamLocked(*s.system);
     s.sramSnapshotTaken = 1;
 }
 
@@ -189,16 +192,12 @@ void finishSramBackupFromLastCopy() {
 
 void copySramAfterStateLoad(const KMRD::System& system) {
     std::lock_guard lock(s.mutex);
-    if (s.thread == nullptr || !s.options.path || system.cartridgeRam == nullptr) return;
-    std::memcpy(sramSnapshotBuffer, system.cartridgeRam, system.cartridgeRamSize);
+    if (s.thread != nullptr && s.options.path) copyRamLocked(system);
 }
 
 void followSramInReplay() {
     const KMRD::System* sys = KMRDEmuCore::s_system;
-    if (sys == nullptr || sys->sramWritten == 0 || sys->cartridgeRam == nullptr) return;
-    std::lock_guard lock(s.mutex);
-    if (s.thread == nullptr || !s.options.path) return;
-    std::memcpy(sramSnapshotBuffer, sys->cartridgeRam, sys->cartridgeRamSize);
+    if (sys != nullptr && sys->sramWritten != 0) copySramAfterStateLoad(*sys);
 }
 
 void copySramToBackup() {
