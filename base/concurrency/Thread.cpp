@@ -1,11 +1,11 @@
 #include "base/concurrency/Thread.h"
 
 #include "base/Format.h"
+#include "base/concurrency/GivenCpus.h"
 #include "base/concurrency/ThreadStorage.h"
 
 #include <cassert>
 #include <cstring>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@ namespace zund::concurrency {
 namespace {
 
 constexpr std::uint32_t kKernelNameSize = 16;
-constexpr std::uint32_t kAffinityBits = 64;
 
 // Objects from Thread's operator new carry this header, so delete returns them to the allocator they came
 // from and refuses memory that did not come from there.
@@ -173,14 +172,7 @@ void* Thread::ThreadMain(void* opaque) {
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), thread->nice_);
     }
     if (thread->affinityMask_ != 0) {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        for (std::uint32_t cpu = 0; cpu < kAffinityBits; ++cpu) {
-            if ((thread->affinityMask_ >> cpu) & 1u) {
-                CPU_SET(cpu, &cpus);
-            }
-        }
-        sched_setaffinity(0, sizeof cpus, &cpus);
+        PinCallingThread(thread->affinityMask_);
     }
     if (thread->name_ != nullptr && thread->name_[0] != '\0') {
         // Right-aligned in 15 characters; a longer name keeps its first 15.

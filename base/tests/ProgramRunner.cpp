@@ -1,8 +1,8 @@
 #include "base/tests/ProgramRunner.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,9 +10,12 @@
 #include <iterator>
 #include <map>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "base/tests/TemporaryDirectory.h"
@@ -76,19 +79,22 @@ int waitWithLimit(pid_t child, std::chrono::milliseconds limit, bool& timedOut) 
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> headlessVariables() {
-    std::vector<std::pair<std::string, std::string>> variables = {
-        {"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
-        {"SDL_RENDER_DRIVER", "opengles2"}, {"EGL_PLATFORM", "surfaceless"},
-        {"MESA_GLES_VERSION_OVERRIDE", "2.0"}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
-        {"LP_NUM_THREADS", "1"},
-    };
-    // Test programs start in their build folder, where TEST_SOURCE_ROOT leads to the checkout. The null
-    // device's file alone: after ALSA's own alsa.conf, the system's and the person's ALSA files would name
-    // their default device again.
-    char nullConfig[PATH_MAX];
-    if (realpath(TEST_SOURCE_ROOT "/scripts/alsa-null.conf", nullConfig) != nullptr) {
-        variables.emplace_back("ALSA_CONFIG_PATH", nullConfig);
-    }
+    // Test programs start in their build folder, where TEST_SOURCE_ROOT (a relative path) leads to the
+    // checkout: scripts/headless-environment gives the list of scripts/headless.env as scripts/env.sh has it.
+    static const std::vector<std::pair<std::string, std::string>> variables = [] {
+        std::vector<std::pair<std::string, std::string>> list;
+        FILE* lines = popen(TEST_SOURCE_ROOT "/scripts/headless-environment", "r");
+        if (lines == nullptr) return list;
+        char line[4096];
+        while (std::fgets(line, sizeof line, lines) != nullptr) {
+            std::string entry(line);
+            if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+            const std::size_t equals = entry.find('=');
+            if (equals != std::string::npos) list.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+        }
+        pclose(lines);
+        return list;
+    }();
     return variables;
 }
 
@@ -129,7 +135,20 @@ ProgramResult runProgram(const ProgramRequest& request) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     }
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    int spawned = 0;
+    const auto spawn = [&] { spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data()); };
+    if (request.cpus.empty()) {
+        spawn();
+    } else {
+        // A child starts with the CPUs of the thread that made it: a thread of the test given those alone.
+        std::thread([&] {
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            for (const int cpu : request.cpus) CPU_SET(cpu, &cpus);
+            spawned = pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
+            if (spawned == 0) spawn();
+        }).join();
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ProgramResult result;

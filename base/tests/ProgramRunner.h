@@ -34,6 +34,7 @@ struct ProgramRequest {
     std::chrono::milliseconds timeLimit{120'000};
     OutputStreams streams = OutputStreams::separate;
     StopSignals stopSignals = StopSignals::delivered;
+    std::vector<int> cpus;  // the CPUs the program is given (as taskset gives them); the test's own when empty
     // Called once the program has started, before the wait, with the file its standard output goes to
     // (a test can wait there for a line the program prints).
     std::function<void(pid_t, const std::string& outputPath)> whileRunning;
@@ -49,8 +50,8 @@ struct ProgramResult {
 
 ProgramResult runProgram(const ProgramRequest& request);
 
-// The headless variables of scripts/env.sh (SDL offscreen video and dummy audio, Mesa's software GLES2,
-// ALSA's null device).
+// The headless variables of scripts/headless.env, as scripts/env.sh sets them (SDL offscreen video and dummy
+// audio, Mesa's software GLES2, ALSA's null device).
 std::vector<std::pair<std::string, std::string>> headlessVariables();
 // Sets those of them that the test's own environment lacks (tests that open windows in-process).
 void useHeadlessEnvironment();

@@ -2,16 +2,20 @@
 #include "base/concurrency/Threadable.h"
 
 #include "base/Result.h"
+#include "base/tests/ProgramRunner.h"
 #include "base/tests/ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,6 +163,50 @@ TEST(ThreadTest, AffinityMaskPinsTheThread) {
         Observed observed;
         RunObserved(params, &observed);
         EXPECT_EQ(observed.cpu, 1);
+    }
+}
+
+// A program given one CPU (as taskset gives it) keeps to it whatever masks its threads ask for: a mask is
+// narrowed to the given CPUs, and one that names none of them leaves the thread where it was.
+TEST(ThreadTest, MasksAreNarrowedToTheGivenCpus) {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    sched_getaffinity(0, sizeof own, &own);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < 64; ++cpu) {
+        if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
+    }
+    if (cpus.size() < 2) {
+        GTEST_SKIP() << "the test needs two of CPUs 0-63";
+    }
+    const int given = cpus[1];
+    const int other = cpus[0];
+    auto bit = [](int cpu) { return std::uint64_t{1} << cpu; };
+    struct Row {
+        const char* what;
+        std::uint64_t mask;
+    } const rows[] = {
+        {"a CPU outside the given one", bit(other)},
+        {"the given CPU and another", bit(given) | bit(other)},
+        {"every CPU", ~std::uint64_t{0}},
+        {"the given CPU", bit(given)},
+        {"no mask", 0},
+    };
+    zund::testing::ProgramRequest request;
+    request.program = THREAD_CPUS_PROGRAM;
+    request.cpus = {given};
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        char mask[24];
+        std::snprintf(mask, sizeof mask, "%llx", static_cast<unsigned long long>(row.mask));
+        request.arguments.push_back(mask);
+        expected.push_back(std::string(mask) + ": " + std::to_string(given));
+    }
+    const zund::testing::ProgramResult run = zund::testing::runProgram(request);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(run.standardOutput.find(expected[i] + "\n"), std::string::npos)
+            << rows[i].what << ": expected \"" << expected[i] << "\" in\n" << run.standardOutput;
     }
 }
 

@@ -5,9 +5,9 @@
 
 namespace KMRD {
 
-// Pins the calling thread to the CPUs whose bits are set in mask (bit n = CPU n). The mask is
-// first intersected with the CPUs that are online; when nothing is left the call does nothing,
-// so a mask written for the four-core console is harmless on a smaller machine.
+// Pins the calling thread to the CPUs whose bits are set in mask (bit n = CPU n), narrowed to the CPUs
+// the process was given; when nothing is left the thread keeps the CPUs it has, so a mask written for
+// the four-core console neither fails on a smaller machine nor widens a restriction.
 void setThreadAffinity(uint32_t mask);
 
 }  // namespace KMRD

@@ -1,10 +1,10 @@
-// The affinity wrapper: masks are cut down to the CPUs that are online.
+// The affinity wrapper: masks are narrowed to the CPUs the process was given.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <sched.h>
-#include <unistd.h>
 
+#include "base/concurrency/GivenCpus.h"
 #include "emulator/apu/ThreadAffinity.h"
 
 namespace KMRD {
@@ -17,25 +17,36 @@ cpu_set_t currentSet() {
     return set;
 }
 
-TEST(thread_affinity, MaskIsIntersectedWithOnlineCpus) {
+TEST(thread_affinity, MaskIsNarrowedToTheGivenCpus) {
     const cpu_set_t original = currentSet();
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const cpu_set_t& given = zund::concurrency::GivenCpus();
+    int first = -1;
+    uint32_t notGiven = 0;
+    for (int cpu = 0; cpu < 32; ++cpu) {
+        if (CPU_ISSET(cpu, &given)) {
+            if (first < 0) first = cpu;
+        } else {
+            notGiven |= 1u << cpu;
+        }
+    }
+    ASSERT_GE(first, 0) << "the test needs one of CPUs 0-31";
 
-    setThreadAffinity(1);  // CPU 0 always exists
-    cpu_set_t pinned = currentSet();
+    setThreadAffinity(1u << first);
+    const cpu_set_t pinned = currentSet();
     EXPECT_EQ(CPU_COUNT(&pinned), 1);
-    EXPECT_TRUE(CPU_ISSET(0, &pinned));
+    EXPECT_TRUE(CPU_ISSET(first, &pinned));
 
-    // A mask naming only CPUs beyond the online ones changes nothing.
-    if (online < 32) {
-        setThreadAffinity(~0u << online);
+    // A mask naming only CPUs the process was not given changes nothing.
+    if (notGiven != 0) {
+        setThreadAffinity(notGiven);
         const cpu_set_t unchanged = currentSet();
         EXPECT_TRUE(CPU_EQUAL(&unchanged, &pinned));
     }
-    // A mask reaching past the online CPUs keeps the ones that exist.
+    // A mask reaching past them keeps the given ones.
     setThreadAffinity(0xFFFFFFFFu);
     const cpu_set_t wide = currentSet();
-    EXPECT_EQ(CPU_COUNT(&wide), std::min<long>(online, 32));
+    const cpu_set_t expected = zund::concurrency::GivenCpusOf(0xFFFFFFFFu);
+    EXPECT_TRUE(CPU_EQUAL(&wide, &expected));
 
     pthread_setaffinity_np(pthread_self(), sizeof original, &original);
 }

@@ -1,8 +1,8 @@
-// The headless environment's ALSA configuration against a person's own ALSA files. Every definition of it
-// (scripts/env.sh for scripts/run and scripts/test, CMake's test environment for CTest's runs, the test
-// programs' own defaults) leaves the menu's sound engine on ALSA's null device, opened at once, whatever a
-// home's ~/.asoundrc or $XDG_CONFIG_HOME/alsa/asoundrc names as the default device: a card that is not
-// there, or a device that never answers.
+// The headless environment's definitions (scripts/env.sh for scripts/run and scripts/test, CMake's test
+// environment for CTest's runs, the test programs' own defaults) set the same variables, and each leaves the
+// menu's sound engine on ALSA's null device, opened at once, whatever a home's ~/.asoundrc or
+// $XDG_CONFIG_HOME/alsa/asoundrc names as the default device (a card that is not there, or a device that
+// never answers), also from a checkout whose path holds a blank or a colon.
 #include "base/tests/ProgramRunner.h"
 #include "base/tests/TemporaryDirectory.h"
 #include "engine/app/SoundDevice.h"
@@ -23,35 +23,68 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using Variables = std::map<std::string, std::string>;
+
 struct Definition {
     std::string name;
-    std::string alsaConfigPath;
+    Variables variables;
+    std::string alsaConfigPath() const {
+        const auto found = variables.find("ALSA_CONFIG_PATH");
+        return found != variables.end() ? found->second : "";
+    }
 };
 
-std::string alsaConfigPathOf(const std::vector<std::pair<std::string, std::string>>& variables) {
-    for (const auto& [name, value] : variables) {
-        if (name == "ALSA_CONFIG_PATH") return value;
+// The names of the one list, scripts/headless.env.
+std::vector<std::string> headlessNames() {
+    std::vector<std::string> names;
+    std::ifstream list(TEST_SOURCE_ROOT "/scripts/headless.env");
+    for (std::string line; std::getline(list, line);) {
+        const std::size_t equals = line.find('=');
+        if (!line.empty() && line[0] != '#' && equals != std::string::npos) names.push_back(line.substr(0, equals));
     }
-    return "";
+    return names;
 }
 
-std::vector<Definition> headlessDefinitions() {
+// The variables scripts/env.sh of the scripts folder `scripts` sets, with XDG_CACHE_HOME set as given.
+Variables environmentScript(const std::string& scripts, const std::vector<std::string>& names,
+                            const std::string& cache) {
     zund::testing::ProgramRequest shell;
     shell.program = "/bin/bash";
-    shell.arguments = {"-c", "source \"$1\" && printf %s \"$ALSA_CONFIG_PATH\"", "env",
-                       TEST_SOURCE_ROOT "/scripts/env.sh"};
-    const char* own = std::getenv("ALSA_CONFIG_PATH");
+    shell.arguments = {"-c", "source \"$1\" || exit 1; shift; for name; do printf '%s=%s\\n' \"$name\" \"${!name-}\"; done",
+                       "env", scripts + "/env.sh"};
+    shell.arguments.insert(shell.arguments.end(), names.begin(), names.end());
+    // Unset first, so that only what env.sh sets is seen.
+    for (const std::string& name : names) shell.environment.emplace_back(name, "");
+    if (!cache.empty()) shell.environment.emplace_back("XDG_CACHE_HOME", cache);
+    Variables variables;
+    std::istringstream lines(zund::testing::runProgram(shell).standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && equals + 1 < line.size()) variables[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return variables;
+}
+
+std::vector<Definition> headlessDefinitions(const std::vector<std::string>& names) {
+    Variables own;
+    for (const std::string& name : names) {
+        if (const char* value = std::getenv(name.c_str())) own[name] = value;
+    }
+    Variables defaults;
+    for (const auto& [name, value] : zund::testing::headlessVariables()) defaults[name] = value;
     return {
-        {"scripts/env.sh", zund::testing::runProgram(shell).standardOutput},
+        {"scripts/env.sh", environmentScript(TEST_SOURCE_ROOT "/scripts", names, "")},
         // Under CTest, the entry dwen_headless_sound's ENVIRONMENT (CONSOLE_HEADLESS_ENVIRONMENT).
-        {"this test's environment", own != nullptr ? own : ""},
-        {"the test programs' defaults", alsaConfigPathOf(zund::testing::headlessVariables())},
+        {"this test's environment", own},
+        {"the test programs' defaults", defaults},
     };
 }
 
@@ -147,10 +180,33 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
-TEST(HeadlessSound, PersonsAlsaFilesLeaveTheMenuOnTheNullDevice) {
-    const std::vector<Definition> definitions = headlessDefinitions();
+// The three definitions set the same variables, every one of the list.
+TEST(HeadlessSound, DefinitionsSetTheWholeListAlike) {
+    const std::vector<std::string> names = headlessNames();
+    ASSERT_FALSE(names.empty());
+    const std::vector<Definition> definitions = headlessDefinitions(names);
     for (const Definition& definition : definitions) {
-        ASSERT_FALSE(definition.alsaConfigPath.empty()) << definition.name << " sets no ALSA configuration";
+        for (const std::string& name : names) {
+            EXPECT_EQ(definition.variables.count(name), 1u) << definition.name << " leaves " << name << " unset";
+        }
+        EXPECT_EQ(definition.variables, definitions.front().variables)
+            << definition.name << " differs from " << definitions.front().name;
+    }
+}
+
+TEST(HeadlessSound, PersonsAlsaFilesLeaveTheMenuOnTheNullDevice) {
+    zund::testing::TemporaryDirectory folder;
+    std::vector<Definition> definitions = headlessDefinitions(headlessNames());
+    // A checkout whose path holds a blank and a colon: ALSA splits its configuration path there.
+    const std::string checkout = folder / "my checkout: copy";
+    std::filesystem::create_directories(checkout + "/scripts");
+    for (const char* file : {"env.sh", "headless-environment", "headless.env", "alsa-null.conf"}) {
+        std::filesystem::copy(std::string(TEST_SOURCE_ROOT "/scripts/") + file, checkout + "/scripts/" + file);
+    }
+    definitions.push_back({"scripts/env.sh of a checkout under \"" + checkout + "\"",
+                           environmentScript(checkout + "/scripts", {"ALSA_CONFIG_PATH"}, folder / "cache")});
+    for (const Definition& definition : definitions) {
+        ASSERT_FALSE(definition.alsaConfigPath().empty()) << definition.name << " sets no ALSA configuration";
     }
     struct Place {
         const char* name;
@@ -170,14 +226,13 @@ TEST(HeadlessSound, PersonsAlsaFilesLeaveTheMenuOnTheNullDevice) {
          "pcm.!default { type file slave.pcm { type null } file \"%s\" format \"raw\" }\n"},
     };
 
-    zund::testing::TemporaryDirectory folder;
     std::vector<Row> rows;
     for (const Definition& definition : definitions) {
         for (const Place& place : places) {
             for (const Device& device : devices) {
                 const std::string base = folder / std::to_string(rows.size());
                 Row row{definition.name + ", " + place.name + " naming " + device.name, base + "/home",
-                        base + "/config", definition.alsaConfigPath};
+                        base + "/config", definition.alsaConfigPath()};
                 std::filesystem::create_directories(row.home);
                 std::filesystem::create_directories(row.config);
                 const std::string fifo = base + "/device";

@@ -35,7 +35,7 @@ sram_filename = $run/saves/DEMO-A.srm
 save_time_filename = $run/saves/DEMO-A.time
 save_suspendpoint_filename = $run/saves/DEMO-A.suspend
 screenshot_filename = $run/saves/DEMO-A.png
-raw_options = -replay $build/tools/sample/games/demo-mode1.inputs"
+raw_options = -replay $run/build/tools/sample/games/demo-mode1.inputs"
 [[ $(cat "$run/command") == "$expected" ]] || fail "command file: $(cat "$run/command")"
 [[ -f $run/power-off ]] || fail "no power-off marker"
 [[ -f $SAMPLE_CAPTURE ]] || fail "no menu capture"

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The headless environment of scripts/run, and the null device a program without its device is left with.
 headless_config=$(source "$source_dir/scripts/env.sh" && echo "$ALSA_CONFIG_PATH")
-null_config="$source_dir/scripts/alsa-null.conf"
+null_config=$headless_config
 passed=0
 failed=0
 

@@ -76,7 +76,7 @@ road)
   [[ $states == "$road" ]] || fail "visited states: $states"
   for line in "title_id = DEMO-A" "sram_filename = $run/saves/DEMO-A.srm" \
     "save_time_filename = $run/saves/DEMO-A.time" "screenshot_filename = $run/saves/DEMO-A.png" \
-    "raw_options = -replay $build/tools/sample/games/demo-mode1.inputs"; do
+    "raw_options = -replay $run/build/tools/sample/games/demo-mode1.inputs"; do
     grep -qxF "$line" "$run/command" || fail "command file lacks '$line': $(cat "$run/command")"
   done
   [[ $(stat -c %s "$(saved srm)") == 2068 ]] || fail "no battery file of 2 KiB and its digest"
