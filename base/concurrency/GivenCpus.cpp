@@ -41,10 +41,23 @@ cpu_set_t GivenCpusOf(std::uint64_t mask) {
 }
 
 void PinCallingThread(std::uint64_t mask) {
-    const cpu_set_t cpus = GivenCpusOf(mask);
-    if (CPU_COUNT(&cpus) != 0) {
-        sched_setaffinity(0, sizeof cpus, &cpus);
+    // The CPUs the thread had before its first pin. A thread pinned again and again (the emulator's main
+    // thread) goes back to them when a mask names none of the given CPUs, instead of staying on the CPU of
+    // an earlier mask.
+    thread_local cpu_set_t inherited;
+    thread_local bool recorded = false;
+    if (!recorded) {
+        CPU_ZERO(&inherited);
+        recorded = sched_getaffinity(0, sizeof inherited, &inherited) == 0;
     }
+    cpu_set_t cpus = GivenCpusOf(mask);
+    if (CPU_COUNT(&cpus) == 0) {
+        if (!recorded) {
+            return;
+        }
+        cpus = inherited;
+    }
+    sched_setaffinity(0, sizeof cpus, &cpus);
 }
 
 } // namespace zund::concurrency

@@ -14,8 +14,9 @@ const cpu_set_t& GivenCpus();
 // The CPUs of mask (bit n = CPU n, bits 0 to 63) that the process was given.
 cpu_set_t GivenCpusOf(std::uint64_t mask);
 
-// Pins the calling thread to GivenCpusOf(mask). Where none of them was given, the thread keeps the CPUs it
-// has. Failures are ignored: the thread runs with what the system granted.
+// Pins the calling thread to GivenCpusOf(mask). Where none of them was given, the thread keeps (or gets back)
+// the CPUs it inherited, those it had before its first pin. Failures are ignored: the thread runs with what
+// the system granted.
 void PinCallingThread(std::uint64_t mask);
 
 } // namespace zund::concurrency

@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <thread>
+
 #include "base/concurrency/GivenCpus.h"
 #include "emulator/apu/ThreadAffinity.h"
 
@@ -17,7 +19,7 @@ cpu_set_t currentSet() {
     return set;
 }
 
-TEST(thread_affinity, MaskIsNarrowedToTheGivenCpus) {
+void narrowedToTheGivenCpus() {
     const cpu_set_t original = currentSet();
     const cpu_set_t& given = zund::concurrency::GivenCpus();
     int first = -1;
@@ -36,19 +38,23 @@ TEST(thread_affinity, MaskIsNarrowedToTheGivenCpus) {
     EXPECT_EQ(CPU_COUNT(&pinned), 1);
     EXPECT_TRUE(CPU_ISSET(first, &pinned));
 
-    // A mask naming only CPUs the process was not given changes nothing.
+    // A mask naming only CPUs the process was not given gives the thread back what it inherited, not the
+    // CPU of the mask before.
     if (notGiven != 0) {
         setThreadAffinity(notGiven);
-        const cpu_set_t unchanged = currentSet();
-        EXPECT_TRUE(CPU_EQUAL(&unchanged, &pinned));
+        const cpu_set_t inherited = currentSet();
+        EXPECT_TRUE(CPU_EQUAL(&inherited, &original));
     }
     // A mask reaching past them keeps the given ones.
     setThreadAffinity(0xFFFFFFFFu);
     const cpu_set_t wide = currentSet();
     const cpu_set_t expected = zund::concurrency::GivenCpusOf(0xFFFFFFFFu);
     EXPECT_TRUE(CPU_EQUAL(&wide, &expected));
+}
 
-    pthread_setaffinity_np(pthread_self(), sizeof original, &original);
+// On a thread of its own, whose first pin is this test's.
+TEST(thread_affinity, MaskIsNarrowedToTheGivenCpus) {
+    std::thread(narrowedToTheGivenCpus).join();
 }
 
 }  // namespace
