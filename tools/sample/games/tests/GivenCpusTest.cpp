@@ -69,40 +69,29 @@ std::multimap<std::string, std::string> threadCpus(pid_t pid) {
 }
 
 struct Watch {
-    std::vector<std::string> strays;  // "<thread>: <cpus>" of every thread kept outside the CPU
+    std::vector<std::string> strays;  // "<thread>: <cpus>" of every thread left outside the CPU
     std::vector<std::string> names;   // the threads seen
     bool signSeen = false;
 };
 
 // Checks every thread of the program until `sign` holds and `thread` has been seen (or the deadline), then
-// stops the program. A thread counts as outside the CPU when two looks in a row find it there: Mesa's CPU
-// detection on some processors pins the thread that loads it to each CPU in turn for a moment to read the
-// cache topology, then gives it back its own CPUs.
+// stops the program. A thread is left outside the CPU when the last look that found it found it outside:
+// one that comes back is not (Mesa's CPU detection on some processors pins the thread that loads it to
+// each CPU in turn, for as long as the CPU takes to run it, to read the cache topology, then gives it back
+// its own CPUs); one that ended outside is.
 void watchThreads(pid_t pid, int cpu, const std::string& thread, const std::function<bool()>& sign,
                   Watch& watch) {
     const auto end = Clock::now() + kHangDeadline;
     bool threadSeen = false;
-    std::map<std::string, std::string> outside;  // thread -> CPUs at the last look
+    std::map<std::string, std::string> last;  // "<thread name>[<thread id>]" -> its CPUs at the last look
     while (Clock::now() < end) {
-        std::map<std::string, std::string> now;
+        // The sign first: the look after it still sees the program running.
+        const bool signHolds = threadSeen && sign();
         for (const auto& [name, cpus] : threadCpus(pid)) {
-            if (cpus != std::to_string(cpu)) {
-                now[name] = cpus;
-                const std::string stray = name + ": " + cpus;
-                const auto before = outside.find(name);
-                if (before != outside.end() && before->second == cpus &&
-                    std::find(watch.strays.begin(), watch.strays.end(), stray) == watch.strays.end()) {
-                    watch.strays.push_back(stray);
-                }
-            }
-            const std::string plainName = name.substr(0, name.rfind('['));
-            if (std::find(watch.names.begin(), watch.names.end(), plainName) == watch.names.end()) {
-                watch.names.push_back(plainName);
-            }
+            last[name] = cpus;
             threadSeen = threadSeen || name.rfind(thread, 0) == 0;
         }
-        outside = std::move(now);
-        if (threadSeen && sign()) {
+        if (signHolds) {
             watch.signSeen = true;
             break;
         }
@@ -110,6 +99,13 @@ void watchThreads(pid_t pid, int cpu, const std::string& thread, const std::func
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGTERM);
+    for (const auto& [name, cpus] : last) {
+        if (cpus != std::to_string(cpu)) watch.strays.push_back(name + ": " + cpus);
+        const std::string plainName = name.substr(0, name.rfind('['));
+        if (std::find(watch.names.begin(), watch.names.end(), plainName) == watch.names.end()) {
+            watch.names.push_back(plainName);
+        }
+    }
 }
 
 std::string joined(const std::vector<std::string>& words) {
