@@ -406,6 +406,49 @@ TEST_F(Animators, TrackSetterWhoseLookUpRaisesIsDroppedAndTheWalkGoesOn) {
     run("setmetatable(animated, getmetatable(Strict).__index)");
 }
 
+// A "strict" class whose "__newindex" refuses undeclared fields and reacts to a declared one: a script
+// property track on an undeclared field raises in the store, which is dropped; the walk writes the later
+// tracks, the declared field's "__newindex" still sees its value, and the frames go on.
+TEST_F(Animators, ScriptPropertyStoreThatRaisesIsDroppedAndTheWalkGoesOn) {
+    lua::setGlobal(state(), "animated", animated_->luaValue());
+    run("local class = getmetatable(animated) ; Strict = setmetatable({}, {__index = class}) "
+        "Strict.__index = Strict ; seen = {} "
+        "Strict.__newindex = function(self, key, value) "
+        "  if key ~= 'label' then error('undeclared field ' .. key) end "
+        "  seen[#seen + 1] = value ; rawset(self, '_label', value) end "
+        "setmetatable(animated, Strict)");
+    const char* text = R"({"duration": 1, "animations": [
+        {"type": "float", "worldNodePath": [], "scriptPropertyName": "undeclared",
+         "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]},
+        {"type": "float", "worldNodePath": [], "scriptPropertyName": "label",
+         "keyCurves": [{"time": 0, "interp": "constant", "value": 3}]},
+        {"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+         "keyCurves": [{"time": 0, "interp": "constant", "value": 7}]}]})";
+    SceneAnimation animation;
+    ASSERT_EQ(animation.loadFromMemory(text, static_cast<std::uint32_t>(std::strlen(text))), 0u);
+    ASSERT_EQ(animation.finishLoad(), 0u);
+    animated_->setLocalPosition(0.0f, 0.0f);
+    animator_->setSceneAnimation(&animation);
+    ASSERT_EQ(animator_->instances().size(), 3u);
+    animator_->advance(0.25f);
+    float x = 0.0f;
+    float y = 0.0f;
+    animated_->getWorldPosition(&x, &y);
+    EXPECT_EQ(x, 7.0f);
+    EXPECT_EQ(global("#seen .. ' ' .. tostring(seen[1]) .. ' ' .. tostring(rawget(animated, 'undeclared'))"),
+              "1 3 nil");
+    // The frames that follow play it again: each store raises, each is dropped.
+    animated_->setLocalPosition(0.0f, 0.0f);
+    animator_->playing = true;
+    application.updateFramework(0.016f);
+    application.updateFramework(0.016f);
+    animated_->getWorldPosition(&x, &y);
+    EXPECT_EQ(x, 7.0f);
+    EXPECT_EQ(lua_gettop(state()), 0);
+    animator_->setSceneAnimation(nullptr);
+    run("setmetatable(animated, getmetatable(Strict).__index)");
+}
+
 TEST_F(Animators, TimeThatIsNotFiniteIsZero) {
     run("anim:setSceneAnimation(pulse)");
     for (const char* loop : {"true", "false"}) {
