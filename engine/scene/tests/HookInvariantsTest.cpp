@@ -563,6 +563,7 @@ function DetachingItsNode:stop() self:getNode():detachFromWorld() end
 MovingTheNextSibling = class(WorldNode)
 function MovingTheNextSibling:stop() b:setNewParent(self) end
 SeeingItself = class(SpriteComponent)
+function SeeingItself:start() seenInStart = tostring(self:isActive()) .. ' ' .. tostring(self:isVisible()) end
 function SeeingItself:stop() seen = tostring(self:isActive()) .. ' ' .. tostring(self:isVisible()) end
 SkippingItself = class(WorldNode)
 function SkippingItself:start() starts = starts + 1; if starts == 1 then self:detachFromWorld() end end
@@ -656,9 +657,9 @@ TEST_F(HookInvariants, RoadsFound) {
          "a = WorldNode.create(MovingTheNextSibling); b = WorldNode.create(); "
          "a:attachToWorld(); b:attachToWorld(); b:attachComponent(SpriteComponent.create())",
          [&] { unload(); }, "tostring(rawget(a, '_ptr')) .. ' ' .. tostring(rawget(b, '_ptr'))", "nil nil"},
-        {"a component's stop sees it neither active nor visible", "c = SpriteComponent.create(SeeingItself); "
+        {"a component's start and stop see it neither active nor visible", "c = SpriteComponent.create(SeeingItself); "
          "n:attachComponent(c)",
-         [&] { run("n:detachComponent(c)"); }, "seen", "false false"},
+         [&] { run("n:detachComponent(c)"); }, "seenInStart .. ', ' .. seen", "false false, false false"},
         {"node whose start detaches itself: its stop runs once; entered and left again, it stays paired",
          "starts = 0; stops = 0; d = WorldNode.create(SkippingItself)",
          [&] { run("n:addChildNode(d); first = starts .. ' ' .. stops; n:addChildNode(d); d:detachFromWorld()"); },
@@ -692,6 +693,16 @@ TEST_F(HookInvariants, RoadsFound) {
          "b = WorldNode.create(); a:addChildNode(d); a:addChildNode(b)",
          [&] { run("a:attachToWorld()"); }, "starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode() == b)",
          "2 1 true"},
+        {"node destroyed with its parent that its stop puts back: started there, destroyed a frame later",
+         "starts = 0; stops = 0; a = WorldNode.create(); a:attachToWorld(); d = WorldNode.create(ComingBack); "
+         "a:addChildNode(d)",
+         [&] {
+             run("a:destroy()");
+             frame();
+             run("kept = starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode() == w)");
+             frame();
+         },
+         "kept .. ', ' .. starts .. ' ' .. stops .. ' ' .. tostring(rawget(d, '_ptr'))", "2 1 true, 2 2 nil"},
         {"animator whose target was destroyed and whose memory a new node took",
          "t = WorldNode.create(); t:setName('t'); n:addChildNode(t); k = AnimatorComponent.create(); "
          "n:attachComponent(k); slot = tostring(rawget(t, '_ptr'))",
