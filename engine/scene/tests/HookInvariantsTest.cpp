@@ -6,6 +6,7 @@
 #include "engine/app/sound/SoundInstance.h"
 #include "engine/app/sound/SoundManager.h"
 #include "engine/app/tests/FrameworkFixture.h"
+#include "engine/app/tests/RefusingAllocator.h"
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/resources/SoundResource.h"
 #include "engine/resources/render/CameraList.h"
@@ -480,19 +481,6 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HookKinds,
                                            "animator"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// The default allocator, but blocks of one size are refused.
-class RefusingAllocator final : public zund::Allocator {
-public:
-    explicit RefusingAllocator(std::uint32_t refused) : refused_(refused) {}
-    void* Allocate(std::uint32_t size, std::uint32_t alignment, std::uint32_t flags) override {
-        return size == refused_ ? nullptr : zund::Allocator::Allocate(zund::g_defaultAllocator, size, alignment, flags);
-    }
-    void Free(void* block) override { zund::Allocator::Free(zund::g_defaultAllocator, block); }
-
-private:
-    std::uint32_t refused_;
-};
-
 // A camera whose batch set cannot be made, attached in the world: its script start ran, so its stop runs
 // once, and it stays attached, not started, owing nothing; attached again once sets can be made, it
 // starts and is listed.
@@ -500,7 +488,8 @@ TEST_F(HookInvariants, CameraWhoseBatchSetCannotBeMadeGetsOneStopAfterItsStart) 
     // A sprite pipeline of a size nothing else asks for, refused.
     ASSERT_EQ(gfx::destroyCameraList(), 0u);
     ASSERT_EQ(gfx::createCameraList(1000, 4, 1, 0), 0u);
-    RefusingAllocator refusing(1000 * 6 * static_cast<std::uint32_t>(gfx::g_spriteBatcher->spriteLayout.stride));
+    const auto stride = static_cast<std::uint32_t>(gfx::g_spriteBatcher->spriteLayout.stride);
+    testing::RefusingAllocator refusing(1000 * 6 * stride);
     ASSERT_EQ(luaError("Counting = setmetatable({}, {__index = CameraComponent}); Counting.__index = Counting; "
                        "function Counting:start() starts = starts + 1 end; "
                        "function Counting:stop() stops = stops + 1 end; starts, stops = 0, 0; "
@@ -579,7 +568,9 @@ AttachedElsewhere.__newindex = function(self, key, value)
   rawset(self, key, value)
 end
 MovingUnderTheNextSibling = class(WorldNode)
-function MovingUnderTheNextSibling:start() starts = starts + 1; if starts == 1 then self:setNewParent(b) end end
+function MovingUnderTheNextSibling:start()
+  starts = starts + 1; if starts == 1 then self:setNewParent(b) end
+end
 function MovingUnderTheNextSibling:stop() stops = stops + 1 end
 ComingBack = class(WorldNode)
 function ComingBack:start() starts = starts + 1 end
