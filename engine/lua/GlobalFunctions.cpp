@@ -83,6 +83,20 @@ Component* createComponentOfNumber(lua_Integer kind) {
     return dwen::lua::createComponentOfKind(static_cast<dwen::COMPONENT_TYPE>(kind));
 }
 
+// Attaches a new component and pushes it, or nil. The start may destroy it: pushed while its memory is held
+// (nil once destroyed). A refused one is destroyed, unless a script it ran attached it elsewhere meanwhile.
+int attachNew(lua_State* state, WorldNode* node, Component* component) {
+    const dwen::ScriptScope scope;
+    if (zund::IsFailure(node->addComponent(component))) {
+        if (component->node() == nullptr) {
+            dwen::destroyComponent(component);
+        }
+        lua_pushnil(state);
+        return 1;
+    }
+    return dwen::lua::pushObject(state, component);
+}
+
 } // namespace
 
 namespace dwen::lua {
@@ -207,14 +221,7 @@ int lua_global_addNewComponentToNode(lua_State* state) {
         lua_pushnil(state);
         return 1;
     }
-    // The start may destroy the component: pushed while its memory is held (nil once destroyed).
-    const dwen::ScriptScope scope;
-    if (zund::IsFailure(node->addComponent(component))) {
-        dwen::destroyComponent(component);
-        lua_pushnil(state);
-        return 1;
-    }
-    return dwen::lua::pushObject(state, component);
+    return attachNew(state, node, component);
 }
 
 int lua_global_addNewScriptComponentToNode(lua_State* state) {
@@ -229,13 +236,7 @@ int lua_global_addNewScriptComponentToNode(lua_State* state) {
     // Bound before attaching, so that the start an attachment to a node of the world gives runs the
     // script class's "start". An unknown class leaves a plain ScriptComponent.
     component->bindScriptClass(className);
-    const dwen::ScriptScope scope;
-    if (zund::IsFailure(node->addComponent(component))) {
-        dwen::destroyComponent(component);
-        lua_pushnil(state);
-        return 1;
-    }
-    return dwen::lua::pushObject(state, component);
+    return attachNew(state, node, component);
 }
 
 int lua_global_removeAndDestroyComponentFromNode(lua_State* state) {

@@ -296,6 +296,38 @@ zund::Result LuaValue::call(const LuaValue* const* arguments, int count) const {
 
 namespace {
 
+// One step run under a protected call: the registered trampoline calls body(state, context).
+struct ProtectedStep {
+    int (*body)(lua_State* state, const void* context);
+    const void* context;
+};
+
+int runStepInside(lua_State* state) {
+    const auto* step = static_cast<const ProtectedStep*>(lua_touserdata(state, 1));
+    return step->body(state, step->context);
+}
+
+// 0, or 0x812C0001 when the step raised (its message dropped). The state's own trampoline when the
+// bootstrap made one: lua_cpcall makes a new closure per call, and these steps run for every hook, click,
+// event and animated script value.
+zund::Result runProtected(lua_State* state, int (*body)(lua_State*, const void*), const void* context) {
+    ProtectedStep step{body, context};
+    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::protectedStepRef);
+    int status = 0;
+    if (lua_tocfunction(state, -1) == runStepInside) {
+        lua_pushlightuserdata(state, &step);
+        status = lua_pcall(state, 1, 0, 0);
+    } else {
+        lua_pop(state, 1);
+        status = lua_cpcall(state, runStepInside, &step);
+    }
+    if (status != 0) {
+        lua_pop(state, 1);
+        return kResultLuaError;
+    }
+    return 0;
+}
+
 struct OwnFunctionCall {
     const LuaValue* table;
     const char* name;
@@ -303,31 +335,42 @@ struct OwnFunctionCall {
     const void* context;
 };
 
-// Runs under lua_cpcall (no closure is made per call): looks the field up and calls it.
-int callOwnFunctionInside(lua_State* state) {
-    const auto* call = static_cast<const OwnFunctionCall*>(lua_touserdata(state, 1));
+// The arguments are pushed before the look-up: an "__index" may destroy the objects they are read from,
+// and the function then receives their tables as they were, never memory that something else took.
+int callOwnFunctionInside(lua_State* state, const void* context) {
+    const auto* call = static_cast<const OwnFunctionCall*>(context);
     call->table->push(state);
-    lua_getfield(state, -1, call->name);
+    const int table = lua_gettop(state);
+    const int count = call->pushArguments != nullptr ? call->pushArguments(state, call->context) : 0;
+    lua_getfield(state, table, call->name);
     if (lua_type(state, -1) != LUA_TFUNCTION) {
         return 0;
     }
-    lua_insert(state, -2);
-    const int count = call->pushArguments != nullptr ? call->pushArguments(state, call->context) : 0;
+    lua_insert(state, table);
     lua_call(state, count + 1, 0);
     return 0;
 }
 
-struct FieldRead {
+struct FieldAccess {
     const LuaValue* table;
     const char* name;
-    LuaValue* value;
+    LuaValue* read;
+    const LuaValue* written;
 };
 
-int getFieldInside(lua_State* state) {
-    const auto* read = static_cast<const FieldRead*>(lua_touserdata(state, 1));
-    read->table->push(state);
-    lua_getfield(state, -1, read->name);
-    *read->value = LuaValue::fromStack(state, -1);
+int getFieldInside(lua_State* state, const void* context) {
+    const auto* access = static_cast<const FieldAccess*>(context);
+    access->table->push(state);
+    lua_getfield(state, -1, access->name);
+    *access->read = LuaValue::fromStack(state, -1);
+    return 0;
+}
+
+int setFieldInside(lua_State* state, const void* context) {
+    const auto* access = static_cast<const FieldAccess*>(context);
+    access->table->push(state);
+    access->written->push(state);
+    lua_setfield(state, -2, access->name);
     return 0;
 }
 
@@ -337,24 +380,8 @@ zund::Result LuaValue::callOwnFunction(const char* name, ArgumentPusher pushArgu
     if (type_ != Table) {
         return 0;
     }
-    lua_State* state = payload_.reference.state;
-    OwnFunctionCall call{this, name, pushArguments, context};
-    // The state's own function object when the bootstrap made one: lua_cpcall makes a new one per call,
-    // and hooks run for every node and component entering or leaving the world.
-    lua_rawgeti(state, LUA_REGISTRYINDEX, lua::ownFunctionCallRef);
-    int status = 0;
-    if (lua_tocfunction(state, -1) == callOwnFunctionInside) {
-        lua_pushlightuserdata(state, &call);
-        status = lua_pcall(state, 1, 0, 0);
-    } else {
-        lua_pop(state, 1);
-        status = lua_cpcall(state, callOwnFunctionInside, &call);
-    }
-    if (status != 0) {
-        lua_pop(state, 1);
-        return kResultLuaError;
-    }
-    return 0;
+    const OwnFunctionCall call{this, name, pushArguments, context};
+    return runProtected(payload_.reference.state, callOwnFunctionInside, &call);
 }
 
 LuaValue LuaValue::getFieldProtected(const char* name) const {
@@ -362,13 +389,19 @@ LuaValue LuaValue::getFieldProtected(const char* name) const {
     if (!isReference()) {
         return value;
     }
-    lua_State* state = payload_.reference.state;
-    FieldRead read{this, name, &value};
-    if (lua_cpcall(state, getFieldInside, &read) != 0) {
-        lua_pop(state, 1);
+    const FieldAccess access{this, name, &value, nullptr};
+    if (zund::IsFailure(runProtected(payload_.reference.state, getFieldInside, &access))) {
         return s_nilLuaValue;
     }
     return value;
+}
+
+zund::Result LuaValue::setFieldProtected(const char* name, const LuaValue& value) const {
+    if (type_ != Table) {
+        return 0;
+    }
+    const FieldAccess access{this, name, nullptr, &value};
+    return runProtected(payload_.reference.state, setFieldInside, &access);
 }
 
 zund::Result LuaValue::call1(const LuaValue& argument) const {
@@ -390,7 +423,7 @@ zund::Result LuaValue::callWithStatus(const LuaValue& object, bool status, const
 namespace lua {
 
 int tracebackHandlerRef = LUA_NOREF;
-int ownFunctionCallRef = LUA_NOREF;
+int protectedStepRef = LUA_NOREF;
 
 void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
     value.push(state);
@@ -400,8 +433,8 @@ void setGlobal(lua_State* state, const char* name, const LuaValue& value) {
 void takeTracebackHandlerRef(lua_State* state) {
     lua_pushcfunction(state, tracebackHandler);
     tracebackHandlerRef = luaL_ref(state, LUA_REGISTRYINDEX);
-    lua_pushcfunction(state, callOwnFunctionInside);
-    ownFunctionCallRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushcfunction(state, runStepInside);
+    protectedStepRef = luaL_ref(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, const_cast<char*>(&s_mainStateKey));
     lua_pushthread(state);
     lua_rawset(state, LUA_REGISTRYINDEX);

@@ -87,11 +87,15 @@ public:
     // On a table: looks its field `name` up (metamethods apply) and, when that is a function, calls it with
     // the table and the arguments `pushArguments` pushes; look-up and call run in one protected call, so an
     // error raised by "__index" fails like one raised by the body (0x812C0001, message dropped). 0 without
-    // such a function.
+    // such a function. The arguments are pushed before the look-up, so what they are read from need only
+    // live until the call begins.
     zund::Result callOwnFunction(const char* name, ArgumentPusher pushArguments = nullptr,
                                  const void* context = nullptr) const;
     // getField inside a protected call: nil when the look-up raises.
     LuaValue getFieldProtected(const char* name) const;
+    // setField inside a protected call ("__newindex" applies): 0x812C0001 when the store raises, message
+    // dropped. 0 on a value that is not a table.
+    zund::Result setFieldProtected(const char* name, const LuaValue& value) const;
 
 private:
     zund::Result call(const LuaValue* const* arguments, int count) const;
@@ -120,9 +124,9 @@ void setGlobal(lua_State* state, const char* name, const LuaValue& value);
 // Registry reference of tracebackHandler, taken once per state by the bootstrap, which also records the
 // state as the main state that values made in its coroutines belong to.
 extern int tracebackHandlerRef;
-// Registry reference of the function LuaValue::callOwnFunction runs its protected calls through, taken
-// with the traceback handler's.
-extern int ownFunctionCallRef;
+// Registry reference of the function the protected look-ups, stores and own-function calls of LuaValue run
+// through, taken with the traceback handler's.
+extern int protectedStepRef;
 void takeTracebackHandlerRef(lua_State* state);
 // Message handler of every protected call: appends a traceback to a string message.
 int tracebackHandler(lua_State* state);

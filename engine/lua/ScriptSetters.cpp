@@ -50,12 +50,13 @@ void callScriptSetter(BaseScriptObject* object, const char* method, const LuaVal
     object->luaValue().callOwnFunction(method, pushValue, &value);
 }
 
+// The store in a protected call: an error raised by the class's "__newindex" is dropped like a setter's.
 template <class T> void scriptPropertySetter(BaseScriptObject* target, const void* value, Identifier property) {
     if constexpr (!kWritesNothing<T>) {
         if (target->luaValue().type() != LuaValue::Table) {
             return;
         }
-        target->luaValue().setField(property.getString(), toLuaValue(*static_cast<const T*>(value), true));
+        target->luaValue().setFieldProtected(property.getString(), toLuaValue(*static_cast<const T*>(value), true));
     }
 }
 

@@ -6,10 +6,9 @@
 
 namespace dwen {
 
+// A class's "__newindex" sees the store; an error it raises is dropped like a hook's.
 zund::Result Component::onAttach(WorldNode* node) {
-    if (luaValue().type() == LuaValue::Table) {
-        luaValue().setField("worldNode", node->luaValue());
-    }
+    luaValue().setFieldProtected("worldNode", node->luaValue());
     return 0;
 }
 

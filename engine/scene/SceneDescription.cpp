@@ -421,7 +421,7 @@ zund::Result BaseScriptObject::setScriptProperty(const ScriptProperty& property,
         break;
     }
     }
-    luaValue_.setField(property.name.getString(), value);
+    luaValue_.setFieldProtected(property.name.getString(), value);
     return 0;
 }
 

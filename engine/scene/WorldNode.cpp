@@ -271,6 +271,13 @@ zund::Result WorldNode::addComponent(Component* component) {
     if (zund::IsFailure(result)) {
         return result;
     }
+    // The store of onAttach may have run a script that attached the component elsewhere or destroyed it.
+    if (component->node_ != nullptr) {
+        return kResultComponentAttached;
+    }
+    if (component->isBeingDestroyed()) {
+        return kResultComponentDestroyed;
+    }
     component->setNodeActive(isActive());
     components_.push_back(component);
     component->node_ = this;

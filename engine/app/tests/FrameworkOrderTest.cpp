@@ -1,6 +1,7 @@
 // The framework's fixed orders: what a start that fails part-way keeps, the tear-down order seen by factories
 // as they go, and the script "update" calls of a frame, which reach only objects in the world and active.
 #include "engine/app/tests/FrameworkFixture.h"
+#include "engine/app/tests/RefusingAllocator.h"
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/localization/Localization.h"
@@ -81,22 +82,10 @@ template <class Registry, class Key> void addProbe(Registry* registry, Key key, 
     ASSERT_EQ(registry->registerFactory(newFactory<TearDownProbe<Base, Key>>(key, name)), 0u) << name;
 }
 
-// The default allocator, refusing blocks of one size (the world record's) so that a start fails there.
-class RefusingAllocator final : public zund::Allocator {
-public:
-    explicit RefusingAllocator(std::uint32_t refusedSize) : refusedSize_(refusedSize) {}
-    void* Allocate(std::uint32_t size, std::uint32_t alignment, std::uint32_t flags) override {
-        return size == refusedSize_ ? nullptr : zund::Allocator::Allocate(zund::g_defaultAllocator, size, alignment, flags);
-    }
-    void Free(void* block) override { zund::Allocator::Free(zund::g_defaultAllocator, block); }
-
-private:
-    std::uint32_t refusedSize_;
-};
-
 TEST(FrameworkStart, FailureKeepsWhatCameBeforeAndShutdownClearsIt) {
     zund::Allocator* saved = zund::g_globalAllocator;
-    RefusingAllocator refusing(static_cast<std::uint32_t>(sizeof(World)));
+    // The world record's size: the start fails there.
+    testing::RefusingAllocator refusing(static_cast<std::uint32_t>(sizeof(World)));
     zund::g_globalAllocator = &refusing;
     testing::TestApplication application;
     // The world is made after the node descriptions and before the localization.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -131,6 +132,9 @@ protected:
             "events[#events + 1] = string.format('%s@%.2f', name, time) end");
     }
     void TearDown() override {
+        if (strict_ != nullptr) {
+            endStrict();
+        }
         Vector<ResourceHandle<Resource>>().swap(handles_);
         FrameworkTest::TearDown();
     }
@@ -148,11 +152,42 @@ protected:
     }
     std::string events() { return global("table.concat(events, ' ')"); }
     SceneAnimation* pulse() { return static_cast<SceneAnimation*>(handles_[0].get()); }
+    // Plays `tracks` (track objects) and after them one writing 7 to the animated node's x, for half a
+    // second, the node's table of the class Strict (derived from its own) that `strictClass` completes;
+    // the node's x afterwards. The animation plays on until endStrict.
+    float xAfterStrictTracks(const std::string& strictClass, const std::string& tracks, std::size_t count) {
+        lua::setGlobal(state(), "animated", animated_->luaValue());
+        run("local class = getmetatable(animated) ; Strict = setmetatable({}, {__index = class}) " + strictClass +
+            " setmetatable(animated, Strict)");
+        const std::string text = R"({"duration": 1, "animations": [)" + tracks + R"(,
+            {"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
+             "keyCurves": [{"time": 0, "interp": "constant", "value": 7}]}]})";
+        strict_ = std::make_unique<SceneAnimation>();
+        EXPECT_EQ(strict_->loadFromMemory(text.data(), static_cast<std::uint32_t>(text.size())), 0u);
+        EXPECT_EQ(strict_->finishLoad(), 0u);
+        animated_->setLocalPosition(0.0f, 0.0f);
+        animator_->setSceneAnimation(strict_.get());
+        EXPECT_EQ(animator_->instances().size(), count + 1);
+        animator_->advance(0.5f);
+        return animatedX();
+    }
+    void endStrict() {
+        animator_->setSceneAnimation(nullptr);
+        strict_.reset();
+        run("setmetatable(animated, getmetatable(Strict).__index)");
+    }
+    float animatedX() {
+        float x = 0.0f;
+        float y = 0.0f;
+        animated_->getWorldPosition(&x, &y);
+        return x;
+    }
 
     Vector<ResourceHandle<Resource>> handles_;
     WorldNode* animated_ = nullptr;
     AnimatorComponent* animator_ = nullptr;
     WorldNode* listener_ = nullptr;
+    std::unique_ptr<SceneAnimation> strict_;
 };
 
 TEST_F(Animators, TimeWrapsClampsStopsAndRewinds) {
@@ -382,28 +417,40 @@ TEST_F(Animators, TrackThatReplacesItsOwnAnimationEndsTheWalk) {
 // A track setter whose look-up raises (the target's class has no such method and its "__index" says so):
 // the error is dropped like one of the setter's body, and the walk writes the next track.
 TEST_F(Animators, TrackSetterWhoseLookUpRaisesIsDroppedAndTheWalkGoesOn) {
-    lua::setGlobal(state(), "animated", animated_->luaValue());
-    run("local class = getmetatable(animated) ; Strict = setmetatable({}, {__index = class}) "
-        "Strict.__index = function(_, key) if key == 'setLabel' then error('no setter') end return Strict[key] end "
-        "setmetatable(animated, Strict)");
-    const char* text = R"({"duration": 1, "animations": [
-        {"type": "float", "worldNodePath": [], "scriptPropertySetter": "setLabel",
-         "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]},
-        {"type": "float", "worldNodePath": [], "propertyId": "LocalPositionX",
-         "keyCurves": [{"time": 0, "interp": "constant", "value": 7}]}]})";
-    SceneAnimation animation;
-    ASSERT_EQ(animation.loadFromMemory(text, static_cast<std::uint32_t>(std::strlen(text))), 0u);
-    ASSERT_EQ(animation.finishLoad(), 0u);
-    animated_->setLocalPosition(0.0f, 0.0f);
-    animator_->setSceneAnimation(&animation);
-    ASSERT_EQ(animator_->instances().size(), 2u);
-    animator_->advance(0.5f);
-    float x = 0.0f;
-    float y = 0.0f;
-    animated_->getWorldPosition(&x, &y);
+    const float x = xAfterStrictTracks(
+        "Strict.__index = function(_, key) if key == 'setLabel' then error('no setter') end return Strict[key] end",
+        R"({"type": "float", "worldNodePath": [], "scriptPropertySetter": "setLabel",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]})",
+        1);
     EXPECT_EQ(x, 7.0f);
-    animator_->setSceneAnimation(nullptr);
-    run("setmetatable(animated, getmetatable(Strict).__index)");
+    endStrict();
+}
+
+// A "strict" class whose "__newindex" refuses undeclared fields and reacts to a declared one: a script
+// property track on an undeclared field raises in the store, which is dropped; the walk writes the later
+// tracks, the declared field's "__newindex" still sees its value, and the frames go on.
+TEST_F(Animators, ScriptPropertyStoreThatRaisesIsDroppedAndTheWalkGoesOn) {
+    const float x = xAfterStrictTracks(
+        "Strict.__index = Strict ; seen = {} "
+        "Strict.__newindex = function(self, key, value) "
+        "  if key ~= 'label' then error('undeclared field ' .. key) end "
+        "  seen[#seen + 1] = value ; rawset(self, '_label', value) end",
+        R"({"type": "float", "worldNodePath": [], "scriptPropertyName": "undeclared",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 1}]},
+           {"type": "float", "worldNodePath": [], "scriptPropertyName": "label",
+            "keyCurves": [{"time": 0, "interp": "constant", "value": 3}]})",
+        2);
+    EXPECT_EQ(x, 7.0f);
+    EXPECT_EQ(global("#seen .. ' ' .. tostring(seen[1]) .. ' ' .. tostring(rawget(animated, 'undeclared'))"),
+              "1 3 nil");
+    // The frames that follow play it again: each store raises, each is dropped.
+    animated_->setLocalPosition(0.0f, 0.0f);
+    animator_->playing = true;
+    application.updateFramework(0.016f);
+    application.updateFramework(0.016f);
+    EXPECT_EQ(animatedX(), 7.0f);
+    EXPECT_EQ(lua_gettop(state()), 0);
+    endStrict();
 }
 
 TEST_F(Animators, TimeThatIsNotFiniteIsZero) {

@@ -240,6 +240,49 @@ TEST_F(ClickDispatch, HandlerLookUpThatRaisesIsDroppedAndTheClickGoesOn) {
     EXPECT_EQ(log(), "onReleased LA A, onClicked LA A");
 }
 
+// A listener whose "__index" destroys the clickable being clicked, and makes a new one that may take its
+// memory, while the handler is looked up: the handler gets the clicked one's table, never the new one.
+TEST_F(ClickDispatch, HandlerLookUpThatDestroysTheClickedClickableHandsOnlyIt) {
+    static ClickableComponent* s_clicked = nullptr;
+    static Component* s_fresh = nullptr;
+    lua_pushcfunction(state_, [](lua_State* s) {
+        s_clicked->node()->removeComponent(s_clicked);
+        destroyComponent(s_clicked);
+        s_fresh = createComponent(COMPONENT_TYPE_CLICKABLE);
+        s_fresh->bindScriptClass("ClickableComponent");
+        s_fresh->luaValue().setField("name", LuaValue::fromString(s, "Z"));
+        return 0;
+    });
+    lua_setglobal(state_, "DestroyClicked");
+    run(R"(
+        Destroying = {}
+        Destroying.__index = function(_, key)
+            if key == destroyingAt and not done then done = true; DestroyClicked() end
+            return Listener[key]
+        end)");
+    const struct {
+        const char* handler;
+        const char* log;
+    } cases[] = {
+        {"onPressed", "onPressed LA A"},
+        {"onReleased", "onPressed LA A, onReleased LA A"},
+        {"onClicked", "onPressed LA A, onReleased LA A, onClicked LA A"},
+    };
+    for (const auto& c : cases) {
+        run(std::string("Log = {}; done = false; destroyingAt = '") + c.handler + "'");
+        s_clicked = named("A", 100, 50, 0, "Destroying");
+        press(100, 50);
+        release(100, 50);
+        EXPECT_EQ(log(), c.log) << c.handler;
+        EXPECT_EQ(eval("done"), "true") << c.handler;
+        EXPECT_EQ(g_clickableWorld->pressed, nullptr) << c.handler;
+        if (s_fresh != nullptr) {
+            destroyComponent(s_fresh);
+            s_fresh = nullptr;
+        }
+    }
+}
+
 TEST_F(ClickDispatch, ReleaseHandlerThatDestroysItsClickableEndsTheClick) {
     ClickableComponent* a = named("A", 100, 50);
     run(R"(

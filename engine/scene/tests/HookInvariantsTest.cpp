@@ -1,11 +1,12 @@
-// Whatever a script hook does to its own component, its node, the node's parent, the next sibling or
-// another component of the node, the world stays consistent and every start is paired with one stop:
+// Whatever a script hook does to its own component, its node, the node's parent, the next sibling, the
+// node's child or another component of the node, the world stays consistent and every start is paired with one stop:
 // checked over every combination of hook, action, target, component kind and the road that runs the hook,
 // each in a fresh set of nodes, and on named rows.
 #include "engine/app/PackageStart.h"
 #include "engine/app/sound/SoundInstance.h"
 #include "engine/app/sound/SoundManager.h"
 #include "engine/app/tests/FrameworkFixture.h"
+#include "engine/app/tests/RefusingAllocator.h"
 #include "engine/lua/ScriptObjectRegistry.h"
 #include "engine/resources/SoundResource.h"
 #include "engine/resources/render/CameraList.h"
@@ -37,7 +38,8 @@ namespace {
 
 // Classes made per combination: every node and component counts its starts and stops by its label; the
 // subject component of one kind, or the node N, runs `act` in the hook under test (after counting it).
-// `plan` names the target and the action; `fired` lets the action run once.
+// `plan` names the target and the action; `fired` lets the action run once, `armed` only on the road (a
+// road that moves what is in the world runs start hooks in the placing too).
 const char* kHarness = R"(
 Kinds = {script = ScriptComponent, visual = SpriteComponent, animatedSprite = AnimatedSpriteComponent,
          camera = CameraComponent, clickable = ClickableComponent, sound = SoundComponent,
@@ -81,7 +83,7 @@ local function class(base, hook, raisingLookUp)
   if raisingLookUp then
     -- A raising look-up stands for the hook's call: the engine treats it like a raising body.
     c.__index = function(self, key)
-      if key == name and not fired then fired = true; count(self, name); error('the look-up raises') end
+      if key == name and armed and not fired then fired = true; count(self, name); error('the look-up raises') end
       return c[key]
     end
   end
@@ -108,31 +110,33 @@ local nodeActions = {
 }
 
 function act()
-  if fired then return end
+  if fired or not armed then return end
   fired = true
   if plan.action == 'raise' then error('the body raises') end
-  local target = ({self = S, other = O, node = N, parent = P, sibling = Q})[plan.target]
+  local target = ({self = S, other = O, node = N, parent = P, sibling = Q, child = K})[plan.target]
   local action = componentActions[plan.action] or nodeActions[plan.action]
   action(target)
 end
 
 -- The subject S of the kind, not attached yet (the sound kind gets its sound before it starts).
 function makeSubject(kind, hook, raisingLookUp)
-  fired, depth, reentered = false, 0, false
+  fired, armed, depth, reentered = false, false, 0, false
   counts = {}
   S = track(Kinds[kind].create(class(Kinds[kind], nodeHooks[hook] and 'none' or hook,
                                      raisingLookUp and not nodeHooks[hook])), 'S')
 end
 
--- P holds N and then Q (Q and then N when P adds N); W is in the world, X outside; O is a sprite of N, S
--- the subject on N, A an animator of N for the event hook (S itself for the animator kind). The road
--- decides what is left for it to do: attach S, enter P, add N to P, or nothing (all in the world).
+-- P holds N and then Q (Q and then N when P adds N); N holds the node K; W is in the world, X outside; O
+-- is a sprite of N, S the subject on N, A an animator of N for the event hook (S itself for the animator
+-- kind). The road decides what is left for it to do: attach S, enter P, add N to P, or nothing (all in
+-- the world).
 function placeAll(kind, hook, target, action, raisingLookUp, road)
   plan = {target = target, action = action}
   local plain = function(base) return class(base, 'none') end
   local nodeClass = nodeHooks[hook] and class(WorldNode, hook, raisingLookUp) or plain(WorldNode)
   P = track(WorldNode.create(plain(WorldNode)), 'P'); N = track(WorldNode.create(nodeClass), 'N')
   Q = track(WorldNode.create(plain(WorldNode)), 'Q')
+  K = track(WorldNode.create(plain(WorldNode)), 'K'); N:addChildNode(K)
   W = track(WorldNode.create(plain(WorldNode)), 'W'); W:attachToWorld()
   X = track(WorldNode.create(plain(WorldNode)), 'X')
   O = track(SpriteComponent.create(plain(SpriteComponent)), 'O'); N:attachComponent(O)
@@ -158,11 +162,16 @@ roads = {
   nodeLeaves = function() N:detachFromWorld() end,
   nodeDestroyed = function() N:destroy() end,
   parentDestroyed = function() P:destroy() end,
+  -- Moves within the world: a stop and a start in one call each.
+  nodeMoved = function() N:setNewParent(W) end,
+  nodeReAdded = function() P:removeChildNode(N); P:addChildNode(N) end,
+  componentMoved = function() N:detachComponent(S); W:attachComponent(S) end,
+  componentReAdded = function() N:detachComponent(S); N:attachComponent(S) end,
 }
 
 -- Every node is marked, and every component still alive is destroyed through a node of its own.
 function destroyAll()
-  for _, node in ipairs({P, N, Q, W, X}) do pcall(node.destroy, node) end
+  for _, node in ipairs({P, N, Q, K, W, X}) do pcall(node.destroy, node) end
   for _, component in ipairs({S, O, A}) do
     if rawget(component, '_ptr') ~= nil then
       local node = component:getNode()
@@ -259,7 +268,7 @@ protected:
 };
 
 // The labels of the counted objects (A is S for the animator kind).
-constexpr const char* kLabels[] = {"P", "N", "Q", "W", "X", "S", "O", "A"};
+constexpr const char* kLabels[] = {"P", "N", "Q", "K", "W", "X", "S", "O", "A"};
 
 struct Combination {
     const char* hook;
@@ -272,16 +281,19 @@ struct Combination {
 // The roads that run each hook: every way a start or a stop reaches a component or a node.
 std::vector<const char*> roadsOf(const std::string& hook) {
     if (hook == "componentStart") {
-        return {"attach", "worldAddsParent", "parentAddsNode"};
+        return {"attach", "worldAddsParent", "parentAddsNode", "nodeMoved", "nodeReAdded", "componentMoved",
+                "componentReAdded"};
     }
     if (hook == "nodeStart") {
-        return {"worldAddsParent", "parentAddsNode"};
+        return {"worldAddsParent", "parentAddsNode", "nodeMoved", "nodeReAdded"};
     }
     if (hook == "componentStop") {
-        return {"parentLeaves", "detach", "destroy", "nodeLeaves", "nodeDestroyed", "parentDestroyed", "unload"};
+        return {"parentLeaves", "detach", "destroy", "nodeLeaves", "nodeDestroyed", "parentDestroyed", "unload",
+                "nodeMoved", "nodeReAdded", "componentMoved", "componentReAdded"};
     }
     if (hook == "nodeStop") {
-        return {"parentLeaves", "nodeLeaves", "nodeDestroyed", "parentDestroyed", "unload"};
+        return {"parentLeaves", "nodeLeaves", "nodeDestroyed", "parentDestroyed", "unload", "nodeMoved",
+                "nodeReAdded"};
     }
     return {hook == "event" ? "event" : "update"};
 }
@@ -290,7 +302,7 @@ std::vector<Combination> combinations() {
     const char* const hooks[] = {"componentStart", "componentStop", "nodeStart", "nodeStop", "event", "update"};
     const char* const componentTargets[] = {"self", "other"};
     const char* const componentActions[] = {"destroy", "detach", "attachIn", "attachOut"};
-    const char* const nodeTargets[] = {"node", "parent", "sibling"};
+    const char* const nodeTargets[] = {"node", "parent", "sibling", "child"};
     const char* const nodeActions[] = {"moveIn", "moveOut", "detachNode", "destroyNode"};
     std::vector<Combination> all;
     for (const char* hook : hooks) {
@@ -407,6 +419,7 @@ TEST_P(HookKinds, EveryHookRoadActionAndTargetKeepsTheWorldConsistentAndStartsPa
             continue;
         }
         const std::string road = c.road;
+        luaError("armed = true");
         if (road == "event") {
             playEvent();
         } else if (road == "update") {
@@ -468,6 +481,45 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HookKinds,
                                            "animator"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// A camera whose batch set cannot be made, attached in the world: its script start ran, so its stop runs
+// once, and it stays attached, not started, owing nothing; attached again once sets can be made, it
+// starts and is listed.
+TEST_F(HookInvariants, CameraWhoseBatchSetCannotBeMadeGetsOneStopAfterItsStart) {
+    // A sprite pipeline of a size nothing else asks for, refused.
+    ASSERT_EQ(gfx::destroyCameraList(), 0u);
+    ASSERT_EQ(gfx::createCameraList(1000, 4, 1, 0), 0u);
+    const auto stride = static_cast<std::uint32_t>(gfx::g_spriteBatcher->spriteLayout.stride);
+    testing::RefusingAllocator refusing(1000 * 6 * stride);
+    ASSERT_EQ(luaError("Counting = setmetatable({}, {__index = CameraComponent}); Counting.__index = Counting; "
+                       "function Counting:start() starts = starts + 1 end; "
+                       "function Counting:stop() stops = stops + 1 end; starts, stops = 0, 0; "
+                       "n = WorldNode.create(); n:attachToWorld(); c = CameraComponent.create(Counting)"),
+              "");
+    const auto seen = [&] {
+        return global("starts .. ' ' .. stops .. ' ' .. tostring(c:getNode() == n) .. ' ' .. tostring(c:isActive())") +
+               " " + std::to_string(gfx::g_cameraList->entries().size());
+    };
+    zund::Allocator* saved = zund::g_globalAllocator;
+    zund::g_globalAllocator = &refusing;
+    const std::string attached = luaError("n:attachComponent(c)");
+    zund::g_globalAllocator = saved;
+    EXPECT_EQ(attached, "");
+    EXPECT_EQ(seen(), "1 1 true false 0");
+    // (The world check takes a component not started on a node in the world for a fault.)
+    EXPECT_EQ(luaError("n:detachComponent(c)"), "");
+    EXPECT_EQ(seen(), "1 1 false false 0");
+    EXPECT_EQ(testing::checkWorld(), "");
+    EXPECT_EQ(luaError("n:attachComponent(c)"), "");
+    EXPECT_EQ(seen(), "2 1 true true 1");
+    EXPECT_EQ(luaError("n:detachFromWorld()"), "");
+    EXPECT_EQ(seen(), "2 2 true false 0");
+    EXPECT_EQ(testing::checkWorld(), "");
+    luaError("n:destroy()");
+    frame();
+    unload();
+    EXPECT_EQ(leftOver(), "");
+}
+
 // Scripts for the named rows: hooks that move, hand on or take out what they run on.
 const char* kRoadClasses = R"(
 local function class(base) local c = setmetatable({}, {__index = base}) c.__index = c return c end
@@ -500,6 +552,7 @@ function DetachingItsNode:stop() self:getNode():detachFromWorld() end
 MovingTheNextSibling = class(WorldNode)
 function MovingTheNextSibling:stop() b:setNewParent(self) end
 SeeingItself = class(SpriteComponent)
+function SeeingItself:start() seenInStart = tostring(self:isActive()) .. ' ' .. tostring(self:isVisible()) end
 function SeeingItself:stop() seen = tostring(self:isActive()) .. ' ' .. tostring(self:isVisible()) end
 SkippingItself = class(WorldNode)
 function SkippingItself:start() starts = starts + 1; if starts == 1 then self:detachFromWorld() end end
@@ -507,6 +560,18 @@ function SkippingItself:stop() stops = stops + 1 end
 ClosingItsParent = class(WorldNode)
 function ClosingItsParent:start() starts = starts + 1; if starts == 1 then self:getParentNode():detachFromWorld() end end
 function ClosingItsParent:stop() stops = stops + 1 end
+Strict = class(SpriteComponent)
+Strict.__newindex = function(_, key) error('undeclared field ' .. key) end
+AttachedElsewhere = class(SpriteComponent)
+AttachedElsewhere.__newindex = function(self, key, value)
+  if key == 'worldNode' and not moved then moved = true; w:attachComponent(self) end
+  rawset(self, key, value)
+end
+MovingUnderTheNextSibling = class(WorldNode)
+function MovingUnderTheNextSibling:start()
+  starts = starts + 1; if starts == 1 then self:setNewParent(b) end
+end
+function MovingUnderTheNextSibling:stop() stops = stops + 1 end
 ComingBack = class(WorldNode)
 function ComingBack:start() starts = starts + 1 end
 function ComingBack:stop() stops = stops + 1; if stops == 1 then self:setNewParent(w) end end
@@ -583,9 +648,9 @@ TEST_F(HookInvariants, RoadsFound) {
          "a = WorldNode.create(MovingTheNextSibling); b = WorldNode.create(); "
          "a:attachToWorld(); b:attachToWorld(); b:attachComponent(SpriteComponent.create())",
          [&] { unload(); }, "tostring(rawget(a, '_ptr')) .. ' ' .. tostring(rawget(b, '_ptr'))", "nil nil"},
-        {"a component's stop sees it neither active nor visible", "c = SpriteComponent.create(SeeingItself); "
+        {"a component's start and stop see it neither active nor visible", "c = SpriteComponent.create(SeeingItself); "
          "n:attachComponent(c)",
-         [&] { run("n:detachComponent(c)"); }, "seen", "false false"},
+         [&] { run("n:detachComponent(c)"); }, "seenInStart .. ', ' .. seen", "false false, false false"},
         {"node whose start detaches itself: its stop runs once; entered and left again, it stays paired",
          "starts = 0; stops = 0; d = WorldNode.create(SkippingItself)",
          [&] { run("n:addChildNode(d); first = starts .. ' ' .. stops; n:addChildNode(d); d:detachFromWorld()"); },
@@ -599,6 +664,36 @@ TEST_F(HookInvariants, RoadsFound) {
          "a:addChildNode(d)",
          [&] { run("a:detachFromWorld()"); }, "starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode() == w)",
          "2 1 true"},
+        {"class whose \"__newindex\" refuses \"worldNode\": attached and started all the same",
+         "c = SpriteComponent.create(Strict)", [&] { run("code = n:attachComponent(c)"); },
+         "code .. ' ' .. tostring(c:getNode() == n) .. ' ' .. tostring(c:isActive()) .. ' ' .. "
+         "tostring(rawget(c, 'worldNode'))",
+         "0 true true nil"},
+        {"class whose \"__newindex\" for \"worldNode\" attaches it elsewhere: it stays there",
+         "moved = false; c = SpriteComponent.create(AttachedElsewhere)", [&] { run("code = n:attachComponent(c)"); },
+         "string.format('%x', code) .. ' ' .. tostring(c:getNode() == w) .. ' ' .. #n:getAllComponents() .. ' ' .. "
+         "#w:getAllComponents() .. ' ' .. tostring(c:isActive())",
+         "80650002 true 0 1 true"},
+        {"new script component whose \"__newindex\" attaches it elsewhere: nil, and it lives there",
+         "moved = false", [&] { run("made = addNewScriptComponentToNode(n, 'AttachedElsewhere')"); },
+         "tostring(made) .. ' ' .. #n:getAllComponents() .. ' ' .. #w:getAllComponents() .. ' ' .. "
+         "tostring(w:getAllComponents()[1]:isActive())",
+         "nil 0 1 true"},
+        {"node whose start moves it under a later sibling its parent has not entered yet: started there again",
+         "starts = 0; stops = 0; a = WorldNode.create(); d = WorldNode.create(MovingUnderTheNextSibling); "
+         "b = WorldNode.create(); a:addChildNode(d); a:addChildNode(b)",
+         [&] { run("a:attachToWorld()"); }, "starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode() == b)",
+         "2 1 true"},
+        {"node destroyed with its parent that its stop puts back: started there, destroyed a frame later",
+         "starts = 0; stops = 0; a = WorldNode.create(); a:attachToWorld(); d = WorldNode.create(ComingBack); "
+         "a:addChildNode(d)",
+         [&] {
+             run("a:destroy()");
+             frame();
+             run("kept = starts .. ' ' .. stops .. ' ' .. tostring(d:getParentNode() == w)");
+             frame();
+         },
+         "kept .. ', ' .. starts .. ' ' .. stops .. ' ' .. tostring(rawget(d, '_ptr'))", "2 1 true, 2 2 nil"},
         {"animator whose target was destroyed and whose memory a new node took",
          "t = WorldNode.create(); t:setName('t'); n:addChildNode(t); k = AnimatorComponent.create(); "
          "n:attachComponent(k); slot = tostring(rawget(t, '_ptr'))",
