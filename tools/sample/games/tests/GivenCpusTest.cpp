@@ -1,6 +1,6 @@
 // The console's programs keep to the CPUs they were given: every thread of ravik-kmrd (a demo cartridge
-// with its sound) and of DwenPlayer (the sample menu), checked again and again while they run, may run on
-// the one CPU the test gives them, which is not one the console pins a thread to.
+// with its sound) and of DwenPlayer (the sample menu), the GL driver's among them, checked again and again
+// while they run, may run on the one CPU the test gives them, which is not one the console pins a thread to.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -69,26 +69,26 @@ std::multimap<std::string, std::string> threadCpus(pid_t pid) {
 }
 
 struct Watch {
-    std::vector<std::string> strays;  // "<thread>: <cpus>" of every thread left outside the CPU
+    std::vector<std::string> strays;  // "<thread>: <cpus>" of every thread seen outside the CPU
     std::vector<std::string> names;   // the threads seen
     bool signSeen = false;
 };
 
-// Checks every thread of the program until `sign` holds and `thread` has been seen (or the deadline), then
-// stops the program. A thread is left outside the CPU when the last look that found it found it outside:
-// one that comes back is not (Mesa's CPU detection on some processors pins the thread that loads it to
-// each CPU in turn, for as long as the CPU takes to run it, to read the cache topology, then gives it back
-// its own CPUs); one that ended outside is.
+// Checks every thread of the program at every look until `sign` holds and `thread` has been seen (or the
+// deadline), then stops the program.
 void watchThreads(pid_t pid, int cpu, const std::string& thread, const std::function<bool()>& sign,
                   Watch& watch) {
     const auto end = Clock::now() + kHangDeadline;
     bool threadSeen = false;
-    std::map<std::string, std::string> last;  // "<thread name>[<thread id>]" -> its CPUs at the last look
+    const auto note = [](std::vector<std::string>& list, const std::string& text) {
+        if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+    };
     while (Clock::now() < end) {
         // The sign first: the look after it still sees the program running.
         const bool signHolds = threadSeen && sign();
         for (const auto& [name, cpus] : threadCpus(pid)) {
-            last[name] = cpus;
+            if (cpus != std::to_string(cpu)) note(watch.strays, name + ": " + cpus);
+            note(watch.names, name.substr(0, name.rfind('[')));
             threadSeen = threadSeen || name.rfind(thread, 0) == 0;
         }
         if (signHolds) {
@@ -99,13 +99,6 @@ void watchThreads(pid_t pid, int cpu, const std::string& thread, const std::func
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGTERM);
-    for (const auto& [name, cpus] : last) {
-        if (cpus != std::to_string(cpu)) watch.strays.push_back(name + ": " + cpus);
-        const std::string plainName = name.substr(0, name.rfind('['));
-        if (std::find(watch.names.begin(), watch.names.end(), plainName) == watch.names.end()) {
-            watch.names.push_back(plainName);
-        }
-    }
 }
 
 std::string joined(const std::vector<std::string>& words) {
