@@ -11,9 +11,10 @@ checked_build() {
 # checked_ctest [ctest arguments...]: every test of the checked build but those that need the plain
 # allocator.
 # intercept_tls_get_addr=0: the sanitizer's record of a library's dynamic TLS can hold stale ranges once
-# the GL driver's threads are gone, and the leak check at exit then crashes reading them.
+# the GL driver's threads are gone, and the leak check at exit then crashes reading them. The suppressions
+# path is quoted: the sanitizers split their options at blanks and colons, which a checkout path may hold.
 checked_ctest() {
-  ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
+  ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions='$PWD/scripts/lsan.supp':print_suppressions=0" \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 300 -LE no_sanitizer "$@"
 }
