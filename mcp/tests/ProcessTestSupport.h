@@ -2,7 +2,6 @@
 // Helpers of the child-process tests: paths of the test programs and a look at our own children.
 #include <dirent.h>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/tests/ProgramFolder.h"
+#include "base/tests/TemporaryDirectory.h"
 #include "mcp/ChildProcess.h"
 
 namespace mcp_test {
@@ -21,18 +21,9 @@ inline std::string testProgram(const std::string& name) {
     static const std::string folder = [] {
         const std::filesystem::path own = zund::programFolder();
         if (own.string().find_first_of(" \t") == std::string::npos) return own.string();
-        static struct Links {
-            std::filesystem::path path;
-            ~Links() {
-                std::error_code ignored;
-                std::filesystem::remove_all(path, ignored);  // the link, not the build folder
-            }
-        } links;
-        std::string pattern = (std::filesystem::temp_directory_path() / "mcp_tests.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) return own.string();
-        links.path = pattern;
-        std::filesystem::create_directory_symlink(own, links.path / "build");
-        return (links.path / "build").string();
+        static const zund::testing::TemporaryDirectory links;
+        std::filesystem::create_directory_symlink(own, links.Path() / "build");
+        return (links.Path() / "build").string();
     }();
     return folder + "/" + name;
 }
