@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the child-process tests: paths of the test programs and a look at our own children.
 #include <dirent.h>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,23 +8,13 @@
 #include <vector>
 
 #include "base/tests/ProgramFolder.h"
-#include "base/tests/TemporaryDirectory.h"
 #include "mcp/ChildProcess.h"
 
 namespace mcp_test {
 
 // The test programs are built beside the test executables.
-// tamsel-mcp splits command lines at blanks and tabs and keeps quotes in the words, so a build folder whose
-// path holds one is reached through a link in a temporary folder without one.
 inline std::string testProgram(const std::string& name) {
-    static const std::string folder = [] {
-        const std::filesystem::path own = zund::programFolder();
-        if (own.string().find_first_of(" \t") == std::string::npos) return own.string();
-        static const zund::testing::TemporaryDirectory links;
-        std::filesystem::create_directory_symlink(own, links.Path() / "build");
-        return (links.Path() / "build").string();
-    }();
-    return folder + "/" + name;
+    return zund::besideProgram(name);
 }
 inline std::string childProbe() {
     return testProgram("mcp_test_child_probe");
