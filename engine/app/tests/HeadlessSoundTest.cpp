@@ -61,7 +61,7 @@ Variables environmentScript(const std::string& scripts, const std::vector<std::s
     shell.arguments = {"-c", "source \"$1\" || exit 1; shift; for name; do printf '%s=%s\\n' \"$name\" \"${!name-}\"; done",
                        "env", scripts + "/env.sh"};
     shell.arguments.insert(shell.arguments.end(), names.begin(), names.end());
-    // Unset first, so that only what env.sh sets is seen.
+    // Emptied first, so that only what env.sh sets is seen (an empty value counts as unset).
     for (const std::string& name : names) shell.environment.emplace_back(name, "");
     if (!cache.empty()) shell.environment.emplace_back("XDG_CACHE_HOME", cache);
     Variables variables;

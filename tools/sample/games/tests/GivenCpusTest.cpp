@@ -74,22 +74,22 @@ struct Watch {
     bool signSeen = false;
 };
 
-// Checks every thread of the program at every look until `sign` holds and `thread` has been seen (or the
-// deadline), then stops the program.
-void watchThreads(pid_t pid, int cpu, const std::string& thread, const std::function<bool()>& sign,
+// Checks every thread of the program at every look until `sign` holds and a thread of each name in
+// `threads` (name prefixes) has been seen (or the deadline), then stops the program.
+void watchThreads(pid_t pid, int cpu, const std::vector<std::string>& threads, const std::function<bool()>& sign,
                   Watch& watch) {
     const auto end = Clock::now() + kHangDeadline;
-    bool threadSeen = false;
+    std::vector<std::string> unseen = threads;
     const auto note = [](std::vector<std::string>& list, const std::string& text) {
         if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
     };
     while (Clock::now() < end) {
         // The sign first: the look after it still sees the program running.
-        const bool signHolds = threadSeen && sign();
+        const bool signHolds = unseen.empty() && sign();
         for (const auto& [name, cpus] : threadCpus(pid)) {
             if (cpus != std::to_string(cpu)) note(watch.strays, name + ": " + cpus);
             note(watch.names, name.substr(0, name.rfind('[')));
-            threadSeen = threadSeen || name.rfind(thread, 0) == 0;
+            std::erase_if(unseen, [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; });
         }
         if (signHolds) {
             watch.signSeen = true;
@@ -122,29 +122,42 @@ protected:
     int cpu_ = -1;
 };
 
+// On each display road: the GL display with its render thread, and the CPU renderer with its workers on the
+// framebuffer (a fake one here), each pinned by a mask of its own.
 TEST_F(GivenCpus, EmulatorWithSoundKeepsToThem) {
-    // The program reads the wait descriptor on its first present: once it holds 0, the first frame has run
-    // and been shown, the sound device open before it.
-    const int wait = eventfd(1, EFD_CLOEXEC);
-    ASSERT_GE(wait, 0);
-    const int inherited = dup(wait);  // without close-on-exec
-    zund::testing::ProgramRequest request;
-    request.program = RAVIK_KMRD_PROGRAM;
-    request.arguments = {"-rom", DEMO_MODE1_IMAGE, "--wait-transition-fd", std::to_string(inherited)};
-    request.cpus = {cpu_};
-    request.streams = zund::testing::OutputStreams::merged;
-    request.timeLimit = kHangDeadline * 2;
-    Watch watch;
-    request.whileRunning = [&](pid_t child, const std::string&) {
-        watchThreads(child, cpu_, "SDLAudio", [wait] {
-            pollfd descriptor{wait, POLLIN, 0};
-            return poll(&descriptor, 1, 0) == 0;
-        }, watch);
+    struct Road {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> threads;  // seen before the check ends
+    } const roads[] = {
+        {"GL display", {}, {"SDLAudio"}},
+        {"CPU renderer", {{"RAVIK_FAKE_FB", "1"}}, {"SDLAudio", "CpuRenderer"}},
     };
-    const zund::testing::ProgramResult run = zund::testing::runProgram(request);
-    close(inherited);
-    close(wait);
-    expectKept(watch, "ravik-kmrd", run);
+    for (const Road& road : roads) {
+        // The program reads the wait descriptor on its first present: once it holds 0, the first frame has
+        // run and been shown, the sound device open before it.
+        const int wait = eventfd(1, EFD_CLOEXEC);
+        ASSERT_GE(wait, 0);
+        const int inherited = dup(wait);  // without close-on-exec
+        zund::testing::ProgramRequest request;
+        request.program = RAVIK_KMRD_PROGRAM;
+        request.arguments = {"-rom", DEMO_MODE1_IMAGE, "--wait-transition-fd", std::to_string(inherited)};
+        request.environment = road.environment;
+        request.cpus = {cpu_};
+        request.streams = zund::testing::OutputStreams::merged;
+        request.timeLimit = kHangDeadline * 2;
+        Watch watch;
+        request.whileRunning = [&](pid_t child, const std::string&) {
+            watchThreads(child, cpu_, road.threads, [wait] {
+                pollfd descriptor{wait, POLLIN, 0};
+                return poll(&descriptor, 1, 0) == 0;
+            }, watch);
+        };
+        const zund::testing::ProgramResult run = zund::testing::runProgram(request);
+        close(inherited);
+        close(wait);
+        expectKept(watch, std::string("ravik-kmrd (") + road.name + ")", run);
+    }
 }
 
 TEST_F(GivenCpus, MenuWithSoundKeepsToThem) {
@@ -163,7 +176,7 @@ TEST_F(GivenCpus, MenuWithSoundKeepsToThem) {
     Watch watch;
     // The menu captures its screen at its 30th frame, its sound engine started before the first.
     request.whileRunning = [&](pid_t child, const std::string&) {
-        watchThreads(child, cpu_, "Audio output", [&] { return fs::exists(capture); }, watch);
+        watchThreads(child, cpu_, {"Audio output"}, [&] { return fs::exists(capture); }, watch);
     };
     const zund::testing::ProgramResult run = zund::testing::runProgram(request);
     expectKept(watch, "DwenPlayer", run);
